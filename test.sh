@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds Quelbar and runs every test: the whole program in build/, then the
+# Qt-free libraries and their tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/. Installs what is missing first.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/ensure-packages.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+status=0
+configure_and_build() { # dir, cmake options...
+    local dir=$1; shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S . -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+    fi
+    cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { grep -E 'error|Error|FAILED' -A3 "$dir.build.log" | head -100; return 1; }
+}
+run_tests() { # dir, label
+    echo "== $2"
+    local rc
+    set +e
+    ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 300 | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
+    rc=${PIPESTATUS[0]}
+    set -e
+    return "$rc"
+}
+
+mkdir -p build build-asan
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+run_tests build "all tests" || status=1
+configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELBAR_WITH_QT=OFF -DQUELBAR_SANITIZE=ON -DQUELBAR_BENCH=OFF || exit 1
+run_tests build-asan "Qt-free tests under AddressSanitizer and UndefinedBehaviorSanitizer" || status=1
+exit $status
