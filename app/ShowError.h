@@ -45,6 +45,10 @@ constexpr int ANSWER_CANCEL = 2;
 constexpr int ANSWER_YES = 6;
 constexpr int ANSWER_NO = 7;
 
+// The button of a box that counts when nobody presses one: its default
+// button (BOX_DEFBUTTON2/3, else the first).
+int DefaultAnswer(int flags);
+
 // Longest caption and text of a box in characters (bytes); longer ones are cut.
 constexpr std::size_t MAX_CAPTION_LENGTH = 999;
 constexpr std::size_t MAX_MESSAGE_LENGTH = 9999;

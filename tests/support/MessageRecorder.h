@@ -10,6 +10,7 @@
 #include "app/ShowError.h"
 
 #include <deque>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,8 +49,5 @@ private:
     std::deque<int> answers_;
     std::vector<MessageBoxRequest> boxes_;
 };
-
-// The button a box answers with when nobody presses one: its default button.
-int DefaultAnswer(int flags);
 
 } // namespace testing_support
