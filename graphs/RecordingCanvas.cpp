@@ -1,0 +1,116 @@
+#include "graphs/RecordingCanvas.h"
+
+#include <algorithm>
+
+RecordingCanvas::RecordingCanvas(int width, int height, int pixelsPerInch)
+    : width_(width), height_(height), pixelsPerInch_(pixelsPerInch), clip_{0, 0, width, height}
+{
+}
+
+RecordingCanvas::Record RecordingCanvas::stateRecord(Op op) const
+{
+    Record r;
+    r.op = op;
+    r.pen = pen;
+    r.brush = brush;
+    r.font = font;
+    r.clip = clip_;
+    return r;
+}
+
+void RecordingCanvas::textOut(int x, int y, std::string_view text)
+{
+    Record r = stateRecord(Op::Text);
+    r.from = {x, y};
+    r.text = std::string(text);
+    records.push_back(std::move(r));
+}
+
+CanvasSize RecordingCanvas::textExtent(std::string_view text)
+{
+    const int charWidth = std::max(1, font.size * pixelsPerInch_ / 96);
+    // Characters, not bytes: UTF-8 continuation bytes do not count.
+    int characters = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            ++characters;
+    return {characters * charWidth, 2 * charWidth};
+}
+
+void RecordingCanvas::fillRect(const CanvasRect &rect)
+{
+    Record r = stateRecord(Op::FillRect);
+    r.rect = rect;
+    records.push_back(std::move(r));
+}
+
+void RecordingCanvas::frameRect(const CanvasRect &rect)
+{
+    Record r = stateRecord(Op::FrameRect);
+    r.rect = rect;
+    records.push_back(std::move(r));
+}
+
+void RecordingCanvas::rectangle(const CanvasRect &rect)
+{
+    Record r = stateRecord(Op::Rectangle);
+    r.rect = rect;
+    records.push_back(std::move(r));
+}
+
+void RecordingCanvas::ellipse(const CanvasRect &rect)
+{
+    Record r = stateRecord(Op::Ellipse);
+    r.rect = rect;
+    records.push_back(std::move(r));
+}
+
+void RecordingCanvas::stretchDraw(const CanvasRect &rect, const CanvasImage &image)
+{
+    Record r = stateRecord(Op::StretchDraw);
+    r.rect = rect;
+    r.imageSize = {image.width, image.height};
+    records.push_back(std::move(r));
+}
+
+bool RecordingCanvas::loadImage(const std::filesystem::path &file, CanvasImage &image)
+{
+    auto found = imageFiles.find(file);
+    if (found == imageFiles.end()) {
+        image = CanvasImage();
+        return false;
+    }
+    image = found->second;
+    return true;
+}
+
+void RecordingCanvas::setClipRect(const CanvasRect &rect)
+{
+    const CanvasRect r = rect.normalized();
+    clip_ = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width_), std::min(r.bottom, height_)};
+    if (clip_.isEmpty())
+        clip_ = {0, 0, 0, 0};
+}
+
+void RecordingCanvas::drawLine(CanvasPoint from, CanvasPoint to)
+{
+    Record r = stateRecord(Op::Line);
+    r.from = from;
+    r.to = to;
+    records.push_back(std::move(r));
+}
+
+std::vector<RecordingCanvas::Record> RecordingCanvas::recordsOf(Op op) const
+{
+    std::vector<Record> found;
+    for (const Record &r : records)
+        if (r.op == op)
+            found.push_back(r);
+    return found;
+}
+
+std::size_t RecordingCanvas::count(Op op) const
+{
+    return static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(), [op](const Record &r) { return r.op == op; }));
+}
