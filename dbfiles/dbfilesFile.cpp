@@ -1,0 +1,381 @@
+// Reading and writing db files.
+//
+// A db file, all numbers big-endian:
+//
+//   OFFSET  SIZE  DESCRIPTION
+//   0       8     header: 8B 44 42 31 0D 0A 1A 0A
+//   8       ...   the base item's record, when the db has a base item
+//   ...     D     the data block: exactly the base item's data size D
+//   (end)         nothing may follow; a file of the header alone is an empty db
+//
+// An item record (records nest depth first; at most 64 levels are accepted):
+//
+//   OFFSET  SIZE   DESCRIPTION
+//   0       1      kind, its low 8 bits (a Bit never has a record)
+//   1       1      L, length of the name, 0 to 126
+//   2       L      the name, no terminator
+//   2+L     w+1    compound kinds only: the count, unsigned, w = kind & 31
+//   ...            contents: Bitvector: count bit names, each a length byte
+//                  (0 to 126) and that many characters; Array: one item
+//                  record, the element type; Structure: count item records,
+//                  the members in order; scalars: nothing
+//
+// Example: a Structure "S" with members "a" (Int16, 42) and "b" (String2,
+// "hi"): header, E0 01 53 02, 01 01 61, 61 01 62, then data 00 2A 68 69.
+//
+// The file is untrusted: it is read whole into memory and every length, count
+// and size is checked against what is left before it is used. Sizes are 64-bit,
+// so no count can wrap them, and the data block is refused before it is
+// allocated when the file does not hold it.
+#include "dbfiles/dbfilesInt.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+namespace {
+
+const unsigned char FILE_HEADER[8] = {0x8B, 0x44, 0x42, 0x31, 0x0D, 0x0A, 0x1A, 0x0A};
+// Name lengths from this value up cannot be names written by the layer.
+constexpr int NAME_LENGTH_LIMIT = 127;
+const char *LOAD = "db_load";
+const char *SAVE = "db_save";
+
+// Reads the whole file; 0 or an error number.
+int read_whole_file(const char *filename, std::vector<unsigned char> &bytes)
+{
+    errno = 0;
+    FILE *file = fopen(filename, "rb");
+    if (file == nullptr) {
+        int error = db_system_error();
+        return db_fail(error, "%s: cannot open file \"%s\": %s", LOAD, filename, strerror(error));
+    }
+    std::error_code ignored;
+    uintmax_t expected = std::filesystem::file_size(filename, ignored);
+    try {
+        if (!ignored && expected < (uintmax_t(1) << 32))
+            bytes.reserve(static_cast<size_t>(expected) + 1);
+        unsigned char chunk[65536];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+    } catch (const std::bad_alloc &) {
+        fclose(file);
+        return db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory reading file \"%s\"", LOAD, filename);
+    }
+    if (ferror(file)) {
+        int error = db_system_error();
+        fclose(file);
+        return db_fail(error, "%s: cannot open file \"%s\": %s", LOAD, filename, strerror(error));
+    }
+    fclose(file);
+    return 0;
+}
+
+class Reader {
+public:
+    Reader(Db_state *db, const char *filename, const std::vector<unsigned char> &bytes)
+        : db_(db), filename_(filename), bytes_(bytes.data()), size_(bytes.size())
+    {
+    }
+
+    int read_file();
+
+private:
+    long position() const { return static_cast<long>(pos_); }
+    size_t left() const { return size_ - pos_; }
+    // Takes n bytes when the file holds them.
+    const unsigned char *take(size_t n)
+    {
+        if (left() < n)
+            return nullptr;
+        const unsigned char *at = bytes_ + pos_;
+        pos_ += n;
+        return at;
+    }
+    int read_item(Db_item *parent, int parent_depth, int depth);
+    int read_integer(int n, uint32_t *value);
+    int read_bit_names(Db_item *bitvector, int depth);
+
+    Db_state *db_;
+    const char *filename_;
+    const unsigned char *bytes_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+int Reader::read_file()
+{
+    const unsigned char *header = take(sizeof FILE_HEADER);
+    if (header == nullptr || memcmp(header, FILE_HEADER, sizeof FILE_HEADER) != 0)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: \"%s\": bad file header", LOAD, filename_);
+    if (left() == 0)
+        return 0;  // the empty db
+    int rc = read_item(nullptr, 0, 0);
+    if (rc != 0)
+        return rc;
+    rc = db_compute_datasizes(LOAD, db_->base.get(), false);
+    if (rc != 0)
+        return rc;
+    uint64_t data_size = db_->base->datasize;
+    if (data_size > left())
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read %llu data bytes from file %s at position %ld", LOAD,
+                       static_cast<unsigned long long>(data_size), filename_, position());
+    rc = db_allocate_data(LOAD, db_);
+    if (rc != 0)
+        return rc;
+    const unsigned char *data = take(static_cast<size_t>(data_size));
+    if (data_size > 0)
+        memcpy(db_->data.get(), data, static_cast<size_t>(data_size));
+    if (left() != 0)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: %s(%ld): trailing garbage", LOAD, filename_, position());
+    return 0;
+}
+
+int Reader::read_integer(int n, uint32_t *value)
+{
+    uint32_t v = 0;
+    for (int i = 1; i <= n; ++i) {
+        long at = position();
+        const unsigned char *byte = take(1);
+        if (byte == nullptr)
+            return db_fail(DB_ERROR_BAD_CONTENT,
+                           "%s: Could not read byte %d of %d of integer value from file %s at position %ld", LOAD, i, n,
+                           filename_, at);
+        v = (v << 8) | *byte;
+    }
+    *value = v;
+    return 0;
+}
+
+int Reader::read_bit_names(Db_item *bitvector, int depth)
+{
+    uint32_t count = bitvector->count;
+    bitvector->count = 0;  // counted up again as the bits are added
+    for (uint32_t bit = 0; bit < count; ++bit) {
+        long at = position();
+        const unsigned char *length_byte = take(1);
+        if (length_byte == nullptr)
+            return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read 1 char from file %s at position %ld", LOAD,
+                           filename_, at);
+        int length = *length_byte;
+        if (length >= NAME_LENGTH_LIMIT)
+            return db_fail(DB_ERROR_BAD_CONTENT, "%s: impossibly large field name (%d) in file %s at position %ld",
+                           LOAD, length, filename_, at);
+        at = position();
+        const unsigned char *name = take(static_cast<size_t>(length));
+        if (name == nullptr)
+            return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read %d chars of name from file %s at position %ld",
+                           LOAD, length, filename_, at);
+        char text[DB_NAME_SIZE] = {};
+        memcpy(text, name, static_cast<size_t>(length));
+        int index = db_add_item(LOAD, db_, bitvector, depth, DB_BIT_KIND(static_cast<int>(bit)), "-", 0);
+        if (index < 0)
+            return -index;
+        db_copy_name(bitvector->subitems[static_cast<size_t>(index)].name, text);
+    }
+    return 0;
+}
+
+int Reader::read_item(Db_item *parent, int parent_depth, int depth)
+{
+    long at = position();
+    if (depth >= DB_MAX_DEPTH)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: items nested deeper than %d levels in file %s at position %ld", LOAD,
+                       DB_MAX_DEPTH, filename_, at);
+    const unsigned char *kind_byte = take(1);
+    if (kind_byte == nullptr)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read 1 byte kind from file %s at position %ld", LOAD,
+                       filename_, at);
+    const int kind = *kind_byte;
+    at = position();
+    const unsigned char *length_byte = take(1);
+    if (length_byte == nullptr)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read 1 byte namesize from file %s at position %ld", LOAD,
+                       filename_, at);
+    const int length = *length_byte;
+    if (length >= NAME_LENGTH_LIMIT)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: impossibly large field name (%d) at position %ld", LOAD, length, at);
+    at = position();
+    const unsigned char *name_bytes = take(static_cast<size_t>(length));
+    if (name_bytes == nullptr)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read %d chars name from file %s at position %ld", LOAD,
+                       length, filename_, at);
+    char name[DB_NAME_SIZE] = {};
+    memcpy(name, name_bytes, static_cast<size_t>(length));
+    // The width decides how many count bytes follow: refuse an unknown kind first.
+    if (db_find_kind(kind) == nullptr)
+        return db_fail(DB_ERROR_BAD_ARGUMENT, "%s: bad kind (0x%02x)", LOAD, static_cast<unsigned>(kind));
+    uint32_t count = 0;
+    if (db_is_compound(kind)) {
+        int rc = read_integer(DB_WIDTH(kind) + 1, &count);
+        if (rc != 0)
+            return rc;
+    }
+    // Added under its parent like any item (all checks apply), then given
+    // exactly the kind and the name of the file, an empty name too.
+    int index = db_add_item(LOAD, db_, parent, parent_depth, kind, "-", 0);
+    if (index < 0)
+        return -index;
+    Db_item *item = parent != nullptr ? &parent->subitems[static_cast<size_t>(index)] : db_->base.get();
+    item->kind = kind;
+    db_copy_name(item->name, name);
+
+    int rc = 0;
+    switch (DB_KIND(kind)) {
+    case DB_ARRAY:
+        item->count = count;
+        rc = read_item(item, depth, depth + 1);
+        break;
+    case DB_STRUCTURE:
+        for (uint32_t member = 0; member < count && rc == 0; ++member)
+            rc = read_item(item, depth, depth + 1);
+        break;
+    case DB_BITVECTOR:
+        item->count = count;
+        rc = read_bit_names(item, depth);
+        break;
+    default:
+        break;
+    }
+    // Adding members recomputed the width; the file's kind byte stands.
+    item->kind = kind;
+    return rc;
+}
+
+// ---- Writing ----
+
+class Writer {
+public:
+    Writer(FILE *file, const char *target) : file_(file), target_(target) {}
+    int write_item(const Db_item &item);
+
+private:
+    long position() const { return ftell(file_); }
+    int write_name(const char *name);
+
+    FILE *file_;
+    const char *target_;
+};
+
+int Writer::write_name(const char *name)
+{
+    size_t length = strlen(name);
+    long at = position();
+    errno = 0;
+    if (fputc(static_cast<int>(length), file_) == EOF)
+        return db_fail(db_system_error(), "%s: Could not write 1 char at position %ld", SAVE, at);
+    errno = 0;
+    if (length > 0 && fwrite(name, 1, length, file_) != length)
+        return db_fail(db_system_error(), "%s: Could not write %d chars of item name", SAVE, static_cast<int>(length));
+    return 0;
+}
+
+int Writer::write_item(const Db_item &item)
+{
+    long at = position();
+    errno = 0;
+    if (fputc(item.kind & 0xff, file_) == EOF)
+        return db_fail(db_system_error(), "%s: Write error at position %ld", SAVE, at);
+    int rc = write_name(item.name);
+    if (rc != 0)
+        return rc;
+    if (!db_is_compound(item.kind))
+        return 0;
+    const int n = DB_WIDTH(item.kind) + 1;
+    if (db_width_for(item.count) >= n)  // the tree keeps widths wide enough; never write a cut count
+        return db_fail(DB_ERROR_BAD_ARGUMENT, "%s: count %u of \"%s\" does not fit its kind %02x", SAVE, item.count,
+                       item.name, static_cast<unsigned>(item.kind));
+    for (int i = n - 1; i >= 0; --i) {
+        errno = 0;
+        if (fputc(static_cast<int>((uint64_t(item.count) >> (8 * i)) & 0xff), file_) == EOF)
+            return db_fail(db_system_error(), "%s: Could not write one byte to file \"%s\"", SAVE, target_);
+    }
+    if (DB_KIND(item.kind) == DB_BITVECTOR) {
+        for (const Db_item &bit : item.subitems)
+            if ((rc = write_name(bit.name)) != 0)
+                return rc;
+        return 0;
+    }
+    for (const Db_item &sub : item.subitems)
+        if ((rc = write_item(sub)) != 0)
+            return rc;
+    return 0;
+}
+
+} // namespace
+
+Db_handle db_load(const char *filename)
+{
+    if (filename == nullptr) {
+        db_fail(DB_ERROR_NULL_FILENAME, "%s: bad Filename (null)", LOAD);
+        return nullptr;
+    }
+    Db_state *db = db_alloc_state();
+    if (db == nullptr) {
+        db_fail(DB_ERROR_NO_MEMORY, "%s: Out of memory allocating state", LOAD);
+        return nullptr;
+    }
+    int rc = db_set_filename(LOAD, db, filename);
+    if (rc == 0) {
+        try {
+            std::vector<unsigned char> bytes;
+            rc = read_whole_file(filename, bytes);
+            if (rc == 0)
+                rc = Reader(db, filename, bytes).read_file();
+        } catch (const std::bad_alloc &) {
+            rc = db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory reading \"%s\"", LOAD, filename);
+        }
+    }
+    if (rc != 0) {
+        db_free_handle(db);
+        return nullptr;
+    }
+    return db;
+}
+
+int db_save(Db_handle db, const char *tempname)
+{
+    if (!db_verify_handle(SAVE, db))
+        return DB_ERROR_BAD_CONTENT;
+    if (!db->filename)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: Filename not set.", SAVE);
+    int rc = db->data ? db_compute_datasizes(SAVE, db->base.get(), true) : db_allocate_data(SAVE, db);
+    if (rc != 0)
+        return rc;
+    const char *filename = db->filename->c_str();
+    const char *target = tempname != nullptr ? tempname : filename;
+    errno = 0;
+    FILE *file = fopen(target, "wb");
+    if (file == nullptr) {
+        int error = db_system_error();
+        return db_fail(error, "%s: could not open file \"%s\" for writing: %s", SAVE, target, strerror(error));
+    }
+    errno = 0;
+    if (fwrite(FILE_HEADER, 1, sizeof FILE_HEADER, file) != sizeof FILE_HEADER)
+        rc = db_fail(db_system_error(), "%s: could not write file header to open file \"%s\"", SAVE, target);
+    if (rc == 0 && db->base) {
+        rc = Writer(file, target).write_item(*db->base);
+        errno = 0;
+        if (rc == 0 && db->data_size > 0 && fwrite(db->data.get(), 1, db->data_size, file) != db->data_size)
+            rc = db_fail(db_system_error(), "%s: could not write data to open file \"%s\"", SAVE, target);
+    }
+    if (rc != 0) {
+        fclose(file);  // what was written stays; the target of a temporary name is untouched
+        return rc;
+    }
+    errno = 0;
+    if (fclose(file) != 0)
+        return db_fail(db_system_error(), "%s: could not close file \"%s\"", SAVE, target);
+    // POSIX rename replaces the target in one step; it is never deleted first,
+    // so a failure here leaves the old file as it was.
+    errno = 0;
+    if (tempname != nullptr && rename(tempname, filename) != 0) {
+        int error = db_system_error();
+        return db_fail(error, "%s: could not rename temporary file \"%s\" to \"%s\": %s", SAVE, tempname, filename,
+                       strerror(error));
+    }
+    return 0;
+}
