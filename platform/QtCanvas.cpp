@@ -1,0 +1,289 @@
+#include "platform/QtCanvas.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPen>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString FontFamily(const std::string &name)
+{
+    const QString family = QString::fromStdString(name);
+    if (family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Liberation Sans");
+    if (family.compare(QLatin1String("Times New Roman"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Liberation Serif");
+    if (family.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Liberation Mono");
+    return family;
+}
+
+Qt::PenStyle QtPenStyle(PenStyle style)
+{
+    switch (style) {
+    case PenStyle::Solid: return Qt::SolidLine;
+    case PenStyle::Dash: return Qt::DashLine;
+    case PenStyle::Dot: return Qt::DotLine;
+    case PenStyle::DashDot: return Qt::DashDotLine;
+    case PenStyle::DashDotDot: return Qt::DashDotDotLine;
+    case PenStyle::Clear: return Qt::NoPen;
+    }
+    return Qt::SolidLine;
+}
+
+QRect ToQRect(const CanvasRect &r)
+{
+    return QRect(r.left, r.top, r.width(), r.height());
+}
+
+QString ToQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+QtCanvas::QtCanvas(QPaintDevice *device) : ownPainter_(std::make_unique<QPainter>()), painter_(ownPainter_.get())
+{
+    if (device)
+        painter_->begin(device);
+}
+
+QtCanvas::QtCanvas(QPainter *painter) : painter_(painter)
+{
+}
+
+QtCanvas::~QtCanvas()
+{
+    if (ownPainter_ && ownPainter_->isActive())
+        ownPainter_->end();
+}
+
+QFont QtCanvas::ToQFont(const CanvasFont &font, int pixelsPerInch)
+{
+    QFont q(FontFamily(font.name));
+    // Points to pixels rounded to the nearest pixel, as the classic canvas did.
+    const long pixels = (static_cast<long>(std::max(font.size, 1)) * std::max(pixelsPerInch, 1) + 36) / 72;
+    q.setPixelSize(static_cast<int>(std::clamp(pixels, 1L, 10000L)));
+    q.setBold((font.style & FontBold) != 0);
+    q.setItalic((font.style & FontItalic) != 0);
+    q.setUnderline((font.style & FontUnderline) != 0);
+    q.setStrikeOut((font.style & FontStrikeOut) != 0);
+    return q;
+}
+
+QColor QtCanvas::ToQColor(Colour colour)
+{
+    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour));
+}
+
+QImage QtCanvas::ToQImage(const CanvasImage &image)
+{
+    if (image.isNull() || image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
+        return QImage();
+    QImage q(image.width, image.height, QImage::Format_RGB32);
+    if (q.isNull())
+        return q;
+    for (int y = 0; y < image.height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(q.scanLine(y));
+        for (int x = 0; x < image.width; ++x) {
+            const Colour c = image.pixel(x, y);
+            line[x] = qRgb(RedOf(c), GreenOf(c), BlueOf(c));
+        }
+    }
+    return q;
+}
+
+CanvasImage QtCanvas::FromQImage(const QImage &source)
+{
+    CanvasImage image;
+    if (source.isNull())
+        return image;
+    const QImage q = source.convertToFormat(QImage::Format_RGB32);
+    image.width = q.width();
+    image.height = q.height();
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(q.constScanLine(y));
+        for (int x = 0; x < image.width; ++x)
+            image.pixels[static_cast<std::size_t>(y) * image.width + x] =
+                RgbColour(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+    }
+    return image;
+}
+
+const QFontMetrics &QtCanvas::metrics()
+{
+    const int ppi = pixelsPerInch();
+    if (!metrics_ || !(cachedFont_ == font) || cachedPixelsPerInch_ != ppi) {
+        cachedFont_ = font;
+        cachedPixelsPerInch_ = ppi;
+        qfont_ = ToQFont(font, ppi);
+        metrics_.emplace(qfont_, painter_->device());
+    }
+    return *metrics_;
+}
+
+void QtCanvas::textOut(int x, int y, std::string_view text)
+{
+    if (!painter_->isActive())
+        return;
+    const QString s = ToQString(text);
+    const QFontMetrics &fm = metrics();
+    const QRect box(0, 0, fm.horizontalAdvance(s), fm.height());
+    painter_->save();
+    painter_->translate(x, y);
+    if (font.turned)
+        painter_->rotate(-90);
+    if (brush.style == BrushStyle::Solid)
+        painter_->fillRect(box, ToQColor(brush.colour));
+    painter_->setFont(qfont_);
+    painter_->setPen(ToQColor(font.colour));
+    painter_->drawText(QPoint(0, fm.ascent()), s);
+    painter_->restore();
+}
+
+CanvasSize QtCanvas::textExtent(std::string_view text)
+{
+    const QFontMetrics &fm = metrics();
+    return {fm.horizontalAdvance(ToQString(text)), fm.height()};
+}
+
+QPen QtCanvas::qtPen() const
+{
+    QPen q(ToQColor(pen.colour));
+    q.setWidth(std::max(pen.width, 1));
+    q.setStyle(QtPenStyle(pen.style));
+    // Thin lines include their end point; wide ones have round ends.
+    q.setCapStyle(pen.width > 1 ? Qt::RoundCap : Qt::SquareCap);
+    q.setJoinStyle(Qt::RoundJoin);
+    return q;
+}
+
+bool QtCanvas::beginOutline()
+{
+    if (!painter_->isActive() || pen.style == PenStyle::Clear)
+        return false;
+    painter_->setPen(qtPen());
+    painter_->setBrush(Qt::NoBrush);
+    if (pen.mode == PenMode::Not)
+        painter_->setCompositionMode(QPainter::RasterOp_NotDestination);
+    return true;
+}
+
+void QtCanvas::endOutline()
+{
+    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void QtCanvas::drawLine(CanvasPoint from, CanvasPoint to)
+{
+    if (!beginOutline())
+        return;
+    painter_->drawLine(from.x, from.y, to.x, to.y);
+    endOutline();
+}
+
+void QtCanvas::fillRect(const CanvasRect &rect)
+{
+    if (!painter_->isActive() || brush.style == BrushStyle::Clear || rect.isEmpty())
+        return;
+    painter_->fillRect(ToQRect(rect), ToQColor(brush.colour));
+}
+
+void QtCanvas::frameRect(const CanvasRect &rect)
+{
+    if (!painter_->isActive() || brush.style == BrushStyle::Clear || rect.isEmpty())
+        return;
+    const QColor colour = ToQColor(brush.colour);
+    painter_->fillRect(QRect(rect.left, rect.top, rect.width(), 1), colour);
+    painter_->fillRect(QRect(rect.left, rect.bottom - 1, rect.width(), 1), colour);
+    painter_->fillRect(QRect(rect.left, rect.top, 1, rect.height()), colour);
+    painter_->fillRect(QRect(rect.right - 1, rect.top, 1, rect.height()), colour);
+}
+
+void QtCanvas::rectangle(const CanvasRect &given)
+{
+    const CanvasRect rect = given.normalized();
+    if (!painter_->isActive() || rect.isEmpty())
+        return;
+    if (brush.style == BrushStyle::Solid)
+        painter_->fillRect(ToQRect(rect), ToQColor(brush.colour));
+    if (!beginOutline())
+        return;
+    // A one-pixel outline of QRect(x, y, w, h) covers w + 1 columns.
+    painter_->drawRect(QRect(rect.left, rect.top, rect.width() - 1, rect.height() - 1));
+    endOutline();
+}
+
+void QtCanvas::ellipse(const CanvasRect &given)
+{
+    const CanvasRect rect = given.normalized();
+    if (!painter_->isActive() || rect.isEmpty())
+        return;
+    const QRect box(rect.left, rect.top, rect.width() - 1, rect.height() - 1);
+    if (brush.style == BrushStyle::Solid) {
+        painter_->setPen(Qt::NoPen);
+        painter_->setBrush(ToQColor(brush.colour));
+        painter_->drawEllipse(box);
+    }
+    if (!beginOutline())
+        return;
+    painter_->drawEllipse(box);
+    endOutline();
+}
+
+void QtCanvas::stretchDraw(const CanvasRect &given, const CanvasImage &image)
+{
+    const CanvasRect rect = given.normalized();
+    if (!painter_->isActive() || rect.isEmpty())
+        return;
+    const QImage q = ToQImage(image);
+    if (!q.isNull())
+        painter_->drawImage(ToQRect(rect), q);
+}
+
+bool QtCanvas::loadImage(const std::filesystem::path &file, CanvasImage &image)
+{
+    image = CanvasImage();
+    QImage q;
+    if (!q.load(QFile::decodeName(file.c_str())))
+        return false;
+    image = FromQImage(q);
+    return !image.isNull();
+}
+
+CanvasRect QtCanvas::clipRect() const
+{
+    const QPaintDevice *device = painter_->device();
+    CanvasRect whole{0, 0, device ? device->width() : 0, device ? device->height() : 0};
+    if (!clip_)
+        return whole;
+    const CanvasRect r{std::max(whole.left, clip_->left), std::max(whole.top, clip_->top),
+                       std::min(whole.right, clip_->right), std::min(whole.bottom, clip_->bottom)};
+    return r.isEmpty() ? CanvasRect{0, 0, 0, 0} : r;
+}
+
+void QtCanvas::setClipRect(const CanvasRect &rect)
+{
+    clip_ = rect.normalized();
+    if (painter_->isActive())
+        painter_->setClipRect(ToQRect(*clip_));
+}
+
+void QtCanvas::resetClip()
+{
+    clip_.reset();
+    if (painter_->isActive())
+        painter_->setClipping(false);
+}
+
+int QtCanvas::pixelsPerInch() const
+{
+    const QPaintDevice *device = painter_->device();
+    return device ? device->logicalDpiY() : 96;
+}

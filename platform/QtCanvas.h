@@ -1,0 +1,73 @@
+// The Canvas of the program: QPainter on a window's image, a printer page or
+// a PDF. Pen, brush and font state are read at every primitive, so the graph
+// code sets them as on any Canvas. The font "Arial" (and the other two
+// classic Windows faces) is drawn with its metric twin of Liberation.
+#pragma once
+
+#include "graphs/Canvas.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <memory>
+#include <optional>
+
+class QPaintDevice;
+
+class QtCanvas : public Canvas {
+public:
+    // Draws on the device with a painter of its own, begun here and ended
+    // when the canvas goes away.
+    explicit QtCanvas(QPaintDevice *device);
+    // Draws through a painter that is already active on its device, such as
+    // a printer's, whose pages the caller turns.
+    explicit QtCanvas(QPainter *painter);
+    ~QtCanvas() override;
+    QtCanvas(const QtCanvas &) = delete;
+    QtCanvas &operator=(const QtCanvas &) = delete;
+
+    // False when the painter could not be begun on the device (nothing is drawn).
+    bool isActive() const { return painter_->isActive(); }
+    QPainter *painter() { return painter_; }
+
+    void textOut(int x, int y, std::string_view text) override;
+    CanvasSize textExtent(std::string_view text) override;
+    void fillRect(const CanvasRect &rect) override;
+    void frameRect(const CanvasRect &rect) override;
+    void rectangle(const CanvasRect &rect) override;
+    void ellipse(const CanvasRect &rect) override;
+    void stretchDraw(const CanvasRect &rect, const CanvasImage &image) override;
+    bool loadImage(const std::filesystem::path &file, CanvasImage &image) override;
+    CanvasRect clipRect() const override;
+    void setClipRect(const CanvasRect &rect) override;
+    void resetClip() override;
+    int pixelsPerInch() const override;
+
+    // The Qt font for a canvas font on a surface of the given resolution.
+    static QFont ToQFont(const CanvasFont &font, int pixelsPerInch);
+    static QColor ToQColor(Colour colour);
+    // Copies between the two picture types; a CanvasImage whose pixels do
+    // not match its size gives a null QImage.
+    static QImage ToQImage(const CanvasImage &image);
+    static CanvasImage FromQImage(const QImage &image);
+
+protected:
+    void drawLine(CanvasPoint from, CanvasPoint to) override;
+
+private:
+    const QFontMetrics &metrics();
+    QPen qtPen() const;
+    // Sets the pen and the raster operation of the pen mode for an outline;
+    // false when the pen draws nothing.
+    bool beginOutline();
+    void endOutline();
+
+    std::unique_ptr<QPainter> ownPainter_;
+    QPainter *painter_;
+    std::optional<CanvasRect> clip_;
+    // The Qt font of the last canvas font measured or drawn.
+    CanvasFont cachedFont_;
+    int cachedPixelsPerInch_ = 0;
+    QFont qfont_;
+    std::optional<QFontMetrics> metrics_;
+};

@@ -1,0 +1,256 @@
+#include "graphs/GraphDrawing.h"
+#include "platform/QtCanvas.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QImage>
+#include <QPdfWriter>
+#include <filesystem>
+
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+constexpr int DotsPerMeterAt96 = 3780;
+
+QImage WhiteImage(int width = 200, int height = 100, int dotsPerMeter = DotsPerMeterAt96)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    return image;
+}
+
+Colour PixelAt(const QImage &image, int x, int y)
+{
+    const QRgb p = image.pixel(x, y);
+    return RgbColour(qRed(p), qGreen(p), qBlue(p));
+}
+
+// Pixels inside the rectangle that are not white.
+int InkIn(const QImage &image, const CanvasRect &r)
+{
+    int ink = 0;
+    for (int y = std::max(r.top, 0); y < std::min(r.bottom, image.height()); ++y)
+        for (int x = std::max(r.left, 0); x < std::min(r.right, image.width()); ++x)
+            if (PixelAt(image, x, y) != clWhite)
+                ++ink;
+    return ink;
+}
+
+TEST(QtCanvas, FillsRectanglesWithoutTheirRightAndBottomEdge)
+{
+    QImage image = WhiteImage();
+    {
+        QtCanvas canvas(&image);
+        ASSERT_TRUE(canvas.isActive());
+        canvas.brush.colour = clRed;
+        canvas.fillRect({10, 10, 20, 20});
+        canvas.brush.style = BrushStyle::Clear;
+        canvas.fillRect({30, 10, 40, 20});
+        canvas.brush = {clNavy, BrushStyle::Solid};
+        canvas.frameRect({50, 10, 60, 20});
+    }
+    EXPECT_EQ(PixelAt(image, 10, 10), clRed);
+    EXPECT_EQ(PixelAt(image, 19, 19), clRed);
+    EXPECT_EQ(PixelAt(image, 20, 20), clWhite);
+    EXPECT_EQ(PixelAt(image, 9, 9), clWhite);
+    EXPECT_EQ(PixelAt(image, 35, 15), clWhite);
+    EXPECT_EQ(PixelAt(image, 50, 10), clNavy);
+    EXPECT_EQ(PixelAt(image, 59, 19), clNavy);
+    EXPECT_EQ(PixelAt(image, 55, 15), clWhite);
+    EXPECT_EQ(PixelAt(image, 60, 15), clWhite);
+}
+
+TEST(QtCanvas, LinesRectanglesAndTheInvertingPen)
+{
+    QImage image = WhiteImage();
+    {
+        QtCanvas canvas(&image);
+        canvas.moveTo(0, 50);
+        canvas.lineTo(199, 50);
+        canvas.pen = {clBlue, 5};
+        canvas.moveTo(20, 80);
+        canvas.lineTo(60, 80);
+        canvas.pen = {clBlack, 1};
+        canvas.brush.colour = clYellow;
+        canvas.rectangle({160, 40, 130, 10}); // corners in any order
+        canvas.pen.mode = PenMode::Not;
+        canvas.moveTo(100, 0);
+        canvas.lineTo(100, 99); // inverts the black line at (100, 50)
+        canvas.moveTo(110, 0);
+        canvas.lineTo(110, 99);
+        canvas.moveTo(110, 0);
+        canvas.lineTo(110, 99); // twice: nothing left
+    }
+    EXPECT_EQ(PixelAt(image, 0, 50), clBlack);
+    EXPECT_EQ(PixelAt(image, 199, 50), clBlack);
+    EXPECT_EQ(PixelAt(image, 140, 49), clWhite);
+    for (int y = 78; y <= 82; ++y)
+        EXPECT_EQ(PixelAt(image, 40, y), clBlue) << y;
+    EXPECT_EQ(PixelAt(image, 40, 84), clWhite);
+    EXPECT_EQ(PixelAt(image, 130, 10), clBlack);
+    EXPECT_EQ(PixelAt(image, 159, 39), clBlack);
+    EXPECT_EQ(PixelAt(image, 160, 40), clWhite);
+    EXPECT_EQ(PixelAt(image, 145, 25), clYellow);
+    EXPECT_EQ(PixelAt(image, 100, 20), clBlack);
+    EXPECT_EQ(PixelAt(image, 100, 50), clWhite);
+    EXPECT_EQ(PixelAt(image, 110, 20), clWhite);
+}
+
+TEST(QtCanvas, ClipRectangleLimitsDrawing)
+{
+    QImage image = WhiteImage();
+    {
+        QtCanvas canvas(&image);
+        EXPECT_EQ(canvas.clipRect(), (CanvasRect{0, 0, 200, 100}));
+        canvas.setClipRect({50, 40, 0, 0});
+        EXPECT_EQ(canvas.clipRect(), (CanvasRect{0, 0, 50, 40}));
+        canvas.brush.colour = clGreen;
+        canvas.fillRect({0, 0, 200, 100});
+        canvas.resetClip();
+        EXPECT_EQ(canvas.clipRect(), (CanvasRect{0, 0, 200, 100}));
+        canvas.setClipRect({150, 50, 400, 400});
+        EXPECT_EQ(canvas.clipRect(), (CanvasRect{150, 50, 200, 100}));
+    }
+    EXPECT_EQ(PixelAt(image, 49, 39), clGreen);
+    EXPECT_EQ(PixelAt(image, 50, 39), clWhite);
+    EXPECT_EQ(PixelAt(image, 49, 40), clWhite);
+}
+
+TEST(QtCanvas, ArialIsDrawnWithLiberationSansAtTheSurfaceResolution)
+{
+    CanvasFont font;
+    font.name = "Arial";
+    font.size = 9;
+    const QFont q = QtCanvas::ToQFont(font, 96);
+    EXPECT_EQ(QFontInfo(q).family(), "Liberation Sans");
+    EXPECT_EQ(q.pixelSize(), 12);
+    EXPECT_EQ(QtCanvas::ToQFont(font, 600).pixelSize(), 75);
+    font.size = 0;
+    EXPECT_EQ(QtCanvas::ToQFont(font, 96).pixelSize(), 1);
+
+    QImage screen = WhiteImage();
+    QImage page = WhiteImage(200, 100, 23622); // 600 dots per inch
+    QtCanvas onScreen(&screen);
+    QtCanvas onPage(&page);
+    EXPECT_EQ(onScreen.pixelsPerInch(), 96);
+    EXPECT_EQ(onPage.pixelsPerInch(), 600);
+    onScreen.font.size = onPage.font.size = 10;
+    SetThickPen(onScreen);
+    SetThickPen(onPage);
+    EXPECT_EQ(onScreen.pen.width, 3);
+    EXPECT_EQ(onPage.pen.width, 13);
+    // Text grows with the resolution; the extent does not depend on the characters' height.
+    const CanvasSize small = onScreen.textExtent("XXXX");
+    const CanvasSize large = onPage.textExtent("XXXX");
+    EXPECT_GT(small.width, 20);
+    EXPECT_LT(small.width, 60);
+    EXPECT_NEAR(large.width, small.width * 600 / 96, small.width);
+    EXPECT_EQ(onScreen.textHeight("x"), onScreen.textHeight("Xy"));
+    EXPECT_GT(onScreen.textWidth("XXXX"), onScreen.textWidth("nnnn"));
+}
+
+TEST(QtCanvas, TextStandsAtItsTopLeftCornerOnTheBrush)
+{
+    QImage image = WhiteImage(300, 200);
+    CanvasSize extent;
+    {
+        QtCanvas canvas(&image);
+        canvas.font.size = 10;
+        extent = canvas.textExtent("XXXX");
+        canvas.brush.style = BrushStyle::Clear;
+        canvas.textOut(20, 20, "XXXX");
+        canvas.brush = {clYellow, BrushStyle::Solid};
+        canvas.textOut(150, 20, "XXXX");
+        canvas.brush.style = BrushStyle::Clear;
+        canvas.font.turned = true;
+        canvas.textOut(20, 180, "XXXX");
+    }
+    const CanvasRect box{20, 20, 20 + extent.width, 20 + extent.height};
+    EXPECT_GT(InkIn(image, box), 20);
+    EXPECT_EQ(InkIn(image, {0, 0, 300, 19}), 0);                          // nothing above
+    EXPECT_EQ(InkIn(image, {0, 20, 19, 179 - extent.width}), 0);            // nothing left of it
+    EXPECT_EQ(InkIn(image, {box.right + 1, box.top, 149, box.bottom}), 0);  // nor right of it
+    // The solid brush fills the whole box; the descent below "X" stays yellow.
+    EXPECT_EQ(PixelAt(image, 150, 20), clYellow);
+    EXPECT_EQ(PixelAt(image, 150 + extent.width - 1, 20 + extent.height - 1), clYellow);
+    EXPECT_EQ(PixelAt(image, 150 + extent.width + 1, 20), clWhite);
+    // Turned text reads upwards from its anchor, its top towards the left.
+    const CanvasRect turned{20, 180 - extent.width, 20 + extent.height, 180};
+    EXPECT_GT(InkIn(image, turned), 20);
+    EXPECT_EQ(InkIn(image, {0, 181, 300, 200}), 0);
+    EXPECT_EQ(InkIn(image, {turned.right + 1, turned.top, 300, 180}), 0);
+}
+
+TEST(QtCanvas, StretchDrawsAndLoadsImages)
+{
+    TempDir dir;
+    QImage picture(2, 1, QImage::Format_RGB32);
+    picture.setPixel(0, 0, qRgb(255, 0, 0));
+    picture.setPixel(1, 0, qRgb(0, 0, 255));
+    ASSERT_TRUE(picture.save(QString::fromStdString((dir / "map.bmp").string()), "BMP"));
+    ASSERT_TRUE(WriteFileBytes(dir / "broken.bmp", "BM this is no bitmap"));
+
+    QImage image = WhiteImage();
+    {
+        QtCanvas canvas(&image);
+        CanvasImage map;
+        EXPECT_FALSE(canvas.loadImage(dir / "missing.bmp", map));
+        EXPECT_FALSE(canvas.loadImage(dir / "broken.bmp", map));
+        EXPECT_TRUE(map.isNull());
+        ASSERT_TRUE(canvas.loadImage(dir / "map.bmp", map));
+        EXPECT_EQ(map.width, 2);
+        EXPECT_EQ(map.height, 1);
+        EXPECT_EQ(map.pixel(0, 0), clRed);
+        EXPECT_EQ(map.pixel(1, 0), clBlue);
+        canvas.stretchDraw({0, 0, 40, 20}, map);
+        CanvasImage damaged{3, 3, {clRed}}; // fewer pixels than its size: not drawn
+        canvas.stretchDraw({100, 0, 140, 20}, damaged);
+    }
+    EXPECT_EQ(PixelAt(image, 5, 5), clRed);
+    EXPECT_EQ(PixelAt(image, 35, 15), clBlue);
+    EXPECT_EQ(PixelAt(image, 45, 5), clWhite);
+    EXPECT_EQ(InkIn(image, {100, 0, 140, 20}), 0);
+}
+
+TEST(QtCanvas, MarkersReachThePixels)
+{
+    QImage image = WhiteImage();
+    {
+        QtCanvas canvas(&image);
+        canvas.font.size = 10;
+        DrawFilledBox(canvas, 20, 20, 60, 70, clLime, clBlack);
+        DrawCrossMarker(canvas, 150, 60, 20);
+    }
+    EXPECT_EQ(PixelAt(image, 40, 45), clLime);
+    EXPECT_EQ(PixelAt(image, 20, 20), clBlack);
+    EXPECT_EQ(PixelAt(image, 60, 45), clBlack);
+    EXPECT_EQ(PixelAt(image, 40, 70), clBlack);
+    EXPECT_EQ(PixelAt(image, 150, 50), clRed); // where the two strokes of the X meet
+    EXPECT_EQ(InkIn(image, {100, 60 + 3, 200, 100}), 0); // nothing below the point but the round pen end
+}
+
+TEST(QtCanvas, DrawsOnAPdfPage)
+{
+    TempDir dir;
+    const auto file = dir / "page.pdf";
+    {
+        QPdfWriter pdf(QString::fromStdString(file.string()));
+        pdf.setResolution(300);
+        QtCanvas canvas(&pdf);
+        ASSERT_TRUE(canvas.isActive());
+        EXPECT_EQ(canvas.pixelsPerInch(), 300);
+        EXPECT_GT(canvas.clipRect().width(), 1000);
+        canvas.textOut(100, 100, "Quelbar");
+        canvas.moveTo(100, 200);
+        canvas.lineTo(1000, 200);
+    }
+    EXPECT_GT(std::filesystem::file_size(file), 500u);
+}
+
+} // namespace
