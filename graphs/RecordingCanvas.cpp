@@ -37,33 +37,17 @@ CanvasSize RecordingCanvas::textExtent(std::string_view text)
     return {characters * charWidth, 2 * charWidth};
 }
 
-void RecordingCanvas::fillRect(const CanvasRect &rect)
+void RecordingCanvas::recordRect(Op op, const CanvasRect &rect)
 {
-    Record r = stateRecord(Op::FillRect);
+    Record r = stateRecord(op);
     r.rect = rect;
     records.push_back(std::move(r));
 }
 
-void RecordingCanvas::frameRect(const CanvasRect &rect)
-{
-    Record r = stateRecord(Op::FrameRect);
-    r.rect = rect;
-    records.push_back(std::move(r));
-}
-
-void RecordingCanvas::rectangle(const CanvasRect &rect)
-{
-    Record r = stateRecord(Op::Rectangle);
-    r.rect = rect;
-    records.push_back(std::move(r));
-}
-
-void RecordingCanvas::ellipse(const CanvasRect &rect)
-{
-    Record r = stateRecord(Op::Ellipse);
-    r.rect = rect;
-    records.push_back(std::move(r));
-}
+void RecordingCanvas::fillRect(const CanvasRect &rect) { recordRect(Op::FillRect, rect); }
+void RecordingCanvas::frameRect(const CanvasRect &rect) { recordRect(Op::FrameRect, rect); }
+void RecordingCanvas::rectangle(const CanvasRect &rect) { recordRect(Op::Rectangle, rect); }
+void RecordingCanvas::ellipse(const CanvasRect &rect) { recordRect(Op::Ellipse, rect); }
 
 void RecordingCanvas::stretchDraw(const CanvasRect &rect, const CanvasImage &image)
 {

@@ -64,6 +64,7 @@ protected:
 
 private:
     Record stateRecord(Op op) const;
+    void recordRect(Op op, const CanvasRect &rect);
 
     int width_;
     int height_;

@@ -31,6 +31,18 @@ Colour PixelAt(const QImage &image, int x, int y)
     return RgbColour(qRed(p), qGreen(p), qBlue(p));
 }
 
+struct PixelCase {
+    const char *name;
+    int x, y;
+    Colour expected;
+};
+
+void ExpectPixels(const QImage &image, std::initializer_list<PixelCase> cases)
+{
+    for (const PixelCase &c : cases)
+        EXPECT_EQ(PixelAt(image, c.x, c.y), c.expected) << c.name << " at (" << c.x << ", " << c.y << ")";
+}
+
 // Pixels inside the rectangle that are not white.
 int InkIn(const QImage &image, const CanvasRect &r)
 {
@@ -55,15 +67,17 @@ TEST(QtCanvas, FillsRectanglesWithoutTheirRightAndBottomEdge)
         canvas.brush = {clNavy, BrushStyle::Solid};
         canvas.frameRect({50, 10, 60, 20});
     }
-    EXPECT_EQ(PixelAt(image, 10, 10), clRed);
-    EXPECT_EQ(PixelAt(image, 19, 19), clRed);
-    EXPECT_EQ(PixelAt(image, 20, 20), clWhite);
-    EXPECT_EQ(PixelAt(image, 9, 9), clWhite);
-    EXPECT_EQ(PixelAt(image, 35, 15), clWhite);
-    EXPECT_EQ(PixelAt(image, 50, 10), clNavy);
-    EXPECT_EQ(PixelAt(image, 59, 19), clNavy);
-    EXPECT_EQ(PixelAt(image, 55, 15), clWhite);
-    EXPECT_EQ(PixelAt(image, 60, 15), clWhite);
+    ExpectPixels(image, {
+                            {"fill, top left", 10, 10, clRed},
+                            {"fill, bottom right", 19, 19, clRed},
+                            {"fill, right and bottom edge", 20, 20, clWhite},
+                            {"fill, outside", 9, 9, clWhite},
+                            {"clear brush", 35, 15, clWhite},
+                            {"frame, top left", 50, 10, clNavy},
+                            {"frame, bottom right", 59, 19, clNavy},
+                            {"frame, inside", 55, 15, clWhite},
+                            {"frame, right edge", 60, 15, clWhite},
+                        });
 }
 
 TEST(QtCanvas, LinesRectanglesAndTheInvertingPen)
@@ -87,19 +101,22 @@ TEST(QtCanvas, LinesRectanglesAndTheInvertingPen)
         canvas.moveTo(110, 0);
         canvas.lineTo(110, 99); // twice: nothing left
     }
-    EXPECT_EQ(PixelAt(image, 0, 50), clBlack);
-    EXPECT_EQ(PixelAt(image, 199, 50), clBlack);
-    EXPECT_EQ(PixelAt(image, 140, 49), clWhite);
-    for (int y = 78; y <= 82; ++y)
-        EXPECT_EQ(PixelAt(image, 40, y), clBlue) << y;
-    EXPECT_EQ(PixelAt(image, 40, 84), clWhite);
-    EXPECT_EQ(PixelAt(image, 130, 10), clBlack);
-    EXPECT_EQ(PixelAt(image, 159, 39), clBlack);
-    EXPECT_EQ(PixelAt(image, 160, 40), clWhite);
-    EXPECT_EQ(PixelAt(image, 145, 25), clYellow);
-    EXPECT_EQ(PixelAt(image, 100, 20), clBlack);
-    EXPECT_EQ(PixelAt(image, 100, 50), clWhite);
-    EXPECT_EQ(PixelAt(image, 110, 20), clWhite);
+    ExpectPixels(image, {
+                            {"thin line, start", 0, 50, clBlack},
+                            {"thin line, end", 199, 50, clBlack},
+                            {"thin line, above", 140, 49, clWhite},
+                            {"wide line, top", 40, 78, clBlue},
+                            {"wide line, middle", 40, 80, clBlue},
+                            {"wide line, bottom", 40, 82, clBlue},
+                            {"wide line, below", 40, 84, clWhite},
+                            {"rectangle, top left", 130, 10, clBlack},
+                            {"rectangle, bottom right", 159, 39, clBlack},
+                            {"rectangle, outside", 160, 40, clWhite},
+                            {"rectangle, inside", 145, 25, clYellow},
+                            {"inverted white", 100, 20, clBlack},
+                            {"inverted black", 100, 50, clWhite},
+                            {"inverted twice", 110, 20, clWhite},
+                        });
 }
 
 TEST(QtCanvas, ClipRectangleLimitsDrawing)
@@ -212,9 +229,7 @@ TEST(QtCanvas, StretchDrawsAndLoadsImages)
         CanvasImage damaged{3, 3, {clRed}}; // fewer pixels than its size: not drawn
         canvas.stretchDraw({100, 0, 140, 20}, damaged);
     }
-    EXPECT_EQ(PixelAt(image, 5, 5), clRed);
-    EXPECT_EQ(PixelAt(image, 35, 15), clBlue);
-    EXPECT_EQ(PixelAt(image, 45, 5), clWhite);
+    ExpectPixels(image, {{"left half", 5, 5, clRed}, {"right half", 35, 15, clBlue}, {"beyond", 45, 5, clWhite}});
     EXPECT_EQ(InkIn(image, {100, 0, 140, 20}), 0);
 }
 
@@ -227,11 +242,13 @@ TEST(QtCanvas, MarkersReachThePixels)
         DrawFilledBox(canvas, 20, 20, 60, 70, clLime, clBlack);
         DrawCrossMarker(canvas, 150, 60, 20);
     }
-    EXPECT_EQ(PixelAt(image, 40, 45), clLime);
-    EXPECT_EQ(PixelAt(image, 20, 20), clBlack);
-    EXPECT_EQ(PixelAt(image, 60, 45), clBlack);
-    EXPECT_EQ(PixelAt(image, 40, 70), clBlack);
-    EXPECT_EQ(PixelAt(image, 150, 50), clRed); // where the two strokes of the X meet
+    ExpectPixels(image, {
+                            {"box inside", 40, 45, clLime},
+                            {"box top left", 20, 20, clBlack},
+                            {"box right edge", 60, 45, clBlack},
+                            {"box bottom edge", 40, 70, clBlack},
+                            {"cross, where its strokes meet", 150, 50, clRed},
+                        });
     EXPECT_EQ(InkIn(image, {100, 60 + 3, 200, 100}), 0); // nothing below the point but the round pen end
 }
 
