@@ -1,0 +1,811 @@
+// The trip database in memory: creating and freeing a day, the handle check,
+// the error buffers, every accessor and setter of days, modules, beacons,
+// trips and stops, the loads from raw passenger counts, and ISO week dates.
+#include "dbfiles/qdbInt.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+char qdb_error_message[QDB_ERROR_MESSAGE_SIZE];
+int qdb_error_number;
+
+int qdb_fail(int number, const char *format, ...)
+{
+    // Formatted apart first: an argument may be qdb_error_message itself.
+    char text[QDB_ERROR_MESSAGE_SIZE];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::memcpy(qdb_error_message, text, sizeof text);
+    qdb_error_number = number;
+    return number;
+}
+
+namespace {
+
+// printf's %s must never see a null pointer.
+const char *text_or_empty(const char *text)
+{
+    return text ? text : "";
+}
+
+// Trips of a day given to qdb_new are created in this state: every value
+// missing, running over the whole route.
+void init_trip(qdb_trip &trip, int nmh)
+{
+    trip.first_stop = 0;
+    trip.last_stop = static_cast<int16_t>(nmh - 1);
+    // The record after the last module stays zero until loads are computed.
+    trip.stops[static_cast<size_t>(nmh)] = stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+} // namespace
+
+// ---- Handle and lookups ----------------------------------------------------
+
+bool qdb_verify_handle(const char *caller, Qdb_handle handle)
+{
+    uint32_t first_word = 0;
+    if (handle)
+        std::memcpy(&first_word, static_cast<const void *>(handle), sizeof first_word);
+    if (first_word == QDB_MAGIC)
+        return true;
+    qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: invalid Qdb_handle: %p", caller, static_cast<const void *>(handle));
+    return false;
+}
+
+qdb_module *qdb_get_module(Qdb_handle handle, int module)
+{
+    if (module < 0 || module >= handle->dy_nmh || static_cast<size_t>(module) >= handle->dy_modules.size()) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad Module_number (%d), range is [0..%d]", "qdb_get_module", module,
+                 handle->dy_nmh - 1);
+        return nullptr;
+    }
+    return &handle->dy_modules[static_cast<size_t>(module)];
+}
+
+qdb_beacon *qdb_get_beacon(Qdb_handle handle, int beacon)
+{
+    if (beacon < 0 || beacon >= handle->dy_nbh || static_cast<size_t>(beacon) >= handle->dy_beacons.size()) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad Beacon_number (%d), range is [0..%d]", "qdb_get_beacon", beacon,
+                 handle->dy_nbh - 1);
+        return nullptr;
+    }
+    return &handle->dy_beacons[static_cast<size_t>(beacon)];
+}
+
+bool qdb_get_trip(Qdb_handle handle, int trip, qdb_trip_ref *ref)
+{
+    day *d = handle;
+    if (trip < 0 || trip >= d->dy_nth) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad Trip_number (%d), range is [0..%d]", "qdb_get_trip", trip,
+                 d->dy_nth - 1);
+        return false;
+    }
+    int file_trip = trip;
+    if (!d->dy_trip_sort.empty()) {
+        if (static_cast<size_t>(trip) >= d->dy_trip_sort.size()) {
+            qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: sort table too short for trip %d. Please report this error",
+                     "qdb_get_trip", trip);
+            return false;
+        }
+        file_trip = d->dy_trip_sort[static_cast<size_t>(trip)];
+    }
+
+    if (d->dy_kind == DY_VIRTUAL) {
+        // A virtual route's trip is a trip of one member route's day.
+        if (file_trip < 0 || static_cast<size_t>(file_trip) >= d->dy_mtrips.size()) {
+            qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: virtual route has no trip pair %d. Please report this error",
+                     "qdb_get_trip", file_trip);
+            return false;
+        }
+        const qdb_member_trip &pair = d->dy_mtrips[static_cast<size_t>(file_trip)];
+        if (pair.member < 0 || static_cast<size_t>(pair.member) >= d->dy_mdays.size() ||
+            !d->dy_mdays[static_cast<size_t>(pair.member)].md_day) {
+            qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: virtual route has no day for member %d. Please report this error",
+                     "qdb_get_trip", pair.member);
+            return false;
+        }
+        const qdb_member &member = d->dy_mdays[static_cast<size_t>(pair.member)];
+        if (!qdb_get_trip(member.md_day, pair.trip, ref))
+            return false;
+        ref->member = &member;
+        ref->offset = member.nml - member.offset;
+        return true;
+    }
+
+    if (file_trip < 0 || static_cast<size_t>(file_trip) >= d->dy_trips.size()) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: sort table names trip %d of %d. Please report this error", "qdb_get_trip",
+                 file_trip, d->dy_nth);
+        return false;
+    }
+    ref->trip = &d->dy_trips[static_cast<size_t>(file_trip)];
+    ref->owner = d;
+    ref->member = nullptr;
+    ref->offset = 0;
+    return true;
+}
+
+namespace {
+
+int clamp_module(int value, int low, int high)
+{
+    return value < low ? low : (value > high ? high : value);
+}
+
+// A member trip's module moved into the virtual route's numbering and limited
+// to the member's section.
+int member_to_route(const qdb_member &member, int value)
+{
+    return clamp_module(value + member.offset - member.nml, member.offset, member.offset + member.nmh - member.nml);
+}
+
+} // namespace
+
+int qdb_ref_first_module(const qdb_trip_ref &ref)
+{
+    if (ref.member)
+        return member_to_route(*ref.member, ref.trip->first_stop);
+    return clamp_module(ref.trip->first_stop, 0, ref.trip->last_stop);
+}
+
+int qdb_ref_last_module(const qdb_trip_ref &ref)
+{
+    if (ref.member)
+        return member_to_route(*ref.member, ref.trip->last_stop);
+    return clamp_module(ref.trip->last_stop, 0, ref.trip->last_stop);
+}
+
+stopinfo *qdb_get_stop_info(const char *accessor, Qdb_handle handle, int trip, int module)
+{
+    qdb_trip_ref ref;
+    if (!qdb_get_trip(handle, trip, &ref))
+        return nullptr;
+    int first = qdb_ref_first_module(ref);
+    int last = qdb_ref_last_module(ref);
+    if (module < first || module > last) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s (%s): bad Module_number (%d), range is [%d..%d]", "qdb_get_stop_info",
+                 accessor, module, first, last);
+        return nullptr;
+    }
+    long index = static_cast<long>(module) + ref.offset;
+    if (index < 0 || static_cast<size_t>(index) >= ref.trip->stops.size()) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s (%s): module %d lies outside the trip's day. Please report this error",
+                 "qdb_get_stop_info", accessor, module);
+        return nullptr;
+    }
+    return &ref.trip->stops[static_cast<size_t>(index)];
+}
+
+// ---- Small helpers -----------------------------------------------------------
+
+bool qdb_code_is_safe(const char *code)
+{
+    if (!code || !*code || std::strcmp(code, ".") == 0 || std::strcmp(code, "..") == 0)
+        return false;
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(code); *c; ++c)
+        if (*c == '/' || *c == '\\' || *c < 0x20 || *c == 0x7f)
+            return false;
+    return true;
+}
+
+void qdb_copy_text(char *target, size_t size, const char *text)
+{
+    size_t length = text ? strnlen(text, size - 1) : 0;
+    if (length)
+        std::memcpy(target, text, length);
+    target[length] = '\0';
+}
+
+const char *qdb_strip_id(const char *id)
+{
+    while (id[0] == '_' && id[1] != '\0')
+        ++id;
+    return id;
+}
+
+int qdb_set_file_order(day *d, double default_speed)
+{
+    d->dy_sort_module = -1;
+    d->dy_default_speed = default_speed;
+    d->dy_extrapolated.clear();
+    if (d->dy_nth <= 0) {
+        d->dy_trip_sort.clear();
+        return 0;
+    }
+    try {
+        d->dy_trip_sort.resize(static_cast<size_t>(d->dy_nth));
+    } catch (const std::bad_alloc &) {
+        return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (3)", "qdb_sort_trips");
+    }
+    for (int t = 0; t < d->dy_nth; ++t)
+        d->dy_trip_sort[static_cast<size_t>(t)] = t;
+    return 0;
+}
+
+void qdb_compute_loads(qdb_trip *trip, int nmh)
+{
+    for (stopinfo &stop : trip->stops)
+        stop.NPA = QDB_NO_VALUE;
+    int first = trip->first_stop;
+    int last = trip->last_stop;
+    if (first < 0 || last < first || last >= nmh || static_cast<size_t>(last) + 1 >= trip->stops.size())
+        return;
+    bool counted = false;
+    for (int s = first; s < last; ++s) {
+        const stopinfo &stop = trip->stops[static_cast<size_t>(s)];
+        if (stop.NPAA > 0 || stop.NPBA > 0)
+            counted = true;
+    }
+    if (!counted)
+        return;
+    auto known = [](int16_t count) { return count == -1 ? 0 : static_cast<int32_t>(count); };
+    trip->stops[static_cast<size_t>(first)].NPA = known(trip->inherited) + known(trip->stops[static_cast<size_t>(first)].NPAA);
+    for (int s = first; s <= last; ++s) {
+        const stopinfo &stop = trip->stops[static_cast<size_t>(s)];
+        trip->stops[static_cast<size_t>(s) + 1].NPA = stop.NPA + known(stop.NPBA) - known(stop.NPAA);
+    }
+}
+
+// ---- Creating and freeing ----------------------------------------------------
+
+Qdb_handle qdb_new(const char *basedir, const char *company_name, const char *line_id, const char *route_id,
+                   int date, int nth, int nmh, int nbh)
+{
+    const char *name = "qdb_new";
+    auto id_ok = [](const char *id) {
+        return id && *id && std::strlen(id) <= QDB_ID_LENGTH && qdb_code_is_safe(qdb_strip_id(id));
+    };
+    bool counts_ok = ((nth >= 1 && date >= 0) || (nth == -1 && date == -1)) && nth <= QDB_MAX_COUNT && nmh >= 2 &&
+                     nmh <= QDB_MAX_COUNT && nbh >= 0 && nbh <= QDB_MAX_COUNT;
+    if (!company_name || !*company_name || std::strlen(company_name) > QDB_COMPANY_LENGTH || !id_ok(line_id) ||
+        !id_ok(route_id) || !counts_ok) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT,
+                 "%s: bad arguments (Company_name=\"%s\", Line_ID=\"%s\", Route_ID=\"%s\", Date=%08d, Nth=%d, Nmh=%d, "
+                 "Nbh=%d)",
+                 name, text_or_empty(company_name), text_or_empty(line_id), text_or_empty(route_id), date, nth, nmh,
+                 nbh);
+        return nullptr;
+    }
+
+    day *d = new (std::nothrow) day;
+    if (!d) {
+        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: cannot allocate struct day", name);
+        return nullptr;
+    }
+    qdb_copy_text(d->dy_company, sizeof d->dy_company, company_name);
+    qdb_copy_text(d->dy_line, sizeof d->dy_line, qdb_strip_id(line_id));
+    qdb_copy_text(d->dy_route, sizeof d->dy_route, qdb_strip_id(route_id));
+    d->dy_date = date;
+    d->dy_nth = nth;
+    d->dy_nmh = nmh;
+    d->dy_nbh = nbh;
+    try {
+        d->dy_basedir = basedir && *basedir ? basedir : ".";
+    } catch (const std::bad_alloc &) {
+        delete d;
+        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: cannot allocate struct day", name);
+        return nullptr;
+    }
+
+    try {
+        d->dy_modules.resize(static_cast<size_t>(nmh));
+        d->dy_beacons.resize(static_cast<size_t>(nbh));
+        if (nth > 0)
+            d->dy_trips.resize(static_cast<size_t>(nth));
+    } catch (const std::bad_alloc &) {
+        delete d;
+        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: cannot allocate modules, beacons, trips, or trip_sort table", name);
+        return nullptr;
+    }
+    try {
+        for (qdb_trip &trip : d->dy_trips) {
+            trip.stops.resize(static_cast<size_t>(nmh) + 1);
+            trip.beacons.resize(static_cast<size_t>(nbh));
+            init_trip(trip, nmh);
+        }
+    } catch (const std::bad_alloc &) {
+        delete d;
+        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: cannot allocate struct stopinfo or struct beaconinfo", name);
+        return nullptr;
+    }
+
+    d->dy_kind = nth == -1 ? DY_VIRTUAL : DY_NORMAL;
+    if (qdb_set_file_order(d, 1.0) != 0) {
+        delete d;
+        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: cannot allocate modules, beacons, trips, or trip_sort table", name);
+        return nullptr;
+    }
+    d->magic = QDB_MAGIC;
+    return d;
+}
+
+int qdb_close(Qdb_handle handle)
+{
+    if (!qdb_verify_handle("qdb_close", handle))
+        return qdb_error_number;
+    for (qdb_member &member : handle->dy_mdays) {
+        if (member.md_day)
+            qdb_close(member.md_day);
+        member.md_day = nullptr;
+    }
+    if (handle->dy_db)
+        db_close(handle->dy_db);
+    handle->dy_db = nullptr;
+    handle->magic = QDB_MAGIC_FREED;
+    delete handle;
+    return 0;
+}
+
+// ---- Day accessors -----------------------------------------------------------
+
+const char *qdb_company_name(Qdb_handle handle)
+{
+    return qdb_verify_handle(__func__, handle) ? handle->dy_company : nullptr;
+}
+
+const char *qdb_line_ID(Qdb_handle handle)
+{
+    return qdb_verify_handle(__func__, handle) ? handle->dy_line : nullptr;
+}
+
+const char *qdb_route_ID(Qdb_handle handle)
+{
+    return qdb_verify_handle(__func__, handle) ? handle->dy_route : nullptr;
+}
+
+int qdb_date(Qdb_handle handle)
+{
+    return qdb_verify_handle(__func__, handle) ? handle->dy_date : -qdb_error_number;
+}
+
+int qdb_nth(Qdb_handle handle)
+{
+    return qdb_verify_handle(__func__, handle) ? handle->dy_nth : -qdb_error_number;
+}
+
+int qdb_nmh(Qdb_handle handle)
+{
+    return qdb_verify_handle(__func__, handle) ? handle->dy_nmh : -qdb_error_number;
+}
+
+// ---- Module and beacon accessors ---------------------------------------------
+
+namespace {
+
+qdb_module *checked_module(const char *caller, Qdb_handle handle, int module)
+{
+    return qdb_verify_handle(caller, handle) ? qdb_get_module(handle, module) : nullptr;
+}
+
+template <typename Field>
+int module_int(const char *caller, Qdb_handle handle, int module, Field qdb_module::*field)
+{
+    qdb_module *m = checked_module(caller, handle, module);
+    return m ? static_cast<int>(m->*field) : -qdb_error_number;
+}
+
+float module_float(const char *caller, Qdb_handle handle, int module, float qdb_module::*field)
+{
+    qdb_module *m = checked_module(caller, handle, module);
+    return m ? m->*field : static_cast<float>(-qdb_error_number);
+}
+
+double module_degrees(const char *caller, Qdb_handle handle, int module, int32_t qdb_module::*field)
+{
+    qdb_module *m = checked_module(caller, handle, module);
+    return m ? m->*field / 60000.0 : static_cast<double>(-qdb_error_number);
+}
+
+} // namespace
+
+int qdb_module_company_code(Qdb_handle handle, int module)
+{
+    return module_int(__func__, handle, module, &qdb_module::stop_id);
+}
+
+int qdb_module_distance(Qdb_handle handle, int module)
+{
+    return module_int(__func__, handle, module, &qdb_module::distance);
+}
+
+double qdb_module_EW(Qdb_handle handle, int module)
+{
+    return module_degrees(__func__, handle, module, &qdb_module::EW);
+}
+
+double qdb_module_NS(Qdb_handle handle, int module)
+{
+    return module_degrees(__func__, handle, module, &qdb_module::NS);
+}
+
+float qdb_module_X(Qdb_handle handle, int module)
+{
+    return module_float(__func__, handle, module, &qdb_module::geo_x);
+}
+
+float qdb_module_Y(Qdb_handle handle, int module)
+{
+    return module_float(__func__, handle, module, &qdb_module::geo_y);
+}
+
+float qdb_module_radius(Qdb_handle handle, int module)
+{
+    return module_float(__func__, handle, module, &qdb_module::geo_radius);
+}
+
+const char *qdb_module_name(Qdb_handle handle, int module)
+{
+    qdb_module *m = checked_module(__func__, handle, module);
+    return m ? m->name : nullptr;
+}
+
+const char *qdb_module_short_name(Qdb_handle handle, int module)
+{
+    qdb_module *m = checked_module(__func__, handle, module);
+    return m ? m->short_name : nullptr;
+}
+
+int qdb_beacon_code(Qdb_handle handle, int beacon)
+{
+    if (!qdb_verify_handle(__func__, handle))
+        return -qdb_error_number;
+    qdb_beacon *b = qdb_get_beacon(handle, beacon);
+    return b ? b->code : -qdb_error_number;
+}
+
+// ---- Trip accessors ------------------------------------------------------------
+
+namespace {
+
+qdb_trip *checked_trip(const char *caller, Qdb_handle handle, int trip, qdb_trip_ref *ref)
+{
+    if (!qdb_verify_handle(caller, handle) || !qdb_get_trip(handle, trip, ref))
+        return nullptr;
+    return ref->trip;
+}
+
+template <typename Field>
+int trip_int(const char *caller, Qdb_handle handle, int trip, Field qdb_trip::*field)
+{
+    qdb_trip_ref ref;
+    qdb_trip *t = checked_trip(caller, handle, trip, &ref);
+    return t ? static_cast<int>(t->*field) : -qdb_error_number;
+}
+
+bool flag_ok(const char *caller, int which_flag)
+{
+    if (which_flag >= 0 && which_flag < QDB_TRIP_FLAG_COUNT)
+        return true;
+    qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad Which_flag (%d), valid range is 0..%d", caller, which_flag,
+             QDB_TRIP_FLAG_COUNT - 1);
+    return false;
+}
+
+} // namespace
+
+int qdb_trip_company_code(Qdb_handle handle, int trip)
+{
+    return trip_int(__func__, handle, trip, &qdb_trip::trip_id);
+}
+
+int qdb_trip_shift(Qdb_handle handle, int trip)
+{
+    return trip_int(__func__, handle, trip, &qdb_trip::shift);
+}
+
+int qdb_trip_driver_id(Qdb_handle handle, int trip)
+{
+    return trip_int(__func__, handle, trip, &qdb_trip::driver_id);
+}
+
+int qdb_trip_vehicle_id(Qdb_handle handle, int trip)
+{
+    return trip_int(__func__, handle, trip, &qdb_trip::vehicle_id);
+}
+
+int qdb_trip_observed_shift(Qdb_handle handle, int trip)
+{
+    return trip_int(__func__, handle, trip, &qdb_trip::observed_shift);
+}
+
+int qdb_trip_vehicle_max_load(Qdb_handle handle, int trip)
+{
+    return trip_int(__func__, handle, trip, &qdb_trip::vehicle_max_load);
+}
+
+int qdb_trip_source_begin_odo(Qdb_handle handle, int trip)
+{
+    return trip_int(__func__, handle, trip, &qdb_trip::begin_odometer_value);
+}
+
+int qdb_trip_source_end_odo(Qdb_handle handle, int trip)
+{
+    return trip_int(__func__, handle, trip, &qdb_trip::end_odometer_value);
+}
+
+int qdb_trip_source_begin_time(Qdb_handle handle, int trip)
+{
+    return trip_int(__func__, handle, trip, &qdb_trip::begin_time);
+}
+
+int qdb_trip_source_end_time(Qdb_handle handle, int trip)
+{
+    return trip_int(__func__, handle, trip, &qdb_trip::end_time);
+}
+
+const char *qdb_trip_source_filename(Qdb_handle handle, int trip)
+{
+    qdb_trip_ref ref;
+    qdb_trip *t = checked_trip(__func__, handle, trip, &ref);
+    return t ? t->trip_source_filename : nullptr;
+}
+
+int qdb_trip_nml(Qdb_handle handle, int trip)
+{
+    qdb_trip_ref ref;
+    return checked_trip(__func__, handle, trip, &ref) ? qdb_ref_first_module(ref) : -qdb_error_number;
+}
+
+int qdb_trip_nmh(Qdb_handle handle, int trip)
+{
+    qdb_trip_ref ref;
+    return checked_trip(__func__, handle, trip, &ref) ? qdb_ref_last_module(ref) : -qdb_error_number;
+}
+
+int qdb_trip_flag(Qdb_handle handle, int trip, int which_flag)
+{
+    qdb_trip_ref ref;
+    qdb_trip *t = checked_trip(__func__, handle, trip, &ref);
+    if (!t || !flag_ok(__func__, which_flag))
+        return -qdb_error_number;
+    return t->flags[which_flag];
+}
+
+const char *qdb_trip_flag_comment(Qdb_handle handle, int trip, int which_flag)
+{
+    static char comment[QDB_FLAG_COMMENT_LENGTH + 1];
+    qdb_trip_ref ref;
+    qdb_trip *t = checked_trip(__func__, handle, trip, &ref);
+    if (!t || !flag_ok(__func__, which_flag))
+        return nullptr;
+    qdb_copy_text(comment, sizeof comment, t->trip_flag_comments[which_flag]);
+    return comment;
+}
+
+// ---- Stop accessors --------------------------------------------------------------
+
+namespace {
+
+template <typename Field>
+int stop_int(const char *caller, Qdb_handle handle, int trip, int module, Field stopinfo::*field)
+{
+    if (!qdb_verify_handle(caller, handle))
+        return -qdb_error_number;
+    stopinfo *stop = qdb_get_stop_info(caller, handle, trip, module);
+    return stop ? static_cast<int>(stop->*field) : -qdb_error_number;
+}
+
+} // namespace
+
+int qdb_stop_mat(Qdb_handle handle, int trip, int module)
+{
+    return stop_int(__func__, handle, trip, module, &stopinfo::MAT);
+}
+
+int qdb_stop_mlt(Qdb_handle handle, int trip, int module)
+{
+    return stop_int(__func__, handle, trip, module, &stopinfo::MLT);
+}
+
+int qdb_stop_maa(Qdb_handle handle, int trip, int module)
+{
+    return stop_int(__func__, handle, trip, module, &stopinfo::MAA);
+}
+
+int qdb_stop_mla(Qdb_handle handle, int trip, int module)
+{
+    return stop_int(__func__, handle, trip, module, &stopinfo::MLA);
+}
+
+int qdb_stop_tsa(Qdb_handle handle, int trip, int module)
+{
+    return stop_int(__func__, handle, trip, module, &stopinfo::TSA);
+}
+
+int qdb_stop_tdsa(Qdb_handle handle, int trip, int module)
+{
+    return stop_int(__func__, handle, trip, module, &stopinfo::TDSA);
+}
+
+int qdb_stop_tcsa(Qdb_handle handle, int trip, int module)
+{
+    return stop_int(__func__, handle, trip, module, &stopinfo::TCSA);
+}
+
+int qdb_stop_tdma(Qdb_handle handle, int trip, int module)
+{
+    return stop_int(__func__, handle, trip, module, &stopinfo::TDMA);
+}
+
+int qdb_stop_tcma(Qdb_handle handle, int trip, int module)
+{
+    return stop_int(__func__, handle, trip, module, &stopinfo::TCMA);
+}
+
+int qdb_beacon_mpma(Qdb_handle handle, int trip, int beacon)
+{
+    qdb_trip_ref ref;
+    qdb_trip *t = checked_trip(__func__, handle, trip, &ref);
+    if (!t)
+        return -qdb_error_number;
+    if (beacon < 0 || beacon >= handle->dy_nbh || static_cast<size_t>(beacon) >= t->beacons.size())
+        return -qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad Beacon_number (%d), range is [0..%d]", "qdb_get_beacon_info",
+                         beacon, handle->dy_nbh - 1);
+    return t->beacons[static_cast<size_t>(beacon)].MPMA;
+}
+
+// ---- Setters ---------------------------------------------------------------------
+
+namespace {
+
+// Sets a flag and, unless comment is null, its comment.
+int set_flag(const char *caller, Qdb_handle handle, int trip, int which_flag, int value, const char *comment)
+{
+    if (!qdb_verify_handle(caller, handle))
+        return qdb_error_number;
+    if (value != 0 && value != 1)
+        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad value for Boolean(%d), allowed range is 0..1.",
+                        "qdb_check_boolean", value);
+    qdb_trip_ref ref;
+    if (!qdb_get_trip(handle, trip, &ref))
+        return qdb_error_number;
+    if (!flag_ok(caller, which_flag))
+        return qdb_error_number;
+    ref.trip->flags[which_flag] = static_cast<uint8_t>(value);
+    if (comment) {
+        char copy[QDB_FLAG_COMMENT_LENGTH + 1];
+        qdb_copy_text(copy, sizeof copy, comment);
+        std::memcpy(ref.trip->trip_flag_comments[which_flag], copy, sizeof copy);
+    }
+    return 0;
+}
+
+} // namespace
+
+int qdb_set_commented_trip_flag(Qdb_handle handle, int trip, int which_flag, int value, const char *comment)
+{
+    return set_flag(__func__, handle, trip, which_flag, value, comment ? comment : "");
+}
+
+int qdb_set_trip_flag(Qdb_handle handle, int trip, int which_flag, int value)
+{
+    return set_flag(__func__, handle, trip, which_flag, value, nullptr);
+}
+
+int qdb_define_module(Qdb_handle handle, int module, int company_code, const char *name, const char *short_name,
+                      int position)
+{
+    qdb_module *m = checked_module(__func__, handle, module);
+    if (!m)
+        return qdb_error_number;
+    if (position < 0 || position >= QDB_MAX_POSITION)
+        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad Position (%d) specified for module %d", __func__, position,
+                        module);
+    m->stop_id = company_code;
+    m->distance = position;
+    qdb_copy_text(m->name, sizeof m->name, name);
+    qdb_copy_text(m->short_name, sizeof m->short_name, short_name);
+    handle->dy_objects.clear();
+    handle->dy_object_kinds = 0;
+    return 0;
+}
+
+int qdb_define_module_location(Qdb_handle handle, int module, double ns, double ew, float x, float y, float radius)
+{
+    qdb_module *m = checked_module(__func__, handle, module);
+    if (!m)
+        return qdb_error_number;
+    // Degrees x 60000 must fit 32 bits; beyond that (or NaN) the conversion
+    // would be undefined.
+    double ns_stored = std::trunc(ns * 60000.0);
+    double ew_stored = std::trunc(ew * 60000.0);
+    auto fits = [](double v) { return v >= -2147483648.0 && v <= 2147483647.0; };
+    if (!fits(ns_stored) || !fits(ew_stored))
+        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad coordinates (NS=%f, EW=%f) for module %d", __func__, ns, ew,
+                        module);
+    m->NS = static_cast<int32_t>(ns_stored);
+    m->EW = static_cast<int32_t>(ew_stored);
+    m->geo_x = x;
+    m->geo_y = y;
+    m->geo_radius = radius;
+    return 0;
+}
+
+// ---- Week dates ----------------------------------------------------------------------
+// Day numbers count from 1 January of year 0 with every fourth year, year 0
+// included, a leap year: the calendar of 1901 to 2099. 64-bit throughout, so
+// that no input can overflow.
+
+namespace {
+
+constexpr int64_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+constexpr int64_t kDaysInFourYears = 4 * 365 + 1;
+
+int64_t floor_div(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+int64_t floor_mod(int64_t a, int64_t b)
+{
+    return a - floor_div(a, b) * b;
+}
+
+int64_t day_number(int64_t year, int64_t month, int64_t mday)
+{
+    // A month outside 1..12 moves into the neighbouring years.
+    year += floor_div(month - 1, 12);
+    month = floor_mod(month - 1, 12) + 1;
+    bool leap = floor_mod(year, 4) == 0;
+    return 365 * year + floor_div(year + 3, 4) + kDaysBeforeMonth[month - 1] + (leap && month > 2 ? 1 : 0) + mday -
+           1;
+}
+
+struct calendar_date {
+    int64_t year, month, mday;
+};
+
+calendar_date from_day_number(int64_t n)
+{
+    int64_t cycles = floor_div(n, kDaysInFourYears);
+    int64_t rest = n - cycles * kDaysInFourYears;  // 0 .. 1460, the leap year first
+    int64_t year_in_cycle = 0;
+    if (rest >= 366) {
+        rest -= 366;
+        year_in_cycle = 1 + rest / 365;
+        rest %= 365;
+    }
+    bool leap = year_in_cycle == 0;
+    int64_t month = 12;
+    while (month > 1 && rest < kDaysBeforeMonth[month - 1] + (leap && month > 2 ? 1 : 0))
+        --month;
+    return {cycles * 4 + year_in_cycle, month, rest - kDaysBeforeMonth[month - 1] - (leap && month > 2 ? 1 : 0) + 1};
+}
+
+// 0 Monday .. 6 Sunday; 16 June 2008 was a Monday.
+int64_t weekday(int64_t n)
+{
+    return floor_mod(n - day_number(2008, 6, 16), 7);
+}
+
+} // namespace
+
+void qdb_date_to_week(int date, int *iso_year, int *iso_week, int *day_of_week)
+{
+    int64_t n = day_number(date / 10000, (date / 100) % 100, date % 100);
+    int64_t wd = weekday(n);
+    // The ISO year is the year of the week's Thursday.
+    int64_t thursday = n - wd + 3;
+    int64_t year = from_day_number(thursday).year;
+    if (iso_year)
+        *iso_year = static_cast<int>(year);
+    if (iso_week)
+        *iso_week = static_cast<int>((thursday - day_number(year, 1, 1)) / 7 + 1);
+    if (day_of_week)
+        *day_of_week = static_cast<int>(wd);
+}
+
+int qdb_week_to_date(int iso_year, int iso_week, int day_of_week)
+{
+    // 4 January always lies in week 1.
+    int64_t january4 = day_number(iso_year, 1, 4);
+    int64_t n = january4 - weekday(january4) + 7 * (static_cast<int64_t>(iso_week) - 1) + day_of_week;
+    calendar_date c = from_day_number(n);
+    return static_cast<int>(c.year * 10000 + c.month * 100 + c.mday);
+}

@@ -1,0 +1,214 @@
+// The trip database: one day of one line route (a normal day, loaded from its
+// base file) or one virtual route, held in memory behind an opaque handle and
+// read through accessors by day, module (stop), beacon, trip and stop.
+//
+// Conventions, for every operation that takes a Qdb_handle:
+//  - The handle is checked first: null or not a live day gives
+//    "<operation>: invalid Qdb_handle: <pointer>", error 6.
+//  - Integer functions return the value or the negated error number; float
+//    functions the value or the negated error number as a float; pointer
+//    functions a pointer into the day (valid until the day changes or is
+//    closed) or null; procedures 0 or the error number. A negated error number
+//    shares its range with real negative values (-1 missing, negative stop
+//    codes): tell them apart through qdb_error_number.
+//  - Every failure leaves "<operation>: text" in qdb_error_message (cut at
+//    2000 characters) and its number in qdb_error_number: 6 invalid handle or
+//    bad file, 8 out of memory, 33 bad argument, or the system's errno.
+//  - Trip numbers are sorted trip numbers (file order until the trips are
+//    sorted); module numbers run from 0 to qdb_nmh - 1, beacon numbers from 0.
+//  - Times of day are seconds since midnight (up to 108000), dates yyyymmdd,
+//    positions metres from the start of the route, coordinates degrees x 60000
+//    in the day; every missing value is -1 (QDB_NO_VALUE) as returned.
+//  - Single thread only: the error buffers and the static text buffers of
+//    qdb_trip_flag_comment, qdb_filename and qdb_current_filename are shared.
+#pragma once
+
+#include <cstdint>
+
+// One day or virtual route in memory; opaque outside the library.
+struct day;
+typedef day *Qdb_handle;
+
+constexpr int QDB_NO_VALUE = -1;          // a missing time, date, id or count
+constexpr int QDB_NO_COUNT16 = 0xFFFF;    // a missing 16-bit count as stored
+
+// Kinds of day.
+constexpr int DY_NORMAL = 1;
+constexpr int DY_VIRTUAL = 2;
+
+// Which_flag of the trip flags.
+constexpr int QDB_TRIP_IS_RECOGNIZED = 0;
+constexpr int QDB_VEHICLE_COUNTED_PASSENGERS = 1;
+constexpr int QDB_DONT_USE_TIMES = 2;
+constexpr int QDB_DONT_USE_PASSENGERS = 3;
+constexpr int QDB_TRIP_FLAG_COUNT = 4;
+
+// Lengths of texts in the day, without the terminator.
+constexpr int QDB_COMPANY_LENGTH = 30;
+constexpr int QDB_ID_LENGTH = 8;                 // line and route IDs
+constexpr int QDB_MODULE_NAME_LENGTH = 30;
+constexpr int QDB_MODULE_SHORT_NAME_LENGTH = 2;
+constexpr int QDB_TIMETABLE_NAME_LENGTH = 30;
+constexpr int QDB_FLAG_COMMENT_LENGTH = 32;
+constexpr int QDB_TRIP_SOURCE_FILENAME_LENGTH = 20;
+// Highest count of trips, modules or beacons (they are 16-bit numbers).
+constexpr int QDB_MAX_COUNT = 32767;
+
+// Errors.
+constexpr int QDB_ERROR_BAD_HANDLE = 6;    // invalid handle, bad file content
+constexpr int QDB_ERROR_NO_MEMORY = 8;
+constexpr int QDB_ERROR_BAD_ARGUMENT = 33;
+constexpr int QDB_ERROR_MESSAGE_SIZE = 2000;
+
+// The last failure's message, "<operation>: text"; kept until the next failure.
+extern char qdb_error_message[QDB_ERROR_MESSAGE_SIZE];
+// The last failure's error number.
+extern int qdb_error_number;
+
+// ---- Creating and freeing --------------------------------------------------
+
+// A new normal day (Nth >= 1 trips, Date >= 0) or a virtual route (Nth = -1
+// and Date = -1) with Nmh >= 2 modules and Nbh >= 0 beacons, every value
+// missing, trips in file order. Basedir null or empty means ".". Leading "_" of
+// Line_ID and Route_ID are dropped (one character always kept). Null on
+// failure: 33 "bad arguments (...)" for an empty or too long company name (30)
+// or ID (8), an ID that cannot be part of a file name ("/", "\", a control
+// character, "." or ".."), bad counts (above 32767 too); 8 out of memory.
+Qdb_handle qdb_new(const char *basedir, const char *company_name, const char *line_id, const char *route_id,
+                   int date, int nth, int nmh, int nbh);
+// Frees the day with its kept db file tree and everything it owns. 0 or 6.
+int qdb_close(Qdb_handle handle);
+
+// ---- The day ---------------------------------------------------------------
+
+const char *qdb_company_name(Qdb_handle handle);
+const char *qdb_line_ID(Qdb_handle handle);   // without leading "_"
+const char *qdb_route_ID(Qdb_handle handle);  // without leading "_"
+int qdb_date(Qdb_handle handle);              // yyyymmdd; -1 for a virtual route without date
+int qdb_nth(Qdb_handle handle);               // number of trips; -1 in a day made without trips
+int qdb_nmh(Qdb_handle handle);               // number of modules (stops), at least 2
+
+// ---- Modules and beacons ---------------------------------------------------
+// A module number outside 0 .. nmh - 1 gives
+// "qdb_get_module: bad Module_number (m), range is [0..nmh - 1]", error 33.
+
+int qdb_module_company_code(Qdb_handle handle, int module);   // stop_id, -1 until defined
+int qdb_module_distance(Qdb_handle handle, int module);       // metres, -1 until defined
+double qdb_module_EW(Qdb_handle handle, int module);          // degrees (stored / 60000)
+double qdb_module_NS(Qdb_handle handle, int module);          // degrees (stored / 60000)
+float qdb_module_X(Qdb_handle handle, int module);            // NaN until defined
+float qdb_module_Y(Qdb_handle handle, int module);            // NaN until defined
+float qdb_module_radius(Qdb_handle handle, int module);       // NaN until defined
+const char *qdb_module_name(Qdb_handle handle, int module);        // at most 30 characters
+const char *qdb_module_short_name(Qdb_handle handle, int module);  // at most 2 characters
+
+// The beacon's code, -1 until defined. A beacon number outside 0 .. nbh - 1
+// gives "qdb_get_beacon: bad Beacon_number (b), range is [0..nbh - 1]", error 33.
+int qdb_beacon_code(Qdb_handle handle, int beacon);
+
+// ---- Trips -----------------------------------------------------------------
+// A trip number outside 0 .. nth - 1 gives
+// "qdb_get_trip: bad Trip_number (t), range is [0..nth - 1]", error 33.
+
+int qdb_trip_company_code(Qdb_handle handle, int trip);   // trip_id
+int qdb_trip_shift(Qdb_handle handle, int trip);
+int qdb_trip_driver_id(Qdb_handle handle, int trip);
+int qdb_trip_vehicle_id(Qdb_handle handle, int trip);
+int qdb_trip_observed_shift(Qdb_handle handle, int trip);
+int qdb_trip_vehicle_max_load(Qdb_handle handle, int trip);  // -1 missing
+// The extent of the trip's source data: odometer values and times, -1 missing.
+int qdb_trip_source_begin_odo(Qdb_handle handle, int trip);
+int qdb_trip_source_end_odo(Qdb_handle handle, int trip);
+int qdb_trip_source_begin_time(Qdb_handle handle, int trip);
+int qdb_trip_source_end_time(Qdb_handle handle, int trip);
+const char *qdb_trip_source_filename(Qdb_handle handle, int trip);  // at most 20 characters
+// The trip's first and last module in the route's numbering.
+int qdb_trip_nml(Qdb_handle handle, int trip);
+int qdb_trip_nmh(Qdb_handle handle, int trip);
+// Flag Which_flag (QDB_TRIP_IS_RECOGNIZED ..) of the trip, 0 or 1; Which_flag
+// outside 0..3: "bad Which_flag (w), valid range is 0..3", -33.
+int qdb_trip_flag(Qdb_handle handle, int trip, int which_flag);
+// Copy of the flag's comment in one static buffer of 33 characters, valid
+// until the next call; null on failure (a bad Which_flag as above, 33).
+const char *qdb_trip_flag_comment(Qdb_handle handle, int trip, int which_flag);
+
+// ---- Stops and beacon events of a trip -------------------------------------
+// The module must lie within qdb_trip_nml .. qdb_trip_nmh, else
+// "qdb_get_stop_info (<accessor>): bad Module_number (m), range is [first..last]", error 33.
+
+int qdb_stop_mat(Qdb_handle handle, int trip, int module);   // timetable arrival, -1 missing
+int qdb_stop_mlt(Qdb_handle handle, int trip, int module);   // timetable departure
+int qdb_stop_maa(Qdb_handle handle, int trip, int module);   // actual arrival
+int qdb_stop_mla(Qdb_handle handle, int trip, int module);   // actual departure
+// Durations in seconds, -1 missing.
+int qdb_stop_tsa(Qdb_handle handle, int trip, int module);
+int qdb_stop_tdsa(Qdb_handle handle, int trip, int module);
+int qdb_stop_tcsa(Qdb_handle handle, int trip, int module);
+int qdb_stop_tdma(Qdb_handle handle, int trip, int module);
+int qdb_stop_tcma(Qdb_handle handle, int trip, int module);
+
+// Actual passing time of the trip at the beacon, -1 missing. A beacon number
+// outside the day's own beacons gives
+// "qdb_get_beacon_info: bad Beacon_number (b), range is [0..nbh - 1]", error 33.
+int qdb_beacon_mpma(Qdb_handle handle, int trip, int beacon);
+
+// ---- Setters ---------------------------------------------------------------
+
+// Sets flag Which_flag of the trip to value and its comment to the first 32
+// characters of comment (null: empty). 0 or 33: value not 0 or 1 ("bad value
+// for Boolean(v), allowed range is 0..1.", checked before the trip), bad trip
+// number, bad Which_flag.
+int qdb_set_commented_trip_flag(Qdb_handle handle, int trip, int which_flag, int value, const char *comment);
+// qdb_set_commented_trip_flag keeping the flag's comment.
+int qdb_set_trip_flag(Qdb_handle handle, int trip, int which_flag, int value);
+// Defines a module: company code, name (cut to 30), short name (cut to 2) and
+// position in metres, 0 <= position < 8388608 ("bad Position (p) specified for
+// module m", 33). 0 or the error number.
+int qdb_define_module(Qdb_handle handle, int module, int company_code, const char *name, const char *short_name,
+                      int position);
+// Sets a module's location: NS and EW in degrees, stored as degrees x 60000
+// truncated toward zero (a value beyond +-35791 degrees or not finite gives 33);
+// X, Y and radius as given. 0 or the error number.
+int qdb_define_module_location(Qdb_handle handle, int module, double ns, double ew, float x, float y,
+                               float radius);
+
+// ---- Week dates (no handle, no error) --------------------------------------
+// ISO 8601 week dates, weekday 0 = Monday to 6 = Sunday. Every year divisible
+// by 4 counts as a leap year, so both are exact from 1901 to 2099. A week past
+// the last week of a year continues into the next year; week 0 is the week
+// before week 1.
+
+// The ISO year, week and weekday of date; any output may be null.
+void qdb_date_to_week(int date, int *iso_year, int *iso_week, int *day_of_week);
+// The date of the ISO year, week and weekday.
+int qdb_week_to_date(int iso_year, int iso_week, int day_of_week);
+
+// ---- Base files --------------------------------------------------------------
+
+// Loads a base file into a new day. Null on failure: the db file cannot be
+// read (the db error's number), its base item is not "QUELBAR Basefile", its
+// magic is wrong, a required item is missing or has the wrong kind, a value is
+// out of range (a trip's first_stop/last_stop outside the modules, counts above
+// 32767) or a line or route code cannot be part of a file name (all 6), out of
+// memory (8).
+Qdb_handle qdb_load(const char *filename);
+// Writes the day to its base file through "<file>.tmp" and a rename, so that a
+// failed save leaves the old file as it was. A loaded day is written back to
+// the file it came from, keeping the items that only that file has; when the
+// name built from the day's line, route and date is another file's name the
+// save is refused (33). A day made by qdb_new is written to qdb_filename of
+// its base directory. 0 or the error number.
+int qdb_save(Qdb_handle handle);
+// The base file's path for the day: <basedir>/T<line><route>_<yyyy>_<ww><d>.qdb
+// (line and route right-aligned in 8 characters padded with "_"; ISO year, week
+// and weekday of date), or <basedir>/T<line><route>_________.qdb for date < 0.
+// One static buffer, valid until the next call. Null on failure (33: null
+// argument, an ID that cannot be part of a file name, basedir longer than 9967
+// characters).
+const char *qdb_filename(const char *basedir, const char *line_id, const char *route_id, int date);
+// qdb_filename of the day, kept by the library until the next call. Null on failure.
+const char *qdb_current_filename(Qdb_handle handle);
+// The date that a base file's name encodes, or -1 (33). The part after the
+// last "/", from its first "T", must read T, 16 characters, _, a 4-digit year,
+// _, a 2-digit week 1..53, a weekday digit 0..6 and ".qdb" in any case.
+int qdb_filename_to_date(const char *filename);

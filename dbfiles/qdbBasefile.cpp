@@ -1,0 +1,1318 @@
+// Base files: loading a day from its db file, saving it back (keeping the
+// items that only an older file has), and the names of base files.
+//
+// The schema, in member order of the base item "QUELBAR Basefile" (kinds of
+// dbfiles.h; n is the text's length):
+//
+//   magic                 Uint32      0xdfa23991
+//   version               Structure   major Uint8 = 1, minor Uint8 = 0
+//   company               String n    1 to 30 characters
+//   line, route           String n    1 to 8 characters, leading "_" removed
+//   date                  YYYYMMDD    normal day only
+//   timetable             Structure   name String30; valid Structure: from, until
+//                                     YYYYMMDD, default_days_of_week Bitvector
+//                                     "Monday" .. "Sunday" (normal day only)
+//   modules               Array[nmh] of module: stop_id Int32, distance Int24,
+//                                     name String30, short_name String2,
+//                                     geo_coords GEOCoords, geo_x, geo_y,
+//                                     geo_radius Float IEEE 32bit ("nan" when undefined)
+//   beacons               Array[nbh] of beacon: code Int32, distance Int24 (nbh > 0)
+//   trips                 Array[nth] of trip (normal day only):
+//       trip_id, shift, observed_shift, driver_id, vehicle_id   Int32
+//       flags                Bitvector "trip_is_recognized", "vehicle_counted_passengers",
+//                            "dont_use_times", "dont_use_passengers"
+//       trip_flag_comments   Array[4] of trip_flag_comment String32
+//       first_stop, last_stop                     Int8 (Int16 when nmh >= 128)
+//       vehicle_seats, vehicle_stands, vehicle_max_load   Int16
+//       trip_source_filename String20
+//       begin_odometer_value, end_odometer_value  Int32
+//       begin_time, end_time HHMMSS
+//       inherited, bequeathed Int16
+//       stop_events          Array[nmh] of stop_event: MAT, MLT, MAA, MLA HHMMSS;
+//                            TSA, TDSA, TCSA, TDMA, TCMA, NPAA, NPBA Int16;
+//                            flags Bitvector "no_control_time_allowed"
+//       beacon_events        Array[nbh] of beacon_event: MPMA HHMMSS (nbh > 0)
+//   virtual_routes        Array[members] of virtual_route (virtual route with members)
+//
+// Missing values are stored as held: -1 in integers and times, 0xFFFF in the
+// 16-bit counts. A file without "trips" is a virtual route.
+#include "dbfiles/qdbInt.h"
+
+#include <array>
+#include <cctype>
+#include <cstdarg>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kBaseItemName = "QUELBAR Basefile";
+constexpr uint32_t kOtherMagic = 0xdfa23993;  // named in the message, never accepted
+constexpr int kVersionMajor = 1;
+constexpr int kVersionMinor = 0;
+constexpr const char *kDayNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+constexpr const char *kTripFlagNames[QDB_TRIP_FLAG_COUNT] = {"trip_is_recognized", "vehicle_counted_passengers",
+                                                             "dont_use_times", "dont_use_passengers"};
+constexpr const char *kIdNames[5] = {"trip_id", "shift", "observed_shift", "driver_id", "vehicle_id"};
+constexpr int32_t qdb_trip::*kIdFields[5] = {&qdb_trip::trip_id, &qdb_trip::shift, &qdb_trip::observed_shift,
+                                             &qdb_trip::driver_id, &qdb_trip::vehicle_id};
+constexpr const char *kSourceNames[4] = {"begin_odometer_value", "end_odometer_value", "begin_time", "end_time"};
+constexpr int32_t qdb_trip::*kSourceFields[4] = {&qdb_trip::begin_odometer_value, &qdb_trip::end_odometer_value,
+                                                 &qdb_trip::begin_time, &qdb_trip::end_time};
+constexpr int kSourceKinds[4] = {DB_INT32, DB_INT32, DB_HHMMSS, DB_HHMMSS};
+constexpr const char *kVehicleNames[3] = {"vehicle_seats", "vehicle_stands", "vehicle_max_load"};
+constexpr int16_t qdb_trip::*kVehicleFields[3] = {&qdb_trip::vehicle_seats, &qdb_trip::vehicle_stands,
+                                                  &qdb_trip::vehicle_max_load};
+constexpr const char *kStopTimeNames[4] = {"MAT", "MLT", "MAA", "MLA"};
+constexpr int32_t stopinfo::*kStopTimeFields[4] = {&stopinfo::MAT, &stopinfo::MLT, &stopinfo::MAA, &stopinfo::MLA};
+constexpr const char *kStopCountNames[7] = {"TSA", "TDSA", "TCSA", "TDMA", "TCMA", "NPAA", "NPBA"};
+constexpr int16_t stopinfo::*kStopCountFields[7] = {&stopinfo::TSA,  &stopinfo::TDSA, &stopinfo::TCSA,
+                                                    &stopinfo::TDMA, &stopinfo::TCMA, &stopinfo::NPAA,
+                                                    &stopinfo::NPBA};
+constexpr const char *kGeoFloatNames[3] = {"geo_x", "geo_y", "geo_radius"};
+constexpr float qdb_module::*kGeoFloatFields[3] = {&qdb_module::geo_x, &qdb_module::geo_y, &qdb_module::geo_radius};
+
+// Texts kept by the library until the next call of their operation.
+char filename_buffer[QDB_FILENAME_SIZE];
+std::string current_filename;
+std::string load_filename;
+std::string temporary_filename;
+
+// ---- Addressing items ------------------------------------------------------
+
+// An index list from the base item; the schema is at most 6 levels deep.
+struct Path {
+    std::array<int32_t, 8> index{};
+    int count = 0;
+    Path operator/(int32_t i) const
+    {
+        Path p = *this;
+        p.index[static_cast<size_t>(p.count++)] = i;
+        return p;
+    }
+};
+
+// A failure inside reading or writing the fields: its number and text.
+struct FieldFailure {
+    int number;
+    std::string text;
+};
+
+[[noreturn]] void fail_with_db_message()
+{
+    throw FieldFailure{db_error_number ? db_error_number : QDB_ERROR_BAD_HANDLE, db_error_message};
+}
+
+[[noreturn]] __attribute__((format(printf, 2, 3))) void fail(int number, const char *format, ...)
+{
+    char text[QDB_ERROR_MESSAGE_SIZE];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    throw FieldFailure{number, text};
+}
+
+const char *kind_name(int kind)
+{
+    const char *name = db_type_name(kind);
+    return name ? name : "unknown kind";
+}
+
+bool equals_ignoring_case(const char *a, const char *b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+bool holds_integer(int kind)
+{
+    int cls = DB_KIND(kind);
+    return cls == DB_INT || cls == DB_UINT || (cls == DB_TIME && kind != DB_GEOCOORDS) || cls == DB_BIT;
+}
+
+// A member found in a compound item: index -1 when it is absent.
+struct Member {
+    int index = -1;
+    int kind = 0;
+    bool present() const { return index >= 0; }
+};
+
+Member find_member(Db_handle db, const Path &parent, const char *name)
+{
+    Member m;
+    m.index = db_find_index(db, parent.count, parent.index.data(), &m.kind, name);
+    if (m.index < 0)
+        m.index = -1;
+    return m;
+}
+
+// A member that must be there, of the given class (-1: any class).
+Member require_member(Db_handle db, const Path &parent, const char *name, int cls = -1)
+{
+    Member m = find_member(db, parent, name);
+    if (!m.present())
+        fail_with_db_message();
+    if (cls >= 0 && DB_KIND(m.kind) != cls)
+        fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" is a %s, not a %s", name, kind_name(m.kind),
+             kind_name(cls == DB_BIT ? DB_BIT_KIND(0) : cls));
+    return m;
+}
+
+// The count of a compound item, or the value of a scalar.
+Db_value read_value(Db_handle db, const Path &path)
+{
+    Db_value value;
+    if (db_get_data(db, path.count, path.index.data(), &value, nullptr, nullptr) != 0)
+        fail_with_db_message();
+    return value;
+}
+
+// ---- Reading ---------------------------------------------------------------
+
+bool int16_fits(int32_t value, int16_t *out)
+{
+    if (value == 0xFFFF)  // a missing count read through an unsigned kind
+        value = -1;
+    if (value < -32768 || value > 32767)
+        return false;
+    *out = static_cast<int16_t>(value);
+    return true;
+}
+
+// Reads the fields of one base file; every failure throws FieldFailure.
+class Reader {
+public:
+    Reader(Db_handle db, const char *file) : db_(db), file_(file) {}
+
+    Member member(const Path &parent, const char *name) const { return find_member(db_, parent, name); }
+    Member required(const Path &parent, const char *name, int cls = -1) const
+    {
+        return require_member(db_, parent, name, cls);
+    }
+
+    uint32_t count(const Path &path) const { return read_value(db_, path).dv_uint32; }
+
+    int32_t integer(const Path &path, const Member &m, const char *name) const
+    {
+        if (!holds_integer(m.kind))
+            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" of \"%s\" is a %s, not a number", name, file_, kind_name(m.kind));
+        return read_value(db_, path).dv_int32;
+    }
+    int16_t int16(const Path &path, const Member &m, const char *name) const
+    {
+        int32_t value = integer(path, m, name);
+        int16_t out;
+        if (!int16_fits(value, &out))
+            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" of \"%s\" holds %d, beyond 16 bits", name, file_, value);
+        return out;
+    }
+    // An optional 16-bit value: absent, of another kind or beyond 16 bits leaves out as it is.
+    void optional_int16(const Path &path, const Member &m, int16_t *out) const
+    {
+        if (!m.present() || !holds_integer(m.kind))
+            return;
+        Db_value value;
+        if (db_get_data(db_, path.count, path.index.data(), &value, nullptr, nullptr) == 0)
+            int16_fits(value.dv_int32, out);
+    }
+    // Text of at most size - 1 characters.
+    void text(const Path &path, const Member &m, const char *name, char *out, size_t size) const
+    {
+        if (DB_KIND(m.kind) != DB_ASCII)
+            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" of \"%s\" is a %s, not text", name, file_, kind_name(m.kind));
+        text_of_checked_kind(path, out, size);
+    }
+    void text_of_checked_kind(const Path &path, char *out, size_t size) const
+    {
+        Db_value value = read_value(db_, path);
+        value.dv_text[DB_VALUE_SIZE - 1] = '\0';
+        qdb_copy_text(out, size, value.dv_text);
+    }
+    bool bit(const Path &path) const { return read_value(db_, path).dv_int32 != 0; }
+
+    Db_handle db() const { return db_; }
+    const char *file() const { return file_; }
+
+private:
+    Db_handle db_;
+    const char *file_;
+};
+
+// What the header of a base file says about the day.
+struct BasicInfo {
+    int nmh = 0;
+    int nbh = 0;
+    int nth = -1;
+    char company[QDB_COMPANY_LENGTH + 1] = {};
+    char line[QDB_ID_LENGTH + 1] = {};
+    char route[QDB_ID_LENGTH + 1] = {};
+    int32_t date = QDB_NO_VALUE;
+};
+
+int checked_count(const Reader &r, const Path &path, const char *name)
+{
+    uint32_t count = r.count(path);
+    if (count > static_cast<uint32_t>(QDB_MAX_COUNT))
+        fail(QDB_ERROR_BAD_HANDLE, "\"%s\" of \"%s\" holds %u elements, more than %d", name, r.file(), count,
+             QDB_MAX_COUNT);
+    return static_cast<int>(count);
+}
+
+// A line or route code: it becomes part of file names, so a code that could
+// name another directory is refused, and so are bytes after a NUL.
+void read_code(const Reader &r, const char *name, char *out)
+{
+    const Path root;
+    Member m = r.required(root, name, DB_ASCII);
+    Db_value value = read_value(r.db(), root / m.index);
+    size_t width = static_cast<size_t>(DB_WIDTH(m.kind)) + 1;
+    size_t length = strnlen(value.dv_text, width);
+    for (size_t i = length; i < width; ++i)
+        if (value.dv_text[i] != '\0')
+            fail(QDB_ERROR_BAD_HANDLE, "%s code of \"%s\" holds a NUL character", name, r.file());
+    if (length == 0 || length > QDB_ID_LENGTH)
+        fail(QDB_ERROR_BAD_HANDLE, "%s code of \"%s\" has %zu characters, allowed are 1 to %d", name, r.file(), length,
+             QDB_ID_LENGTH);
+    qdb_copy_text(out, QDB_ID_LENGTH + 1, value.dv_text);
+    if (!qdb_code_is_safe(qdb_strip_id(out)))
+        fail(QDB_ERROR_BAD_HANDLE, "%s code \"%s\" of \"%s\" cannot be part of a file name", name, out, r.file());
+}
+
+// The counts, names and date that the day is made from (qdb_import_basic_info).
+// Also checks that every trip holds a stop event per module and a beacon
+// event per beacon before the day's records are allocated, so that a small
+// damaged file cannot make the day ask for a large amount of memory.
+BasicInfo qdb_import_basic_info(Db_handle db, const char *file)
+{
+    Reader r(db, file);
+    const Path root;
+    BasicInfo info;
+
+    Member modules = r.required(root, "modules", DB_ARRAY);
+    info.nmh = checked_count(r, root / modules.index, "modules");
+    Member beacons = r.member(root, "beacons");
+    if (beacons.present()) {
+        if (DB_KIND(beacons.kind) != DB_ARRAY)
+            fail(QDB_ERROR_BAD_HANDLE, "item \"beacons\" of \"%s\" is a %s, not an Array", file,
+                 kind_name(beacons.kind));
+        info.nbh = checked_count(r, root / beacons.index, "beacons");
+    }
+    Member trips = r.member(root, "trips");
+    if (trips.present()) {
+        if (DB_KIND(trips.kind) != DB_ARRAY)
+            fail(QDB_ERROR_BAD_HANDLE, "item \"trips\" of \"%s\" is a %s, not an Array", file, kind_name(trips.kind));
+        info.nth = checked_count(r, root / trips.index, "trips");
+    }
+
+    Member company = r.required(root, "company", DB_ASCII);
+    char company_text[DB_VALUE_SIZE];
+    r.text(root / company.index, company, "company", company_text, sizeof company_text);
+    if (std::strlen(company_text) > QDB_COMPANY_LENGTH)
+        fail(QDB_ERROR_BAD_HANDLE, "company name of \"%s\" is longer than %d characters", file, QDB_COMPANY_LENGTH);
+    qdb_copy_text(info.company, sizeof info.company, company_text);
+    read_code(r, "line", info.line);
+    read_code(r, "route", info.route);
+    if (info.nth >= 0) {
+        Member date = r.required(root, "date");
+        info.date = r.integer(root / date.index, date, "date");
+    }
+
+    if (info.nth > 0) {
+        Path trip = root / trips.index / 0;
+        Member stop_events = r.required(trip, "stop_events", DB_ARRAY);
+        uint32_t stops = r.count(trip / stop_events.index);
+        if (stops < static_cast<uint32_t>(info.nmh))
+            fail(QDB_ERROR_BAD_HANDLE, "trips of \"%s\" hold %u stop events for %d modules", file, stops, info.nmh);
+        r.required(trip / stop_events.index / 0, "MAT");
+        if (info.nbh > 0) {
+            Member beacon_events = r.required(trip, "beacon_events", DB_ARRAY);
+            uint32_t passings = r.count(trip / beacon_events.index);
+            if (passings < static_cast<uint32_t>(info.nbh))
+                fail(QDB_ERROR_BAD_HANDLE, "trips of \"%s\" hold %u beacon events for %d beacons", file, passings,
+                     info.nbh);
+        }
+    }
+    return info;
+}
+
+void import_timetable(const Reader &r, day *d)
+{
+    const Path root;
+    d->dy_valid_from = QDB_NO_VALUE;
+    d->dy_valid_until = QDB_NO_VALUE;
+    Member timetable = r.member(root, "timetable");
+    if (!timetable.present() || DB_KIND(timetable.kind) != DB_STRUCTURE)
+        return;
+    Path tt = root / timetable.index;
+    Member name = r.member(tt, "name");
+    if (name.present() && DB_KIND(name.kind) == DB_ASCII)
+        r.text(tt / name.index, name, "name", d->dy_timetable_name, sizeof d->dy_timetable_name);
+    Member valid = r.member(tt, "valid");
+    if (!valid.present() || DB_KIND(valid.kind) != DB_STRUCTURE)
+        return;
+    Path v = tt / valid.index;
+    Member from = r.member(v, "from");
+    if (from.present() && from.kind == DB_YYYYMMDD)
+        d->dy_valid_from = r.integer(v / from.index, from, "from");
+    Member until = r.member(v, "until");
+    if (until.present() && until.kind == DB_YYYYMMDD)
+        d->dy_valid_until = r.integer(v / until.index, until, "until");
+    Member days = r.member(v, "default_days_of_week");
+    if (!days.present())
+        return;
+    if (DB_KIND(days.kind) != DB_BITVECTOR || r.count(v / days.index) != 7)
+        fail(QDB_ERROR_BAD_HANDLE, "default_days_of_week of \"%s\" is not a Bitvector of 7 bits", r.file());
+    for (int i = 0; i < 7; ++i)
+        d->dy_days[i] = r.bit(v / days.index / i) ? 1 : 0;
+}
+
+// A float of a module: decimal text, or "nan" in any case.
+float geo_float(const Reader &r, const Path &path, const char *name)
+{
+    Db_value value = read_value(r.db(), path);
+    value.dv_text[DB_VALUE_SIZE - 1] = '\0';
+    const char *text = value.dv_text;
+    const char *end = text + std::strlen(text);
+    float result = 0;
+    auto [rest, error] = std::from_chars(text, end, result, std::chars_format::general);
+    if (error == std::errc() && rest != text)
+        return result;
+    if (equals_ignoring_case(text, "nan"))
+        return QDB_NAN;
+    fail(QDB_ERROR_BAD_HANDLE, "%s: cannot extract %s field", "qdb_import_data", name);
+}
+
+void import_modules(const Reader &r, day *d)
+{
+    const Path root;
+    Path modules = root / r.required(root, "modules", DB_ARRAY).index;
+    Path element = modules / 0;
+    Member stop_id = r.required(element, "stop_id");
+    Member distance = r.required(element, "distance");
+    Member name = r.required(element, "name");
+    Member short_name = r.required(element, "short_name");
+    Member geo_coords = r.member(element, "geo_coords");
+    Member geo[3];
+    for (int i = 0; i < 3; ++i)
+        geo[i] = r.member(element, kGeoFloatNames[i]);
+    for (int m = 0; m < d->dy_nmh; ++m) {
+        qdb_module &module = d->dy_modules[static_cast<size_t>(m)];
+        Path at = modules / m;
+        module.stop_id = r.integer(at / stop_id.index, stop_id, "stop_id");
+        module.distance = r.integer(at / distance.index, distance, "distance");
+        r.text(at / name.index, name, "name", module.name, sizeof module.name);
+        r.text(at / short_name.index, short_name, "short_name", module.short_name, sizeof module.short_name);
+        if (geo_coords.present() && geo_coords.kind == DB_GEOCOORDS) {
+            Db_value value = read_value(r.db(), at / geo_coords.index);
+            module.NS = value.dv_geo[0];
+            module.EW = value.dv_geo[1];
+        }
+        for (int i = 0; i < 3; ++i)
+            if (geo[i].present() && geo[i].kind == DB_FLOAT32)
+                module.*kGeoFloatFields[i] = geo_float(r, at / geo[i].index, kGeoFloatNames[i]);
+    }
+}
+
+void import_beacons(const Reader &r, day *d)
+{
+    if (d->dy_nbh <= 0)
+        return;
+    const Path root;
+    Path beacons = root / r.required(root, "beacons", DB_ARRAY).index;
+    Member code = r.required(beacons / 0, "code");
+    Member distance = r.required(beacons / 0, "distance");
+    for (int b = 0; b < d->dy_nbh; ++b) {
+        qdb_beacon &beacon = d->dy_beacons[static_cast<size_t>(b)];
+        beacon.code = r.integer(beacons / b / code.index, code, "code");
+        beacon.distance = r.integer(beacons / b / distance.index, distance, "distance");
+    }
+}
+
+// Where the members of one trip are, found once for all trips.
+struct TripMembers {
+    Member ids[5];
+    Member flags;
+    Member flag_bits[QDB_TRIP_FLAG_COUNT];
+    Member comments;
+    Member first_stop, last_stop;
+    Member vehicle[3];
+    Member source_filename;
+    Member source[4];
+    Member inherited, bequeathed;
+    Member stop_events;
+    Member times[4];
+    Member counts[7];
+    Member stop_flags;
+    Member no_control_time_allowed;
+    Member beacon_events;
+    Member mpma;
+};
+
+TripMembers find_trip_members(const Reader &r, const Path &trip, int nbh)
+{
+    TripMembers t;
+    for (int i = 0; i < 5; ++i)
+        t.ids[i] = r.member(trip, kIdNames[i]);
+    t.flags = r.member(trip, "flags");
+    if (t.flags.present() && DB_KIND(t.flags.kind) == DB_BITVECTOR)
+        for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
+            t.flag_bits[i] = r.member(trip / t.flags.index, kTripFlagNames[i]);
+    t.comments = r.member(trip, "trip_flag_comments");
+    if (t.comments.present() && DB_KIND(t.comments.kind) == DB_ARRAY) {
+        uint32_t count = r.count(trip / t.comments.index);
+        if (count < QDB_TRIP_FLAG_COUNT)
+            fail(QDB_ERROR_BAD_HANDLE, "%s: too few elements in trip_flag_comments array (minimum is %d, got %d)",
+                 "qdb_import_data", QDB_TRIP_FLAG_COUNT, static_cast<int>(count));
+        int element_kind = 0;
+        Db_value ignored;
+        Path element = trip / t.comments.index / 0;
+        if (db_get_data(r.db(), element.count, element.index.data(), &ignored, &element_kind, nullptr) != 0)
+            fail_with_db_message();
+        if (DB_KIND(element_kind) != DB_ASCII)
+            fail(QDB_ERROR_BAD_HANDLE, "%s: trip_flag_comments should be array of DB_ASCII (%02x) got %02x",
+                 "qdb_import_data", DB_ASCII, DB_KIND(element_kind));
+    } else {
+        t.comments = Member{};
+    }
+    t.first_stop = r.required(trip, "first_stop");
+    t.last_stop = r.required(trip, "last_stop");
+    for (int i = 0; i < 3; ++i)
+        t.vehicle[i] = r.member(trip, kVehicleNames[i]);
+    t.source_filename = r.member(trip, "trip_source_filename");
+    for (int i = 0; i < 4; ++i)
+        t.source[i] = r.member(trip, kSourceNames[i]);
+    t.inherited = r.member(trip, "inherited");
+    t.bequeathed = r.member(trip, "bequeathed");
+    t.stop_events = r.required(trip, "stop_events", DB_ARRAY);
+    Path stop = trip / t.stop_events.index / 0;
+    for (int i = 0; i < 4; ++i)
+        t.times[i] = r.required(stop, kStopTimeNames[i]);
+    for (int i = 0; i < 7; ++i)
+        t.counts[i] = r.required(stop, kStopCountNames[i]);
+    t.stop_flags = r.required(stop, "flags", DB_BITVECTOR);
+    t.no_control_time_allowed = r.member(stop / t.stop_flags.index, "no_control_time_allowed");
+    if (nbh > 0) {
+        t.beacon_events = r.required(trip, "beacon_events", DB_ARRAY);
+        t.mpma = r.required(trip / t.beacon_events.index / 0, "MPMA");
+    }
+    return t;
+}
+
+void import_trip(const Reader &r, const TripMembers &m, const Path &at, int number, day *d, qdb_trip &trip)
+{
+    // Optional integers: absent or of another kind leaves them missing.
+    auto optional_int = [&](const Member &member, const char *name, int32_t *out) {
+        if (member.present() && holds_integer(member.kind))
+            *out = r.integer(at / member.index, member, name);
+    };
+    for (int i = 0; i < 5; ++i)
+        optional_int(m.ids[i], kIdNames[i], &(trip.*kIdFields[i]));
+    for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
+        if (m.flag_bits[i].present())
+            trip.flags[i] = r.bit(at / m.flags.index / m.flag_bits[i].index) ? 1 : 0;
+    if (m.comments.present())
+        for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
+            r.text_of_checked_kind(at / m.comments.index / i, trip.trip_flag_comments[i],
+                                   sizeof trip.trip_flag_comments[i]);
+
+    int first = r.integer(at / m.first_stop.index, m.first_stop, "first_stop");
+    int last = r.integer(at / m.last_stop.index, m.last_stop, "last_stop");
+    if (first < 0 || first > last || last >= d->dy_nmh)
+        fail(QDB_ERROR_BAD_HANDLE,
+             "trip %d of \"%s\" runs from module %d to module %d, outside the route's modules 0..%d", number, r.file(),
+             first, last, d->dy_nmh - 1);
+    trip.first_stop = static_cast<int16_t>(first);
+    trip.last_stop = static_cast<int16_t>(last);
+
+    for (int i = 0; i < 3; ++i)
+        r.optional_int16(at / m.vehicle[i].index, m.vehicle[i], &(trip.*kVehicleFields[i]));
+    if (m.source_filename.present())
+        r.text(at / m.source_filename.index, m.source_filename, "trip_source_filename", trip.trip_source_filename,
+               sizeof trip.trip_source_filename);
+    for (int i = 0; i < 4; ++i)
+        if (m.source[i].present())
+            trip.*kSourceFields[i] = r.integer(at / m.source[i].index, m.source[i], kSourceNames[i]);
+    r.optional_int16(at / m.inherited.index, m.inherited, &trip.inherited);
+    r.optional_int16(at / m.bequeathed.index, m.bequeathed, &trip.bequeathed);
+
+    Path stops = at / m.stop_events.index;
+    for (int s = 0; s < d->dy_nmh; ++s) {
+        stopinfo &stop = trip.stops[static_cast<size_t>(s)];
+        Path event = stops / s;
+        for (int i = 0; i < 4; ++i)
+            stop.*kStopTimeFields[i] = r.integer(event / m.times[i].index, m.times[i], kStopTimeNames[i]);
+        for (int i = 0; i < 7; ++i)
+            stop.*kStopCountFields[i] = r.int16(event / m.counts[i].index, m.counts[i], kStopCountNames[i]);
+    }
+    qdb_compute_loads(&trip, d->dy_nmh);
+    if (m.no_control_time_allowed.present())
+        for (int s = 0; s < d->dy_nmh; ++s)
+            trip.stops[static_cast<size_t>(s)].no_control_time_allowed =
+                r.bit(stops / s / m.stop_flags.index / m.no_control_time_allowed.index) ? 1 : 0;
+
+    if (d->dy_nbh > 0) {
+        Path passings = at / m.beacon_events.index;
+        for (int b = 0; b < d->dy_nbh; ++b)
+            trip.beacons[static_cast<size_t>(b)].MPMA = r.integer(passings / b / m.mpma.index, m.mpma, "MPMA");
+    }
+}
+
+void import_trips(const Reader &r, day *d)
+{
+    const Path root;
+    Path trips = root / r.required(root, "trips", DB_ARRAY).index;
+    TripMembers members = find_trip_members(r, trips / 0, d->dy_nbh);
+    for (int t = 0; t < d->dy_nth; ++t)
+        import_trip(r, members, trips / t, t, d, d->dy_trips[static_cast<size_t>(t)]);
+}
+
+// Fills a day made from the file's basic information (qdb_import_data).
+void qdb_import_data(day *d, Db_handle db, const char *file)
+{
+    Reader r(db, file);
+    import_timetable(r, d);
+    import_modules(r, d);
+    import_beacons(r, d);
+    if (d->dy_kind == DY_VIRTUAL) {
+        // The member routes of a virtual route ("virtual_routes") are read
+        // with the virtual routes; a route saved without members has none.
+        return;
+    }
+    import_trips(r, d);
+}
+
+// ---- Writing ---------------------------------------------------------------
+
+// Writes values into a tree, each with the kind that the tree has for it;
+// every failure throws FieldFailure.
+class Writer {
+public:
+    explicit Writer(Db_handle db) : db_(db) {}
+
+    Member member(const Path &parent, const char *name) const { return find_member(db_, parent, name); }
+    Member required(const Path &parent, const char *name, int cls = -1) const
+    {
+        return require_member(db_, parent, name, cls);
+    }
+
+    void integer(const Path &path, const Member &m, const char *name, int32_t value) const
+    {
+        if (!holds_integer(m.kind))
+            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" is a %s, not a number", name, kind_name(m.kind));
+        Db_value v{};
+        v.dv_int32 = value;
+        put(path, v, m.kind);
+    }
+    void text(const Path &path, const Member &m, const char *name, const char *value) const
+    {
+        if (DB_KIND(m.kind) != DB_ASCII)
+            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" is a %s, not text", name, kind_name(m.kind));
+        Db_value v{};
+        qdb_copy_text(v.dv_text, sizeof v.dv_text, value);
+        put(path, v, m.kind);
+    }
+    // A float as "%f" would write it in the C locale; a NaN as "nan".
+    void real(const Path &path, const Member &m, float value) const
+    {
+        Db_value v{};
+        if (std::isnan(value)) {
+            std::strcpy(v.dv_text, "nan");
+        } else {
+            auto result = std::to_chars(v.dv_text, v.dv_text + sizeof v.dv_text - 1, value, std::chars_format::fixed, 6);
+            *result.ptr = '\0';
+        }
+        put(path, v, m.kind);
+    }
+    void geo(const Path &path, const Member &m, int32_t ns, int32_t ew) const
+    {
+        Db_value v{};
+        v.dv_geo[0] = ns;
+        v.dv_geo[1] = ew;
+        put(path, v, m.kind);
+    }
+
+private:
+    void put(const Path &path, const Db_value &value, int kind) const
+    {
+        if (db_set_data(db_, path.count, path.index.data(), &value, kind) != 0)
+            fail_with_db_message();
+    }
+    Db_handle db_;
+};
+
+// A required member written as a number.
+void put_integer(const Writer &w, const Path &parent, const char *name, int32_t value)
+{
+    Member m = w.required(parent, name);
+    w.integer(parent / m.index, m, name, value);
+}
+
+// A required member written as text.
+void put_text(const Writer &w, const Path &parent, const char *name, const char *value)
+{
+    Member m = w.required(parent, name);
+    w.text(parent / m.index, m, name, value);
+}
+
+void export_timetable(const Writer &w, const day *d)
+{
+    const Path root;
+    Path tt = root / w.required(root, "timetable", DB_STRUCTURE).index;
+    put_text(w, tt, "name", d->dy_timetable_name);
+    Path valid = tt / w.required(tt, "valid", DB_STRUCTURE).index;
+    put_integer(w, valid, "from", d->dy_valid_from);
+    put_integer(w, valid, "until", d->dy_valid_until);
+    if (d->dy_kind == DY_VIRTUAL)
+        return;
+    Path days = valid / w.required(valid, "default_days_of_week", DB_BITVECTOR).index;
+    for (int i = 0; i < 7; ++i) {
+        Member bit = w.required(days, kDayNames[i]);
+        w.integer(days / bit.index, bit, kDayNames[i], d->dy_days[i]);
+    }
+}
+
+void export_modules(const Writer &w, const day *d)
+{
+    const Path root;
+    Path modules = root / w.required(root, "modules", DB_ARRAY).index;
+    Path element = modules / 0;
+    Member stop_id = w.required(element, "stop_id");
+    Member distance = w.required(element, "distance");
+    Member name = w.required(element, "name");
+    Member short_name = w.required(element, "short_name");
+    Member geo_coords = w.member(element, "geo_coords");
+    Member geo[3];
+    for (int i = 0; i < 3; ++i)
+        geo[i] = w.member(element, kGeoFloatNames[i]);
+    for (int m = 0; m < d->dy_nmh; ++m) {
+        const qdb_module &module = d->dy_modules[static_cast<size_t>(m)];
+        Path at = modules / m;
+        w.integer(at / stop_id.index, stop_id, "stop_id", module.stop_id);
+        w.integer(at / distance.index, distance, "distance", module.distance);
+        w.text(at / name.index, name, "name", module.name);
+        w.text(at / short_name.index, short_name, "short_name", module.short_name);
+        if (geo_coords.present() && geo_coords.kind == DB_GEOCOORDS)
+            w.geo(at / geo_coords.index, geo_coords, module.NS, module.EW);
+        for (int i = 0; i < 3; ++i)
+            if (geo[i].present() && geo[i].kind == DB_FLOAT32)
+                w.real(at / geo[i].index, geo[i], module.*kGeoFloatFields[i]);
+    }
+}
+
+void export_beacons(const Writer &w, const day *d)
+{
+    if (d->dy_nbh < 1)
+        return;
+    const Path root;
+    Path beacons = root / w.required(root, "beacons", DB_ARRAY).index;
+    Member code = w.required(beacons / 0, "code");
+    Member distance = w.required(beacons / 0, "distance");
+    for (int b = 0; b < d->dy_nbh; ++b) {
+        const qdb_beacon &beacon = d->dy_beacons[static_cast<size_t>(b)];
+        w.integer(beacons / b / code.index, code, "code", beacon.code);
+        w.integer(beacons / b / distance.index, distance, "distance", beacon.distance);
+    }
+}
+
+void export_trips(const Writer &w, const day *d)
+{
+    const Path root;
+    Path trips = root / w.required(root, "trips", DB_ARRAY).index;
+    Path element = trips / 0;
+    TripMembers m;
+    for (int i = 0; i < 5; ++i)
+        m.ids[i] = w.required(element, kIdNames[i]);
+    m.flags = w.required(element, "flags", DB_BITVECTOR);
+    for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
+        m.flag_bits[i] = w.required(element / m.flags.index, kTripFlagNames[i]);
+    m.comments = w.required(element, "trip_flag_comments", DB_ARRAY);
+    Member comment = w.required(element / m.comments.index, "trip_flag_comment");
+    m.first_stop = w.required(element, "first_stop");
+    m.last_stop = w.required(element, "last_stop");
+    for (int i = 0; i < 3; ++i)
+        m.vehicle[i] = w.required(element, kVehicleNames[i]);
+    m.source_filename = w.member(element, "trip_source_filename");
+    for (int i = 0; i < 4; ++i)
+        m.source[i] = w.member(element, kSourceNames[i]);
+    m.inherited = w.member(element, "inherited");
+    m.bequeathed = w.member(element, "bequeathed");
+    m.stop_events = w.required(element, "stop_events", DB_ARRAY);
+    Path stop = element / m.stop_events.index / 0;
+    for (int i = 0; i < 4; ++i)
+        m.times[i] = w.required(stop, kStopTimeNames[i]);
+    for (int i = 0; i < 7; ++i)
+        m.counts[i] = w.required(stop, kStopCountNames[i]);
+    m.stop_flags = w.required(stop, "flags", DB_BITVECTOR);
+    m.no_control_time_allowed = w.required(stop / m.stop_flags.index, "no_control_time_allowed");
+    if (d->dy_nbh >= 1) {
+        m.beacon_events = w.required(element, "beacon_events", DB_ARRAY);
+        m.mpma = w.required(element / m.beacon_events.index / 0, "MPMA");
+    }
+
+    // Optional members are written only when the tree has them.
+    auto optional_integer = [&](const Path &at, const Member &member, const char *name, int32_t value) {
+        if (member.present() && holds_integer(member.kind))
+            w.integer(at / member.index, member, name, value);
+    };
+    for (int t = 0; t < d->dy_nth; ++t) {
+        const qdb_trip &trip = d->dy_trips[static_cast<size_t>(t)];
+        Path at = trips / t;
+        for (int i = 0; i < 5; ++i)
+            w.integer(at / m.ids[i].index, m.ids[i], kIdNames[i], trip.*kIdFields[i]);
+        for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
+            w.integer(at / m.flags.index / m.flag_bits[i].index, m.flag_bits[i], kTripFlagNames[i], trip.flags[i]);
+        for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
+            w.text(at / m.comments.index / i, comment, "trip_flag_comment", trip.trip_flag_comments[i]);
+        w.integer(at / m.first_stop.index, m.first_stop, "first_stop", trip.first_stop);
+        w.integer(at / m.last_stop.index, m.last_stop, "last_stop", trip.last_stop);
+        for (int i = 0; i < 3; ++i)
+            w.integer(at / m.vehicle[i].index, m.vehicle[i], kVehicleNames[i], trip.*kVehicleFields[i]);
+        if (m.source_filename.present() && DB_KIND(m.source_filename.kind) == DB_ASCII)
+            w.text(at / m.source_filename.index, m.source_filename, "trip_source_filename", trip.trip_source_filename);
+        for (int i = 0; i < 4; ++i)
+            optional_integer(at, m.source[i], kSourceNames[i], trip.*kSourceFields[i]);
+        optional_integer(at, m.inherited, "inherited", trip.inherited);
+        optional_integer(at, m.bequeathed, "bequeathed", trip.bequeathed);
+        Path stops = at / m.stop_events.index;
+        for (int s = 0; s < d->dy_nmh; ++s) {
+            const stopinfo &info = trip.stops[static_cast<size_t>(s)];
+            Path event = stops / s;
+            for (int i = 0; i < 4; ++i)
+                w.integer(event / m.times[i].index, m.times[i], kStopTimeNames[i], info.*kStopTimeFields[i]);
+            for (int i = 0; i < 7; ++i)
+                w.integer(event / m.counts[i].index, m.counts[i], kStopCountNames[i], info.*kStopCountFields[i]);
+            w.integer(event / m.stop_flags.index / m.no_control_time_allowed.index, m.no_control_time_allowed,
+                      "no_control_time_allowed", info.no_control_time_allowed);
+        }
+        if (d->dy_nbh >= 1) {
+            Path passings = at / m.beacon_events.index;
+            for (int b = 0; b < d->dy_nbh; ++b)
+                w.integer(passings / b / m.mpma.index, m.mpma, "MPMA", trip.beacons[static_cast<size_t>(b)].MPMA);
+        }
+    }
+}
+
+// Writes the day into its tree (qdb_export_data). The header items (magic,
+// version, company, line, route, date) are written when the tree is built.
+void qdb_export_data(const day *d, Db_handle db)
+{
+    Writer w(db);
+    export_timetable(w, d);
+    export_modules(w, d);
+    export_beacons(w, d);
+    if (d->dy_kind == DY_VIRTUAL) {
+        // The member routes ("virtual_routes") are written with the virtual
+        // routes; a route without members has no such item.
+        if (d->dy_nmembers > 0)
+            fail(QDB_ERROR_BAD_ARGUMENT, "%s: member routes of a virtual route cannot be written", "qdb_export_data");
+        return;
+    }
+    export_trips(w, d);
+}
+
+// ---- Building a new tree ---------------------------------------------------
+
+// Adds items to a new tree; every failure throws FieldFailure.
+class Builder {
+public:
+    explicit Builder(Db_handle db) : db_(db) {}
+    // Adds a member under parent and returns the path of the new item.
+    Path add(const Path &parent, int kind, const char *name, int arrayrange = 0) const
+    {
+        int index = db_add_field(db_, parent.count, parent.index.data(), kind, name, arrayrange);
+        if (index < 0)
+            fail_with_db_message();
+        return parent / index;
+    }
+    // Adds an Array of count elements and its element type; returns the path
+    // of element 0, through which the element type's members are added.
+    Path add_array(const Path &parent, const char *name, int count, int element_kind, const char *element_name) const
+    {
+        Path array = add(parent, DB_ARRAY, name, count);
+        add(array, element_kind, element_name);
+        return array / 0;
+    }
+    void add_bits(const Path &bitvector, const char *const *names, int count) const
+    {
+        for (int i = 0; i < count; ++i)
+            add(bitvector, DB_BIT_KIND(i), names[i]);
+    }
+
+private:
+    Db_handle db_;
+};
+
+// The kind of a text field that holds text exactly.
+int text_kind(const char *text)
+{
+    size_t length = std::strlen(text);
+    return DB_STRING(static_cast<int>(length < 1 ? 1 : length));
+}
+
+// The whole schema for the day, and the header values.
+void build_schema(Db_handle db, const day *d)
+{
+    Builder b(db);
+    if (db_add_field(db, -1, nullptr, DB_STRUCTURE, kBaseItemName, 0) < 0)
+        fail_with_db_message();
+    const Path root;
+    b.add(root, DB_UINT32, "magic");
+    Path version = b.add(root, DB_STRUCTURE, "version");
+    b.add(version, DB_UINT8, "major");
+    b.add(version, DB_UINT8, "minor");
+    b.add(root, text_kind(d->dy_company), "company");
+    b.add(root, text_kind(d->dy_line), "line");
+    b.add(root, text_kind(d->dy_route), "route");
+    bool normal = d->dy_kind != DY_VIRTUAL;
+    if (normal)
+        b.add(root, DB_YYYYMMDD, "date");
+
+    Path timetable = b.add(root, DB_STRUCTURE, "timetable");
+    b.add(timetable, DB_STRING(QDB_TIMETABLE_NAME_LENGTH), "name");
+    Path valid = b.add(timetable, DB_STRUCTURE, "valid");
+    b.add(valid, DB_YYYYMMDD, "from");
+    b.add(valid, DB_YYYYMMDD, "until");
+    if (normal)
+        b.add_bits(b.add(valid, DB_BITVECTOR, "default_days_of_week"), kDayNames, 7);
+
+    Path module = b.add_array(root, "modules", d->dy_nmh, DB_STRUCTURE, "module");
+    b.add(module, DB_INT32, "stop_id");
+    b.add(module, DB_INT24, "distance");
+    b.add(module, DB_STRING(QDB_MODULE_NAME_LENGTH), "name");
+    b.add(module, DB_STRING(QDB_MODULE_SHORT_NAME_LENGTH), "short_name");
+    b.add(module, DB_GEOCOORDS, "geo_coords");
+    for (const char *name : kGeoFloatNames)
+        b.add(module, DB_FLOAT32, name);
+
+    if (d->dy_nbh > 0) {
+        Path beacon = b.add_array(root, "beacons", d->dy_nbh, DB_STRUCTURE, "beacon");
+        b.add(beacon, DB_INT32, "code");
+        b.add(beacon, DB_INT24, "distance");
+    }
+
+    if (normal) {
+        Path trip = b.add_array(root, "trips", d->dy_nth, DB_STRUCTURE, "trip");
+        for (const char *name : kIdNames)
+            b.add(trip, DB_INT32, name);
+        b.add_bits(b.add(trip, DB_BITVECTOR, "flags"), kTripFlagNames, QDB_TRIP_FLAG_COUNT);
+        b.add_array(trip, "trip_flag_comments", QDB_TRIP_FLAG_COUNT, DB_STRING(QDB_FLAG_COMMENT_LENGTH),
+                    "trip_flag_comment");
+        int stop_kind = d->dy_nmh >= 128 ? DB_INT16 : DB_INT8;
+        b.add(trip, stop_kind, "first_stop");
+        b.add(trip, stop_kind, "last_stop");
+        for (const char *name : kVehicleNames)
+            b.add(trip, DB_INT16, name);
+        b.add(trip, DB_STRING(QDB_TRIP_SOURCE_FILENAME_LENGTH), "trip_source_filename");
+        for (int i = 0; i < 4; ++i)
+            b.add(trip, kSourceKinds[i], kSourceNames[i]);
+        b.add(trip, DB_INT16, "inherited");
+        b.add(trip, DB_INT16, "bequeathed");
+        Path stop = b.add_array(trip, "stop_events", d->dy_nmh, DB_STRUCTURE, "stop_event");
+        for (const char *name : kStopTimeNames)
+            b.add(stop, DB_HHMMSS, name);
+        for (const char *name : kStopCountNames)
+            b.add(stop, DB_INT16, name);
+        const char *stop_flag_names[1] = {"no_control_time_allowed"};
+        b.add_bits(b.add(stop, DB_BITVECTOR, "flags"), stop_flag_names, 1);
+        if (d->dy_nbh > 0) {
+            Path passing = b.add_array(trip, "beacon_events", d->dy_nbh, DB_STRUCTURE, "beacon_event");
+            b.add(passing, DB_HHMMSS, "MPMA");
+        }
+    }
+    // A virtual route's "virtual_routes" items come with the virtual routes.
+
+    Writer w(db);
+    Member magic = w.required(root, "magic");
+    Db_value value{};
+    value.dv_uint32 = QDB_MAGIC;
+    if (db_set_data(db, 1, (root / magic.index).index.data(), &value, magic.kind) != 0)
+        fail_with_db_message();
+    put_integer(w, version, "major", kVersionMajor);
+    put_integer(w, version, "minor", kVersionMinor);
+    put_text(w, root, "company", d->dy_company);
+    put_text(w, root, "line", d->dy_line);
+    put_text(w, root, "route", d->dy_route);
+    if (normal)
+        put_integer(w, root, "date", d->dy_date);
+}
+
+// A new tree for the day with the target name, or null with the message set.
+Db_handle new_tree(const day *d, const char *target, const char *caller)
+{
+    Db_handle db = db_new();
+    if (!db) {
+        qdb_fail(db_error_number, "%s: error in qdb_build_db_structure: %s", caller, db_error_message);
+        return nullptr;
+    }
+    try {
+        build_schema(db, d);
+        if (db_rename(db, target) != 0)
+            fail_with_db_message();
+    } catch (const FieldFailure &failure) {
+        db_close(db);
+        qdb_fail(failure.number, "%s: error in qdb_build_db_structure: %s", caller, failure.text.c_str());
+        return nullptr;
+    } catch (const std::bad_alloc &) {
+        db_close(db);
+        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: error in qdb_build_db_structure: out of memory", caller);
+        return nullptr;
+    }
+    return db;
+}
+
+// Exports the day into db; on failure the text and number of the failure.
+bool export_into(const day *d, Db_handle db, FieldFailure *failure)
+{
+    try {
+        qdb_export_data(d, db);
+        return true;
+    } catch (const FieldFailure &f) {
+        *failure = f;
+    } catch (const std::bad_alloc &) {
+        *failure = FieldFailure{QDB_ERROR_NO_MEMORY, "out of memory"};
+    }
+    return false;
+}
+
+// Gives the day a tree to write into, named target (qdb_build_db_structure).
+// A loaded normal day keeps the tree of its file; a virtual route is written
+// from a new tree every time. 0 or the error number.
+int qdb_build_db_structure(day *d, const char *target, const char *caller)
+{
+    if (d->dy_kind == DY_VIRTUAL && d->dy_db) {
+        db_close(d->dy_db);
+        d->dy_db = nullptr;
+    }
+    if (d->dy_db) {
+        if (db_rename(d->dy_db, target) != 0)
+            return qdb_fail(db_error_number, "%s: error in qdb_build_db_structure: %s", caller, db_error_message);
+        return 0;
+    }
+    d->dy_db = new_tree(d, target, caller);
+    return d->dy_db ? 0 : qdb_error_number;
+}
+
+// The kept tree lacks items that the day writes (a file of an older schema):
+// merges a complete new tree with it so that items only the old file had keep
+// their values, and makes the result the kept tree. 0 or the error number.
+int upgrade_kept_tree(day *d, const char *target, const char *caller)
+{
+    Db_handle old_tree = d->dy_db;
+    d->dy_db = nullptr;
+    Db_handle fresh = new_tree(d, target, caller);
+    if (!fresh) {
+        d->dy_db = old_tree;
+        return qdb_error_number;
+    }
+    FieldFailure failure;
+    if (!export_into(d, fresh, &failure)) {
+        db_close(fresh);
+        d->dy_db = old_tree;
+        return qdb_fail(failure.number, "%s: error while updating db-file: %s", caller, failure.text.c_str());
+    }
+    Db_handle merged = db_new();
+    // The new tree's structure first, so that its layout leads; its values last, so that they win.
+    if (!merged || db_copy_structure(fresh, merged, 0) != 0 || db_copy_structure(old_tree, merged, 1) != 0 ||
+        db_copy_data(old_tree, merged, 1) != 0 || db_copy_data(fresh, merged, 1) != 0 ||
+        db_rename(merged, target) != 0) {
+        int number = qdb_fail(db_error_number, "%s: error while updating db-file structure: %s", caller,
+                              db_error_message);
+        if (merged)
+            db_close(merged);
+        db_close(fresh);
+        d->dy_db = old_tree;
+        return number;
+    }
+    d->dy_db = merged;
+    if (db_close(fresh) != 0 || db_close(old_tree) != 0)
+        return qdb_fail(db_error_number, "%s: error closing temporary in-memory db file handles: %s", caller,
+                        db_error_message);
+    return 0;
+}
+
+// True when two paths name the same file, the extension compared in any case
+// (qdb_filename_to_date accepts it so).
+bool same_base_file(const std::string &a, const std::string &b)
+{
+    std::error_code error;
+    fs::path pa = fs::absolute(a, error).lexically_normal();
+    if (error)
+        return false;
+    fs::path pb = fs::absolute(b, error).lexically_normal();
+    if (error)
+        return false;
+    return pa.parent_path() == pb.parent_path() && pa.stem() == pb.stem() &&
+           equals_ignoring_case(pa.extension().c_str(), pb.extension().c_str());
+}
+
+// The 8-character field of a line or route in a base file's name: right
+// aligned, cut to 8, leading blanks as "_".
+std::string name_field(const char *id)
+{
+    size_t length = strnlen(id, QDB_ID_LENGTH);
+    std::string field(QDB_ID_LENGTH - length, ' ');
+    field.append(id, length);
+    for (char &c : field) {
+        if (c != ' ')
+            break;
+        c = '_';
+    }
+    return field;
+}
+
+} // namespace
+
+// ---- Names of base files ---------------------------------------------------
+
+const char *qdb_filename(const char *basedir, const char *line_id, const char *route_id, int date)
+{
+    const char *fn = "qdb_filename";
+    if (!basedir || !line_id || !route_id) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad arguments (Basedir, Line_ID or Route_ID is NULL)", fn);
+        return nullptr;
+    }
+    if (std::strlen(basedir) > QDB_MAX_BASEDIR_LENGTH) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Resulting filename too long", fn);
+        return nullptr;
+    }
+    if (!qdb_code_is_safe(qdb_strip_id(line_id)) || !qdb_code_is_safe(qdb_strip_id(route_id))) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Line_ID \"%s\" or Route_ID \"%s\" cannot be part of a file name", fn,
+                 line_id, route_id);
+        return nullptr;
+    }
+    char name[64];
+    std::string line = name_field(line_id);
+    std::string route = name_field(route_id);
+    if (date < 0) {
+        std::snprintf(name, sizeof name, "T%s%s_________.qdb", line.c_str(), route.c_str());
+    } else {
+        int year, week, weekday;
+        qdb_date_to_week(date, &year, &week, &weekday);
+        std::snprintf(name, sizeof name, "T%s%s_%04d_%02d%d.qdb", line.c_str(), route.c_str(), year, week, weekday);
+    }
+    try {
+        // operator/ adds a separator unless basedir ends with one.
+        std::string path = (fs::path(basedir) / name).string();
+        if (path.size() >= sizeof filename_buffer) {
+            qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Resulting filename too long", fn);
+            return nullptr;
+        }
+        std::memcpy(filename_buffer, path.c_str(), path.size() + 1);
+    } catch (const std::bad_alloc &) {
+        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: Out of memory", fn);
+        return nullptr;
+    }
+    return filename_buffer;
+}
+
+const char *qdb_current_filename(Qdb_handle handle)
+{
+    const char *fn = "qdb_current_filename";
+    if (!qdb_verify_handle(fn, handle))
+        return nullptr;
+    const char *name = qdb_filename(handle->dy_basedir.c_str(), handle->dy_line, handle->dy_route, handle->dy_date);
+    if (!name)
+        return nullptr;
+    try {
+        current_filename = name;
+    } catch (const std::bad_alloc &) {
+        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: Out of memory", fn);
+        return nullptr;
+    }
+    return current_filename.c_str();
+}
+
+int qdb_filename_to_date(const char *filename)
+{
+    const char *fn = "qdb_filename_to_date";
+    if (!filename) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Filename == NULL", fn);
+        return -1;
+    }
+    const char *name = std::strrchr(filename, '/');
+    name = name ? name + 1 : filename;
+    const char *t = std::strchr(name, 'T');
+    if (!t) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: cannot find 'T' that should start the filename in \"%s\"", fn, filename);
+        return -1;
+    }
+    // T, line and route (16), "_yyyy_", week (2), weekday (1), ".qdb"
+    auto digits = [](const char *p, int count) {
+        int value = 0;
+        for (int i = 0; i < count; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return -1;
+            value = value * 10 + (p[i] - '0');
+        }
+        return value;
+    };
+    bool valid = std::strlen(t) == 30 && t[17] == '_' && t[22] == '_' && t[26] == '.' &&
+                 equals_ignoring_case(t + 27, "qdb");
+    int year = valid ? digits(t + 18, 4) : -1;
+    int week = valid ? digits(t + 23, 2) : -1;
+    int weekday = valid ? digits(t + 25, 1) : -1;
+    if (year < 0 || week < 1 || week > 53 || weekday < 0 || weekday > 6) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: supplied filename \"%s\" is not a valid name for a qdb-file", fn,
+                 filename);
+        return -1;
+    }
+    return qdb_week_to_date(year, week, weekday);
+}
+
+// ---- Loading and saving ----------------------------------------------------
+
+Qdb_handle qdb_load(const char *filename)
+{
+    const char *fn = "qdb_load";
+    try {
+        load_filename = filename ? filename : "";
+    } catch (const std::bad_alloc &) {
+        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (allocating filename buffer)", fn);
+        return nullptr;
+    }
+    const char *file = load_filename.c_str();
+    Db_handle db = db_load(filename);
+    if (!db) {
+        qdb_fail(db_error_number, "%s: error loading db-file: %s", fn, db_error_message);
+        return nullptr;
+    }
+    auto refuse = [db](int number) {
+        db_close(db);
+        qdb_error_number = number;
+        return nullptr;
+    };
+
+    char root_name[DB_NAME_SIZE];
+    int root_kind = 0;
+    if (db_get_data(db, 0, nullptr, nullptr, &root_kind, root_name) != 0) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: error finding root name in db-file: %s", fn, db_error_message);
+        return refuse(QDB_ERROR_BAD_HANDLE);
+    }
+    if (std::strcmp(root_name, kBaseItemName) != 0 || DB_KIND(root_kind) != DB_STRUCTURE) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" is not a valid %s", fn, file, kBaseItemName);
+        return refuse(QDB_ERROR_BAD_HANDLE);
+    }
+
+    int magic_kind = 0;
+    int32_t magic_index = db_find_index(db, 0, nullptr, &magic_kind, "magic");
+    Db_value magic{};
+    if (magic_index < 0 || db_get_data(db, 1, &magic_index, &magic, nullptr, nullptr) != 0) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" does not contain a valid \"magic\" field: %s", fn, file,
+                 db_error_message);
+        return refuse(QDB_ERROR_BAD_HANDLE);
+    }
+    if (DB_KIND(magic_kind) != DB_INT && DB_KIND(magic_kind) != DB_UINT) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" does not contain a valid \"magic\" field: it is a %s", fn,
+                 file, kind_name(magic_kind));
+        return refuse(QDB_ERROR_BAD_HANDLE);
+    }
+    if (magic.dv_uint32 != QDB_MAGIC) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" contains wrong magic number: %08x (should be %08x or %08x)",
+                 fn, file, magic.dv_uint32, QDB_MAGIC, kOtherMagic);
+        return refuse(QDB_ERROR_BAD_HANDLE);
+    }
+
+    BasicInfo info;
+    try {
+        info = qdb_import_basic_info(db, file);
+    } catch (const FieldFailure &failure) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: error importing basic information from db-file: %s", fn,
+                 failure.text.c_str());
+        return refuse(QDB_ERROR_BAD_HANDLE);
+    }
+
+    std::string basedir;
+    try {
+        basedir = fs::path(file).parent_path().string();
+        if (basedir.empty()) {
+            std::error_code error;
+            basedir = fs::current_path(error).string();
+            if (error || basedir.size() > 9997) {
+                // The message stays; the day then lives in the current directory as ".".
+                qdb_fail(error ? error.value() : QDB_ERROR_BAD_ARGUMENT, "%s: pathname of current directory too long",
+                         fn);
+                basedir = ".";
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (allocating filename buffer)", fn);
+        return refuse(QDB_ERROR_NO_MEMORY);
+    }
+
+    day *d = qdb_new(basedir.c_str(), info.company, info.line, info.route, info.date, info.nth, info.nmh, info.nbh);
+    if (!d) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: error in %s", fn, qdb_error_message);
+        return refuse(QDB_ERROR_BAD_HANDLE);
+    }
+    try {
+        d->dy_loaded_from = file;
+        qdb_import_data(d, db, file);
+    } catch (const FieldFailure &failure) {
+        qdb_close(d);
+        qdb_fail(failure.number, "%s: error importing data from db-file: %s", fn, failure.text.c_str());
+        return refuse(failure.number);
+    } catch (const std::bad_alloc &) {
+        qdb_close(d);
+        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: error importing data from db-file: out of memory", fn);
+        return refuse(QDB_ERROR_NO_MEMORY);
+    }
+    if (d->dy_kind == DY_VIRTUAL) {
+        db_close(db);
+    } else {
+        d->dy_db = db;
+    }
+    return d;
+}
+
+int qdb_save(Qdb_handle handle)
+{
+    const char *fn = "qdb_save";
+    if (!qdb_verify_handle(fn, handle))
+        return qdb_error_number;
+    day *d = handle;
+    const char *built = qdb_filename(d->dy_basedir.c_str(), d->dy_line, d->dy_route, d->dy_date);
+    if (!built)
+        return qdb_error_number;
+    std::string target;
+    try {
+        target = built;
+        if (!d->dy_loaded_from.empty()) {
+            // A loaded day goes back to its own file, and only when that is
+            // the file its line, route and date name: never over another day.
+            if (!same_base_file(d->dy_loaded_from, target))
+                return qdb_fail(QDB_ERROR_BAD_ARGUMENT,
+                                "%s: the day's line, route and date belong in \"%s\", not in \"%s\" that it was "
+                                "loaded from; not saved",
+                                fn, target.c_str(), d->dy_loaded_from.c_str());
+            target = d->dy_loaded_from;
+        }
+        temporary_filename = target + ".tmp";
+    } catch (const std::bad_alloc &) {
+        return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory when creating temporary filename", fn);
+    }
+
+    bool kept = d->dy_db != nullptr && d->dy_kind != DY_VIRTUAL;
+    if (qdb_build_db_structure(d, target.c_str(), fn) != 0)
+        return qdb_error_number;
+    FieldFailure failure;
+    if (!export_into(d, d->dy_db, &failure)) {
+        if (!kept)
+            return qdb_fail(failure.number, "%s: error exporting data to db-file: %s", fn, failure.text.c_str());
+        if (upgrade_kept_tree(d, target.c_str(), fn) != 0)
+            return qdb_error_number;
+    }
+    if (db_save(d->dy_db, temporary_filename.c_str()) != 0)
+        return qdb_fail(db_error_number, "%s: error writing db-file: %s", fn, db_error_message);
+    return 0;
+}
