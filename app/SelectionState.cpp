@@ -1,20 +1,21 @@
 #include "app/SelectionState.h"
 
+// Initial values are set by ResetSelectionState, the one place that holds them.
 std::filesystem::path CompanyDirectory;
 std::filesystem::path LineRouteDirectory;
 std::string LineCode;
 std::string RouteCode;
-std::int32_t StopCount = 0;
-std::int32_t RouteDate = 0;
-std::int32_t FirstStopIndex = 0;
-std::int32_t LastStopIndex = 0;
-std::int32_t EarliestDeparture = 0;
-std::int32_t LatestDeparture = 108000;
+std::int32_t StopCount;
+std::int32_t RouteDate;
+std::int32_t FirstStopIndex;
+std::int32_t LastStopIndex;
+std::int32_t EarliestDeparture;
+std::int32_t LatestDeparture;
 std::string DaysSelectedText;
-std::int32_t CollectRange = 0;
-bool RegraphTrajectoryOnly = false;
-Qdb_handle CurrentBaseFile = nullptr;
-bool DataViewed = false;
+std::int32_t CollectRange;
+bool RegraphTrajectoryOnly;
+Qdb_handle CurrentBaseFile;
+bool DataViewed;
 
 void ResetSelectionState()
 {
@@ -34,3 +35,10 @@ void ResetSelectionState()
     CurrentBaseFile = nullptr;
     DataViewed = false;
 }
+
+namespace {
+
+// Before main, after the variables above are constructed.
+const bool selectionInitialised = (ResetSelectionState(), true);
+
+} // namespace

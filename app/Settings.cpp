@@ -17,30 +17,32 @@ const std::vector<std::int32_t> defaultIrregularityClasses = {0, 10, 20, 30, 40,
 
 } // namespace
 
-bool UsePercentageCounting = false;
-bool ShowTimesAsMMSS = false;
-float CompanyAttainability = 0.85f;
-bool PrinterOrientationLandscape = false;
-bool AutomaticallyRegenerateAllGraphs = true;
-std::int32_t DistanceUnit = DISTANCE_UNIT_KM;
-float MaxRelativeDistanceTolerance = 0.0f;
-std::int32_t MaxAbsoluteDistanceTolerance = 0;
-std::int32_t AdjustTDSA = 0;
-bool UseBoxAndWhiskers = false;
-std::int32_t GraphFontSize = 10;
-std::int32_t GraphWinWidth = 500;
-std::int32_t GraphWinHeight = 400;
-bool GraphWinMaximized = false;
-std::int32_t TripTimeStepSize = 60;
-std::vector<std::int32_t> PuncDevClasses = defaultPuncDevClasses;
+// Initial values are set by ResetSettings, the one place that holds them.
+bool UsePercentageCounting;
+bool ShowTimesAsMMSS;
+float CompanyAttainability;
+bool PrinterOrientationLandscape;
+bool AutomaticallyRegenerateAllGraphs;
+std::int32_t DistanceUnit;
+float MaxRelativeDistanceTolerance;
+std::int32_t MaxAbsoluteDistanceTolerance;
+std::int32_t AdjustTDSA;
+bool UseBoxAndWhiskers;
+std::int32_t GraphFontSize;
+std::int32_t GraphWinWidth;
+std::int32_t GraphWinHeight;
+bool GraphWinMaximized;
+std::int32_t TripTimeStepSize;
+std::vector<std::int32_t> PuncDevClasses;
 
-std::string DistanceUnitName = "km";
+std::string DistanceUnitName;
+std::vector<std::int32_t> IrregularityClasses;
+bool DepartureTimeAtEndStop;
+
 // The version is built into the program, so it is known from the start.
 std::int32_t VersionMajor = QUELBAR_VERSION_MAJOR;
 std::int32_t VersionMinor = QUELBAR_VERSION_MINOR;
 std::int32_t VersionBuild = QUELBAR_VERSION_BUILD;
-std::vector<std::int32_t> IrregularityClasses = defaultIrregularityClasses;
-bool DepartureTimeAtEndStop = false;
 
 const std::uint32_t ColorPalette[COLOR_PALETTE_SIZE] = {
     0x000080, // maroon
@@ -77,6 +79,13 @@ void ResetSettings()
     IrregularityClasses = defaultIrregularityClasses;
     DepartureTimeAtEndStop = false;
 }
+
+namespace {
+
+// Before main, after the variables above are constructed.
+const bool settingsInitialised = (ResetSettings(), true);
+
+} // namespace
 
 std::string SettingsApplicationName(std::string_view programFileName)
 {
