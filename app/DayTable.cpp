@@ -5,9 +5,9 @@
 #include "app/SelectionState.h"
 #include "app/ShowError.h"
 #include "app/TimeText.h"
+#include "dbfiles/qdb.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,47 +27,6 @@ constexpr const char *REBUILD_WHERE = "TFormCalendar::RebuildGrid";
 
 // Grid columns of the table, 1 + the sum of WeeksInYear, kept with the table.
 std::int32_t ColumnCount = 1;
-
-// ISO 8601 week dates, weekday 0 = Monday .. 6 = Sunday.
-using std::chrono::days;
-using std::chrono::sys_days;
-using std::chrono::year_month_day;
-
-sys_days ToDays(std::int32_t date)
-{
-    // A day past the month's end (2008/02/31) counts on into the next month.
-    return sys_days(std::chrono::year(date / 10000) / std::chrono::month(unsigned(date / 100 % 100)) /
-                    std::chrono::day(1)) +
-           days(date % 100 - 1);
-}
-
-std::int32_t FromDays(sys_days d)
-{
-    const year_month_day ymd(d);
-    return int(ymd.year()) * 10000 + int(unsigned(ymd.month())) * 100 + int(unsigned(ymd.day()));
-}
-
-int IsoWeekday(sys_days d)
-{
-    return int(std::chrono::weekday(d).iso_encoding()) - 1;
-}
-
-void DateToIsoWeek(std::int32_t date, std::int32_t &isoYear, std::int32_t &week, std::int32_t &weekday)
-{
-    const sys_days d = ToDays(date);
-    weekday = IsoWeekday(d);
-    const sys_days thursday = d - days(weekday) + days(3);
-    isoYear = int(year_month_day(thursday).year());
-    const sys_days newYear = sys_days(std::chrono::year(isoYear) / std::chrono::January / 1);
-    week = std::int32_t((thursday - newYear).count() / 7 + 1);
-}
-
-std::int32_t IsoWeekToDate(std::int32_t isoYear, std::int32_t week, std::int32_t weekday)
-{
-    const sys_days jan4 = sys_days(std::chrono::year(isoYear) / std::chrono::January / 4);
-    const sys_days monday1 = jan4 - days(IsoWeekday(jan4));
-    return FromDays(monday1 + days((week - 1) * 7 + weekday));
-}
 
 bool HasTable()
 {
@@ -141,7 +100,7 @@ void SetSelected(std::int32_t p, bool select)
 
 int WeeksOfIsoYear(std::int32_t year)
 {
-    return IsoWeekToDate(year, 53, 3) / 10000 == year ? 53 : 52;
+    return qdb_week_to_date(year, 53, 3) / 10000 == year ? 53 : 52;
 }
 
 void ReleaseDayTable()
@@ -175,7 +134,7 @@ std::int32_t RebuildDayTable(const std::vector<std::int32_t> &dates)
         Day d{};
         if (date <= 0)
             continue;
-        DateToIsoWeek(date, d.year, d.week, d.weekday);
+        qdb_date_to_week(date, &d.year, &d.week, &d.weekday);
         if (d.year < FIRST_TABLE_YEAR || d.year > LAST_TABLE_YEAR)
             continue;
         if (days.empty() || d.year < first)
@@ -249,7 +208,7 @@ std::int32_t PositionToDate(std::int32_t position)
     const std::int32_t rest = position % DAYS_PER_YEAR_BLOCK;
     if (rest >= 7 * WeeksInYear[y])
         return -1;
-    return IsoWeekToDate(FirstYear + y, rest / 7 + 1, rest % 7);
+    return qdb_week_to_date(FirstYear + y, rest / 7 + 1, rest % 7);
 }
 
 int IsDaySelected(std::int32_t year, std::int32_t week, std::int32_t weekday)
@@ -380,7 +339,7 @@ bool ColumnHeader(std::int32_t column, WeekHeader &header)
 {
     if (!ColumnToWeek(column, header.Year, header.Week))
         return false;
-    header.SundayDate = IsoWeekToDate(header.Year, header.Week, 6);
+    header.SundayDate = qdb_week_to_date(header.Year, header.Week, 6);
     header.Month = int(header.SundayDate / 100 % 100);
     header.LabelShift = int((header.SundayDate % 100 - 1) / 7) - 1;
     return true;
@@ -389,7 +348,7 @@ bool ColumnHeader(std::int32_t column, WeekHeader &header)
 std::int32_t LeftColumnForDate(std::int32_t lastDate, std::int32_t visibleColumns)
 {
     std::int32_t year = 0, week = 0, weekday = 0;
-    DateToIsoWeek(lastDate, year, week, weekday);
+    qdb_date_to_week(lastDate, &year, &week, &weekday);
     const std::int32_t column = WeekToColumn(year, week);
     if (column < 0)
         return CALENDAR_LABEL_COLUMNS;
