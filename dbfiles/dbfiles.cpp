@@ -440,6 +440,7 @@ int db_add_item(const char *fn, Db_state *db, Db_item *parent, int parent_depth,
         // written cut short.
         db_set_count(parent, parent->count + 1);
         index = static_cast<int>(parent->count - 1);
+        item->kind = DB_BIT_KIND(index);  // a bit's kind carries its number
     }
     if (db_is_compound(kind) && arrayrange != 0)
         item->kind = (kind & ~31) | db_width_for(static_cast<uint64_t>(arrayrange));
