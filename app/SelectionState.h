@@ -5,14 +5,11 @@
 // initial values given here.
 #pragma once
 
+#include "dbfiles/qdb.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
-
-// The trip database's handle of one loaded day (the same declaration as in
-// dbfiles/qdb.h, so that this header does not pull in the whole database).
-struct day;
-typedef day *Qdb_handle;
 
 extern std::filesystem::path CompanyDirectory;   // directory shown by the directory list; "" at start
 extern std::filesystem::path LineRouteDirectory; // CompanyDirectory / 16-character line-route code; "" after a directory change
