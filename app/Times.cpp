@@ -66,24 +66,24 @@ void TFormTimes::SetAnchor(QWidget *earliestTimeButton)
     anchor_ = earliestTimeButton;
 }
 
+void TFormTimes::ResetEdit(QLineEdit *edit, std::int32_t &edited, std::int32_t bound)
+{
+    edited = bound;
+    const QString text = QString::fromStdString(IntToTime(TIME_AS_HHMM, bound));
+    if (edit->text() == text)
+        EditChange(); // the text stays, but the value may have changed
+    else
+        edit->setText(text);
+}
+
 void TFormTimes::BitBtnResetEarliestClick()
 {
-    edit_.EditedEarliest = EarliestDeparture;
-    const QString text = QString::fromStdString(IntToTime(TIME_AS_HHMM, EarliestDeparture));
-    if (EditEarliest_->text() == text)
-        EditChange(); // the text did not change, but the value did
-    else
-        EditEarliest_->setText(text);
+    ResetEdit(EditEarliest_, edit_.EditedEarliest, EarliestDeparture);
 }
 
 void TFormTimes::BitBtnResetLatestClick()
 {
-    edit_.EditedLatest = LatestDeparture;
-    const QString text = QString::fromStdString(IntToTime(TIME_AS_HHMM, LatestDeparture));
-    if (EditLatest_->text() == text)
-        EditChange();
-    else
-        EditLatest_->setText(text);
+    ResetEdit(EditLatest_, edit_.EditedLatest, LatestDeparture);
 }
 
 void TFormTimes::EditChange()

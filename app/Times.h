@@ -51,6 +51,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Puts a bound back into its edit (HH:MM, or HH:MM:SS when it has seconds).
+    void ResetEdit(QLineEdit *edit, std::int32_t &edited, std::int32_t bound);
+
     TimesEdit edit_;
     QPointer<QWidget> anchor_;
     QLineEdit *EditEarliest_ = nullptr;
