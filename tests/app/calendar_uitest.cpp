@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,16 @@ TEST_F(CalendarWindowTest, DoneClosesTheWindow)
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
+TEST_F(CalendarWindowTest, ShownModallyAndClosedWithDone)
+{
+    form.hide();
+    DaysSelectedText = "stale";
+    QTimer::singleShot(0, &form, [this] { QTest::mouseClick(form.BitBtnDone(), Qt::LeftButton); });
+    QTimer::singleShot(5000, &form, &QDialog::reject); // never blocks the test run
+    EXPECT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_EQ(DaysSelectedText, "0 days selected") << "showing rebuilt the summary";
+}
+
 TEST_F(CalendarWindowTest, NewTableScrollsToTheLastDate)
 {
     form.RebuildGrid(DayList(QDate(2007, 1, 1), QDate(2009, 6, 30)));
@@ -263,6 +274,32 @@ TEST_F(TimesPopupTest, OkHandsOnTheWindowAndCloses)
     EXPECT_FALSE(popup.isVisible());
     EXPECT_EQ(popup.result(), QDialog::Accepted);
     EXPECT_EQ(EarliestDeparture, 6 * 3600) << "the main window stores it, not the popup";
+}
+
+TEST_F(TimesPopupTest, ShownModally)
+{
+    QSignalSpy spy(&popup, &TFormTimes::TimeRangeAccepted);
+    QTimer::singleShot(0, &popup, [this] {
+        Type(popup.EditLatest(), "22:30");
+        QTest::mouseClick(popup.BitBtnOK(), Qt::LeftButton);
+    });
+    QTimer::singleShot(5000, &popup, &QDialog::reject); // never blocks the test run
+    EXPECT_EQ(popup.exec(), QDialog::Accepted);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 6 * 3600);
+    EXPECT_EQ(spy.at(0).at(1).toInt(), 22 * 3600 + 30 * 60);
+}
+
+TEST_F(TimesPopupTest, ClosingOtherwiseChangesNothing)
+{
+    QSignalSpy spy(&popup, &TFormTimes::TimeRangeAccepted);
+    QTimer::singleShot(0, &popup, [this] {
+        Type(popup.EditEarliest(), "9:00");
+        QTest::keyClick(popup.EditEarliest(), Qt::Key_Escape);
+    });
+    QTimer::singleShot(5000, &popup, &QDialog::accept);
+    EXPECT_EQ(popup.exec(), QDialog::Rejected);
+    EXPECT_EQ(spy.count(), 0);
 }
 
 TEST_F(TimesPopupTest, ResetsPutBackTheCurrentBounds)
