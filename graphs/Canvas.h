@@ -7,7 +7,9 @@
 // only, so it draws on a window's image, a printer page or a PDF (QtCanvas in
 // platform/) and, in tests, on a RecordingCanvas.
 //
-// Coordinates are device pixels, x to the right and y downwards. Text is UTF-8.
+// Coordinates are device pixels, x to the right and y downwards. Text is the
+// bytes the core keeps: UTF-8, or Windows-1252 from files of the original
+// system (a stop name); the surface decodes it.
 #pragma once
 
 #include <cstdint>

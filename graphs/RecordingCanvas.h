@@ -4,7 +4,8 @@
 //
 // Its font metrics are fixed, whatever the font's name and style: every
 // character is size x pixelsPerInch / 96 pixels wide (at least 1) and a line
-// of text is twice that high. So at 96 pixels per inch a 10-point "XXXX" is
+// of text is twice that high. Characters are counted as the bytes that are no
+// UTF-8 continuation bytes. So at 96 pixels per inch a 10-point "XXXX" is
 // 40 pixels wide and 20 pixels high.
 #pragma once
 

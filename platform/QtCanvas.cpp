@@ -1,5 +1,7 @@
 #include "platform/QtCanvas.h"
 
+#include "platform/TextCodec.h"
+
 #include <QFile>
 #include <QImage>
 #include <QPaintDevice>
@@ -38,11 +40,6 @@ Qt::PenStyle QtPenStyle(PenStyle style)
 QRect ToQRect(const CanvasRect &r)
 {
     return QRect(r.left, r.top, r.width(), r.height());
-}
-
-QString ToQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
@@ -132,7 +129,7 @@ void QtCanvas::textOut(int x, int y, std::string_view text)
 {
     if (!painter_->isActive())
         return;
-    const QString s = ToQString(text);
+    const QString s = DecodeText(text);
     const QFontMetrics &fm = metrics();
     const QRect box(0, 0, fm.horizontalAdvance(s), fm.height());
     painter_->save();
@@ -150,7 +147,7 @@ void QtCanvas::textOut(int x, int y, std::string_view text)
 CanvasSize QtCanvas::textExtent(std::string_view text)
 {
     const QFontMetrics &fm = metrics();
-    return {fm.horizontalAdvance(ToQString(text)), fm.height()};
+    return {fm.horizontalAdvance(DecodeText(text)), fm.height()};
 }
 
 QPen QtCanvas::qtPen() const

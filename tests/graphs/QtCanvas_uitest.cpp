@@ -170,6 +170,9 @@ TEST(QtCanvas, ArialIsDrawnWithLiberationSansAtTheSurfaceResolution)
     EXPECT_NEAR(large.width, small.width * 600 / 96, small.width);
     EXPECT_EQ(onScreen.textHeight("x"), onScreen.textHeight("Xy"));
     EXPECT_GT(onScreen.textWidth("XXXX"), onScreen.textWidth("nnnn"));
+    // A stop name in Windows-1252 measures as the same name in UTF-8.
+    EXPECT_EQ(onScreen.textWidth("Z\xFCrich"), onScreen.textWidth("Z\xC3\xBCrich"));
+    EXPECT_EQ(onScreen.textWidth("\x80"), onScreen.textWidth("\xE2\x82\xAC"));
 }
 
 TEST(QtCanvas, TextStandsAtItsTopLeftCornerOnTheBrush)
