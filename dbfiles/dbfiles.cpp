@@ -554,7 +554,6 @@ int db_allocate_data(const char *fn, Db_state *db)
     uint64_t size = db->base->datasize;
     if (size == 0)
         return 0;
-    // calloc: a large block of zeros costs no memory until it is written.
     void *block = size <= MAX_DATA_BLOCK ? calloc(1, static_cast<size_t>(size)) : nullptr;
     if (block == nullptr)
         return db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory (trying to allocate %llu bytes)", fn,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,13 +47,18 @@ struct Db_item {
     std::vector<Db_item> subitems;
 };
 
+// The data block comes from calloc: large blocks of zeros cost nothing until written.
+struct Db_free {
+    void operator()(unsigned char *block) const { free(block); }
+};
+
 struct Db_state {
     uint32_t magic = DB_MAGIC;
     std::optional<std::string> filename;
     std::unique_ptr<Db_item> base;
     // Zero-filled block of the base item's data size; null until allocated and
     // again after every change of the tree.
-    std::unique_ptr<unsigned char[]> data;
+    std::unique_ptr<unsigned char[], Db_free> data;
     size_t data_size = 0;
 };
 
