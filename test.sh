@@ -15,9 +15,9 @@ status=0
 configure_and_build() { # dir, cmake options...
     local dir=$1; shift
     if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S . -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+        cmake -S . -B "$dir" -G Ninja "$@" >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
     fi
-    cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { grep -E 'error|Error|FAILED' -A3 "$dir.build.log" | head -100; return 1; }
+    cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1 || { grep -E 'error|Error|FAILED' -A3 "$dir/build.log" | head -100; return 1; }
 }
 run_tests() { # dir, label
     echo "== $2"
