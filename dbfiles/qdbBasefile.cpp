@@ -157,15 +157,16 @@ Member find_member(Db_handle db, const Path &parent, const char *name)
     return m;
 }
 
-// A member that must be there, of the given class (-1: any class).
-Member require_member(Db_handle db, const Path &parent, const char *name, int cls = -1)
+// A member that must be there, of the given class (-1: any class); file
+// (or null) is named in the message.
+Member require_member(Db_handle db, const Path &parent, const char *name, int cls, const char *file)
 {
     Member m = find_member(db, parent, name);
     if (!m.present())
         fail_with_db_message();
     if (cls >= 0 && DB_KIND(m.kind) != cls)
-        fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" is a %s, not a %s", name, kind_name(m.kind),
-             kind_name(cls == DB_BIT ? DB_BIT_KIND(0) : cls));
+        fail(QDB_ERROR_BAD_HANDLE, "item \"%s\"%s%s%s has kind %s, expected %s", name, file ? " of \"" : "",
+             file ? file : "", file ? "\"" : "", kind_name(m.kind), kind_name(cls == DB_BIT ? DB_BIT_KIND(0) : cls));
     return m;
 }
 
@@ -198,7 +199,7 @@ public:
     Member member(const Path &parent, const char *name) const { return find_member(db_, parent, name); }
     Member required(const Path &parent, const char *name, int cls = -1) const
     {
-        return require_member(db_, parent, name, cls);
+        return require_member(db_, parent, name, cls, file_);
     }
 
     uint32_t count(const Path &path) const { return read_value(db_, path).dv_uint32; }
@@ -206,7 +207,8 @@ public:
     int32_t integer(const Path &path, const Member &m, const char *name) const
     {
         if (!holds_integer(m.kind))
-            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" of \"%s\" is a %s, not a number", name, file_, kind_name(m.kind));
+            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" of \"%s\" has kind %s, expected a number", name, file_,
+                 kind_name(m.kind));
         return read_value(db_, path).dv_int32;
     }
     int16_t int16(const Path &path, const Member &m, const char *name) const
@@ -230,7 +232,8 @@ public:
     void text(const Path &path, const Member &m, const char *name, char *out, size_t size) const
     {
         if (DB_KIND(m.kind) != DB_ASCII)
-            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" of \"%s\" is a %s, not text", name, file_, kind_name(m.kind));
+            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" of \"%s\" has kind %s, expected text", name, file_,
+                 kind_name(m.kind));
         text_of_checked_kind(path, out, size);
     }
     void text_of_checked_kind(const Path &path, char *out, size_t size) const
@@ -304,14 +307,15 @@ BasicInfo qdb_import_basic_info(Db_handle db, const char *file)
     Member beacons = r.member(root, "beacons");
     if (beacons.present()) {
         if (DB_KIND(beacons.kind) != DB_ARRAY)
-            fail(QDB_ERROR_BAD_HANDLE, "item \"beacons\" of \"%s\" is a %s, not an Array", file,
+            fail(QDB_ERROR_BAD_HANDLE, "item \"beacons\" of \"%s\" has kind %s, expected Array", file,
                  kind_name(beacons.kind));
         info.nbh = checked_count(r, root / beacons.index, "beacons");
     }
     Member trips = r.member(root, "trips");
     if (trips.present()) {
         if (DB_KIND(trips.kind) != DB_ARRAY)
-            fail(QDB_ERROR_BAD_HANDLE, "item \"trips\" of \"%s\" is a %s, not an Array", file, kind_name(trips.kind));
+            fail(QDB_ERROR_BAD_HANDLE, "item \"trips\" of \"%s\" has kind %s, expected Array", file,
+                 kind_name(trips.kind));
         info.nth = checked_count(r, root / trips.index, "trips");
     }
 
@@ -603,13 +607,13 @@ public:
     Member member(const Path &parent, const char *name) const { return find_member(db_, parent, name); }
     Member required(const Path &parent, const char *name, int cls = -1) const
     {
-        return require_member(db_, parent, name, cls);
+        return require_member(db_, parent, name, cls, nullptr);
     }
 
     void integer(const Path &path, const Member &m, const char *name, int32_t value) const
     {
         if (!holds_integer(m.kind))
-            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" is a %s, not a number", name, kind_name(m.kind));
+            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" has kind %s, expected a number", name, kind_name(m.kind));
         Db_value v{};
         v.dv_int32 = value;
         put(path, v, m.kind);
@@ -617,7 +621,7 @@ public:
     void text(const Path &path, const Member &m, const char *name, const char *value) const
     {
         if (DB_KIND(m.kind) != DB_ASCII)
-            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" is a %s, not text", name, kind_name(m.kind));
+            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" has kind %s, expected text", name, kind_name(m.kind));
         Db_value v{};
         qdb_copy_text(v.dv_text, sizeof v.dv_text, value);
         put(path, v, m.kind);

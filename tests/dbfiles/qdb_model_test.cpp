@@ -1,0 +1,349 @@
+// The trip database in memory: creating days, the handle check, the range
+// checks of every accessor, the setters and the loads from raw counts.
+#include "QdbTestSupport.h"
+
+#include "dbfiles/qdbInt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qdbtest::QdbPtr;
+
+QdbPtr NewDay(int nth = 3, int nmh = 5, int nbh = 2)
+{
+    return QdbPtr(qdb_new("data/L12", "Quelbar Transport", "12", "3", 20080617, nth, nmh, nbh));
+}
+
+// ---- qdb_new -----------------------------------------------------------------
+
+struct NewCase {
+    const char *name;
+    const char *company;
+    const char *line;
+    const char *route;
+    int date, nth, nmh, nbh;
+    bool accepted;
+};
+
+const std::string kThirtyOne(31, 'c');
+const std::string kThirty(30, 'c');
+
+const NewCase kNewCases[] = {
+    {"normal day", "Quelbar Transport", "12", "3", 20080617, 3, 5, 2, true},
+    {"virtual route", "Quelbar Transport", "12", "3", -1, -1, 5, 0, true},
+    {"two modules, no beacons", "Q", "1", "1", 20080617, 1, 2, 0, true},
+    {"company of 30 characters", kThirty.c_str(), "12", "3", 20080617, 1, 2, 0, true},
+    {"IDs of 8 characters", "Q", "12345678", "ABCDEFGH", 20080617, 1, 2, 0, true},
+    {"largest counts", "Q", "1", "1", 20080617, 1, 32767, 32767, true},
+    {"one module", "Q", "12", "3", 20080617, 3, 1, 0, false},
+    {"date -1 with trips", "Q", "12", "3", -1, 5, 5, 0, false},
+    {"no trips with a date", "Q", "12", "3", 20080617, -1, 5, 0, false},
+    {"zero trips", "Q", "12", "3", 20080617, 0, 5, 0, false},
+    {"negative date with trips", "Q", "12", "3", -20080617, 3, 5, 0, false},
+    {"company of 31 characters", kThirtyOne.c_str(), "12", "3", 20080617, 1, 2, 0, false},
+    {"empty company", "", "12", "3", 20080617, 1, 2, 0, false},
+    {"null company", nullptr, "12", "3", 20080617, 1, 2, 0, false},
+    {"line of 9 characters", "Q", "123456789", "3", 20080617, 1, 2, 0, false},
+    {"empty route", "Q", "12", "", 20080617, 1, 2, 0, false},
+    {"null line", "Q", nullptr, "3", 20080617, 1, 2, 0, false},
+    {"negative beacons", "Q", "12", "3", 20080617, 1, 2, -1, false},
+    {"too many trips", "Q", "12", "3", 20080617, 32768, 2, 0, false},
+    {"too many modules", "Q", "12", "3", 20080617, 1, 32768, 0, false},
+    {"too many beacons", "Q", "12", "3", 20080617, 1, 2, 32768, false},
+    {"line ../x", "Q", "../x", "3", 20080617, 1, 2, 0, false},
+    {"line with a slash", "Q", "1/2", "3", 20080617, 1, 2, 0, false},
+    {"route with a backslash", "Q", "12", "a\\b", 20080617, 1, 2, 0, false},
+    {"line .", "Q", ".", "3", 20080617, 1, 2, 0, false},
+    {"route ..", "Q", "12", "..", 20080617, 1, 2, 0, false},
+    {"route .. after underscores", "Q", "12", "__..", 20080617, 1, 2, 0, false},
+    {"line with a tab", "Q", "1\t2", "3", 20080617, 1, 2, 0, false},
+    {"line with DEL", "Q", "1\x7f", "3", 20080617, 1, 2, 0, false},
+};
+
+TEST(QdbNew, AcceptsOnlyValidArguments)
+{
+    for (const NewCase &c : kNewCases) {
+        SCOPED_TRACE(c.name);
+        QdbPtr d(qdb_new("dir", c.company, c.line, c.route, c.date, c.nth, c.nmh, c.nbh));
+        if (c.accepted) {
+            ASSERT_NE(d, nullptr) << qdb_error_message;
+            EXPECT_EQ(qdb_nth(d.get()), c.nth);
+            EXPECT_EQ(qdb_nmh(d.get()), c.nmh);
+            EXPECT_EQ(qdb_date(d.get()), c.date);
+        } else {
+            EXPECT_EQ(d, nullptr);
+            EXPECT_EQ(qdb_error_number, 33);
+            EXPECT_EQ(std::string(qdb_error_message).rfind("qdb_new: bad arguments (", 0), 0u) << qdb_error_message;
+        }
+    }
+}
+
+TEST(QdbNew, BadArgumentsMessageNamesEveryArgument)
+{
+    EXPECT_EQ(qdb_new("dir", "Q", "12", "3", 20080617, 3, 1, 0), nullptr);
+    EXPECT_STREQ(qdb_error_message, "qdb_new: bad arguments (Company_name=\"Q\", Line_ID=\"12\", Route_ID=\"3\", "
+                                    "Date=20080617, Nth=3, Nmh=1, Nbh=0)");
+}
+
+TEST(QdbNew, DropsLeadingUnderscoresOfIds)
+{
+    const struct {
+        const char *given, *held;
+    } cases[] = {{"___7", "7"}, {"____", "_"}, {"_", "_"}, {"7_", "7_"}, {"__A_B", "A_B"}, {"12", "12"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        QdbPtr d(qdb_new(nullptr, "Q", c.given, c.given, 20080617, 1, 2, 0));
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        EXPECT_STREQ(qdb_line_ID(d.get()), c.held);
+        EXPECT_STREQ(qdb_route_ID(d.get()), c.held);
+    }
+}
+
+TEST(QdbNew, EveryValueStartsMissing)
+{
+    QdbPtr d(qdb_new(nullptr, "Quelbar Transport", "12", "3", 20080617, 2, 4, 1));
+    ASSERT_NE(d, nullptr) << qdb_error_message;
+    EXPECT_STREQ(qdb_company_name(d.get()), "Quelbar Transport");
+    // No base directory means the current directory.
+    EXPECT_STREQ(qdb_current_filename(d.get()), "./T______12_______3_2008_251.qdb");
+    for (int m = 0; m < 4; ++m) {
+        EXPECT_EQ(qdb_module_company_code(d.get(), m), -1);
+        EXPECT_EQ(qdb_module_distance(d.get(), m), -1);
+        EXPECT_STREQ(qdb_module_name(d.get(), m), "");
+        EXPECT_STREQ(qdb_module_short_name(d.get(), m), "");
+        EXPECT_EQ(qdb_module_NS(d.get(), m), 0.0);
+        EXPECT_EQ(qdb_module_EW(d.get(), m), 0.0);
+        EXPECT_TRUE(std::isnan(qdb_module_X(d.get(), m)));
+        EXPECT_TRUE(std::isnan(qdb_module_Y(d.get(), m)));
+        EXPECT_TRUE(std::isnan(qdb_module_radius(d.get(), m)));
+    }
+    EXPECT_EQ(qdb_beacon_code(d.get(), 0), -1);
+    for (int t = 0; t < 2; ++t) {
+        for (auto accessor : {qdb_trip_company_code, qdb_trip_shift, qdb_trip_driver_id, qdb_trip_vehicle_id,
+                              qdb_trip_observed_shift, qdb_trip_vehicle_max_load, qdb_trip_source_begin_odo,
+                              qdb_trip_source_end_odo, qdb_trip_source_begin_time, qdb_trip_source_end_time})
+            EXPECT_EQ(accessor(d.get(), t), -1);
+        EXPECT_STREQ(qdb_trip_source_filename(d.get(), t), "");
+        EXPECT_EQ(qdb_trip_nml(d.get(), t), 0);
+        EXPECT_EQ(qdb_trip_nmh(d.get(), t), 3);
+        for (int f = 0; f < 4; ++f) {
+            EXPECT_EQ(qdb_trip_flag(d.get(), t, f), 0);
+            EXPECT_STREQ(qdb_trip_flag_comment(d.get(), t, f), "");
+        }
+        for (int m = 0; m < 4; ++m)
+            for (auto accessor : {qdb_stop_mat, qdb_stop_mlt, qdb_stop_maa, qdb_stop_mla, qdb_stop_tsa, qdb_stop_tdsa,
+                                  qdb_stop_tcsa, qdb_stop_tdma, qdb_stop_tcma})
+                EXPECT_EQ(accessor(d.get(), t, m), -1);
+        EXPECT_EQ(qdb_beacon_mpma(d.get(), t, 0), -1);
+    }
+}
+
+// ---- Handle and range checks -------------------------------------------------
+
+std::string InvalidHandleMessage(const char *operation, const void *handle)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "%s: invalid Qdb_handle: %p", operation, handle);
+    return text;
+}
+
+TEST(QdbHandle, NullOrForeignHandlesAreRefused)
+{
+    uint32_t not_a_day[16] = {0x12345678};
+    for (Qdb_handle handle : {static_cast<Qdb_handle>(nullptr), reinterpret_cast<Qdb_handle>(not_a_day)}) {
+        EXPECT_EQ(qdb_nth(handle), -6);
+        EXPECT_EQ(qdb_error_number, 6);
+        EXPECT_EQ(qdb_error_message, InvalidHandleMessage("qdb_nth", handle));
+        EXPECT_EQ(qdb_line_ID(handle), nullptr);
+        EXPECT_EQ(qdb_error_message, InvalidHandleMessage("qdb_line_ID", handle));
+        EXPECT_EQ(qdb_module_X(handle, 0), -6.0f);
+        EXPECT_EQ(qdb_stop_mat(handle, 0, 0), -6);
+        EXPECT_EQ(qdb_error_message, InvalidHandleMessage("qdb_stop_mat", handle));
+        EXPECT_EQ(qdb_set_trip_flag(handle, 0, 0, 1), 6);
+        EXPECT_EQ(qdb_save(handle), 6);
+        EXPECT_EQ(qdb_current_filename(handle), nullptr);
+        EXPECT_EQ(qdb_close(handle), 6);
+        EXPECT_EQ(qdb_error_message, InvalidHandleMessage("qdb_close", handle));
+    }
+}
+
+struct RangeCase {
+    const char *name;
+    int (*call)(Qdb_handle);
+    const char *message;
+};
+
+const RangeCase kRangeCases[] = {
+    {"module below 0", [](Qdb_handle d) { return qdb_module_distance(d, -1); },
+     "qdb_get_module: bad Module_number (-1), range is [0..4]"},
+    {"module past the last", [](Qdb_handle d) { return qdb_module_company_code(d, 5); },
+     "qdb_get_module: bad Module_number (5), range is [0..4]"},
+    {"module name", [](Qdb_handle d) { return qdb_module_name(d, 7) ? 0 : -qdb_error_number; },
+     "qdb_get_module: bad Module_number (7), range is [0..4]"},
+    {"module coordinate", [](Qdb_handle d) { return static_cast<int>(qdb_module_NS(d, 5)); },
+     "qdb_get_module: bad Module_number (5), range is [0..4]"},
+    {"beacon", [](Qdb_handle d) { return qdb_beacon_code(d, 2); },
+     "qdb_get_beacon: bad Beacon_number (2), range is [0..1]"},
+    {"trip below 0", [](Qdb_handle d) { return qdb_trip_shift(d, -1); },
+     "qdb_get_trip: bad Trip_number (-1), range is [0..2]"},
+    {"trip past the last", [](Qdb_handle d) { return qdb_trip_nml(d, 3); },
+     "qdb_get_trip: bad Trip_number (3), range is [0..2]"},
+    {"trip of a stop", [](Qdb_handle d) { return qdb_stop_mla(d, 3, 0); },
+     "qdb_get_trip: bad Trip_number (3), range is [0..2]"},
+    {"flag", [](Qdb_handle d) { return qdb_trip_flag(d, 0, 4); },
+     "qdb_trip_flag: bad Which_flag (4), valid range is 0..3"},
+    {"flag comment", [](Qdb_handle d) { return qdb_trip_flag_comment(d, 0, -1) ? 0 : -qdb_error_number; },
+     "qdb_trip_flag_comment: bad Which_flag (-1), valid range is 0..3"},
+    {"stop module", [](Qdb_handle d) { return qdb_stop_tcma(d, 0, 5); },
+     "qdb_get_stop_info (qdb_stop_tcma): bad Module_number (5), range is [0..4]"},
+    {"beacon of a trip", [](Qdb_handle d) { return qdb_beacon_mpma(d, 1, 2); },
+     "qdb_get_beacon_info: bad Beacon_number (2), range is [0..1]"},
+    {"position too large", [](Qdb_handle d) { return -qdb_define_module(d, 1, 1, "A", "A", 0x800000); },
+     "qdb_define_module: bad Position (8388608) specified for module 1"},
+    {"negative position", [](Qdb_handle d) { return -qdb_define_module(d, 1, 1, "A", "A", -1); },
+     "qdb_define_module: bad Position (-1) specified for module 1"},
+    {"coordinates beyond 32 bits", [](Qdb_handle d) { return -qdb_define_module_location(d, 0, 40000, 0, 0, 0, 0); },
+     "qdb_define_module_location: bad coordinates (NS=40000.000000, EW=0.000000) for module 0"},
+    {"coordinate not a number", [](Qdb_handle d) { return -qdb_define_module_location(d, 0, 0, NAN, 0, 0, 0); },
+     "qdb_define_module_location: bad coordinates (NS=0.000000, EW=nan) for module 0"},
+    {"flag value 2", [](Qdb_handle d) { return -qdb_set_trip_flag(d, 0, 0, 2); },
+     "qdb_check_boolean: bad value for Boolean(2), allowed range is 0..1."},
+    // The value is checked before the trip number.
+    {"flag value before trip", [](Qdb_handle d) { return -qdb_set_commented_trip_flag(d, 99, 0, 2, "x"); },
+     "qdb_check_boolean: bad value for Boolean(2), allowed range is 0..1."},
+    {"flag setter trip", [](Qdb_handle d) { return -qdb_set_commented_trip_flag(d, 99, 0, 1, "x"); },
+     "qdb_get_trip: bad Trip_number (99), range is [0..2]"},
+    {"flag setter which", [](Qdb_handle d) { return -qdb_set_trip_flag(d, 0, 4, 1); },
+     "qdb_set_trip_flag: bad Which_flag (4), valid range is 0..3"},
+};
+
+TEST(QdbAccessors, OutOfRangeArgumentsGiveTheirMessages)
+{
+    QdbPtr d = NewDay();
+    ASSERT_NE(d, nullptr) << qdb_error_message;
+    for (const RangeCase &c : kRangeCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(d.get()), -33);
+        EXPECT_EQ(qdb_error_number, 33);
+        EXPECT_STREQ(qdb_error_message, c.message);
+    }
+}
+
+TEST(QdbAccessors, VirtualRouteWithoutTripsHasNoTrips)
+{
+    QdbPtr d(qdb_new("dir", "Q", "12", "3", -1, -1, 3, 0));
+    ASSERT_NE(d, nullptr) << qdb_error_message;
+    EXPECT_EQ(qdb_nth(d.get()), -1);
+    EXPECT_EQ(qdb_trip_shift(d.get(), 0), -33);
+    EXPECT_STREQ(qdb_error_message, "qdb_get_trip: bad Trip_number (0), range is [0..-2]");
+}
+
+// ---- Setters -----------------------------------------------------------------
+
+TEST(QdbSetters, FlagsAndCommentsAreSetAndKept)
+{
+    QdbPtr d = NewDay();
+    ASSERT_NE(d, nullptr);
+    const std::string long_comment = "a comment that is longer than thirty-two characters";
+    ASSERT_EQ(qdb_set_commented_trip_flag(d.get(), 1, QDB_DONT_USE_TIMES, 1, long_comment.c_str()), 0);
+    EXPECT_EQ(qdb_trip_flag(d.get(), 1, QDB_DONT_USE_TIMES), 1);
+    EXPECT_EQ(qdb_trip_flag_comment(d.get(), 1, QDB_DONT_USE_TIMES), long_comment.substr(0, 32));
+    // The plain setter keeps the comment.
+    ASSERT_EQ(qdb_set_trip_flag(d.get(), 1, QDB_DONT_USE_TIMES, 0), 0);
+    EXPECT_EQ(qdb_trip_flag(d.get(), 1, QDB_DONT_USE_TIMES), 0);
+    EXPECT_EQ(qdb_trip_flag_comment(d.get(), 1, QDB_DONT_USE_TIMES), long_comment.substr(0, 32));
+    // Other trips and flags are untouched; a null comment clears.
+    EXPECT_EQ(qdb_trip_flag(d.get(), 0, QDB_DONT_USE_TIMES), 0);
+    EXPECT_STREQ(qdb_trip_flag_comment(d.get(), 1, QDB_DONT_USE_PASSENGERS), "");
+    ASSERT_EQ(qdb_set_commented_trip_flag(d.get(), 1, QDB_DONT_USE_TIMES, 1, nullptr), 0);
+    EXPECT_STREQ(qdb_trip_flag_comment(d.get(), 1, QDB_DONT_USE_TIMES), "");
+}
+
+TEST(QdbSetters, DefineModuleCutsNamesAndDropsTheObjectList)
+{
+    QdbPtr d = NewDay();
+    ASSERT_NE(d, nullptr);
+    d->dy_objects.resize(3);
+    d->dy_object_kinds = 3;
+    ASSERT_EQ(qdb_define_module(d.get(), 2, -17, "A stop name of more than thirty characters", "ABC", 0x7fffff), 0);
+    EXPECT_EQ(qdb_module_company_code(d.get(), 2), -17);
+    EXPECT_EQ(qdb_module_distance(d.get(), 2), 0x7fffff);
+    EXPECT_STREQ(qdb_module_name(d.get(), 2), "A stop name of more than thirt");
+    EXPECT_STREQ(qdb_module_short_name(d.get(), 2), "AB");
+    EXPECT_TRUE(d->dy_objects.empty());
+    EXPECT_EQ(d->dy_object_kinds, 0);
+}
+
+TEST(QdbSetters, LocationIsStoredInDegreesTimes60000TruncatedTowardZero)
+{
+    const struct {
+        double degrees;
+        int32_t stored;
+    } cases[] = {{52.123456, 3127407}, {52.0, 3120000}, {-4.3539, -261234}, {-0.00001, 0}, {0.0000166, 0}};
+    QdbPtr d = NewDay();
+    ASSERT_NE(d, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.degrees);
+        ASSERT_EQ(qdb_define_module_location(d.get(), 1, c.degrees, -c.degrees, 1.25f, -2.5f, 30.0f), 0);
+        EXPECT_EQ(d->dy_modules[1].NS, c.stored);
+        EXPECT_EQ(d->dy_modules[1].EW, -c.stored);
+        EXPECT_DOUBLE_EQ(qdb_module_NS(d.get(), 1), c.stored / 60000.0);
+    }
+    EXPECT_EQ(qdb_module_X(d.get(), 1), 1.25f);
+    EXPECT_EQ(qdb_module_Y(d.get(), 1), -2.5f);
+    EXPECT_EQ(qdb_module_radius(d.get(), 1), 30.0f);
+    d->dy_modules[1].NS = 3120000;
+    EXPECT_EQ(qdb_module_NS(d.get(), 1), 52.0);
+}
+
+// ---- Loads from raw counts -------------------------------------------------------
+
+struct LoadCase {
+    const char *name;
+    int first, last;
+    int16_t inherited;
+    std::vector<int16_t> alighting, boarding;  // by module, -1 missing
+    std::vector<int32_t> loads;                 // nmh + 1 values
+};
+
+const LoadCase kLoadCases[] = {
+    {"counted trip", 0, 2, -1, {0, 3, 8}, {10, 5, 0}, {0, 10, 12, 4}},
+    {"inherited passengers", 0, 2, 3, {0, 3, 8}, {10, 5, 0}, {3, 13, 15, 7}},
+    {"alighting at the first stop", 0, 2, 4, {2, 3, 8}, {10, 5, 0}, {6, 14, 16, 8}},
+    {"trip over a part of the route", 1, 2, -1, {9, 0, 4}, {9, 4, 9}, {-1, 0, 4, 9}},
+    {"missing counts count as zero", 0, 2, -1, {-1, 3, -1}, {10, -1, 1}, {0, 10, 7, 8}},
+    {"no counts at all", 0, 2, 5, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1, -1}},
+    {"only zero counts", 0, 2, 5, {0, 0, 0}, {0, 0, 0}, {-1, -1, -1, -1}},
+    // Counts at the last stop alone do not make a counted trip.
+    {"counts only at the last stop", 0, 1, -1, {0, 6, 0}, {0, 6, 0}, {-1, -1, -1, -1}},
+};
+
+TEST(QdbLoads, LoadsFollowTheRawCounts)
+{
+    for (const LoadCase &c : kLoadCases) {
+        SCOPED_TRACE(c.name);
+        qdb_trip trip;
+        trip.stops.resize(c.alighting.size() + 1);
+        trip.first_stop = static_cast<int16_t>(c.first);
+        trip.last_stop = static_cast<int16_t>(c.last);
+        trip.inherited = c.inherited;
+        for (size_t m = 0; m < c.alighting.size(); ++m) {
+            trip.stops[m].NPAA = c.alighting[m];
+            trip.stops[m].NPBA = c.boarding[m];
+            trip.stops[m].NPA = 1234;
+        }
+        qdb_compute_loads(&trip, static_cast<int>(c.alighting.size()));
+        std::vector<int32_t> loads;
+        for (const stopinfo &stop : trip.stops)
+            loads.push_back(stop.NPA);
+        EXPECT_EQ(loads, c.loads);
+    }
+}
+
+} // namespace
