@@ -201,6 +201,16 @@ void qdb_copy_text(char *target, size_t size, const char *text)
     target[length] = '\0';
 }
 
+bool qdb_equals_ignoring_case(const char *a, const char *b)
+{
+    // ASCII only, whatever the locale.
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (; *a && *b; ++a, ++b)
+        if (lower(*a) != lower(*b))
+            return false;
+    return *a == *b;
+}
+
 const char *qdb_strip_id(const char *id)
 {
     while (id[0] == '_' && id[1] != '\0')
@@ -244,7 +254,8 @@ void qdb_compute_loads(qdb_trip *trip, int nmh)
     if (!counted)
         return;
     auto known = [](int16_t count) { return count == -1 ? 0 : static_cast<int32_t>(count); };
-    trip->stops[static_cast<size_t>(first)].NPA = known(trip->inherited) + known(trip->stops[static_cast<size_t>(first)].NPAA);
+    trip->stops[static_cast<size_t>(first)].NPA =
+        known(trip->inherited) + known(trip->stops[static_cast<size_t>(first)].NPAA);
     for (int s = first; s <= last; ++s) {
         const stopinfo &stop = trip->stops[static_cast<size_t>(s)];
         trip->stops[static_cast<size_t>(s) + 1].NPA = stop.NPA + known(stop.NPBA) - known(stop.NPAA);
@@ -253,8 +264,8 @@ void qdb_compute_loads(qdb_trip *trip, int nmh)
 
 // ---- Creating and freeing ----------------------------------------------------
 
-Qdb_handle qdb_new(const char *basedir, const char *company_name, const char *line_id, const char *route_id,
-                   int date, int nth, int nmh, int nbh)
+Qdb_handle qdb_new(const char *basedir, const char *company_name, const char *line_id, const char *route_id, int date,
+                   int nth, int nmh, int nbh)
 {
     const char *name = "qdb_new";
     auto id_ok = [](const char *id) {
@@ -753,8 +764,7 @@ int64_t day_number(int64_t year, int64_t month, int64_t mday)
     year += floor_div(month - 1, 12);
     month = floor_mod(month - 1, 12) + 1;
     bool leap = floor_mod(year, 4) == 0;
-    return 365 * year + floor_div(year + 3, 4) + kDaysBeforeMonth[month - 1] + (leap && month > 2 ? 1 : 0) + mday -
-           1;
+    return 365 * year + floor_div(year + 3, 4) + kDaysBeforeMonth[month - 1] + (leap && month > 2 ? 1 : 0) + mday - 1;
 }
 
 struct calendar_date {
@@ -764,7 +774,7 @@ struct calendar_date {
 calendar_date from_day_number(int64_t n)
 {
     int64_t cycles = floor_div(n, kDaysInFourYears);
-    int64_t rest = n - cycles * kDaysInFourYears;  // 0 .. 1460, the leap year first
+    int64_t rest = n - cycles * kDaysInFourYears; // 0 .. 1460, the leap year first
     int64_t year_in_cycle = 0;
     if (rest >= 366) {
         rest -= 366;

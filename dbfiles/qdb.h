@@ -29,8 +29,8 @@
 struct day;
 typedef day *Qdb_handle;
 
-constexpr int QDB_NO_VALUE = -1;          // a missing time, date, id or count
-constexpr int QDB_NO_COUNT16 = 0xFFFF;    // a missing 16-bit count as stored
+constexpr int QDB_NO_VALUE = -1;       // a missing time, date, id or count
+constexpr int QDB_NO_COUNT16 = 0xFFFF; // a missing 16-bit count as stored
 
 // Kinds of day.
 constexpr int DY_NORMAL = 1;
@@ -45,7 +45,7 @@ constexpr int QDB_TRIP_FLAG_COUNT = 4;
 
 // Lengths of texts in the day, without the terminator.
 constexpr int QDB_COMPANY_LENGTH = 30;
-constexpr int QDB_ID_LENGTH = 8;                 // line and route IDs
+constexpr int QDB_ID_LENGTH = 8; // line and route IDs
 constexpr int QDB_MODULE_NAME_LENGTH = 30;
 constexpr int QDB_MODULE_SHORT_NAME_LENGTH = 2;
 constexpr int QDB_TIMETABLE_NAME_LENGTH = 30;
@@ -55,7 +55,7 @@ constexpr int QDB_TRIP_SOURCE_FILENAME_LENGTH = 20;
 constexpr int QDB_MAX_COUNT = 32767;
 
 // Errors.
-constexpr int QDB_ERROR_BAD_HANDLE = 6;    // invalid handle, bad file content
+constexpr int QDB_ERROR_BAD_HANDLE = 6; // invalid handle, bad file content
 constexpr int QDB_ERROR_NO_MEMORY = 8;
 constexpr int QDB_ERROR_BAD_ARGUMENT = 33;
 constexpr int QDB_ERROR_MESSAGE_SIZE = 2000;
@@ -74,33 +74,33 @@ extern int qdb_error_number;
 // failure: 33 "bad arguments (...)" for an empty or too long company name (30)
 // or ID (8), an ID that cannot be part of a file name ("/", "\", a control
 // character, "." or ".."), bad counts (above 32767 too); 8 out of memory.
-Qdb_handle qdb_new(const char *basedir, const char *company_name, const char *line_id, const char *route_id,
-                   int date, int nth, int nmh, int nbh);
+Qdb_handle qdb_new(const char *basedir, const char *company_name, const char *line_id, const char *route_id, int date,
+                   int nth, int nmh, int nbh);
 // Frees the day with its kept db file tree and everything it owns. 0 or 6.
 int qdb_close(Qdb_handle handle);
 
 // ---- The day ---------------------------------------------------------------
 
 const char *qdb_company_name(Qdb_handle handle);
-const char *qdb_line_ID(Qdb_handle handle);   // without leading "_"
-const char *qdb_route_ID(Qdb_handle handle);  // without leading "_"
-int qdb_date(Qdb_handle handle);              // yyyymmdd; -1 for a virtual route without date
-int qdb_nth(Qdb_handle handle);               // number of trips; -1 in a day made without trips
-int qdb_nmh(Qdb_handle handle);               // number of modules (stops), at least 2
+const char *qdb_line_ID(Qdb_handle handle);  // without leading "_"
+const char *qdb_route_ID(Qdb_handle handle); // without leading "_"
+int qdb_date(Qdb_handle handle);             // yyyymmdd; -1 for a virtual route without date
+int qdb_nth(Qdb_handle handle);              // number of trips; -1 in a day made without trips
+int qdb_nmh(Qdb_handle handle);              // number of modules (stops), at least 2
 
 // ---- Modules and beacons ---------------------------------------------------
 // A module number outside 0 .. nmh - 1 gives
 // "qdb_get_module: bad Module_number (m), range is [0..nmh - 1]", error 33.
 
-int qdb_module_company_code(Qdb_handle handle, int module);   // stop_id, -1 until defined
-int qdb_module_distance(Qdb_handle handle, int module);       // metres, -1 until defined
-double qdb_module_EW(Qdb_handle handle, int module);          // degrees (stored / 60000)
-double qdb_module_NS(Qdb_handle handle, int module);          // degrees (stored / 60000)
-float qdb_module_X(Qdb_handle handle, int module);            // NaN until defined
-float qdb_module_Y(Qdb_handle handle, int module);            // NaN until defined
-float qdb_module_radius(Qdb_handle handle, int module);       // NaN until defined
-const char *qdb_module_name(Qdb_handle handle, int module);        // at most 30 characters
-const char *qdb_module_short_name(Qdb_handle handle, int module);  // at most 2 characters
+int qdb_module_company_code(Qdb_handle handle, int module);       // stop_id, -1 until defined
+int qdb_module_distance(Qdb_handle handle, int module);           // metres, -1 until defined
+double qdb_module_EW(Qdb_handle handle, int module);              // degrees (stored / 60000)
+double qdb_module_NS(Qdb_handle handle, int module);              // degrees (stored / 60000)
+float qdb_module_X(Qdb_handle handle, int module);                // NaN until defined
+float qdb_module_Y(Qdb_handle handle, int module);                // NaN until defined
+float qdb_module_radius(Qdb_handle handle, int module);           // NaN until defined
+const char *qdb_module_name(Qdb_handle handle, int module);       // at most 30 characters
+const char *qdb_module_short_name(Qdb_handle handle, int module); // at most 2 characters
 
 // The beacon's code, -1 until defined. A beacon number outside 0 .. nbh - 1
 // gives "qdb_get_beacon: bad Beacon_number (b), range is [0..nbh - 1]", error 33.
@@ -110,18 +110,18 @@ int qdb_beacon_code(Qdb_handle handle, int beacon);
 // A trip number outside 0 .. nth - 1 gives
 // "qdb_get_trip: bad Trip_number (t), range is [0..nth - 1]", error 33.
 
-int qdb_trip_company_code(Qdb_handle handle, int trip);   // trip_id
+int qdb_trip_company_code(Qdb_handle handle, int trip); // trip_id
 int qdb_trip_shift(Qdb_handle handle, int trip);
 int qdb_trip_driver_id(Qdb_handle handle, int trip);
 int qdb_trip_vehicle_id(Qdb_handle handle, int trip);
 int qdb_trip_observed_shift(Qdb_handle handle, int trip);
-int qdb_trip_vehicle_max_load(Qdb_handle handle, int trip);  // -1 missing
+int qdb_trip_vehicle_max_load(Qdb_handle handle, int trip); // -1 missing
 // The extent of the trip's source data: odometer values and times, -1 missing.
 int qdb_trip_source_begin_odo(Qdb_handle handle, int trip);
 int qdb_trip_source_end_odo(Qdb_handle handle, int trip);
 int qdb_trip_source_begin_time(Qdb_handle handle, int trip);
 int qdb_trip_source_end_time(Qdb_handle handle, int trip);
-const char *qdb_trip_source_filename(Qdb_handle handle, int trip);  // at most 20 characters
+const char *qdb_trip_source_filename(Qdb_handle handle, int trip); // at most 20 characters
 // The trip's first and last module in the route's numbering.
 int qdb_trip_nml(Qdb_handle handle, int trip);
 int qdb_trip_nmh(Qdb_handle handle, int trip);
@@ -136,10 +136,10 @@ const char *qdb_trip_flag_comment(Qdb_handle handle, int trip, int which_flag);
 // The module must lie within qdb_trip_nml .. qdb_trip_nmh, else
 // "qdb_get_stop_info (<accessor>): bad Module_number (m), range is [first..last]", error 33.
 
-int qdb_stop_mat(Qdb_handle handle, int trip, int module);   // timetable arrival, -1 missing
-int qdb_stop_mlt(Qdb_handle handle, int trip, int module);   // timetable departure
-int qdb_stop_maa(Qdb_handle handle, int trip, int module);   // actual arrival
-int qdb_stop_mla(Qdb_handle handle, int trip, int module);   // actual departure
+int qdb_stop_mat(Qdb_handle handle, int trip, int module); // timetable arrival, -1 missing
+int qdb_stop_mlt(Qdb_handle handle, int trip, int module); // timetable departure
+int qdb_stop_maa(Qdb_handle handle, int trip, int module); // actual arrival
+int qdb_stop_mla(Qdb_handle handle, int trip, int module); // actual departure
 // Durations in seconds, -1 missing.
 int qdb_stop_tsa(Qdb_handle handle, int trip, int module);
 int qdb_stop_tdsa(Qdb_handle handle, int trip, int module);
@@ -169,8 +169,7 @@ int qdb_define_module(Qdb_handle handle, int module, int company_code, const cha
 // Sets a module's location: NS and EW in degrees, stored as degrees x 60000
 // truncated toward zero (a value beyond +-35791 degrees or not finite gives 33);
 // X, Y and radius as given. 0 or the error number.
-int qdb_define_module_location(Qdb_handle handle, int module, double ns, double ew, float x, float y,
-                               float radius);
+int qdb_define_module_location(Qdb_handle handle, int module, double ns, double ew, float x, float y, float radius);
 
 // ---- Week dates (no handle, no error) --------------------------------------
 // ISO 8601 week dates, weekday 0 = Monday to 6 = Sunday. Every year divisible

@@ -1,5 +1,5 @@
-// Base files: loading a day from its db file, saving it back (keeping the
-// items that only an older file has), and the names of base files.
+// Base files: loading a day from its db file and saving it back, keeping the
+// items that only an older file has.
 //
 // The schema, in member order of the base item "QUELBAR Basefile" (kinds of
 // dbfiles.h; n is the text's length):
@@ -39,7 +39,6 @@
 #include "dbfiles/qdbInt.h"
 
 #include <array>
-#include <cctype>
 #include <cstdarg>
 #include <charconv>
 #include <cmath>
@@ -55,7 +54,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kBaseItemName = "QUELBAR Basefile";
-constexpr uint32_t kOtherMagic = 0xdfa23993;  // named in the message, never accepted
+constexpr uint32_t kOtherMagic = 0xdfa23993; // named in the message, never accepted
 constexpr int kVersionMajor = 1;
 constexpr int kVersionMinor = 0;
 constexpr const char *kDayNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
@@ -74,16 +73,12 @@ constexpr int16_t qdb_trip::*kVehicleFields[3] = {&qdb_trip::vehicle_seats, &qdb
 constexpr const char *kStopTimeNames[4] = {"MAT", "MLT", "MAA", "MLA"};
 constexpr int32_t stopinfo::*kStopTimeFields[4] = {&stopinfo::MAT, &stopinfo::MLT, &stopinfo::MAA, &stopinfo::MLA};
 constexpr const char *kStopCountNames[7] = {"TSA", "TDSA", "TCSA", "TDMA", "TCMA", "NPAA", "NPBA"};
-constexpr int16_t stopinfo::*kStopCountFields[7] = {&stopinfo::TSA,  &stopinfo::TDSA, &stopinfo::TCSA,
-                                                    &stopinfo::TDMA, &stopinfo::TCMA, &stopinfo::NPAA,
-                                                    &stopinfo::NPBA};
+constexpr int16_t stopinfo::*kStopCountFields[7] = {&stopinfo::TSA,  &stopinfo::TDSA, &stopinfo::TCSA, &stopinfo::TDMA,
+                                                    &stopinfo::TCMA, &stopinfo::NPAA, &stopinfo::NPBA};
 constexpr const char *kGeoFloatNames[3] = {"geo_x", "geo_y", "geo_radius"};
 constexpr float qdb_module::*kGeoFloatFields[3] = {&qdb_module::geo_x, &qdb_module::geo_y, &qdb_module::geo_radius};
 
 // Texts kept by the library until the next call of their operation.
-char filename_buffer[QDB_FILENAME_SIZE];
-std::string current_filename;
-std::string load_filename;
 std::string temporary_filename;
 
 // ---- Addressing items ------------------------------------------------------
@@ -125,14 +120,6 @@ const char *kind_name(int kind)
 {
     const char *name = db_type_name(kind);
     return name ? name : "unknown kind";
-}
-
-bool equals_ignoring_case(const char *a, const char *b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
 }
 
 bool holds_integer(int kind)
@@ -183,7 +170,7 @@ Db_value read_value(Db_handle db, const Path &path)
 
 bool int16_fits(int32_t value, int16_t *out)
 {
-    if (value == 0xFFFF)  // a missing count read through an unsigned kind
+    if (value == 0xFFFF) // a missing count read through an unsigned kind
         value = -1;
     if (value < -32768 || value > 32767)
         return false;
@@ -392,7 +379,7 @@ float geo_float(const Reader &r, const Path &path, const char *name)
     auto [rest, error] = std::from_chars(text, end, result, std::chars_format::general);
     if (error == std::errc() && rest != text)
         return result;
-    if (equals_ignoring_case(text, "nan"))
+    if (qdb_equals_ignoring_case(text, "nan"))
         return QDB_NAN;
     fail(QDB_ERROR_BAD_HANDLE, "%s: cannot extract %s field", "qdb_import_data", name);
 }
@@ -449,6 +436,7 @@ struct TripMembers {
     Member flags;
     Member flag_bits[QDB_TRIP_FLAG_COUNT];
     Member comments;
+    int comment_kind = 0; // of the comments' element type
     Member first_stop, last_stop;
     Member vehicle[3];
     Member source_filename;
@@ -463,52 +451,61 @@ struct TripMembers {
     Member mpma;
 };
 
-TripMembers find_trip_members(const Reader &r, const Path &trip, int nbh)
+// Finds the members of one trip once for all trips. Reading passes over most
+// absent members; writing needs every member of the schema but the optional
+// ones, which it writes only when the tree has them.
+TripMembers find_trip_members(Db_handle db, const Path &trip, int nbh, bool writing, const char *file)
 {
+    const char *operation = writing ? "qdb_export_data" : "qdb_import_data";
+    auto wanted = [&](const Path &parent, const char *name, int cls = -1) {
+        return writing ? require_member(db, parent, name, cls, file) : find_member(db, parent, name);
+    };
+    auto required = [&](const Path &parent, const char *name, int cls = -1) {
+        return require_member(db, parent, name, cls, file);
+    };
     TripMembers t;
     for (int i = 0; i < 5; ++i)
-        t.ids[i] = r.member(trip, kIdNames[i]);
-    t.flags = r.member(trip, "flags");
+        t.ids[i] = wanted(trip, kIdNames[i]);
+    t.flags = wanted(trip, "flags", DB_BITVECTOR);
     if (t.flags.present() && DB_KIND(t.flags.kind) == DB_BITVECTOR)
         for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
-            t.flag_bits[i] = r.member(trip / t.flags.index, kTripFlagNames[i]);
-    t.comments = r.member(trip, "trip_flag_comments");
+            t.flag_bits[i] = wanted(trip / t.flags.index, kTripFlagNames[i]);
+    t.comments = wanted(trip, "trip_flag_comments", DB_ARRAY);
     if (t.comments.present() && DB_KIND(t.comments.kind) == DB_ARRAY) {
-        uint32_t count = r.count(trip / t.comments.index);
+        uint32_t count = read_value(db, trip / t.comments.index).dv_uint32;
         if (count < QDB_TRIP_FLAG_COUNT)
             fail(QDB_ERROR_BAD_HANDLE, "%s: too few elements in trip_flag_comments array (minimum is %d, got %d)",
-                 "qdb_import_data", QDB_TRIP_FLAG_COUNT, static_cast<int>(count));
-        int element_kind = 0;
+                 operation, QDB_TRIP_FLAG_COUNT, static_cast<int>(count));
         Db_value ignored;
         Path element = trip / t.comments.index / 0;
-        if (db_get_data(r.db(), element.count, element.index.data(), &ignored, &element_kind, nullptr) != 0)
+        if (db_get_data(db, element.count, element.index.data(), &ignored, &t.comment_kind, nullptr) != 0)
             fail_with_db_message();
-        if (DB_KIND(element_kind) != DB_ASCII)
-            fail(QDB_ERROR_BAD_HANDLE, "%s: trip_flag_comments should be array of DB_ASCII (%02x) got %02x",
-                 "qdb_import_data", DB_ASCII, DB_KIND(element_kind));
+        if (DB_KIND(t.comment_kind) != DB_ASCII)
+            fail(QDB_ERROR_BAD_HANDLE, "%s: trip_flag_comments should be array of DB_ASCII (%02x) got %02x", operation,
+                 DB_ASCII, DB_KIND(t.comment_kind));
     } else {
         t.comments = Member{};
     }
-    t.first_stop = r.required(trip, "first_stop");
-    t.last_stop = r.required(trip, "last_stop");
+    t.first_stop = required(trip, "first_stop");
+    t.last_stop = required(trip, "last_stop");
     for (int i = 0; i < 3; ++i)
-        t.vehicle[i] = r.member(trip, kVehicleNames[i]);
-    t.source_filename = r.member(trip, "trip_source_filename");
+        t.vehicle[i] = wanted(trip, kVehicleNames[i]);
+    t.source_filename = find_member(db, trip, "trip_source_filename");
     for (int i = 0; i < 4; ++i)
-        t.source[i] = r.member(trip, kSourceNames[i]);
-    t.inherited = r.member(trip, "inherited");
-    t.bequeathed = r.member(trip, "bequeathed");
-    t.stop_events = r.required(trip, "stop_events", DB_ARRAY);
+        t.source[i] = find_member(db, trip, kSourceNames[i]);
+    t.inherited = find_member(db, trip, "inherited");
+    t.bequeathed = find_member(db, trip, "bequeathed");
+    t.stop_events = required(trip, "stop_events", DB_ARRAY);
     Path stop = trip / t.stop_events.index / 0;
     for (int i = 0; i < 4; ++i)
-        t.times[i] = r.required(stop, kStopTimeNames[i]);
+        t.times[i] = required(stop, kStopTimeNames[i]);
     for (int i = 0; i < 7; ++i)
-        t.counts[i] = r.required(stop, kStopCountNames[i]);
-    t.stop_flags = r.required(stop, "flags", DB_BITVECTOR);
-    t.no_control_time_allowed = r.member(stop / t.stop_flags.index, "no_control_time_allowed");
+        t.counts[i] = required(stop, kStopCountNames[i]);
+    t.stop_flags = required(stop, "flags", DB_BITVECTOR);
+    t.no_control_time_allowed = wanted(stop / t.stop_flags.index, "no_control_time_allowed");
     if (nbh > 0) {
-        t.beacon_events = r.required(trip, "beacon_events", DB_ARRAY);
-        t.mpma = r.required(trip / t.beacon_events.index / 0, "MPMA");
+        t.beacon_events = required(trip, "beacon_events", DB_ARRAY);
+        t.mpma = required(trip / t.beacon_events.index / 0, "MPMA");
     }
     return t;
 }
@@ -576,7 +573,7 @@ void import_trips(const Reader &r, day *d)
 {
     const Path root;
     Path trips = root / r.required(root, "trips", DB_ARRAY).index;
-    TripMembers members = find_trip_members(r, trips / 0, d->dy_nbh);
+    TripMembers members = find_trip_members(r.db(), trips / 0, d->dy_nbh, false, r.file());
     for (int t = 0; t < d->dy_nth; ++t)
         import_trip(r, members, trips / t, t, d, d->dy_trips[static_cast<size_t>(t)]);
 }
@@ -633,7 +630,8 @@ public:
         if (std::isnan(value)) {
             std::strcpy(v.dv_text, "nan");
         } else {
-            auto result = std::to_chars(v.dv_text, v.dv_text + sizeof v.dv_text - 1, value, std::chars_format::fixed, 6);
+            auto result =
+                std::to_chars(v.dv_text, v.dv_text + sizeof v.dv_text - 1, value, std::chars_format::fixed, 6);
             *result.ptr = '\0';
         }
         put(path, v, m.kind);
@@ -645,6 +643,8 @@ public:
         v.dv_geo[1] = ew;
         put(path, v, m.kind);
     }
+
+    Db_handle db() const { return db_; }
 
 private:
     void put(const Path &path, const Db_value &value, int kind) const
@@ -733,36 +733,8 @@ void export_trips(const Writer &w, const day *d)
 {
     const Path root;
     Path trips = root / w.required(root, "trips", DB_ARRAY).index;
-    Path element = trips / 0;
-    TripMembers m;
-    for (int i = 0; i < 5; ++i)
-        m.ids[i] = w.required(element, kIdNames[i]);
-    m.flags = w.required(element, "flags", DB_BITVECTOR);
-    for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
-        m.flag_bits[i] = w.required(element / m.flags.index, kTripFlagNames[i]);
-    m.comments = w.required(element, "trip_flag_comments", DB_ARRAY);
-    Member comment = w.required(element / m.comments.index, "trip_flag_comment");
-    m.first_stop = w.required(element, "first_stop");
-    m.last_stop = w.required(element, "last_stop");
-    for (int i = 0; i < 3; ++i)
-        m.vehicle[i] = w.required(element, kVehicleNames[i]);
-    m.source_filename = w.member(element, "trip_source_filename");
-    for (int i = 0; i < 4; ++i)
-        m.source[i] = w.member(element, kSourceNames[i]);
-    m.inherited = w.member(element, "inherited");
-    m.bequeathed = w.member(element, "bequeathed");
-    m.stop_events = w.required(element, "stop_events", DB_ARRAY);
-    Path stop = element / m.stop_events.index / 0;
-    for (int i = 0; i < 4; ++i)
-        m.times[i] = w.required(stop, kStopTimeNames[i]);
-    for (int i = 0; i < 7; ++i)
-        m.counts[i] = w.required(stop, kStopCountNames[i]);
-    m.stop_flags = w.required(stop, "flags", DB_BITVECTOR);
-    m.no_control_time_allowed = w.required(stop / m.stop_flags.index, "no_control_time_allowed");
-    if (d->dy_nbh >= 1) {
-        m.beacon_events = w.required(element, "beacon_events", DB_ARRAY);
-        m.mpma = w.required(element / m.beacon_events.index / 0, "MPMA");
-    }
+    TripMembers m = find_trip_members(w.db(), trips / 0, d->dy_nbh, true, nullptr);
+    Member comment{0, m.comment_kind};
 
     // Optional members are written only when the tree has them.
     auto optional_integer = [&](const Path &at, const Member &member, const char *name, int32_t value) {
@@ -1030,8 +1002,8 @@ int upgrade_kept_tree(day *d, const char *target, const char *caller)
     if (!merged || db_copy_structure(fresh, merged, 0) != 0 || db_copy_structure(old_tree, merged, 1) != 0 ||
         db_copy_data(old_tree, merged, 1) != 0 || db_copy_data(fresh, merged, 1) != 0 ||
         db_rename(merged, target) != 0) {
-        int number = qdb_fail(db_error_number, "%s: error while updating db-file structure: %s", caller,
-                              db_error_message);
+        int number =
+            qdb_fail(db_error_number, "%s: error while updating db-file structure: %s", caller, db_error_message);
         if (merged)
             db_close(merged);
         db_close(fresh);
@@ -1057,143 +1029,33 @@ bool same_base_file(const std::string &a, const std::string &b)
     if (error)
         return false;
     return pa.parent_path() == pb.parent_path() && pa.stem() == pb.stem() &&
-           equals_ignoring_case(pa.extension().c_str(), pb.extension().c_str());
-}
-
-// The 8-character field of a line or route in a base file's name: right
-// aligned, cut to 8, leading blanks as "_".
-std::string name_field(const char *id)
-{
-    size_t length = strnlen(id, QDB_ID_LENGTH);
-    std::string field(QDB_ID_LENGTH - length, ' ');
-    field.append(id, length);
-    for (char &c : field) {
-        if (c != ' ')
-            break;
-        c = '_';
-    }
-    return field;
+           qdb_equals_ignoring_case(pa.extension().c_str(), pb.extension().c_str());
 }
 
 } // namespace
-
-// ---- Names of base files ---------------------------------------------------
-
-const char *qdb_filename(const char *basedir, const char *line_id, const char *route_id, int date)
-{
-    const char *fn = "qdb_filename";
-    if (!basedir || !line_id || !route_id) {
-        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad arguments (Basedir, Line_ID or Route_ID is NULL)", fn);
-        return nullptr;
-    }
-    if (std::strlen(basedir) > QDB_MAX_BASEDIR_LENGTH) {
-        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Resulting filename too long", fn);
-        return nullptr;
-    }
-    if (!qdb_code_is_safe(qdb_strip_id(line_id)) || !qdb_code_is_safe(qdb_strip_id(route_id))) {
-        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Line_ID \"%s\" or Route_ID \"%s\" cannot be part of a file name", fn,
-                 line_id, route_id);
-        return nullptr;
-    }
-    char name[64];
-    std::string line = name_field(line_id);
-    std::string route = name_field(route_id);
-    if (date < 0) {
-        std::snprintf(name, sizeof name, "T%s%s_________.qdb", line.c_str(), route.c_str());
-    } else {
-        int year, week, weekday;
-        qdb_date_to_week(date, &year, &week, &weekday);
-        std::snprintf(name, sizeof name, "T%s%s_%04d_%02d%d.qdb", line.c_str(), route.c_str(), year, week, weekday);
-    }
-    try {
-        // operator/ adds a separator unless basedir ends with one.
-        std::string path = (fs::path(basedir) / name).string();
-        if (path.size() >= sizeof filename_buffer) {
-            qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Resulting filename too long", fn);
-            return nullptr;
-        }
-        std::memcpy(filename_buffer, path.c_str(), path.size() + 1);
-    } catch (const std::bad_alloc &) {
-        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: Out of memory", fn);
-        return nullptr;
-    }
-    return filename_buffer;
-}
-
-const char *qdb_current_filename(Qdb_handle handle)
-{
-    const char *fn = "qdb_current_filename";
-    if (!qdb_verify_handle(fn, handle))
-        return nullptr;
-    const char *name = qdb_filename(handle->dy_basedir.c_str(), handle->dy_line, handle->dy_route, handle->dy_date);
-    if (!name)
-        return nullptr;
-    try {
-        current_filename = name;
-    } catch (const std::bad_alloc &) {
-        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: Out of memory", fn);
-        return nullptr;
-    }
-    return current_filename.c_str();
-}
-
-int qdb_filename_to_date(const char *filename)
-{
-    const char *fn = "qdb_filename_to_date";
-    if (!filename) {
-        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Filename == NULL", fn);
-        return -1;
-    }
-    const char *name = std::strrchr(filename, '/');
-    name = name ? name + 1 : filename;
-    const char *t = std::strchr(name, 'T');
-    if (!t) {
-        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: cannot find 'T' that should start the filename in \"%s\"", fn, filename);
-        return -1;
-    }
-    // T, line and route (16), "_yyyy_", week (2), weekday (1), ".qdb"
-    auto digits = [](const char *p, int count) {
-        int value = 0;
-        for (int i = 0; i < count; ++i) {
-            if (p[i] < '0' || p[i] > '9')
-                return -1;
-            value = value * 10 + (p[i] - '0');
-        }
-        return value;
-    };
-    bool valid = std::strlen(t) == 30 && t[17] == '_' && t[22] == '_' && t[26] == '.' &&
-                 equals_ignoring_case(t + 27, "qdb");
-    int year = valid ? digits(t + 18, 4) : -1;
-    int week = valid ? digits(t + 23, 2) : -1;
-    int weekday = valid ? digits(t + 25, 1) : -1;
-    if (year < 0 || week < 1 || week > 53 || weekday < 0 || weekday > 6) {
-        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: supplied filename \"%s\" is not a valid name for a qdb-file", fn,
-                 filename);
-        return -1;
-    }
-    return qdb_week_to_date(year, week, weekday);
-}
 
 // ---- Loading and saving ----------------------------------------------------
 
 Qdb_handle qdb_load(const char *filename)
 {
     const char *fn = "qdb_load";
+    // The name for messages, also while a nested load runs.
+    std::string file_copy;
     try {
-        load_filename = filename ? filename : "";
+        file_copy = filename ? filename : "";
     } catch (const std::bad_alloc &) {
         qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (allocating filename buffer)", fn);
         return nullptr;
     }
-    const char *file = load_filename.c_str();
+    const char *file = file_copy.c_str();
     Db_handle db = db_load(filename);
     if (!db) {
         qdb_fail(db_error_number, "%s: error loading db-file: %s", fn, db_error_message);
         return nullptr;
     }
-    auto refuse = [db](int number) {
+    // Every later failure closes the db; its message is set before.
+    auto refuse = [db]() -> Qdb_handle {
         db_close(db);
-        qdb_error_number = number;
         return nullptr;
     };
 
@@ -1201,11 +1063,11 @@ Qdb_handle qdb_load(const char *filename)
     int root_kind = 0;
     if (db_get_data(db, 0, nullptr, nullptr, &root_kind, root_name) != 0) {
         qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: error finding root name in db-file: %s", fn, db_error_message);
-        return refuse(QDB_ERROR_BAD_HANDLE);
+        return refuse();
     }
     if (std::strcmp(root_name, kBaseItemName) != 0 || DB_KIND(root_kind) != DB_STRUCTURE) {
         qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" is not a valid %s", fn, file, kBaseItemName);
-        return refuse(QDB_ERROR_BAD_HANDLE);
+        return refuse();
     }
 
     int magic_kind = 0;
@@ -1214,17 +1076,17 @@ Qdb_handle qdb_load(const char *filename)
     if (magic_index < 0 || db_get_data(db, 1, &magic_index, &magic, nullptr, nullptr) != 0) {
         qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" does not contain a valid \"magic\" field: %s", fn, file,
                  db_error_message);
-        return refuse(QDB_ERROR_BAD_HANDLE);
+        return refuse();
     }
     if (DB_KIND(magic_kind) != DB_INT && DB_KIND(magic_kind) != DB_UINT) {
-        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" does not contain a valid \"magic\" field: it is a %s", fn,
-                 file, kind_name(magic_kind));
-        return refuse(QDB_ERROR_BAD_HANDLE);
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" does not contain a valid \"magic\" field: it is a %s", fn, file,
+                 kind_name(magic_kind));
+        return refuse();
     }
     if (magic.dv_uint32 != QDB_MAGIC) {
-        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" contains wrong magic number: %08x (should be %08x or %08x)",
-                 fn, file, magic.dv_uint32, QDB_MAGIC, kOtherMagic);
-        return refuse(QDB_ERROR_BAD_HANDLE);
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" contains wrong magic number: %08x (should be %08x or %08x)", fn,
+                 file, magic.dv_uint32, QDB_MAGIC, kOtherMagic);
+        return refuse();
     }
 
     BasicInfo info;
@@ -1233,7 +1095,7 @@ Qdb_handle qdb_load(const char *filename)
     } catch (const FieldFailure &failure) {
         qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: error importing basic information from db-file: %s", fn,
                  failure.text.c_str());
-        return refuse(QDB_ERROR_BAD_HANDLE);
+        return refuse();
     }
 
     std::string basedir;
@@ -1251,13 +1113,13 @@ Qdb_handle qdb_load(const char *filename)
         }
     } catch (const std::bad_alloc &) {
         qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (allocating filename buffer)", fn);
-        return refuse(QDB_ERROR_NO_MEMORY);
+        return refuse();
     }
 
     day *d = qdb_new(basedir.c_str(), info.company, info.line, info.route, info.date, info.nth, info.nmh, info.nbh);
     if (!d) {
         qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: error in %s", fn, qdb_error_message);
-        return refuse(QDB_ERROR_BAD_HANDLE);
+        return refuse();
     }
     try {
         d->dy_loaded_from = file;
@@ -1265,11 +1127,11 @@ Qdb_handle qdb_load(const char *filename)
     } catch (const FieldFailure &failure) {
         qdb_close(d);
         qdb_fail(failure.number, "%s: error importing data from db-file: %s", fn, failure.text.c_str());
-        return refuse(failure.number);
+        return refuse();
     } catch (const std::bad_alloc &) {
         qdb_close(d);
         qdb_fail(QDB_ERROR_NO_MEMORY, "%s: error importing data from db-file: out of memory", fn);
-        return refuse(QDB_ERROR_NO_MEMORY);
+        return refuse();
     }
     if (d->dy_kind == DY_VIRTUAL) {
         db_close(db);

@@ -26,36 +26,36 @@ constexpr float QDB_NAN = std::bit_cast<float>(0xffc00000u);
 
 // One trip at one module.
 struct stopinfo {
-    int32_t MAT = QDB_NO_VALUE;  // timetable arrival, seconds
-    int32_t MLT = QDB_NO_VALUE;  // timetable departure
-    int32_t MAA = QDB_NO_VALUE;  // actual arrival
-    int32_t MLA = QDB_NO_VALUE;  // actual departure
+    int32_t MAT = QDB_NO_VALUE; // timetable arrival, seconds
+    int32_t MLT = QDB_NO_VALUE; // timetable departure
+    int32_t MAA = QDB_NO_VALUE; // actual arrival
+    int32_t MLA = QDB_NO_VALUE; // actual departure
     // Durations in seconds, -1 (0xFFFF) missing.
     int16_t TSA = -1;
     int16_t TDSA = -1;
     int16_t TCSA = -1;
     int16_t TDMA = -1;
     int16_t TCMA = -1;
-    int16_t NPAA = -1;            // alighting passengers, -1 missing
-    int16_t NPBA = -1;            // boarding passengers, -1 missing
-    int32_t NPA = QDB_NO_VALUE;   // load, computed by qdb_compute_loads
+    int16_t NPAA = -1;          // alighting passengers, -1 missing
+    int16_t NPBA = -1;          // boarding passengers, -1 missing
+    int32_t NPA = QDB_NO_VALUE; // load, computed by qdb_compute_loads
     uint8_t no_control_time_allowed = 0;
 };
 
 // One trip at one beacon.
 struct beaconinfo {
-    int32_t MPMA = QDB_NO_VALUE;  // actual passing time, seconds
+    int32_t MPMA = QDB_NO_VALUE; // actual passing time, seconds
 };
 
 // A module: one stop of the route.
 struct qdb_module {
     int32_t stop_id = QDB_NO_VALUE;
-    int32_t distance = QDB_NO_VALUE;  // metres from the start of the route
+    int32_t distance = QDB_NO_VALUE; // metres from the start of the route
     char name[QDB_MODULE_NAME_LENGTH + 1] = {};
     char short_name[QDB_MODULE_SHORT_NAME_LENGTH + 1] = {};
-    int32_t EW = 0;  // longitude, degrees x 60000
-    int32_t NS = 0;  // latitude, degrees x 60000
-    float geo_x = QDB_NAN;  // NaN until defined
+    int32_t EW = 0;        // longitude, degrees x 60000
+    int32_t NS = 0;        // latitude, degrees x 60000
+    float geo_x = QDB_NAN; // NaN until defined
     float geo_y = QDB_NAN;
     float geo_radius = QDB_NAN;
 };
@@ -63,7 +63,7 @@ struct qdb_module {
 // A beacon: a detection point along the route.
 struct qdb_beacon {
     int32_t code = QDB_NO_VALUE;
-    int32_t distance = QDB_NO_VALUE;  // metres from the start of the route
+    int32_t distance = QDB_NO_VALUE; // metres from the start of the route
 };
 
 struct qdb_trip {
@@ -72,18 +72,18 @@ struct qdb_trip {
     int32_t driver_id = QDB_NO_VALUE;
     int32_t vehicle_id = QDB_NO_VALUE;
     int32_t observed_shift = QDB_NO_VALUE;
-    uint8_t flags[QDB_TRIP_FLAG_COUNT] = {};  // 0 or 1, by Which_flag
+    uint8_t flags[QDB_TRIP_FLAG_COUNT] = {}; // 0 or 1, by Which_flag
     char trip_flag_comments[QDB_TRIP_FLAG_COUNT][QDB_FLAG_COMMENT_LENGTH + 1] = {};
-    int16_t first_stop = 0;  // 0 <= first_stop <= last_stop < nmh
+    int16_t first_stop = 0; // 0 <= first_stop <= last_stop < nmh
     int16_t last_stop = 0;
     int16_t vehicle_seats = -1;
     int16_t vehicle_stands = -1;
     int16_t vehicle_max_load = -1;
-    int16_t inherited = -1;   // passengers on board before the first stop
-    int16_t bequeathed = -1;  // passengers left on board after the last stop
+    int16_t inherited = -1;  // passengers on board before the first stop
+    int16_t bequeathed = -1; // passengers left on board after the last stop
     // nmh + 1 records: the last one holds the load after the last stop.
     std::vector<stopinfo> stops;
-    std::vector<beaconinfo> beacons;  // nbh records
+    std::vector<beaconinfo> beacons; // nbh records
     char trip_source_filename[QDB_TRIP_SOURCE_FILENAME_LENGTH + 1] = {};
     int32_t begin_odometer_value = QDB_NO_VALUE;
     int32_t end_odometer_value = QDB_NO_VALUE;
@@ -100,8 +100,8 @@ struct adjustedpassengerinfo {
 
 // One entry of the merged list of modules and beacons.
 struct qdb_object {
-    int32_t kind = 0;  // module or beacon
-    int32_t rank = 0;  // index among the modules or among the beacons
+    int32_t kind = 0; // module or beacon
+    int32_t rank = 0; // index among the modules or among the beacons
 };
 
 // Extrapolated timetable times of one trip at one module.
@@ -120,11 +120,11 @@ struct qdb_member {
     int16_t nmh = 0;
     int16_t offset = 0;
     int32_t from_date = QDB_NO_VALUE;
-    int32_t until_date = QDB_NO_VALUE;  // -1 open
-    int32_t from_time = 0;              // departure window at module nml, seconds
+    int32_t until_date = QDB_NO_VALUE; // -1 open
+    int32_t from_time = 0;             // departure window at module nml, seconds
     int32_t until_time = 0;
-    uint8_t day_flags[7] = {};          // Monday first
-    Qdb_handle md_day = nullptr;        // the member's day for the current date, owned
+    uint8_t day_flags[7] = {};   // Monday first
+    Qdb_handle md_day = nullptr; // the member's day for the current date, owned
 };
 
 // A virtual route's trip: trip number trip of member route member's day.
@@ -134,18 +134,18 @@ struct qdb_member_trip {
 };
 
 struct day {
-    uint32_t magic = QDB_MAGIC;  // first: qdb_verify_handle reads it
+    uint32_t magic = QDB_MAGIC; // first: qdb_verify_handle reads it
     uint8_t dy_kind = DY_NORMAL;
-    std::string dy_basedir;      // directory of the base file, "." when none
+    std::string dy_basedir; // directory of the base file, "." when none
     char dy_line[QDB_ID_LENGTH + 1] = {};
     char dy_route[QDB_ID_LENGTH + 1] = {};
     int32_t dy_date = QDB_NO_VALUE;
-    uint8_t dy_days[7] = {};     // timetable's default days, Monday first
+    uint8_t dy_days[7] = {}; // timetable's default days, Monday first
     char dy_timetable_name[QDB_TIMETABLE_NAME_LENGTH + 1] = {};
     int32_t dy_valid_from = QDB_NO_VALUE;
     int32_t dy_valid_until = QDB_NO_VALUE;
-    int dy_nth = 0;              // trips; -1 in a day made without trips
-    int dy_nmh = 0;              // modules, at least 2
+    int dy_nth = 0; // trips; -1 in a day made without trips
+    int dy_nmh = 0; // modules, at least 2
     std::vector<qdb_module> dy_modules;
     // Object-list cache and the Kinds mask it was built for (0: none).
     std::vector<qdb_object> dy_objects;
@@ -160,10 +160,10 @@ struct day {
     char dy_company[QDB_COMPANY_LENGTH + 1] = {};
     // File trip number of each sorted trip number.
     std::vector<int32_t> dy_trip_sort;
-    int32_t dy_sort_module = -1;   // -1: file order
-    double dy_default_speed = 1.0; // m/s, for extrapolation
-    std::vector<qdb_times> dy_extrapolated;  // trips x modules, by sorted number
-    std::vector<qdb_trip> dy_trips;          // none of its own for a virtual route
+    int32_t dy_sort_module = -1;            // -1: file order
+    double dy_default_speed = 1.0;          // m/s, for extrapolation
+    std::vector<qdb_times> dy_extrapolated; // trips x modules, by sorted number
+    std::vector<qdb_trip> dy_trips;         // none of its own for a virtual route
     int dy_nbh = 0;
     std::vector<qdb_beacon> dy_beacons;
     // Virtual route: member routes and the trips gathered from them.
@@ -189,7 +189,7 @@ qdb_beacon *qdb_get_beacon(Qdb_handle handle, int beacon);
 struct qdb_trip_ref {
     qdb_trip *trip = nullptr;
     day *owner = nullptr;
-    const qdb_member *member = nullptr;  // virtual route only
+    const qdb_member *member = nullptr; // virtual route only
     int offset = 0;
 };
 // False when the trip number is out of range (message under qdb_get_trip).
@@ -213,5 +213,7 @@ void qdb_compute_loads(qdb_trip *trip, int nmh);
 bool qdb_code_is_safe(const char *code);
 // Copies at most size - 1 characters of text and terminates; null gives "".
 void qdb_copy_text(char *target, size_t size, const char *text);
+// True when a and b are equal but for the case of ASCII letters.
+bool qdb_equals_ignoring_case(const char *a, const char *b);
 // Leading "_" of a line or route ID dropped while another character follows.
 const char *qdb_strip_id(const char *id);

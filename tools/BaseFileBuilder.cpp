@@ -18,7 +18,7 @@ struct Value {
     enum Type { NONE, INTEGER, TEXT, GEO } type = NONE;
     int32_t integer = 0;
     std::string text;
-    int32_t geo[2] = {0, 0};  // north-south, east-west
+    int32_t geo[2] = {0, 0}; // north-south, east-west
 };
 
 Value Integer(int32_t v)
@@ -53,9 +53,9 @@ using ValueOf = std::function<Value(const Elements &)>;
 struct Field {
     std::string name;
     int kind = DB_STRUCTURE;
-    int count = 0;               // Array: elements
-    std::vector<Field> members;  // Structure: members; Bitvector: bits; Array: the element type
-    ValueOf value;               // scalars and bits
+    int count = 0;              // Array: elements
+    std::vector<Field> members; // Structure: members; Bitvector: bits; Array: the element type
+    ValueOf value;              // scalars and bits
 };
 
 Field Scalar(std::string name, int kind, ValueOf value)
@@ -77,8 +77,8 @@ Field Bits(std::string name, const std::vector<std::string> &bits, std::function
 {
     Field field{std::move(name), DB_BITVECTOR, 0, {}, nullptr};
     for (int i = 0; i < static_cast<int>(bits.size()); ++i)
-        field.members.push_back(
-            Scalar(bits[static_cast<size_t>(i)], DB_BIT_KIND(i), [set, i](const Elements &e) { return Integer(set(i, e)); }));
+        field.members.push_back(Scalar(bits[static_cast<size_t>(i)], DB_BIT_KIND(i),
+                                       [set, i](const Elements &e) { return Integer(set(i, e)); }));
     return field;
 }
 
@@ -115,14 +115,15 @@ Field ModulesField(const BaseFileDescription &d)
         return v;
     });
     return Array("modules", static_cast<int>(d.modules.size()),
-                 Structure("module", {Scalar("stop_id", DB_INT32, integer(&ModuleDescription::stop_id)),
-                                      Scalar("distance", DB_INT24, integer(&ModuleDescription::distance)),
-                                      Scalar("name", DB_STRING(30), [module](const Elements &e) { return Text(module(e).name); }),
-                                      Scalar("short_name", DB_STRING(2),
-                                             [module](const Elements &e) { return Text(module(e).short_name); }),
-                                      geo, Scalar("geo_x", DB_FLOAT32, real(&ModuleDescription::geo_x)),
-                                      Scalar("geo_y", DB_FLOAT32, real(&ModuleDescription::geo_y)),
-                                      Scalar("geo_radius", DB_FLOAT32, real(&ModuleDescription::geo_radius))}));
+                 Structure("module",
+                           {Scalar("stop_id", DB_INT32, integer(&ModuleDescription::stop_id)),
+                            Scalar("distance", DB_INT24, integer(&ModuleDescription::distance)),
+                            Scalar("name", DB_STRING(30), [module](const Elements &e) { return Text(module(e).name); }),
+                            Scalar("short_name", DB_STRING(2),
+                                   [module](const Elements &e) { return Text(module(e).short_name); }),
+                            geo, Scalar("geo_x", DB_FLOAT32, real(&ModuleDescription::geo_x)),
+                            Scalar("geo_y", DB_FLOAT32, real(&ModuleDescription::geo_y)),
+                            Scalar("geo_radius", DB_FLOAT32, real(&ModuleDescription::geo_radius))}));
 }
 
 Field BeaconsField(const BaseFileDescription &d)
@@ -155,9 +156,10 @@ Field TripsField(const BaseFileDescription &d)
     int stop_kind = nmh >= 128 ? DB_INT16 : DB_INT8;
 
     std::vector<Field> stop_members;
-    const std::pair<const char *, int32_t StopEventDescription::*> times[] = {
-        {"MAT", &StopEventDescription::mat}, {"MLT", &StopEventDescription::mlt},
-        {"MAA", &StopEventDescription::maa}, {"MLA", &StopEventDescription::mla}};
+    const std::pair<const char *, int32_t StopEventDescription::*> times[] = {{"MAT", &StopEventDescription::mat},
+                                                                              {"MLT", &StopEventDescription::mlt},
+                                                                              {"MAA", &StopEventDescription::maa},
+                                                                              {"MLA", &StopEventDescription::mla}};
     for (const auto &[name, field] : times)
         stop_members.push_back(Scalar(name, DB_HHMMSS, stop_integer(field)));
     const std::pair<const char *, int32_t StopEventDescription::*> counts[] = {
@@ -179,11 +181,13 @@ Field TripsField(const BaseFileDescription &d)
         {"vehicle_id", &TripDescription::vehicle_id}};
     for (const auto &[name, field] : ids)
         members.push_back(Scalar(name, DB_INT32, integer(field)));
-    members.push_back(Bits("flags", {"trip_is_recognized", "vehicle_counted_passengers", "dont_use_times", "dont_use_passengers"},
-                           [trip](int bit, const Elements &e) { return trip(e).flags[static_cast<size_t>(bit)]; }));
-    members.push_back(Array("trip_flag_comments", 4, Scalar("trip_flag_comment", DB_STRING(32), [trip](const Elements &e) {
-                                return Text(trip(e).flag_comments[static_cast<size_t>(e[1])]);
-                            })));
+    members.push_back(
+        Bits("flags", {"trip_is_recognized", "vehicle_counted_passengers", "dont_use_times", "dont_use_passengers"},
+             [trip](int bit, const Elements &e) { return trip(e).flags[static_cast<size_t>(bit)]; }));
+    members.push_back(
+        Array("trip_flag_comments", 4, Scalar("trip_flag_comment", DB_STRING(32), [trip](const Elements &e) {
+                  return Text(trip(e).flag_comments[static_cast<size_t>(e[1])]);
+              })));
     members.push_back(Scalar("first_stop", stop_kind, integer(&TripDescription::first_stop)));
     members.push_back(Scalar("last_stop", stop_kind, [trip, nmh](const Elements &e) {
         int32_t last = trip(e).last_stop;
@@ -202,11 +206,12 @@ Field TripsField(const BaseFileDescription &d)
     members.push_back(Scalar("bequeathed", DB_INT16, integer(&TripDescription::bequeathed)));
     members.push_back(Array("stop_events", nmh, Structure("stop_event", std::move(stop_members))));
     if (nbh > 0)
-        members.push_back(Array("beacon_events", nbh, Structure("beacon_event", {Scalar("MPMA", DB_HHMMSS, [trip](const Elements &e) {
-                                                                    const TripDescription &t = trip(e);
-                                                                    size_t b = static_cast<size_t>(e[1]);
-                                                                    return Integer(b < t.mpma.size() ? t.mpma[b] : MISSING);
-                                                                })})));
+        members.push_back(
+            Array("beacon_events", nbh, Structure("beacon_event", {Scalar("MPMA", DB_HHMMSS, [trip](const Elements &e) {
+                                                      const TripDescription &t = trip(e);
+                                                      size_t b = static_cast<size_t>(e[1]);
+                                                      return Integer(b < t.mpma.size() ? t.mpma[b] : MISSING);
+                                                  })})));
     return Array("trips", static_cast<int>(d.trips.size()), Structure("trip", std::move(members)));
 }
 
@@ -217,18 +222,18 @@ Field BaseField(const BaseFileDescription &d)
     bool normal = !d.trips.empty();
     std::vector<Field> valid = {Fixed("from", d.valid_from, DB_YYYYMMDD), Fixed("until", d.valid_until, DB_YYYYMMDD)};
     if (normal)
-        valid.push_back(Bits("default_days_of_week", {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"},
+        valid.push_back(Bits("default_days_of_week",
+                             {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"},
                              [&d](int day, const Elements &) { return d.default_days[static_cast<size_t>(day)]; }));
     std::vector<Field> members = {
         Scalar("magic", DB_UINT32, [&d](const Elements &) { return Integer(static_cast<int32_t>(d.magic)); }),
         Structure("version", {Fixed("major", 1, DB_UINT8), Fixed("minor", 0, DB_UINT8)}),
-        FixedText("company", d.company),
-        FixedText("line", d.line),
-        FixedText("route", d.route)};
+        FixedText("company", d.company), FixedText("line", d.line), FixedText("route", d.route)};
     if (normal)
         members.push_back(Fixed("date", d.date, DB_YYYYMMDD));
-    members.push_back(Structure("timetable", {Scalar("name", DB_STRING(30), [&d](const Elements &) { return Text(d.timetable_name); }),
-                                              Structure("valid", std::move(valid))}));
+    members.push_back(Structure(
+        "timetable", {Scalar("name", DB_STRING(30), [&d](const Elements &) { return Text(d.timetable_name); }),
+                      Structure("valid", std::move(valid))}));
     members.push_back(ModulesField(d));
     if (!d.beacons.empty())
         members.push_back(BeaconsField(d));
@@ -257,7 +262,8 @@ void Adjust(const BaseFileDescription &d, Field &field, bool base)
             for (const ExtraItem &extra : d.extra)
                 if (extra.parent == (base ? std::string() : field.name)) {
                     if (DB_KIND(extra.kind) == DB_ASCII)
-                        members.push_back(Scalar(extra.name, extra.kind, [extra](const Elements &) { return Text(extra.text); }));
+                        members.push_back(
+                            Scalar(extra.name, extra.kind, [extra](const Elements &) { return Text(extra.text); }));
                     else
                         members.push_back(Fixed(extra.name, extra.value, extra.kind));
                 }
@@ -293,7 +299,7 @@ bool AddField(Db_handle db, const Path *parent, const Field &field, std::string 
         if (!AddField(db, &path, type, error))
             return false;
         if (field.count == 0)
-            return true;  // an empty array's element type cannot be addressed
+            return true; // an empty array's element type cannot be addressed
         path.push_back(0);
         for (const Field &member : element.members)
             if (!AddField(db, &path, member, error))

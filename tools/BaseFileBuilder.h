@@ -26,11 +26,11 @@ constexpr int32_t MISSING16 = 0xFFFF;
 
 struct ModuleDescription {
     int32_t stop_id = MISSING;
-    int32_t distance = MISSING;  // metres from the start of the route
-    std::string name;            // at most 30 characters
-    std::string short_name;      // at most 2 characters
-    int32_t ns = 0;              // latitude, degrees x 60000
-    int32_t ew = 0;              // longitude, degrees x 60000
+    int32_t distance = MISSING; // metres from the start of the route
+    std::string name;           // at most 30 characters
+    std::string short_name;     // at most 2 characters
+    int32_t ns = 0;             // latitude, degrees x 60000
+    int32_t ew = 0;             // longitude, degrees x 60000
     float geo_x = std::numeric_limits<float>::quiet_NaN();
     float geo_y = std::numeric_limits<float>::quiet_NaN();
     float geo_radius = std::numeric_limits<float>::quiet_NaN();
@@ -38,22 +38,22 @@ struct ModuleDescription {
 
 struct BeaconDescription {
     int32_t code = MISSING;
-    int32_t distance = MISSING;  // metres
+    int32_t distance = MISSING; // metres
 };
 
 // One trip at one module; times in seconds since midnight.
 struct StopEventDescription {
-    int32_t mat = MISSING;  // timetable arrival
-    int32_t mlt = MISSING;  // timetable departure
-    int32_t maa = MISSING;  // actual arrival
-    int32_t mla = MISSING;  // actual departure
+    int32_t mat = MISSING; // timetable arrival
+    int32_t mlt = MISSING; // timetable departure
+    int32_t maa = MISSING; // actual arrival
+    int32_t mla = MISSING; // actual departure
     int32_t tsa = MISSING16;
     int32_t tdsa = MISSING16;
     int32_t tcsa = MISSING16;
     int32_t tdma = MISSING16;
     int32_t tcma = MISSING16;
-    int32_t npaa = MISSING16;  // alighting passengers
-    int32_t npba = MISSING16;  // boarding passengers
+    int32_t npaa = MISSING16; // alighting passengers
+    int32_t npba = MISSING16; // boarding passengers
     bool no_control_time_allowed = false;
 };
 
@@ -65,21 +65,21 @@ struct TripDescription {
     int32_t vehicle_id = MISSING;
     // trip_is_recognized, vehicle_counted_passengers, dont_use_times, dont_use_passengers
     std::array<bool, 4> flags{};
-    std::array<std::string, 4> flag_comments;  // at most 32 characters each
+    std::array<std::string, 4> flag_comments; // at most 32 characters each
     int32_t first_stop = 0;
-    int32_t last_stop = MISSING;  // MISSING: the route's last module
+    int32_t last_stop = MISSING; // MISSING: the route's last module
     int32_t vehicle_seats = MISSING16;
     int32_t vehicle_stands = MISSING16;
     int32_t vehicle_max_load = MISSING16;
-    std::string trip_source_filename;  // at most 20 characters
+    std::string trip_source_filename; // at most 20 characters
     int32_t begin_odometer_value = MISSING;
     int32_t end_odometer_value = MISSING;
     int32_t begin_time = MISSING;
     int32_t end_time = MISSING;
-    int32_t inherited = MISSING16;   // passengers on board before the first stop
-    int32_t bequeathed = MISSING16;  // passengers on board after the last stop
-    std::vector<StopEventDescription> stops;  // by module number
-    std::vector<int32_t> mpma;                // passing time by beacon number
+    int32_t inherited = MISSING16;           // passengers on board before the first stop
+    int32_t bequeathed = MISSING16;          // passengers on board after the last stop
+    std::vector<StopEventDescription> stops; // by module number
+    std::vector<int32_t> mpma;               // passing time by beacon number
 };
 
 // An item the schema does not have, appended to the members of the
@@ -89,21 +89,21 @@ struct ExtraItem {
     std::string parent;
     std::string name;
     int kind = DB_INT32;
-    int32_t value = 0;   // for integer kinds
-    std::string text;    // for character kinds
+    int32_t value = 0; // for integer kinds
+    std::string text;  // for character kinds
 };
 
 struct BaseFileDescription {
     std::string company = "Quelbar Transport";
     std::string line = "12";
     std::string route = "3";
-    int32_t date = 20080617;  // yyyymmdd
+    int32_t date = 20080617; // yyyymmdd
     std::string timetable_name;
     int32_t valid_from = MISSING;
     int32_t valid_until = MISSING;
-    std::array<bool, 7> default_days{};  // Monday first
+    std::array<bool, 7> default_days{}; // Monday first
     std::vector<ModuleDescription> modules;
-    std::vector<BeaconDescription> beacons;  // none: no "beacons" item
+    std::vector<BeaconDescription> beacons; // none: no "beacons" item
     std::vector<TripDescription> trips;
 
     // For older and damaged files.

@@ -31,7 +31,7 @@ inline builder::BaseFileDescription FullDay()
     d.company = "Quelbar Transport";
     d.line = "12";
     d.route = "3";
-    d.date = 20080617;  // Tuesday of ISO week 25 of 2008
+    d.date = 20080617; // Tuesday of ISO week 25 of 2008
     d.timetable_name = "Summer 2008";
     d.valid_from = 20080601;
     d.valid_until = 20080831;

@@ -333,9 +333,8 @@ TEST(QdbSave, RefusesWhenTheFileNameBelongsToAnotherDay)
     ASSERT_NE(d, nullptr) << qdb_error_message;
     ASSERT_EQ(qdb_set_trip_flag(d.get(), 0, QDB_DONT_USE_TIMES, 1), 0);
     EXPECT_EQ(qdb_save(d.get()), 33);
-    EXPECT_EQ(std::string(qdb_error_message),
-              "qdb_save: the day's line, route and date belong in \"" + file + "\", not in \"" + other +
-                  "\" that it was loaded from; not saved");
+    EXPECT_EQ(std::string(qdb_error_message), "qdb_save: the day's line, route and date belong in \"" + file +
+                                                  "\", not in \"" + other + "\" that it was loaded from; not saved");
     EXPECT_EQ(qdbtest::Snapshot(dir.path()), before);
 }
 
@@ -379,7 +378,7 @@ struct DamagedCase {
     const char *name;
     std::function<void(BaseFileDescription &)> damage;
     int number;
-    std::string message;  // "%f" stands for the file's path; a trailing "*" matches any rest
+    std::string message; // "%f" stands for the file's path; a trailing "*" matches any rest
 };
 
 std::vector<DamagedCase> DamagedCases()
@@ -394,8 +393,11 @@ std::vector<DamagedCase> DamagedCases()
          "qdb_load: file \"%f\" contains wrong magic number: dfa23993 (should be dfa23991 or dfa23993)"},
         {"no magic", [](D &d) { d.omit = {"magic"}; }, 6,
          "qdb_load: file \"%f\" does not contain a valid \"magic\" field: db_find_index: no subitem named \"magic\"*"},
-        {"magic as text", [](D &d) { d.omit = {"magic"}, d.extra = {{"", "magic", DB_STRING(4), 0, "QDB!"}}; }, 6,
-         "qdb_load: file \"%f\" does not contain a valid \"magic\" field: it is a String4"},
+        {"magic as text",
+         [](D &d) {
+             d.omit = {"magic"}, d.extra = {{"", "magic", DB_STRING(4), 0, "QDB!"}};
+         },
+         6, "qdb_load: file \"%f\" does not contain a valid \"magic\" field: it is a String4"},
         {"line ../x", [](D &d) { d.line = "../x"; }, 6,
          "qdb_load: error importing basic information from db-file: line code \"../x\" of \"%f\" cannot be part of "
          "a file name"},
@@ -415,9 +417,13 @@ std::vector<DamagedCase> DamagedCases()
          "characters"},
         {"no modules", [](D &d) { d.omit = {"modules"}; }, 6,
          "qdb_load: error importing basic information from db-file: db_find_index: no subitem named \"modules\"*"},
-        {"modules as a number", [](D &d) { d.omit = {"modules"}, d.extra = {{"", "modules", DB_INT16, 5, ""}}; },
-         6, "qdb_load: error importing basic information from db-file: item \"modules\" of \"%f\" has kind Int16, "
-            "expected Array"},
+        {"modules as a number",
+         [](D &d) {
+             d.omit = {"modules"}, d.extra = {{"", "modules", DB_INT16, 5, ""}};
+         },
+         6,
+         "qdb_load: error importing basic information from db-file: item \"modules\" of \"%f\" has kind Int16, "
+         "expected Array"},
         {"no stop times", [](D &d) { d.omit = {"stop_event.MAT"}; }, 6,
          "qdb_load: error importing basic information from db-file: db_find_index: no subitem named \"MAT\"*"},
         {"no beacon events", [](D &d) { d.omit = {"beacon_events"}; }, 6,
@@ -439,15 +445,27 @@ std::vector<DamagedCase> DamagedCases()
          "qdb_load: error importing data from db-file: db_find_index: no subitem named \"first_stop\"*"},
         {"no stop event flags", [](D &d) { d.omit = {"stop_event.flags"}; }, 33,
          "qdb_load: error importing data from db-file: db_find_index: no subitem named \"flags\"*"},
-        {"stop time as text", [](D &d) { d.omit = {"stop_event.MLA"}, d.extra = {{"stop_event", "MLA", DB_STRING(3), 0, "abc"}}; },
+        {"stop time as text",
+         [](D &d) {
+             d.omit = {"stop_event.MLA"}, d.extra = {{"stop_event", "MLA", DB_STRING(3), 0, "abc"}};
+         },
          6, "qdb_load: error importing data from db-file: item \"MLA\" of \"%f\" has kind String3, expected a number"},
-        {"count beyond 16 bits", [](D &d) { d.omit = {"stop_event.NPBA"}, d.extra = {{"stop_event", "NPBA", DB_INT32, 40000, ""}}; },
+        {"count beyond 16 bits",
+         [](D &d) {
+             d.omit = {"stop_event.NPBA"}, d.extra = {{"stop_event", "NPBA", DB_INT32, 40000, ""}};
+         },
          6, "qdb_load: error importing data from db-file: item \"NPBA\" of \"%f\" holds 40000, beyond 16 bits"},
         // Flag comments that are not an Array are passed over: the day loads.
-        {"flag comments not an array", [](D &d) { d.omit = {"trip.trip_flag_comments"}, d.extra = {{"trip", "trip_flag_comments", DB_INT8, 0, ""}}; },
+        {"flag comments not an array",
+         [](D &d) {
+             d.omit = {"trip.trip_flag_comments"}, d.extra = {{"trip", "trip_flag_comments", DB_INT8, 0, ""}};
+         },
          0, ""},
-        {"default days of 3 bits", [](D &d) { d.omit = {"Thursday", "Friday", "Saturday", "Sunday"}; }, 6,
-         "qdb_load: error importing data from db-file: default_days_of_week of \"%f\" is not a Bitvector of 7 bits"},
+        {"default days of 3 bits",
+         [](D &d) {
+             d.omit = {"Thursday", "Friday", "Saturday", "Sunday"};
+         },
+         6, "qdb_load: error importing data from db-file: default_days_of_week of \"%f\" is not a Bitvector of 7 bits"},
     };
 }
 
@@ -518,14 +536,15 @@ TEST(QdbLoad, CountsAbove32767AreRefused)
 {
     TempDir dir;
     BaseFileDescription description = qdbtest::FullDay();
-    description.trips.clear();  // a virtual route's file: beacons without trips stay small
+    description.trips.clear(); // a virtual route's file: beacons without trips stay small
     description.beacons.resize(32768);
     std::string file = qdbtest::WriteDay(description, dir.path());
     QdbPtr d(qdb_load(file.c_str()));
     EXPECT_EQ(d, nullptr);
     EXPECT_EQ(qdb_error_number, 6);
-    EXPECT_EQ(std::string(qdb_error_message), "qdb_load: error importing basic information from db-file: \"beacons\" of \"" +
-                                                  file + "\" holds 32768 elements, more than 32767");
+    EXPECT_EQ(std::string(qdb_error_message),
+              "qdb_load: error importing basic information from db-file: \"beacons\" of \"" + file +
+                  "\" holds 32768 elements, more than 32767");
 }
 
 TEST(QdbLoad, UnreadableFilesGiveTheDbLayersError)
@@ -569,7 +588,8 @@ TEST(QdbNames, FilenameOfDayAndVirtualRoute)
         std::string expected;
     } cases[] = {
         {"normal day", "data/L12", "12", "3", 20080617, "data/L12/T______12_______3_2008_251.qdb"},
-        {"directory ending in a separator", "data/L12/", "12", "3", 20080617, "data/L12/T______12_______3_2008_251.qdb"},
+        {"directory ending in a separator", "data/L12/", "12", "3", 20080617,
+         "data/L12/T______12_______3_2008_251.qdb"},
         {"virtual route", "data/L12", "12", "3", -1, "data/L12/T______12_______3_________.qdb"},
         {"virtual route, separator", "data/L12/", "12", "3", -1, "data/L12/T______12_______3_________.qdb"},
         {"root directory", "/", "12", "3", 20080617, "/T______12_______3_2008_251.qdb"},
@@ -624,26 +644,25 @@ TEST(QdbNames, FilenameToDate)
         {"T______12_______3_2008_251.Qdb", 20080617},
         {"T______12_______3_2009_536.qdb", 20100103},
         {"T______12_______3_2009_010.qdb", 20081229},
-        {"old_T______12_______3_2008_251.qdb", 20080617},  // read from the first T
+        {"old_T______12_______3_2008_251.qdb", 20080617}, // read from the first T
         {"T______12_______3_2008_251.txt", -1},
         {"T______12_______3_2008_251.qdb.tmp", -1},
-        {"T______12_______3_2008_257.qdb", -1},  // no weekday 7
-        {"T______12_______3_2008_001.qdb", -1},  // no week 0
-        {"T______12_______3_2008_541.qdb", -1},  // no week 54
+        {"T______12_______3_2008_257.qdb", -1}, // no weekday 7
+        {"T______12_______3_2008_001.qdb", -1}, // no week 0
+        {"T______12_______3_2008_541.qdb", -1}, // no week 54
         {"T______12_______3_2008_51.qdb", -1},
         {"T______12_______3_08_251.qdb", -1},
         {"T______12_______3_2008-251.qdb", -1},
         {"T______12_______3_20x8_251.qdb", -1},
-        {"T______12_______3_________.qdb", -1},  // a virtual route has no date
+        {"T______12_______3_________.qdb", -1}, // a virtual route has no date
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.filename);
         EXPECT_EQ(qdb_filename_to_date(c.filename), c.date);
         if (c.date == -1) {
             EXPECT_EQ(qdb_error_number, 33);
-            EXPECT_EQ(std::string(qdb_error_message),
-                      std::string("qdb_filename_to_date: supplied filename \"") + c.filename +
-                          "\" is not a valid name for a qdb-file");
+            EXPECT_EQ(std::string(qdb_error_message), std::string("qdb_filename_to_date: supplied filename \"") +
+                                                          c.filename + "\" is not a valid name for a qdb-file");
         }
     }
     EXPECT_EQ(qdb_filename_to_date("Tdir/x.qdb"), -1);

@@ -308,8 +308,8 @@ struct LoadCase {
     const char *name;
     int first, last;
     int16_t inherited;
-    std::vector<int16_t> alighting, boarding;  // by module, -1 missing
-    std::vector<int32_t> loads;                 // nmh + 1 values
+    std::vector<int16_t> alighting, boarding; // by module, -1 missing
+    std::vector<int32_t> loads;               // nmh + 1 values
 };
 
 const LoadCase kLoadCases[] = {

@@ -51,13 +51,10 @@ TEST(QdbWeeks, DateToWeekEdges)
     const struct {
         int date, year, week, day;
     } cases[] = {
-        {20081229, 2009, 1, 0},   // Monday of week 1 of the next year
-        {20100103, 2009, 53, 6},  // Sunday of week 53 of the year before
-        {20080617, 2008, 25, 1},
-        {20080616, 2008, 25, 0},
-        {19010101, 1901, 1, 1},
-        {20991231, 2099, 53, 3},
-        {20000229, 2000, 9, 1},   // a leap day
+        {20081229, 2009, 1, 0},  // Monday of week 1 of the next year
+        {20100103, 2009, 53, 6}, // Sunday of week 53 of the year before
+        {20080617, 2008, 25, 1}, {20080616, 2008, 25, 0}, {19010101, 1901, 1, 1},
+        {20991231, 2099, 53, 3}, {20000229, 2000, 9, 1}, // a leap day
         {20040101, 2004, 1, 3},
     };
     for (const auto &c : cases) {
@@ -80,13 +77,11 @@ TEST(QdbWeeks, WeekToDateEdges)
     const struct {
         int year, week, day, date;
     } cases[] = {
-        {2009, 53, 6, 20100103},
-        {2009, 1, 0, 20081229},
-        {2008, 53, 0, 20081229},  // 2008 has 52 weeks: week 53 is week 1 of 2009
-        {2009, 0, 0, 20081222},   // week 0 is the week before week 1
-        {2008, 25, 1, 20080617},
-        {2008, 9, 4, 20080229},   // a leap day
-        {1901, 1, 0, 19001231},   // the first ISO week of 1901 starts in 1900
+        {2009, 53, 6, 20100103}, {2009, 1, 0, 20081229},
+        {2008, 53, 0, 20081229},                         // 2008 has 52 weeks: week 53 is week 1 of 2009
+        {2009, 0, 0, 20081222},                          // week 0 is the week before week 1
+        {2008, 25, 1, 20080617}, {2008, 9, 4, 20080229}, // a leap day
+        {1901, 1, 0, 19001231},                          // the first ISO week of 1901 starts in 1900
         {2099, 53, 6, 21000103},
     };
     for (const auto &c : cases) {

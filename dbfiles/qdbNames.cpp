@@ -1,0 +1,132 @@
+// Names of base files: <line-route directory>/T<line><route>_<ISO year>_<ISO
+// week><weekday>.qdb for a day, T<line><route>_________.qdb for a virtual
+// route, the line and route right-aligned in 8 characters padded with "_".
+#include "dbfiles/qdbInt.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Texts kept by the library until the next call of their operation.
+char filename_buffer[QDB_FILENAME_SIZE];
+std::string current_filename;
+
+// The 8-character field of a line or route in a base file's name: right
+// aligned, cut to 8, leading blanks as "_".
+std::string name_field(const char *id)
+{
+    size_t length = strnlen(id, QDB_ID_LENGTH);
+    std::string field(QDB_ID_LENGTH - length, ' ');
+    field.append(id, length);
+    for (char &c : field) {
+        if (c != ' ')
+            break;
+        c = '_';
+    }
+    return field;
+}
+
+} // namespace
+
+// ---- Names of base files ---------------------------------------------------
+
+const char *qdb_filename(const char *basedir, const char *line_id, const char *route_id, int date)
+{
+    const char *fn = "qdb_filename";
+    if (!basedir || !line_id || !route_id) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad arguments (Basedir, Line_ID or Route_ID is NULL)", fn);
+        return nullptr;
+    }
+    if (std::strlen(basedir) > QDB_MAX_BASEDIR_LENGTH) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Resulting filename too long", fn);
+        return nullptr;
+    }
+    if (!qdb_code_is_safe(qdb_strip_id(line_id)) || !qdb_code_is_safe(qdb_strip_id(route_id))) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Line_ID \"%s\" or Route_ID \"%s\" cannot be part of a file name", fn,
+                 line_id, route_id);
+        return nullptr;
+    }
+    char name[64];
+    std::string line = name_field(line_id);
+    std::string route = name_field(route_id);
+    if (date < 0) {
+        std::snprintf(name, sizeof name, "T%s%s_________.qdb", line.c_str(), route.c_str());
+    } else {
+        int year, week, weekday;
+        qdb_date_to_week(date, &year, &week, &weekday);
+        std::snprintf(name, sizeof name, "T%s%s_%04d_%02d%d.qdb", line.c_str(), route.c_str(), year, week, weekday);
+    }
+    try {
+        // operator/ adds a separator unless basedir ends with one.
+        std::string path = (fs::path(basedir) / name).string();
+        if (path.size() >= sizeof filename_buffer) {
+            qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Resulting filename too long", fn);
+            return nullptr;
+        }
+        std::memcpy(filename_buffer, path.c_str(), path.size() + 1);
+    } catch (const std::bad_alloc &) {
+        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: Out of memory", fn);
+        return nullptr;
+    }
+    return filename_buffer;
+}
+
+const char *qdb_current_filename(Qdb_handle handle)
+{
+    const char *fn = "qdb_current_filename";
+    if (!qdb_verify_handle(fn, handle))
+        return nullptr;
+    const char *name = qdb_filename(handle->dy_basedir.c_str(), handle->dy_line, handle->dy_route, handle->dy_date);
+    if (!name)
+        return nullptr;
+    try {
+        current_filename = name;
+    } catch (const std::bad_alloc &) {
+        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: Out of memory", fn);
+        return nullptr;
+    }
+    return current_filename.c_str();
+}
+
+int qdb_filename_to_date(const char *filename)
+{
+    const char *fn = "qdb_filename_to_date";
+    if (!filename) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Filename == NULL", fn);
+        return -1;
+    }
+    const char *name = std::strrchr(filename, '/');
+    name = name ? name + 1 : filename;
+    const char *t = std::strchr(name, 'T');
+    if (!t) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: cannot find 'T' that should start the filename in \"%s\"", fn, filename);
+        return -1;
+    }
+    // T, line and route (16), "_yyyy_", week (2), weekday (1), ".qdb"
+    auto digits = [](const char *p, int count) {
+        int value = 0;
+        for (int i = 0; i < count; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return -1;
+            value = value * 10 + (p[i] - '0');
+        }
+        return value;
+    };
+    bool valid =
+        std::strlen(t) == 30 && t[17] == '_' && t[22] == '_' && t[26] == '.' && qdb_equals_ignoring_case(t + 27, "qdb");
+    int year = valid ? digits(t + 18, 4) : -1;
+    int week = valid ? digits(t + 23, 2) : -1;
+    int weekday = valid ? digits(t + 25, 1) : -1;
+    if (year < 0 || week < 1 || week > 53 || weekday < 0 || weekday > 6) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: supplied filename \"%s\" is not a valid name for a qdb-file", fn,
+                 filename);
+        return -1;
+    }
+    return qdb_week_to_date(year, week, weekday);
+}
