@@ -43,8 +43,14 @@ constexpr int NAME_LENGTH_LIMIT = 127;
 const char *LOAD = "db_load";
 const char *SAVE = "db_save";
 
+// The whole file in one malloc'd block, read without zero-filling first.
+struct FileBytes {
+    std::unique_ptr<unsigned char[], Db_free> data;
+    size_t size = 0;
+};
+
 // Reads the whole file; 0 or an error number.
-int read_whole_file(const char *filename, std::vector<unsigned char> &bytes)
+int read_whole_file(const char *filename, FileBytes &bytes)
 {
     errno = 0;
     FILE *file = fopen(filename, "rb");
@@ -54,16 +60,20 @@ int read_whole_file(const char *filename, std::vector<unsigned char> &bytes)
     }
     std::error_code ignored;
     uintmax_t expected = std::filesystem::file_size(filename, ignored);
-    try {
-        if (!ignored && expected < (uintmax_t(1) << 32))
-            bytes.reserve(static_cast<size_t>(expected) + 1);
-        unsigned char chunk[65536];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-            bytes.insert(bytes.end(), chunk, chunk + got);
-    } catch (const std::bad_alloc &) {
-        fclose(file);
-        return db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory reading file \"%s\"", LOAD, filename);
+    // One byte more than expected, so that a file of the expected size is read in one go.
+    size_t capacity = !ignored && expected < (uintmax_t(1) << 32) ? static_cast<size_t>(expected) + 1 : 65536;
+    for (;;) {
+        unsigned char *grown = static_cast<unsigned char *>(realloc(bytes.data.get(), capacity));
+        if (grown == nullptr) {
+            fclose(file);
+            return db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory reading file \"%s\"", LOAD, filename);
+        }
+        bytes.data.release();
+        bytes.data.reset(grown);
+        bytes.size += fread(grown + bytes.size, 1, capacity - bytes.size, file);
+        if (bytes.size < capacity)
+            break;
+        capacity = capacity > SIZE_MAX / 2 ? SIZE_MAX : capacity * 2;
     }
     if (ferror(file)) {
         int error = db_system_error();
@@ -76,8 +86,8 @@ int read_whole_file(const char *filename, std::vector<unsigned char> &bytes)
 
 class Reader {
 public:
-    Reader(Db_state *db, const char *filename, const std::vector<unsigned char> &bytes)
-        : db_(db), filename_(filename), bytes_(bytes.data()), size_(bytes.size())
+    Reader(Db_state *db, const char *filename, FileBytes &file)
+        : db_(db), filename_(filename), file_(file), bytes_(file.data.get()), size_(file.size)
     {
     }
 
@@ -101,6 +111,7 @@ private:
 
     Db_state *db_;
     const char *filename_;
+    FileBytes &file_;
     const unsigned char *bytes_;
     size_t size_;
     size_t pos_ = 0;
@@ -123,14 +134,17 @@ int Reader::read_file()
     if (data_size > left())
         return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read %llu data bytes from file %s at position %ld", LOAD,
                        static_cast<unsigned long long>(data_size), filename_, position());
-    rc = db_allocate_data(LOAD, db_);
-    if (rc != 0)
-        return rc;
-    const unsigned char *data = take(static_cast<size_t>(data_size));
-    if (data_size > 0)
-        memcpy(db_->data.get(), data, static_cast<size_t>(data_size));
+    const size_t data_at = pos_;
+    take(static_cast<size_t>(data_size));
     if (left() != 0)
         return db_fail(DB_ERROR_BAD_CONTENT, "%s: %s(%ld): trailing garbage", LOAD, filename_, position());
+    if (data_size == 0)
+        return 0;
+    // The file's block becomes the data block: moved to its front, no second copy.
+    unsigned char *block = file_.data.release();
+    memmove(block, block + data_at, static_cast<size_t>(data_size));
+    db_->data.reset(block);
+    db_->data_size = static_cast<size_t>(data_size);
     return 0;
 }
 
@@ -321,7 +335,7 @@ Db_handle db_load(const char *filename)
     int rc = db_set_filename(LOAD, db, filename);
     if (rc == 0) {
         try {
-            std::vector<unsigned char> bytes;
+            FileBytes bytes;
             rc = read_whole_file(filename, bytes);
             if (rc == 0)
                 rc = Reader(db, filename, bytes).read_file();
