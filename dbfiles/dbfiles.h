@@ -72,7 +72,7 @@ constexpr int DB_STRING(int n) { return DB_ASCII + n - 1; }  // String n, n = 2 
 constexpr int DB_FLOAT32 = 0x86;    // "Float IEEE 32bit": 7 bytes of decimal nibbles
 constexpr int DB_FLOAT64 = 0x8b;    // "Float IEEE 64bit": 12 bytes of decimal nibbles
 // The kind of bit number bit of a Bitvector.
-constexpr int DB_BIT_KIND(int bit) { return DB_BIT | (bit << 16); }
+constexpr int DB_BIT_KIND(int bit) { return DB_BIT | static_cast<int>(static_cast<unsigned>(bit) << 16); }
 
 // ---- Sizes -----------------------------------------------------------------
 constexpr int DB_VALUE_SIZE = 76;            // every value buffer
