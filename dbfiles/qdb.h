@@ -184,12 +184,13 @@ int qdb_week_to_date(int iso_year, int iso_week, int day_of_week);
 
 // ---- Base files --------------------------------------------------------------
 
-// Loads a base file into a new day. Null on failure: the db file cannot be
-// read (the db error's number), its base item is not "QUELBAR Basefile", its
-// magic is wrong, a required item is missing or has the wrong kind, a value is
-// out of range (a trip's first_stop/last_stop outside the modules, counts above
-// 32767) or a line or route code cannot be part of a file name (all 6), out of
-// memory (8).
+// Loads a base file into a new day, its trips in file order. Null on failure
+// (the message names the file or the item): 6 when the base item is not
+// "QUELBAR Basefile", the magic is wrong, an item of the header is missing or
+// has the wrong kind, a value is out of range (a trip's first_stop/last_stop
+// outside the modules, a count above 32767 or beyond 16 bits) or a line or
+// route code cannot be part of a file name; the db layer's number when the
+// file cannot be read or an item of a module or trip is missing; 8 out of memory.
 Qdb_handle qdb_load(const char *filename);
 // Writes the day to its base file through "<file>.tmp" and a rename, so that a
 // failed save leaves the old file as it was. A loaded day is written back to

@@ -261,7 +261,7 @@ void Adjust(const BaseFileDescription &d, Field &field, bool base)
         if (field.kind == DB_STRUCTURE)
             for (const ExtraItem &extra : d.extra)
                 if (extra.parent == (base ? std::string() : field.name)) {
-                    if (DB_KIND(extra.kind) == DB_ASCII)
+                    if (DB_KIND(extra.kind) == DB_ASCII || DB_KIND(extra.kind) == DB_FLOAT)
                         members.push_back(
                             Scalar(extra.name, extra.kind, [extra](const Elements &) { return Text(extra.text); }));
                     else

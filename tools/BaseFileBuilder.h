@@ -90,7 +90,7 @@ struct ExtraItem {
     std::string name;
     int kind = DB_INT32;
     int32_t value = 0; // for integer kinds
-    std::string text;  // for character kinds
+    std::string text;  // for character and float kinds
 };
 
 struct BaseFileDescription {

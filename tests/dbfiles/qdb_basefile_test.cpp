@@ -461,6 +461,12 @@ std::vector<DamagedCase> DamagedCases()
              d.omit = {"trip.trip_flag_comments"}, d.extra = {{"trip", "trip_flag_comments", DB_INT8, 0, ""}};
          },
          0, ""},
+        {"coordinate that is no number",
+         [](D &d) {
+             d.omit = {"module.geo_y"};
+             d.extra = {{"module", "geo_y", DB_FLOAT32, 0, "."}};
+         },
+         6, "qdb_load: error importing data from db-file: qdb_import_data: cannot extract geo_y field"},
         {"default days of 3 bits",
          [](D &d) {
              d.omit = {"Thursday", "Friday", "Saturday", "Sunday"};
