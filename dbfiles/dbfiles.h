@@ -108,8 +108,10 @@ extern int db_error_number;
 
 // A new empty db: no base item, no filename, no data. Null when out of memory (8).
 Db_handle db_new();
-// Loads a db file; null on failure: null filename (14), cannot open (errno),
-// bad header, damaged or truncated content, trailing bytes (6), out of memory (8).
+// Loads a db file; null on failure: null filename (14), cannot open or read
+// (errno), bad header, damaged or truncated content, nesting deeper than 64
+// levels, trailing bytes (6), an unknown kind or a tree that cannot be built
+// (33), out of memory (8). The file is not trusted: no damage makes it crash.
 Db_handle db_load(const char *filename);
 // Writes the db to its filename; when tempname is not null it writes tempname
 // first and renames it over the filename, so a failed save leaves the old file
