@@ -384,34 +384,48 @@ float geo_float(const Reader &r, const Path &path, const char *name)
     fail(QDB_ERROR_BAD_HANDLE, "%s: cannot extract %s field", "qdb_import_data", name);
 }
 
-void import_modules(const Reader &r, day *d)
+// Where the modules and the members of a module are, for reading and writing.
+struct ModuleMembers {
+    Path modules;
+    Member stop_id, distance, name, short_name;
+    Member geo_coords; // optional
+    Member geo[3];     // optional, by kGeoFloatNames
+};
+
+ModuleMembers find_module_members(Db_handle db, const char *file)
 {
     const Path root;
-    Path modules = root / r.required(root, "modules", DB_ARRAY).index;
-    Path element = modules / 0;
-    Member stop_id = r.required(element, "stop_id");
-    Member distance = r.required(element, "distance");
-    Member name = r.required(element, "name");
-    Member short_name = r.required(element, "short_name");
-    Member geo_coords = r.member(element, "geo_coords");
-    Member geo[3];
+    ModuleMembers mm;
+    mm.modules = root / require_member(db, root, "modules", DB_ARRAY, file).index;
+    Path element = mm.modules / 0;
+    mm.stop_id = require_member(db, element, "stop_id", -1, file);
+    mm.distance = require_member(db, element, "distance", -1, file);
+    mm.name = require_member(db, element, "name", -1, file);
+    mm.short_name = require_member(db, element, "short_name", -1, file);
+    mm.geo_coords = find_member(db, element, "geo_coords");
     for (int i = 0; i < 3; ++i)
-        geo[i] = r.member(element, kGeoFloatNames[i]);
+        mm.geo[i] = find_member(db, element, kGeoFloatNames[i]);
+    return mm;
+}
+
+void import_modules(const Reader &r, day *d)
+{
+    const ModuleMembers mm = find_module_members(r.db(), r.file());
     for (int m = 0; m < d->dy_nmh; ++m) {
         qdb_module &module = d->dy_modules[static_cast<size_t>(m)];
-        Path at = modules / m;
-        module.stop_id = r.integer(at / stop_id.index, stop_id, "stop_id");
-        module.distance = r.integer(at / distance.index, distance, "distance");
-        r.text(at / name.index, name, "name", module.name, sizeof module.name);
-        r.text(at / short_name.index, short_name, "short_name", module.short_name, sizeof module.short_name);
-        if (geo_coords.present() && geo_coords.kind == DB_GEOCOORDS) {
-            Db_value value = read_value(r.db(), at / geo_coords.index);
+        Path at = mm.modules / m;
+        module.stop_id = r.integer(at / mm.stop_id.index, mm.stop_id, "stop_id");
+        module.distance = r.integer(at / mm.distance.index, mm.distance, "distance");
+        r.text(at / mm.name.index, mm.name, "name", module.name, sizeof module.name);
+        r.text(at / mm.short_name.index, mm.short_name, "short_name", module.short_name, sizeof module.short_name);
+        if (mm.geo_coords.present() && mm.geo_coords.kind == DB_GEOCOORDS) {
+            Db_value value = read_value(r.db(), at / mm.geo_coords.index);
             module.NS = value.dv_geo[0];
             module.EW = value.dv_geo[1];
         }
         for (int i = 0; i < 3; ++i)
-            if (geo[i].present() && geo[i].kind == DB_FLOAT32)
-                module.*kGeoFloatFields[i] = geo_float(r, at / geo[i].index, kGeoFloatNames[i]);
+            if (mm.geo[i].present() && mm.geo[i].kind == DB_FLOAT32)
+                module.*kGeoFloatFields[i] = geo_float(r, at / mm.geo[i].index, kGeoFloatNames[i]);
     }
 }
 
@@ -688,29 +702,19 @@ void export_timetable(const Writer &w, const day *d)
 
 void export_modules(const Writer &w, const day *d)
 {
-    const Path root;
-    Path modules = root / w.required(root, "modules", DB_ARRAY).index;
-    Path element = modules / 0;
-    Member stop_id = w.required(element, "stop_id");
-    Member distance = w.required(element, "distance");
-    Member name = w.required(element, "name");
-    Member short_name = w.required(element, "short_name");
-    Member geo_coords = w.member(element, "geo_coords");
-    Member geo[3];
-    for (int i = 0; i < 3; ++i)
-        geo[i] = w.member(element, kGeoFloatNames[i]);
+    const ModuleMembers mm = find_module_members(w.db(), nullptr);
     for (int m = 0; m < d->dy_nmh; ++m) {
         const qdb_module &module = d->dy_modules[static_cast<size_t>(m)];
-        Path at = modules / m;
-        w.integer(at / stop_id.index, stop_id, "stop_id", module.stop_id);
-        w.integer(at / distance.index, distance, "distance", module.distance);
-        w.text(at / name.index, name, "name", module.name);
-        w.text(at / short_name.index, short_name, "short_name", module.short_name);
-        if (geo_coords.present() && geo_coords.kind == DB_GEOCOORDS)
-            w.geo(at / geo_coords.index, geo_coords, module.NS, module.EW);
+        Path at = mm.modules / m;
+        w.integer(at / mm.stop_id.index, mm.stop_id, "stop_id", module.stop_id);
+        w.integer(at / mm.distance.index, mm.distance, "distance", module.distance);
+        w.text(at / mm.name.index, mm.name, "name", module.name);
+        w.text(at / mm.short_name.index, mm.short_name, "short_name", module.short_name);
+        if (mm.geo_coords.present() && mm.geo_coords.kind == DB_GEOCOORDS)
+            w.geo(at / mm.geo_coords.index, mm.geo_coords, module.NS, module.EW);
         for (int i = 0; i < 3; ++i)
-            if (geo[i].present() && geo[i].kind == DB_FLOAT32)
-                w.real(at / geo[i].index, geo[i], module.*kGeoFloatFields[i]);
+            if (mm.geo[i].present() && mm.geo[i].kind == DB_FLOAT32)
+                w.real(at / mm.geo[i].index, mm.geo[i], module.*kGeoFloatFields[i]);
     }
 }
 
