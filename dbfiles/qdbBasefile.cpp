@@ -615,7 +615,6 @@ class Writer {
 public:
     explicit Writer(Db_handle db) : db_(db) {}
 
-    Member member(const Path &parent, const char *name) const { return find_member(db_, parent, name); }
     Member required(const Path &parent, const char *name, int cls = -1) const
     {
         return require_member(db_, parent, name, cls, nullptr);
