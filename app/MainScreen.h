@@ -1,0 +1,222 @@
+// The main window "Quelbar Main Window": the frame of the program. This unit
+// builds the window's layout and menus, reads the version and the Test-menu
+// argument at creation, loads the settings on the first showing, sets up the
+// grids and routes help on the first painting, shows hints in the status bar,
+// enables the Graph, Settings, Collect, Window and Help menus when they open,
+// handles the Settings menu and asks before the program exits. The decisions
+// are in the Qt-free MainShell unit.
+//
+// The other parts of the same window are built in their own units on this
+// class: the selection navigator (directory list, line routes, day list,
+// days, stops and departure times; the Select menu and File > Open), the day
+// view and the trip view (right side), and the file actions (the File,
+// Collect and Report menus). Their controls are laid out here; the methods
+// marked "hook" below are theirs, with an empty body until they exist.
+//
+// Components are public, named as in the window's layout, so that the other
+// units and the tests reach them directly. Menu items are QActions whose
+// data() is their Tag; help contexts and keywords are set with HelpTags.h.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+class QVBoxLayout;
+class QWidget;
+
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // arguments: the program's command line, the program's name first.
+    explicit TFormMain(const QStringList &arguments, QWidget *parent = nullptr);
+    // Stores the settings and closes the help window (FormDestroy).
+    ~TFormMain() override;
+
+    // ---- Frame ----
+
+    // Mode EXPERIMENTAL_TOGGLE toggles the experimental items (Quality
+    // indicators, Map); then they are shown or hidden as the mode says.
+    void SetExperimental(int mode);
+    int ExperimentalMode() const { return experimentalMode_; }
+
+    // A new hint of the application (a status tip): shown in panel 0 of the
+    // status bar, or in the report editor's status bar while that is visible.
+    void ApplicationHint(const QString &hint);
+
+    // The help handler of every window: the topic of a keyword or of a help
+    // context, shown in the help window; a missing topic gives a message.
+    void FormHelp(const QString &keyword);
+    void FormHelp(int context);
+
+    // The first painting's set-up (also safe to call directly; runs once):
+    // help routing, the trip page, the grids, the first directory scan.
+    void FormPaint();
+
+    // ---- Menus, handled here ----
+public slots:
+    void ItemGraphClick();
+    void ItemAvailableDataClick();
+    void ItemQualityIndicatorsClick();
+    void ItemGrossAndNetClick();
+    void ItemHomogeneousPeriodsClick();
+    void ItemAttainabilityClick();
+    void ItemPassingMomentsClick();
+    void ItemDelaysClick();
+    void ItemSpeedClick();
+    void ItemPunctualityDeviationsClick();
+    void ItemIrregularityAtStopsClick();
+    void ItemIrregularityOfTripsClick();
+    void ItemPassengerCountsAtStopsClick();
+    void ItemPassengercountsOfTripsClick();
+    void ItemTrajectoriesClick();
+    void ItemMapClick();
+
+    void ItemSettingsClick();
+    void ItemTripTimeStepSizeClick();
+    void ItemNsecondsClick(QAction *sender);
+    void ItemUsePercentageCounterClick(QAction *sender);
+    void ItemSetCompanyAttainabilityClick(QAction *sender);
+    void ItemPrinterOrientationClick(QAction *sender);
+    void ItemSetHowToRegenerateGraphsClick(QAction *sender);
+    void ItemSetDistanceUnitClick(QAction *sender);
+    void ItemSetGraphTypeClick(QAction *sender);
+    void ItemShowTimesAsClick(QAction *sender);
+    void ItemPunctualityDeviationClassesClick();
+    void ItemFontSizeInGraphsClick();
+    void ItemSizeOfGraphicsWindowsClick();
+    void ItemErrorLimitsClick();
+    void ItemAdjustRecordedStopDurationsByClick();
+
+    void ItemCollectClick();
+    void ItemCollectDataClick(QAction *sender);
+    void ItemWindowClick();
+    void ItemHelpClick();
+    void ItemContentsClick();
+    void ItemAboutClick();
+    void ItemTestClick();
+    void ItemExitClick();
+
+    // ---- Hooks of the other units of this window ----
+public:
+    // Selection navigator: scans the company directory of the directory list
+    // (at the first painting and on every directory change).
+    void DirectoryListBoxChange();
+    // Day view: loads and shows the selected entry of the day list.
+    void DayDBaseFileListBoxClick();
+    // Day view: the statistics of the day on display.
+    void ShowDayStatistics();
+    // Trip view: shows the trip of the trip selector.
+    void ScrollBarTripNoChange();
+    // File actions: report definitions in the Report menu (the Graph menu's
+    // Quality indicators item needs at least one).
+    int ReportDefinitionCount() const;
+
+    // ---- Components ----
+
+    // Menus (a menu's QMenu carries its help context; its menuAction() its name).
+    QMenu *ItemFile = nullptr;
+    QAction *ItemExitSeparator = nullptr; // the file actions go before it
+    QAction *ItemExit = nullptr;
+
+    QMenu *ItemSettings = nullptr;
+    QAction *ItemUsePercentageCalculator = nullptr, *ItemUsePercentageCounter = nullptr;
+    QAction *ItemStandardAttainability75 = nullptr, *ItemStandardAttainability80 = nullptr,
+            *ItemStandardAttainability85 = nullptr, *ItemStandardAttainability90 = nullptr;
+    QAction *ItemShowTimesInSeconds = nullptr, *ItemShowTimesAsMMSS = nullptr;
+    QAction *ItemPrinterOrientationPortrait = nullptr, *ItemPrinterOrientationLandscape = nullptr;
+    QAction *ItemAutomaticallyRegenerateAllGraphs = nullptr, *ItemManuallyRegenerateGraphs = nullptr;
+    QAction *ItemDistanceUnitKm = nullptr, *ItemDistanceUnitMile = nullptr;
+    QAction *ItemUseBoxAndWhiskersGraphs = nullptr, *ItemUseTraditionalGraphs = nullptr;
+    QMenu *ItemTripTimeStepSize = nullptr;
+    QAction *Item60Seconds = nullptr, *Item30Seconds = nullptr, *Item20seconds = nullptr,
+            *Item15seconds = nullptr, *Item10Seconds = nullptr, *Item5seconds = nullptr;
+    QActionGroup *GroupAttainability = nullptr; // the group of the attainability items
+    QActionGroup *GroupTripTimeStep = nullptr;
+    QActionGroup *GroupDistanceUnit = nullptr;
+    QAction *ItemPunctualityDeviationClasses = nullptr;
+    QAction *ItemFontSizeInGraphs = nullptr;
+    QAction *ItemSizeOfGraphicsWindows = nullptr;
+    QAction *ItemErrorLimits = nullptr;
+    QAction *ItemAdjustRecordedStopDurationsBy = nullptr;
+
+    QMenu *ItemSelect = nullptr; // filled by the navigator
+
+    QMenu *ItemGraph = nullptr;
+    QAction *ItemAvailableData = nullptr, *ItemQualityIndicators = nullptr, *ItemGrossAndNet = nullptr,
+            *ItemHomogeneousPeriods = nullptr, *ItemAttainability = nullptr, *ItemPassingMoments = nullptr,
+            *ItemDelays = nullptr, *ItemSpeed = nullptr, *ItemPunctualityDeviations = nullptr;
+    QMenu *ItemIrregularity = nullptr;
+    QAction *ItemIrregularityOfStops = nullptr, *IrregularityOfTrips = nullptr;
+    QMenu *ItemPassengerCounts = nullptr;
+    QAction *ItemPassengerCountsAtStops = nullptr, *ItemPassengercountsOfTrips = nullptr;
+    QAction *ItemTrajectories = nullptr, *ItemMap = nullptr;
+
+    QMenu *ItemCollect = nullptr;
+    QAction *ItemFullRange = nullptr, *ItemExcludeFirst = nullptr, *ItemExcludeLast = nullptr;
+    QMenu *ItemReport = nullptr; // filled by the file actions
+
+    QMenu *ItemWindow = nullptr;
+    QAction *ItemInvisible = nullptr;
+
+    QMenu *ItemHelp = nullptr;
+    QAction *ItemContents = nullptr, *ItemAbout = nullptr;
+
+    QAction *ItemTest = nullptr;
+
+    // Status bar: panel 0 shows hints and explanations.
+    QStatusBar *StatusBar = nullptr;
+    QLabel *StatusBarPanel0 = nullptr;
+
+    // Left side, the selection navigator's controls.
+    QWidget *PanelSelect = nullptr;
+    QGroupBox *GroupBoxCompanyDirectory = nullptr;
+    QVBoxLayout *LayoutDirectoryList = nullptr; // the directory list goes here
+    QGroupBox *GroupBoxLineRoute = nullptr;     // "Lines and routes"
+    QListWidget *LineRouteListBox = nullptr;
+    QLabel *LabelLine = nullptr, *LabelRoute = nullptr;
+    QGroupBox *GroupBoxAvailableTripData = nullptr; // "Available trip data"
+    QListWidget *DayDBaseFileListBox = nullptr;
+    QPushButton *BitBtnDaysSelected = nullptr;
+    QComboBox *ComboBoxFrom = nullptr, *ComboBoxTo = nullptr;
+    QPushButton *BitBtnEarliestTime = nullptr, *BitBtnLatestTime = nullptr;
+
+    // Right side, the day view and the trip view.
+    QGroupBox *GroupBoxDayDBaseFile = nullptr;
+    QLabel *LabelUsableCounts = nullptr;
+    QTabWidget *PageControl = nullptr;
+    QWidget *TabSheetRouteInfo = nullptr, *TabSheetTripInfo = nullptr;
+    QTableWidget *StringGridRoute = nullptr;
+    QWidget *PanelTripDetails = nullptr; // the trip selector and the trip's fields go here
+    QCheckBox *CheckBoxDontUseTimes = nullptr, *CheckBoxDontUsePassengers = nullptr;
+    QTableWidget *StringGridTrip = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate(const QStringList &arguments);
+    void FormShow();
+    void BuildMenus();
+    void BuildLayout();
+    void SetUpGrids();
+
+    bool firstShow_ = true;      // cleared by the first showing
+    bool firstPaint_ = false;    // set by the first painting's set-up
+    bool paintSeen_ = false;     // the first painting was seen; its set-up is queued
+    int experimentalMode_ = 1;   // EXPERIMENTAL_SHOWN or EXPERIMENTAL_HIDDEN
+};

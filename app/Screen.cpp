@@ -1,0 +1,271 @@
+#include "app/Screen.h"
+
+#include "app/Calendar.h"
+#include "app/MainScreen.h"
+#include "app/ScreenTable.h"
+#include "app/SelectionState.h"
+#include "app/ShowError.h"
+#include "app/Settings.h"
+#include "app/Times.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <string>
+#include <vector>
+
+TFormMain *FormMain;
+QWidget *FormTrajectoryGraph;
+TFormCalendar *FormCalendar;
+TFormTimes *FormTimes;
+QWidget *FormDeviations;
+QWidget *FormDelays;
+QWidget *FormPart;
+QWidget *FormGrossNet;
+QWidget *FormFeas;
+QWidget *FormPass;
+QWidget *FormSpeed;
+QWidget *FormAbout;
+QWidget *FormProgress;
+QWidget *FormRegularity;
+QWidget *FormPassengers;
+QWidget *FormRegDay;
+QWidget *FormCollect;
+QWidget *FormAvailable;
+QWidget *FormPassDay;
+QWidget *FormGraphs;
+QWidget *FormErrorLimits;
+QWidget *FormAdjustTDSA;
+QWidget *FormPassingMoments;
+QWidget *FormEditVirtualRoute;
+QWidget *FormVirtualBasics;
+QWidget *FormQuality;
+QWidget *FormEditReport;
+QWidget *FormMakeReport;
+QWidget *FormSetGraphFontSize;
+QWidget *FormGraphWindowSize;
+QWidget *FormEditFieldSelection;
+QWidget *FormMap;
+QWidget *FormEnterCoordinates;
+QWidget *FormEditPunctualityClasses;
+QWidget *FormEditTripComment;
+QWidget *FormTest;
+QWidget *FormSourceDetails;
+
+namespace {
+
+QList<QWidget *> screen;
+
+constexpr const char *PLACEHOLDER_PROPERTY = "QuelbarPlaceholder";
+
+// Help context of the Window menu and its items.
+constexpr int WINDOW_MENU_HELP_CONTEXT = 141;
+constexpr const char *WINDOW_GROUP = "WindowMenuGroup";
+
+// The collector's Collecting flag: no collection runs until the collector is
+// part of the program.
+bool CollectionRunning()
+{
+    return false;
+}
+
+// Adds a created window to the screen. Only the main window ends the program
+// when it closes; every other window is only hidden.
+template <class Form>
+Form *Register(Form *form)
+{
+    const auto index = static_cast<std::size_t>(screen.size());
+    form->setObjectName(SCREEN_WINDOWS[index].variable);
+    form->setWindowTitle(SCREEN_WINDOWS[index].caption);
+    if (index > 0)
+        form->setAttribute(Qt::WA_QuitOnClose, false);
+    screen.append(form);
+    return form;
+}
+
+QWidget *Placeholder(const char *variable)
+{
+    return Register(CreatePlaceholder(variable));
+}
+
+void Reshow(QWidget *form)
+{
+    form->hide();
+    form->show();
+}
+
+} // namespace
+
+QWidget *CreatePlaceholder(const char *variable)
+{
+    const std::size_t index = ScreenWindowIndex(variable);
+    auto *form = new QDialog;
+    form->setObjectName(variable);
+    if (index < SCREEN_WINDOW_COUNT)
+        form->setWindowTitle(SCREEN_WINDOWS[index].caption);
+    form->setProperty(PLACEHOLDER_PROPERTY, true);
+    auto *layout = new QVBoxLayout(form);
+    layout->addWidget(new QLabel("This window is not available yet.", form));
+    return form;
+}
+
+bool IsPlaceholderForm(const QWidget *form)
+{
+    return form && form->property(PLACEHOLDER_PROPERTY).toBool();
+}
+
+bool IsBuiltForm(const QWidget *form)
+{
+    return form && !IsPlaceholderForm(form);
+}
+
+void CreateForms(const QStringList &arguments)
+{
+    screen.clear();
+    FormMain = Register(new TFormMain(arguments));
+    FormTrajectoryGraph = Placeholder("FormTrajectoryGraph");
+    FormCalendar = Register(new TFormCalendar);
+    FormTimes = Register(new TFormTimes);
+    FormDeviations = Placeholder("FormDeviations");
+    FormDelays = Placeholder("FormDelays");
+    FormPart = Placeholder("FormPart");
+    FormGrossNet = Placeholder("FormGrossNet");
+    FormFeas = Placeholder("FormFeas");
+    FormPass = Placeholder("FormPass");
+    FormSpeed = Placeholder("FormSpeed");
+    FormAbout = Placeholder("FormAbout");
+    FormProgress = Placeholder("FormProgress");
+    FormRegularity = Placeholder("FormRegularity");
+    FormPassengers = Placeholder("FormPassengers");
+    FormRegDay = Placeholder("FormRegDay");
+    FormCollect = Placeholder("FormCollect");
+    FormAvailable = Placeholder("FormAvailable");
+    FormPassDay = Placeholder("FormPassDay");
+    FormGraphs = Placeholder("FormGraphs");
+    FormErrorLimits = Placeholder("FormErrorLimits");
+    FormAdjustTDSA = Placeholder("FormAdjustTDSA");
+    FormPassingMoments = Placeholder("FormPassingMoments");
+    FormEditVirtualRoute = Placeholder("FormEditVirtualRoute");
+    FormVirtualBasics = Placeholder("FormVirtualBasics");
+    FormQuality = Placeholder("FormQuality");
+    FormEditReport = Placeholder("FormEditReport");
+    FormMakeReport = Placeholder("FormMakeReport");
+    FormSetGraphFontSize = Placeholder("FormSetGraphFontSize");
+    FormGraphWindowSize = Placeholder("FormGraphWindowSize");
+    FormEditFieldSelection = Placeholder("FormEditFieldSelection");
+    FormMap = Placeholder("FormMap");
+    FormEnterCoordinates = Placeholder("FormEnterCoordinates");
+    FormEditPunctualityClasses = Placeholder("FormEditPunctualityClasses");
+    FormEditTripComment = Placeholder("FormEditTripComment");
+    FormTest = Placeholder("FormTest");
+    FormSourceDetails = Placeholder("FormSourceDetails");
+    QUELBAR_ASSERT(static_cast<std::size_t>(screen.size()) == SCREEN_WINDOW_COUNT, "CreateForms");
+}
+
+void DestroyForms()
+{
+    // The variables are emptied first, so that no window reaches another
+    // through them while the windows are destroyed.
+    FormMain = nullptr;
+    FormTrajectoryGraph = nullptr;
+    FormCalendar = nullptr;
+    FormTimes = nullptr;
+    FormDeviations = FormDelays = FormPart = FormGrossNet = FormFeas = FormPass = FormSpeed = nullptr;
+    FormAbout = FormProgress = FormRegularity = FormPassengers = FormRegDay = FormCollect = nullptr;
+    FormAvailable = FormPassDay = FormGraphs = FormErrorLimits = FormAdjustTDSA = nullptr;
+    FormPassingMoments = FormEditVirtualRoute = FormVirtualBasics = FormQuality = FormEditReport = nullptr;
+    FormMakeReport = FormSetGraphFontSize = FormGraphWindowSize = FormEditFieldSelection = FormMap = nullptr;
+    FormEnterCoordinates = FormEditPunctualityClasses = FormEditTripComment = FormTest = nullptr;
+    FormSourceDetails = nullptr;
+    const QList<QWidget *> forms = screen;
+    screen.clear();
+    for (qsizetype i = forms.size(); i-- > 0;)
+        delete forms[i];
+}
+
+const QList<QWidget *> &ScreenForms()
+{
+    return screen;
+}
+
+bool ShowModal(QWidget *form)
+{
+    if (!form)
+        return false;
+    if (auto *dialog = qobject_cast<QDialog *>(form))
+        return dialog->exec() == QDialog::Accepted;
+    form->setWindowModality(Qt::ApplicationModal);
+    ShowForm(form);
+    return false;
+}
+
+void ShowForm(QWidget *form)
+{
+    if (!form)
+        return;
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+void RegraphAll()
+{
+    RegraphRequest request;
+    request.trajectoryOnly = RegraphTrajectoryOnly;
+    request.automatic = AutomaticallyRegenerateAllGraphs;
+    request.collecting = CollectionRunning();
+    request.trajectoryVisible = FormTrajectoryGraph && FormTrajectoryGraph->isVisible();
+    for (QWidget *form : screen)
+        request.visible.push_back(form->isVisible());
+    const RegraphSteps steps = RegraphPlan(request);
+    if (steps.reshowTrajectory)
+        Reshow(FormTrajectoryGraph);
+    // The list is taken first: showing a window may change what is visible.
+    std::vector<QPointer<QWidget>> forms;
+    for (std::size_t index : steps.reshow)
+        forms.emplace_back(screen[static_cast<qsizetype>(index)]);
+    for (const QPointer<QWidget> &form : forms)
+        if (form)
+            Reshow(form);
+}
+
+void FillWindowMenu(QMenu *windowMenu, QWidget *owner)
+{
+    const QList<QAction *> actions = windowMenu->actions();
+    for (qsizetype i = 1; i < actions.size(); i++)
+        windowMenu->removeAction(actions[i]);
+    // The items of the last filling belong to its group.
+    for (QActionGroup *old : windowMenu->findChildren<QActionGroup *>(WINDOW_GROUP, Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+    std::vector<QWidget *> visible;
+    std::vector<std::string> captions;
+    for (QWidget *form : screen) {
+        if (form->isVisible()) {
+            visible.push_back(form);
+            captions.push_back(form->windowTitle().toStdString());
+        }
+    }
+    auto *group = new QActionGroup(windowMenu);
+    group->setObjectName(WINDOW_GROUP);
+    const QString ownerCaption = owner ? owner->windowTitle() : QString();
+    for (std::size_t index : WindowMenuOrder(captions)) {
+        QWidget *form = visible[index];
+        // A caption is shown as it is: "&" is not a mnemonic here.
+        auto *item = new QAction(form->windowTitle().replace("&", "&&"), group);
+        item->setObjectName("ItemRaiseWindow");
+        item->setCheckable(true);
+        item->setChecked(form->windowTitle() == ownerCaption);
+        item->setProperty("HelpContext", WINDOW_MENU_HELP_CONTEXT);
+        QPointer<QWidget> target(form);
+        QObject::connect(item, &QAction::triggered, item, [target] {
+            if (target)
+                ShowForm(target);
+        });
+        windowMenu->addAction(item);
+    }
+}

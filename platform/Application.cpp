@@ -1,0 +1,21 @@
+#include "platform/Application.h"
+
+#include "app/MainShell.h"
+
+#include <exception>
+
+QuelbarApplication::QuelbarApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+}
+
+bool QuelbarApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        ReportEscapedException(error.what());
+    } catch (...) {
+        ReportEscapedException(nullptr);
+    }
+    return false;
+}
