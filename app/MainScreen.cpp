@@ -530,10 +530,17 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
-    case QEvent::MouseButtonPress:
-        if (watched == StatusBar && (static_cast<QMouseEvent *>(event)->modifiers() & Qt::AltModifier))
+    case QEvent::MouseButtonPress: {
+        // Alt+press anywhere on the status bar, its panel included; taken
+        // here so that it does not reach the status bar a second time.
+        const bool onStatusBar = watched == StatusBar ||
+                                 (watched->isWidgetType() && StatusBar->isAncestorOf(static_cast<QWidget *>(watched)));
+        if (onStatusBar && (static_cast<QMouseEvent *>(event)->modifiers() & Qt::AltModifier)) {
             SetExperimental(EXPERIMENTAL_TOGGLE);
+            return true;
+        }
         break;
+    }
     default:
         break;
     }
