@@ -90,11 +90,13 @@ QAction *NewRadioItem(QMenu *menu, QActionGroup *group, const char *name, const 
     return item;
 }
 
-QActionGroup *NewGroup(QObject *parent)
+// A radio group. An optional group may have no item checked: its setting
+// can hold a value that no item has (a stored attainability of 87 %).
+QActionGroup *NewGroup(QObject *parent, bool optional = false)
 {
     auto *group = new QActionGroup(parent);
-    // A value that matches no item leaves every item unchecked.
-    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    if (optional)
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     return group;
 }
 
@@ -197,7 +199,7 @@ void TFormMain::BuildMenus()
 
     QMenu *attainability = NewMenu(ItemSettings, "ItemStandardAttainability", "&Standard attainability", HELP_SETTINGS);
     ItemSettings->addMenu(attainability);
-    GroupAttainability = NewGroup(attainability);
+    GroupAttainability = NewGroup(attainability, true);
     ItemStandardAttainability75 = NewRadioItem(attainability, GroupAttainability, "ItemStandardAttainability75", "&75 %", HELP_SETTINGS, 75);
     ItemStandardAttainability80 = NewRadioItem(attainability, GroupAttainability, "ItemStandardAttainability80", "&80 %", HELP_SETTINGS, 80);
     ItemStandardAttainability85 = NewRadioItem(attainability, GroupAttainability, "ItemStandardAttainability85", "8&5 %", HELP_SETTINGS, 85);
@@ -225,7 +227,7 @@ void TFormMain::BuildMenus()
     ItemTripTimeStepSize = NewMenu(ItemSettings, "ItemTripTimeStepSize", "&Trip time step size", HELP_SETTINGS);
     ItemSettings->addMenu(ItemTripTimeStepSize);
     connect(ItemTripTimeStepSize, &QMenu::aboutToShow, this, &TFormMain::ItemTripTimeStepSizeClick);
-    GroupTripTimeStep = NewGroup(ItemTripTimeStepSize);
+    GroupTripTimeStep = NewGroup(ItemTripTimeStepSize, true);
     Item60Seconds = NewRadioItem(ItemTripTimeStepSize, GroupTripTimeStep, "Item60Seconds", "&60 seconds", HELP_SETTINGS, 60);
     Item30Seconds = NewRadioItem(ItemTripTimeStepSize, GroupTripTimeStep, "Item30Seconds", "&30 seconds", HELP_SETTINGS, 30);
     Item20seconds = NewRadioItem(ItemTripTimeStepSize, GroupTripTimeStep, "Item20seconds", "&20 seconds", HELP_SETTINGS, 20);
@@ -660,6 +662,7 @@ void TFormMain::ItemTripTimeStepSizeClick()
 
 void TFormMain::ItemNsecondsClick(QAction *sender)
 {
+    sender->setChecked(true); // choosing the checked item again keeps it
     TripTimeStepSize = sender->data().toInt();
     // Only the homogeneous-periods window uses the step.
     if (FormPart && FormPart->isVisible() && AutomaticallyRegenerateAllGraphs) {
@@ -676,6 +679,7 @@ void TFormMain::ItemUsePercentageCounterClick(QAction *sender)
 
 void TFormMain::ItemSetCompanyAttainabilityClick(QAction *sender)
 {
+    sender->setChecked(true); // choosing the checked item again keeps it
     CompanyAttainability = static_cast<float>(sender->data().toInt() * 0.01);
     RegraphAll();
 }

@@ -10,8 +10,13 @@ QuelbarApplication::QuelbarApplication(int &argc, char **argv) : QApplication(ar
 
 bool QuelbarApplication::notify(QObject *receiver, QEvent *event)
 {
+    return DeliverGuarded([&] { return QApplication::notify(receiver, event); });
+}
+
+bool DeliverGuarded(const std::function<bool()> &deliver)
+{
     try {
-        return QApplication::notify(receiver, event);
+        return deliver();
     } catch (const std::exception &error) {
         ReportEscapedException(error.what());
     } catch (...) {

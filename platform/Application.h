@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 class QuelbarApplication : public QApplication {
     Q_OBJECT
 public:
@@ -12,3 +14,7 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 };
+
+// Runs the delivery of one event; an exception that escapes it is shown
+// (ReportEscapedException) and the event counts as not handled.
+bool DeliverGuarded(const std::function<bool()> &deliver);
