@@ -221,8 +221,11 @@ const char *qdb_strip_id(const char *id)
 int qdb_set_file_order(day *d, double default_speed)
 {
     d->dy_sort_module = -1;
-    d->dy_default_speed = default_speed;
-    d->dy_extrapolated.clear();
+    // Extrapolation divides by the speed: a speed that is not above 0 (NaN
+    // included) is never stored.
+    if (default_speed > 0)
+        d->dy_default_speed = default_speed;
+    qdb_drop_trip_caches(d);
     if (d->dy_nth <= 0) {
         d->dy_trip_sort.clear();
         return 0;
@@ -678,6 +681,10 @@ int set_flag(const char *caller, Qdb_handle handle, int trip, int which_flag, in
     if (!flag_ok(caller, which_flag))
         return qdb_error_number;
     ref.trip->flags[which_flag] = static_cast<uint8_t>(value);
+    // Balanced counts exist only for counted trips; the cache may hold this trip's.
+    qdb_drop_trip_caches(handle);
+    if (ref.owner && ref.owner != handle)
+        qdb_drop_trip_caches(ref.owner);
     if (comment) {
         char copy[QDB_FLAG_COMMENT_LENGTH + 1];
         qdb_copy_text(copy, sizeof copy, comment);
@@ -738,14 +745,11 @@ int qdb_define_module_location(Qdb_handle handle, int module, double ns, double 
 }
 
 // ---- Week dates ----------------------------------------------------------------------
-// Day numbers count from 1 January of year 0 with every fourth year, year 0
-// included, a leap year: the calendar of 1901 to 2099. 64-bit throughout, so
-// that no input can overflow.
+// Day numbers count from 1 January 1970 in the Gregorian calendar (every fourth
+// year a leap year, but a century year only when divisible by 400). 64-bit
+// throughout, so that no input can overflow.
 
 namespace {
-
-constexpr int64_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-constexpr int64_t kDaysInFourYears = 4 * 365 + 1;
 
 int64_t floor_div(int64_t a, int64_t b)
 {
@@ -758,13 +762,23 @@ int64_t floor_mod(int64_t a, int64_t b)
     return a - floor_div(a, b) * b;
 }
 
+constexpr int64_t kDaysIn400Years = 146097;
+// Day number of 1 March of year 0, the start of the 400-year cycle below.
+constexpr int64_t kMarchOfYear0 = -719468;
+
 int64_t day_number(int64_t year, int64_t month, int64_t mday)
 {
     // A month outside 1..12 moves into the neighbouring years.
     year += floor_div(month - 1, 12);
     month = floor_mod(month - 1, 12) + 1;
-    bool leap = floor_mod(year, 4) == 0;
-    return 365 * year + floor_div(year + 3, 4) + kDaysBeforeMonth[month - 1] + (leap && month > 2 ? 1 : 0) + mday - 1;
+    // Years counted from March, so that the leap day ends the year.
+    if (month <= 2)
+        --year;
+    int64_t era = floor_div(year, 400);
+    int64_t year_of_era = year - era * 400;                                // 0 .. 399
+    int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + mday - 1; // from 1 March
+    int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * kDaysIn400Years + day_of_era + kMarchOfYear0;
 }
 
 struct calendar_date {
@@ -773,19 +787,16 @@ struct calendar_date {
 
 calendar_date from_day_number(int64_t n)
 {
-    int64_t cycles = floor_div(n, kDaysInFourYears);
-    int64_t rest = n - cycles * kDaysInFourYears; // 0 .. 1460, the leap year first
-    int64_t year_in_cycle = 0;
-    if (rest >= 366) {
-        rest -= 366;
-        year_in_cycle = 1 + rest / 365;
-        rest %= 365;
-    }
-    bool leap = year_in_cycle == 0;
-    int64_t month = 12;
-    while (month > 1 && rest < kDaysBeforeMonth[month - 1] + (leap && month > 2 ? 1 : 0))
-        --month;
-    return {cycles * 4 + year_in_cycle, month, rest - kDaysBeforeMonth[month - 1] - (leap && month > 2 ? 1 : 0) + 1};
+    n -= kMarchOfYear0;
+    int64_t era = floor_div(n, kDaysIn400Years);
+    int64_t day_of_era = n - era * kDaysIn400Years; // 0 .. 146096
+    int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / (kDaysIn400Years - 1)) / 365;
+    int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100); // from 1 March
+    int64_t month_from_march = (5 * day_of_year + 2) / 153;
+    int64_t mday = day_of_year - (153 * month_from_march + 2) / 5 + 1;
+    int64_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
+    return {era * 400 + year_of_era + (month <= 2 ? 1 : 0), month, mday};
 }
 
 // 0 Monday .. 6 Sunday; 16 June 2008 was a Monday.

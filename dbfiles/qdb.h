@@ -20,7 +20,8 @@
 //    positions metres from the start of the route, coordinates degrees x 60000
 //    in the day; every missing value is -1 (QDB_NO_VALUE) as returned.
 //  - Single thread only: the error buffers and the static text buffers of
-//    qdb_trip_flag_comment, qdb_filename and qdb_current_filename are shared.
+//    qdb_trip_flag_comment, qdb_object_name, qdb_object_short_name,
+//    qdb_filename and qdb_current_filename are shared.
 #pragma once
 
 #include <cstdint>
@@ -171,9 +172,115 @@ int qdb_define_module(Qdb_handle handle, int module, int company_code, const cha
 // X, Y and radius as given. 0 or the error number.
 int qdb_define_module_location(Qdb_handle handle, int module, double ns, double ew, float x, float y, float radius);
 
+// ---- Trip order and extrapolated timetable times ------------------------------
+// Every trip is given a timetable arrival and departure at every module of the
+// route: its own times where it runs, elsewhere times carried on from its
+// neighbouring module with the typical run and dwell durations of the day's
+// other trips at that time of day, or with the distance at the default speed
+// where no trip has them. A time that nothing leads to stays -1.
+
+// Sorts the trips by extrapolated departure (MLT) at module, ascending, missing
+// first, trips with equal departures in file order; module -1 puts them back
+// in file order without extrapolating. Trip numbers of every accessor follow
+// the new order. A default speed (metres per second) above 0 is stored for
+// this and later extrapolations; module -1 with any other speed keeps the
+// stored one (1.0 in a new day). Every sort drops the extrapolated times and
+// the balanced counts. 0 or: 33 "bad Module (m)" for a module below -1 or not
+// below qdb_nmh, 33 "bad Default_speed (s)" for module >= 0, a day with trips
+// and a speed not above 0 (the day then stays as it was), 8 out of memory.
+int qdb_sort_trips(Qdb_handle handle, int module, double default_speed);
+// Extrapolated timetable arrival (MAT) of the trip at any module of the route,
+// extrapolated with the stored default speed when needed; -1 where nothing
+// leads to it. A module outside 0 .. nmh - 1 gives
+// "qdb_stop_mate: bad Module_number (m), range is [0..nmh - 1]", -33.
+int qdb_stop_mate(Qdb_handle handle, int trip, int module);
+
+// ---- Passenger counts --------------------------------------------------------
+// Balanced is 1 for counts adjusted so that boardings and alightings agree
+// with the passengers inherited before the first stop and bequeathed after the
+// last (any other value: the raw counts, -1 missing). Balanced counts exist
+// only for a trip with flag QDB_VEHICLE_COUNTED_PASSENGERS ("no passengers
+// counted on trip t", -33) whose counts can be balanced ("cannot adjust
+// passenger counts", -33); the module must lie within the trip's modules
+// ("qdb_get_adjusted_passengers_info: bad Module_number (m), range is
+// [first..last]", -33).
+
+int qdb_stop_npaa(Qdb_handle handle, int trip, int module, int balanced); // alighting passengers
+int qdb_stop_npba(Qdb_handle handle, int trip, int module, int balanced); // boarding passengers
+// Passengers on board from the module on. Module qdb_trip_nmh + 1 gives the
+// load after the last stop (-1 when the raw load is missing); beyond that
+// "Bad Module_number (range is 0..last + 1)", -33.
+int qdb_stop_npa(Qdb_handle handle, int trip, int module, int balanced);
+
+// ---- Times at a position ---------------------------------------------------------
+
+// Timetable time of the trip at a position (metres) between its first and
+// last module, interpolated between the departure before and the arrival
+// after; at a module its MLT, else its MAT. -33 with "Position (p m) too small
+// / too big for Trip_number (t)" outside the trip, "Timetable time undefined
+// at Position ..." when the times around it are missing.
+int qdb_distance_mpt(Qdb_handle handle, int trip, int position);
+// Actual time of the trip at a position, interpolated between the nearest
+// registered departure before (MLA at a module, MPMA at a beacon) and arrival
+// after (MAA, MPMA). -33 with "No event registered before / after Position
+// ..." when there is none, and the errors of the objects around a position.
+int qdb_distance_mpa(Qdb_handle handle, int trip, int position);
+
+// ---- Objects: modules and beacons in order of position ---------------------------
+// Kinds is a mask of the objects seen: QDB_MODULE, QDB_BEACON or both. The
+// list for QDB_MODULE | QDB_BEACON merges both by position, a beacon before
+// a module at the same position. Object numbers run from 0 to qdb_noh - 1,
+// else "qdb_get_object: bad Object_number (o), range is 0..n (Kinds = 0xk)", 33.
+
+constexpr int QDB_MODULE = 1;
+constexpr int QDB_BEACON = 2;
+
+int qdb_noh(Qdb_handle handle, int kinds);                           // number of objects
+int qdb_object_kind(Qdb_handle handle, int object, int kinds);       // QDB_MODULE or QDB_BEACON
+int qdb_object_rank(Qdb_handle handle, int object, int kinds);       // module or beacon number
+int qdb_object_distance(Qdb_handle handle, int object, int kinds);   // position in metres
+// The module's name (a pointer into the day), or "Beacon <rank>" in a static
+// buffer valid until the next call. Null on failure.
+const char *qdb_object_name(Qdb_handle handle, int object, int kinds);
+// The module's short name, or the beacon's rank modulo 100, in a static buffer
+// valid until the next call. Null on failure.
+const char *qdb_object_short_name(Qdb_handle handle, int object, int kinds);
+// Object number of module (kind QDB_MODULE) or beacon (QDB_BEACON) number rank.
+// -33: "bad Number (r)", "Number (r) is too high", "bad Kind (k)", or "no
+// object of Kind (k) in the list" when Kinds leaves that kind out.
+int qdb_object_number(Qdb_handle handle, int rank, int kind, int kinds);
+// Object number of the trip's first (nol) and last (noh) object: its first and
+// last module, or with beacons only the first and last beacon within them. On a
+// virtual route only Kinds QDB_MODULE ("Bad Kinds (k), must be QDB_MODULE
+// (1) ...", -33).
+int qdb_trip_nol(Qdb_handle handle, int trip, int kinds);
+int qdb_trip_noh(Qdb_handle handle, int trip, int kinds);
+// The trip's time at an object between its first and last module (else "Bad
+// Object_number (o)", -33): at a module its MAT, MLT, MAA or MLA; at a beacon
+// qdb_distance_mpt there for MAT and MLT, and its MPMA for MAA and MLA.
+int qdb_object_mat(Qdb_handle handle, int trip, int object, int kinds);
+int qdb_object_mlt(Qdb_handle handle, int trip, int object, int kinds);
+int qdb_object_maa(Qdb_handle handle, int trip, int object, int kinds);
+int qdb_object_mla(Qdb_handle handle, int trip, int object, int kinds);
+
+// What qdb_compare_route compares (Flags) and which difference it found.
+constexpr int QDB_COMPARE_DISTANCES = 1;    // lengths of the stretches between objects
+constexpr int QDB_COMPARE_KINDS = 2;        // module or beacon; needed by the three below
+constexpr int QDB_COMPARE_CODES = 4;        // stop ids, beacon codes
+constexpr int QDB_COMPARE_NAMES = 8;        // module names
+constexpr int QDB_COMPARE_SHORT_NAMES = 16; // module short names
+// Compares count objects of this day from object first_here with those of
+// other from first_there, object by object. 0 when equal; 1 when a stretch
+// differs by more than (both lengths) x relative_error / 2 + absolute_error
+// metres; 2 when the kinds differ; 4 when codes or names differ; the first
+// difference decides. -33 "Bad error range" for a negative or NaN error; an
+// object number out of range gives its lookup's error, negated.
+int qdb_compare_route(Qdb_handle handle, Qdb_handle other, int first_here, int first_there, int count, int kinds,
+                      int flags, float relative_error, int absolute_error);
+
 // ---- Week dates (no handle, no error) --------------------------------------
-// ISO 8601 week dates, weekday 0 = Monday to 6 = Sunday. Every year divisible
-// by 4 counts as a leap year, so both are exact from 1901 to 2099. A week past
+// ISO 8601 week dates, weekday 0 = Monday to 6 = Sunday, in the Gregorian
+// calendar (a century year is a leap year only when divisible by 400). A week past
 // the last week of a year continues into the next year; week 0 is the week
 // before week 1.
 

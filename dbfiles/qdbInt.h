@@ -202,8 +202,8 @@ int qdb_ref_last_module(const qdb_trip_ref &ref);
 stopinfo *qdb_get_stop_info(const char *accessor, Qdb_handle handle, int trip, int module);
 
 // ---- Day (qdb.cpp) ----
-// Trips in file order with the default speed, as qdb_sort_trips(h, -1, speed)
-// leaves them; drops the extrapolated times. 0 or 8.
+// Trips in file order, as qdb_sort_trips(h, -1, speed) leaves them: sort
+// module -1, the speed stored when above 0, the trip caches dropped. 0 or 8.
 int qdb_set_file_order(day *d, double default_speed);
 // Loads of a trip from its raw alighting and boarding counts (NPA of all
 // nmh + 1 records).
@@ -217,3 +217,45 @@ void qdb_copy_text(char *target, size_t size, const char *text);
 bool qdb_equals_ignoring_case(const char *a, const char *b);
 // Leading "_" of a line or route ID dropped while another character follows.
 const char *qdb_strip_id(const char *id);
+
+// ---- Extrapolation and sorting (qdbSort.cpp) ----
+// One trip's run to, or dwell at, one module: the middle of it (-1: the trip
+// has no such times) and its length, seconds.
+struct qdb_duration {
+    int32_t gr_when = QDB_NO_VALUE;
+    int32_t gr_duration = 0;
+};
+// The typical duration at time in one block of entries sorted by gr_when (then
+// gr_duration), looked up forward (direction +1: time is the departure that
+// starts it) or backward (-1: time is the arrival that ends it): that of the
+// trip running then, the mean of the two around it, or the nearest at either
+// end. False when no entry has data.
+bool qdb_lookup_duration(const qdb_duration *block, int count, int32_t time, int direction, int32_t *duration);
+// Fills dy_extrapolated (trips x modules, by sorted trip number) at the given
+// speed in metres per second (above 0). 0 or 33 ("bad route"), 8.
+int qdb_extrapolate_times(day *d, double default_speed);
+// The extrapolated pair of a trip at a module (both in range), extrapolating
+// with the stored speed first when there are none. Null on failure.
+const qdb_times *qdb_get_extrapolated_times(day *d, int trip, int module);
+// Drops the extrapolated times and the balanced counts. Called whenever the
+// order or the set of trips changes (every sort, every reload of a virtual
+// route) and on every flag change, so that no accessor answers with another
+// trip's values.
+void qdb_drop_trip_caches(day *d);
+
+// ---- Passenger balancing (qdbPassengers.cpp) ----
+// The balanced counts and load of a trip at a module of the route, from the
+// one-trip cache; null on failure (see qdb_stop_npaa in qdb.h).
+const adjustedpassengerinfo *qdb_get_adjusted_passengers_info(day *d, int trip, int module);
+
+// ---- Objects (qdbObjects.cpp) ----
+// Number of objects for a Kinds mask.
+int qdb_count_objects(const day *d, int kinds);
+// The object, building the list for kinds when the cache holds another one.
+// Null on failure (bad object number 33, out of memory 8).
+const qdb_object *qdb_get_object(day *d, int object, int kinds);
+// Position of an object in metres.
+int32_t qdb_object_position(const day *d, const qdb_object &object);
+// The objects of both kinds around position (both the same object when one
+// lies exactly there). 0 or 33 "Position (p m) before begin / beyond end of route".
+int qdb_find_surrounding_objects(day *d, int position, int *before, int *after);

@@ -1,6 +1,6 @@
 // ISO week dates of the trip database against the standard library's
-// calendar, for every day from 1901 to 2099, and the edges of both
-// directions.
+// calendar, for every day from 1901 to 3000 (the calendar's years, century
+// years that are no leap years included), and the edges of both directions.
 #include "dbfiles/qdb.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +17,10 @@ int AsDate(const year_month_day &ymd)
            static_cast<int>(static_cast<unsigned>(ymd.day()));
 }
 
-TEST(QdbWeeks, EveryDayFrom1901To2099MatchesTheCalendar)
+TEST(QdbWeeks, EveryDayFrom1901To3000MatchesTheCalendar)
 {
     int failures = 0;
-    for (sys_days d = sys_days(year(1901) / January / 1); d <= sys_days(year(2099) / December / 31) && failures < 10;
+    for (sys_days d = sys_days(year(1901) / January / 1); d <= sys_days(year(3000) / December / 31) && failures < 10;
          d += days(1)) {
         // The ISO year and week are those of the week's Thursday.
         weekday wd(d);
@@ -56,6 +56,9 @@ TEST(QdbWeeks, DateToWeekEdges)
         {20080617, 2008, 25, 1}, {20080616, 2008, 25, 0}, {19010101, 1901, 1, 1},
         {20991231, 2099, 53, 3}, {20000229, 2000, 9, 1}, // a leap day
         {20040101, 2004, 1, 3},
+        {21000228, 2100, 8, 6}, {21000301, 2100, 9, 0}, // 2100 is no leap year
+        {22001231, 2201, 1, 2}, {24000229, 2400, 9, 1}, // 2400 is one
+        {30001231, 3001, 1, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.date);
@@ -83,6 +86,9 @@ TEST(QdbWeeks, WeekToDateEdges)
         {2008, 25, 1, 20080617}, {2008, 9, 4, 20080229}, // a leap day
         {1901, 1, 0, 19001231},                          // the first ISO week of 1901 starts in 1900
         {2099, 53, 6, 21000103},
+        {2100, 9, 0, 21000301},                          // the day after 28 February 2100
+        {2400, 9, 2, 24000301}, {2400, 9, 1, 24000229},
+        {3001, 1, 2, 30001231},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.year) + "-W" + std::to_string(c.week) + "-" + std::to_string(c.day));

@@ -1,0 +1,218 @@
+// Passenger counts of a trip, raw and balanced, and the loads that follow.
+//
+// Counting equipment misses passengers, so a trip's boardings and alightings
+// rarely agree with the passengers on board before its first stop (inherited)
+// and after its last (bequeathed). Balancing spreads the difference over the
+// stops in proportion to their counts: every count gives count / d, for the
+// largest divisor d whose shares reach the difference, taken from the
+// boardings and added to the alightings while too many boarded, the other way
+// round while too few did. Stored reports rely on these exact numbers.
+#include "dbfiles/qdbInt.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+
+int16_t as_count(int64_t count)
+{
+    return static_cast<int16_t>(std::clamp<int64_t>(count, INT16_MIN, INT16_MAX));
+}
+
+int32_t as_load(int64_t load)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(load, INT32_MIN, INT32_MAX));
+}
+
+// A 16-bit count for a sum in which a missing one (-1) counts as nothing.
+int64_t or_zero(int16_t count)
+{
+    return count == -1 ? 0 : count;
+}
+
+// The trip's balanced counts over its own modules 0 .. last_stop; false with
+// the message when they cannot be balanced.
+bool balance(const qdb_trip &trip, int trip_number, std::vector<adjustedpassengerinfo> *result)
+{
+    const char *name = "qdb_get_adjusted_passengers_info";
+    int l = trip.last_stop;
+    int f = std::clamp<int>(trip.first_stop, 0, l);
+    if (l < 0 || static_cast<size_t>(l) >= trip.stops.size()) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: trip %d ends at module %d. Please report this error", name, trip_number,
+                 l);
+        return false;
+    }
+    auto stop = [&trip](int s) -> const stopinfo & { return trip.stops[static_cast<size_t>(s)]; };
+
+    std::vector<int64_t> boardings, alightings;
+    try {
+        boardings.assign(static_cast<size_t>(l) + 1, 0);
+        alightings.assign(static_cast<size_t>(l) + 1, 0);
+        result->assign(static_cast<size_t>(l) + 1, adjustedpassengerinfo{0, 0, QDB_NO_VALUE});
+    } catch (const std::bad_alloc &) {
+        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: cannot allocate memory for %d adjustedpassengerinfo structs", name,
+                 l - f + 1);
+        return false;
+    }
+    auto b = [&boardings](int s) -> int64_t & { return boardings[static_cast<size_t>(s)]; };
+    auto a = [&alightings](int s) -> int64_t & { return alightings[static_cast<size_t>(s)]; };
+
+    // Boarding before and alighting after every stretch; a missing count
+    // enters the sums as -1.
+    int64_t boarded = 0, alighted = 0, largest = 0;
+    for (int s = f; s < l; ++s) {
+        b(s) = stop(s).NPBA;
+        a(s + 1) = stop(s + 1).NPAA;
+        boarded += b(s);
+        alighted += a(s + 1);
+        largest = std::max(largest, b(s));
+        if (s + 1 < l)
+            largest = std::max(largest, a(s + 1));
+    }
+    a(f) = or_zero(stop(f).NPAA);
+    b(l) = or_zero(stop(l).NPBA);
+
+    int64_t difference = boarded - alighted + or_zero(trip.inherited) - or_zero(trip.bequeathed);
+    if (difference != 0) {
+        int64_t rest = std::llabs(difference);
+        int64_t divisor = largest;
+        for (; divisor >= 1; --divisor) {
+            int64_t shares = 0;
+            for (int s = f; s < l; ++s)
+                shares += b(s) / divisor + a(s) / divisor;
+            if (shares >= rest)
+                break;
+        }
+        if (divisor < 1) {
+            qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: cannot adjust passenger counts", name);
+            return false;
+        }
+        // Too many boarded: fewer boardings, more alightings; too few: the
+        // other way round.
+        int64_t sign = difference > 0 ? 1 : -1;
+        for (int s = f; s < l && rest != 0; ++s) {
+            int64_t share = std::min(b(s) / divisor, rest);
+            b(s) -= sign * share;
+            rest -= share;
+            if (rest == 0)
+                break;
+            share = std::min(a(s) / divisor, rest);
+            a(s) += sign * share;
+            rest -= share;
+        }
+    }
+
+    int64_t load = or_zero(trip.inherited) + a(f);
+    for (int s = f; s <= l; ++s) {
+        adjustedpassengerinfo &record = (*result)[static_cast<size_t>(s)];
+        record.alightings = as_count(a(s));
+        record.boardings = as_count(b(s));
+        record.load = as_load(load);
+        load += b(s) - a(s);
+    }
+    return true;
+}
+
+} // namespace
+
+const adjustedpassengerinfo *qdb_get_adjusted_passengers_info(day *d, int trip, int module)
+{
+    const char *name = "qdb_get_adjusted_passengers_info";
+    qdb_trip_ref ref;
+    if (!qdb_get_trip(d, trip, &ref))
+        return nullptr;
+    int first = qdb_ref_first_module(ref);
+    int last = qdb_ref_last_module(ref);
+    if (module < first || module > last) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad Module_number (%d), range is [%d..%d]", name, module, first, last);
+        return nullptr;
+    }
+    if (!ref.trip->flags[QDB_VEHICLE_COUNTED_PASSENGERS]) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: no passengers counted on trip %d", name, trip);
+        return nullptr;
+    }
+    // The records are kept by the trip's own module numbers.
+    size_t own = static_cast<size_t>(static_cast<long>(module) + ref.offset);
+    if (d->dy_adjusted_trip != trip) {
+        std::vector<adjustedpassengerinfo> records;
+        if (!balance(*ref.trip, trip, &records))
+            return nullptr;
+        d->dy_adjusted = std::move(records);
+        d->dy_adjusted_trip = trip;
+    }
+    if (own >= d->dy_adjusted.size()) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: module %d lies outside trip %d. Please report this error", name, module,
+                 trip);
+        return nullptr;
+    }
+    return &d->dy_adjusted[own];
+}
+
+namespace {
+
+int count_at(const char *caller, Qdb_handle handle, int trip, int module, int balanced,
+             int16_t adjustedpassengerinfo::*adjusted, int16_t stopinfo::*raw)
+{
+    if (!qdb_verify_handle(caller, handle))
+        return -qdb_error_number;
+    if (balanced == 1) {
+        const adjustedpassengerinfo *record = qdb_get_adjusted_passengers_info(handle, trip, module);
+        return record ? record->*adjusted : -qdb_error_number;
+    }
+    const stopinfo *stop = qdb_get_stop_info(caller, handle, trip, module);
+    return stop ? stop->*raw : -qdb_error_number;
+}
+
+} // namespace
+
+int qdb_stop_npaa(Qdb_handle handle, int trip, int module, int balanced)
+{
+    return count_at(__func__, handle, trip, module, balanced, &adjustedpassengerinfo::alightings, &stopinfo::NPAA);
+}
+
+int qdb_stop_npba(Qdb_handle handle, int trip, int module, int balanced)
+{
+    return count_at(__func__, handle, trip, module, balanced, &adjustedpassengerinfo::boardings, &stopinfo::NPBA);
+}
+
+int qdb_stop_npa(Qdb_handle handle, int trip, int module, int balanced)
+{
+    const char *name = "qdb_stop_npa";
+    if (!qdb_verify_handle(name, handle))
+        return -qdb_error_number;
+    qdb_trip_ref ref;
+    if (!qdb_get_trip(handle, trip, &ref))
+        return -qdb_error_number;
+    int last = qdb_ref_last_module(ref);
+    if (module > last + 1)
+        return -qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Bad Module_number (range is 0..%d)", name, last + 1);
+
+    int at = module <= last ? module : last;
+    int32_t load;
+    int64_t boarding, alighting;
+    if (balanced == 1) {
+        const adjustedpassengerinfo *record = qdb_get_adjusted_passengers_info(handle, trip, at);
+        if (!record)
+            return -qdb_error_number;
+        load = record->load;
+        boarding = record->boardings;
+        alighting = record->alightings;
+    } else {
+        const stopinfo *stop = qdb_get_stop_info(name, handle, trip, at);
+        if (!stop)
+            return -qdb_error_number;
+        load = stop->NPA;
+        boarding = stop->NPBA;
+        alighting = stop->NPAA;
+    }
+    if (module <= last)
+        return load;
+    // After the last stop. A missing load stays missing: a sum from it would
+    // pass for a count, or for an error number.
+    if (load == QDB_NO_VALUE)
+        return QDB_NO_VALUE;
+    return as_load(load + (boarding >= 1 ? boarding : 0) - (alighting > 0 ? alighting : 0));
+}
