@@ -12,15 +12,15 @@ case $build in /*) ;; *) build="$root/$build" ;; esac
 echo "Building Quelbar (${build#"$root"/}/) ..."
 mkdir -p "$build"
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build.configure.log" 2>&1 ||
-        { cat "$build.configure.log"; exit 1; }
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure.log" 2>&1 ||
+        { cat "$build/configure.log"; exit 1; }
 fi
 targets=(quelbar)
 if cmake --build "$build" --target help 2>/dev/null | grep -q '^make-sample-company:'; then
     targets+=(make-sample-company)
 fi
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >"$build.build.log" 2>&1 ||
-    { grep -E 'error|Error|FAILED' -A3 "$build.build.log" | head -100; exit 1; }
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >"$build/build.log" 2>&1 ||
+    { grep -E 'error|Error|FAILED' -A3 "$build/build.log" | head -100; exit 1; }
 
 # The sample company, made once; delete sample-company/ to make it anew.
 company="$root/sample-company"
