@@ -1,0 +1,154 @@
+// The data collector: walks the days selected in the calendar, opens each
+// day's base file, keeps the trips that run through the selected stop range,
+// depart in the selected window and pass the trip-flag filter, and hands each
+// to the calling window's per-trip callback. What was used is summed up in a
+// DaysUsed record, which graph headers, printouts and table files show.
+//
+// The walk runs under a modal progress window with a Cancel button; it talks
+// to that window only through CollectProgress, so that it runs (and is tested)
+// without Qt. The program installs TFormProgress (graphs/Progress.h); without
+// one a built-in stand-in runs the walk straight away.
+//
+// Everything runs on the user-interface thread. A run is not re-entrant.
+#pragma once
+
+#include "dbfiles/qdb.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Limits of the analysis windows' arrays: a day's trips are numbered below
+// MAX_COLLECT_TRIPS, its stops below MAX_COLLECT_STOPS.
+constexpr int MAX_COLLECT_TRIPS = 2560;
+constexpr int MAX_COLLECT_STOPS = 256;
+
+// collectflags of CollectData.
+constexpr int COLLECT_UNRECOGNIZED = 0x100;    // keep trips whose flag trip_is_recognized is clear
+constexpr int COLLECT_REFUSE_TIMES = 0x2;      // refuse trips flagged dont_use_times
+constexpr int COLLECT_REFUSE_PASSENGERS = 0x1; // with 0x2 too: refuse trips flagged dont_use_passengers
+
+// grouping of CollectData: the order in which the days are visited.
+constexpr int GROUP_BY_DATE = 0;
+constexpr int GROUP_BY_WEEKDAY = 1; // Monday first, then date
+constexpr int GROUP_BY_MONTH = 2;   // January first whatever the year, then date
+constexpr int GROUP_BY_QUARTER = 3; // (month - 1) / 3, then date
+
+// Results of a callback.
+constexpr int COLLECT_LIST_DAY = -2; // not counted, but the day's date is listed
+constexpr int COLLECT_ABORT = -1;    // ends the run
+constexpr int COLLECT_SKIP = 0;      // not counted
+constexpr int COLLECT_COUNT_DAY = 1; // counted, the day's date is listed
+constexpr int COLLECT_COUNT = 2;     // counted
+
+// Results of a run's work function (the progress window's modal result).
+constexpr int COLLECT_DONE = 1;
+constexpr int COLLECT_CANCELLED = 2; // cancelled, refused or aborted
+
+// The collection summary, one per calling window, cleared and filled by every run.
+struct DaysUsed {
+    std::int32_t da_TripsScheduled = 0; // trips of the used days in the stop range and departure window
+    std::int32_t da_TripsExcluded = 0;  // of these, refused by the trip flags (not the unrecognised ones)
+    std::int32_t da_TripsUsed = 0;      // trips the callback counted (1 or 2)
+    std::int32_t da_FirstDate = -1;     // yyyymmdd of the earliest used day, -1 when none
+    std::int32_t da_LastDate = -1;      // yyyymmdd of the latest used day, -1 when none
+    std::array<std::int32_t, 7> da_DayCounts{}; // used days per weekday, Monday first
+    std::int32_t da_DayCount = 0;       // used days: days whose base file opened with at least one trip
+    std::int32_t da_FromTime = 0;       // EarliestDeparture, seconds
+    std::int32_t da_UntilTime = 0;      // LatestDeparture, seconds
+    std::string da_DaysText;            // DaysSelectedText
+    std::int32_t da_FromStop = 0;       // FirstStopIndex
+    std::int32_t da_UntilStop = 0;      // LastStopIndex
+    std::string da_FromStopName;        // name of the first selected stop
+    std::string da_UntilStopName;       // name of the last selected stop
+    std::string da_Company;             // company name of the base files
+    std::string da_Line;                // line ID
+    std::string da_Route;               // route ID
+    float da_Percentage = 0;            // CompanyAttainability, a fraction
+    std::int32_t da_PercentageCounting = 0; // UsePercentageCounting (1 counted, 0 calculated); a window may set -1
+    std::vector<std::string> da_Dates;  // "yyyymmdd" of every day that contributed, in visiting order
+    std::int32_t da_NoExclusions = 0;   // set by a window whose header leaves out the excluded-trips line
+};
+
+// A window's per-trip callback: (trips counted so far in this run, the opened
+// and sorted day, valid during the call only, its trip number, first stop,
+// last stop) -> one of the COLLECT_* results above. Trips counted so far is 0
+// until the first trip is counted; callbacks take 0 as the start of a run.
+using CollectFunction = std::function<int(int collected, Qdb_handle day, int trip, int firstStop, int lastStop)>;
+
+// What the walk needs of the progress window.
+class CollectProgress {
+public:
+    virtual ~CollectProgress() = default;
+    // Shows the window modally, runs work once it is shown (clearing
+    // CollectCancelled before) and closes with work's result, which it returns.
+    virtual int RunModal(const std::function<int()> &work) = 0;
+    virtual void SetCaption(const std::string &caption) = 0;
+    // The bar's range and position; StepBar moves it on by one.
+    virtual void SetBar(int minimum, int maximum, int position) = 0;
+    virtual void StepBar() = 0;
+    // The line of text under the bar.
+    virtual void SetText(const std::string &text) = 0;
+    // Lets the interface handle what is pending: painting and the Cancel
+    // button, which sets CollectCancelled.
+    virtual void ProcessMessages() = 0;
+};
+
+// Installs the progress window for every later run and returns the one it
+// replaces; nullptr restores the built-in stand-in, which shows nothing and
+// runs the work at once.
+CollectProgress *SetCollectProgress(CollectProgress *progress);
+CollectProgress *CurrentCollectProgress();
+
+// True while a collection runs, from the start of CollectData until it
+// returns. Every draw, resize, redraw and cell-selection handler of the
+// analysis windows returns at once while it is set, and regeneration waits.
+extern bool Collecting;
+// Set by the Cancel button, by a No to the stop-count question and by a
+// cancelled run; cleared when the progress window shows. The walk tests it
+// before each day.
+extern bool CollectCancelled;
+// Set once the user chose not to see the wrong-file-name warning again; lives
+// until the program ends.
+extern bool HideWrongFileNameWarning;
+
+// Runs the callback over every selected day and trip (see the unit's comment)
+// and fills summary. collectflags: COLLECT_* bits; grouping: GROUP_BY_*;
+// passes and pass let several runs share one progress bar (analysis windows
+// pass 1 and 0). Returns the number of trips used (the callback counted).
+// While a run is going on a second one does not start: it returns 0 and
+// leaves its summary alone.
+int CollectData(const CollectFunction &callback, DaysUsed *summary, int collectflags, int grouping, int passes,
+                int pass);
+
+// The work function of a run, called inside the progress window:
+// COLLECT_DONE, or COLLECT_CANCELLED when cancelled, refused or aborted.
+int CollectCallBack();
+
+// Sort comparators over dates yyyymmdd for the groupings, -1, 0 or 1: by
+// weekday (Monday first), by calendar month, by quarter; ties by date.
+int CompareDayOfWeek(std::int32_t a, std::int32_t b);
+int CompareMonth(std::int32_t a, std::int32_t b);
+int CompareQuarter(std::int32_t a, std::int32_t b);
+
+// Opens the day date of the current line route, trips sorted: for a virtual
+// route (CurrentBaseFile has members) the virtual-route file beside
+// reference's base file, set to date; otherwise the base file of date in
+// LineRouteDirectory. Null when there is none or it cannot be read (the
+// trip database's message says why).
+Qdb_handle LoadBaseFileForDate(Qdb_handle reference, int date);
+
+// Loads a base file and sorts its trips by their departure at the first
+// stop. A file whose name does not end as its line, route and date say gives
+// a warning (unless HideWrongFileNameWarning; Cancel sets it) and null, as
+// does a file that cannot be loaded (without a message).
+Qdb_handle QDB_load_and_sort(const char *fileName);
+
+// The trips of a sorted day that depart at their first stop in the window
+// EarliestDeparture .. LatestDeparture, both ends included: the first and the
+// last such trip and their departures (seconds). Every pointer may be null.
+// Without such trips the first trip is above the last (the last is -1 when
+// every trip departs after LatestDeparture) and both departures are -1.
+void FindTripWindow(Qdb_handle day, int *firstDeparture, int *lastDeparture, int *lastTrip, int *firstTrip);

@@ -1,0 +1,227 @@
+// Helpers for the collector's tests: a line route of small base files made
+// with the builder, the selection pointed at it, and a progress window that
+// records what the walk told it and can press Cancel after a number of days.
+#pragma once
+
+#include "app/DayTable.h"
+#include "app/Globals.h"
+#include "dbfiles/qdb.h"
+#include "graphs/Collector.h"
+#include "tools/BaseFileBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace collectortest {
+
+struct DayCloser {
+    void operator()(day *d) const { qdb_close(d); }
+};
+using DayPtr = std::unique_ptr<day, DayCloser>;
+
+// The line route of the tests: line "12", route "3".
+inline const char *const LINE = "12";
+inline const char *const ROUTE = "3";
+inline const char *const LINE_ROUTE_CODE = "______12_______3";
+
+// One trip of a test day: it runs from module first to module last and
+// departs from its first module at departure (seconds, -1 missing); each
+// later module takes two minutes more.
+struct TripSpec {
+    int id = 0;
+    int first = 0;
+    int last = -1; // -1: the route's last module
+    int departure = 6 * 3600;
+    bool recognized = true;
+    bool dontUseTimes = false;
+    bool dontUsePassengers = false;
+};
+
+inline builder::BaseFileDescription MakeDay(int date, int modules, const std::vector<TripSpec> &trips)
+{
+    builder::BaseFileDescription d;
+    d.company = "Quelbar Transport";
+    d.line = LINE;
+    d.route = ROUTE;
+    d.date = date;
+    for (int m = 0; m < modules; ++m) {
+        builder::ModuleDescription module;
+        module.stop_id = 100 + m;
+        module.distance = 600 * m;
+        module.name = "Stop " + std::to_string(m);
+        module.short_name = std::to_string(m % 100);
+        d.modules.push_back(module);
+    }
+    for (const TripSpec &spec : trips) {
+        builder::TripDescription trip;
+        trip.trip_id = spec.id;
+        trip.first_stop = spec.first;
+        trip.last_stop = spec.last < 0 ? modules - 1 : spec.last;
+        trip.flags = {spec.recognized, false, spec.dontUseTimes, spec.dontUsePassengers};
+        trip.stops.resize(static_cast<std::size_t>(modules));
+        for (int m = trip.first_stop; m <= trip.last_stop; ++m) {
+            builder::StopEventDescription &stop = trip.stops[static_cast<std::size_t>(m)];
+            const int base = spec.departure < 0 ? 6 * 3600 : spec.departure;
+            const int leave = base + 120 * (m - spec.first);
+            stop.mat = m == spec.first ? builder::MISSING : leave - 20;
+            stop.mlt = leave;
+            stop.maa = stop.mat < 0 ? builder::MISSING : stop.mat + 30;
+            stop.mla = leave + 40;
+        }
+        if (spec.departure < 0)
+            trip.stops[static_cast<std::size_t>(spec.first)].mlt = builder::MISSING;
+        d.trips.push_back(trip);
+    }
+    return d;
+}
+
+// n trips over the whole route, departing every ten minutes from 06:00.
+inline std::vector<TripSpec> PlainTrips(int n, int firstId = 1)
+{
+    std::vector<TripSpec> trips;
+    for (int i = 0; i < n; ++i)
+        trips.push_back({firstId + i, 0, -1, 6 * 3600 + 600 * i});
+    return trips;
+}
+
+inline std::chrono::year_month_day ToYmd(int date)
+{
+    return std::chrono::year_month_day{std::chrono::year{date / 10000},
+                                       std::chrono::month{static_cast<unsigned>(date / 100 % 100)},
+                                       std::chrono::day{static_cast<unsigned>(date % 100)}};
+}
+
+// The weekday of a date, 0 Monday .. 6 Sunday, by the standard library.
+inline int WeekdayOf(int date)
+{
+    return static_cast<int>(std::chrono::weekday{std::chrono::sys_days{ToYmd(date)}}.iso_encoding()) - 1;
+}
+
+// The date n days after date, by the standard library.
+inline int AddDays(int date, int n)
+{
+    const std::chrono::year_month_day later{std::chrono::sys_days{ToYmd(date)} + std::chrono::days{n}};
+    return static_cast<int>(later.year()) * 10000 + static_cast<int>(static_cast<unsigned>(later.month())) * 100 +
+           static_cast<int>(static_cast<unsigned>(later.day()));
+}
+
+// Records what the walk tells the progress window. Cancel is pressed while
+// the interface handles its messages after cancelAfterDays days (0: never).
+class RecordingProgress : public CollectProgress {
+public:
+    int cancelAfterDays = 0;
+    int runs = 0;
+    int lastResult = 0;
+    int messagesProcessed = 0;
+    int steps = 0;
+    std::string caption;
+    std::vector<std::string> texts;
+    int barMinimum = -1, barMaximum = -1, barPosition = -1;
+
+    int RunModal(const std::function<int()> &work) override
+    {
+        ++runs;
+        CollectCancelled = false;
+        lastResult = work();
+        return lastResult;
+    }
+    void SetCaption(const std::string &text) override { caption = text; }
+    void SetBar(int minimum, int maximum, int position) override
+    {
+        barMinimum = minimum;
+        barMaximum = maximum;
+        barPosition = position;
+    }
+    void StepBar() override { ++steps; }
+    void SetText(const std::string &text) override { texts.push_back(text); }
+    void ProcessMessages() override
+    {
+        ++messagesProcessed;
+        if (cancelAfterDays > 0 && messagesProcessed == cancelAfterDays)
+            CollectCancelled = true;
+    }
+};
+
+// A company directory with one line route, the selection pointed at it and
+// the recording progress window installed. Every day written is also
+// selected unless told otherwise.
+class CollectorFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSelectionState();
+        ResetSettings();
+        ReleaseDayTable();
+        CollectCancelled = false;
+        HideWrongFileNameWarning = false;
+        CompanyDirectory = dir.path();
+        LineRouteDirectory = dir.path() / LINE_ROUTE_CODE;
+        std::filesystem::create_directories(LineRouteDirectory);
+        LineCode = "______12";
+        RouteCode = "_______3";
+        previousProgress = SetCollectProgress(&progress);
+    }
+
+    void TearDown() override
+    {
+        SetCollectProgress(previousProgress);
+        ReleaseDayTable();
+        ResetSelectionState();
+        ResetSettings();
+        CollectCancelled = false;
+        HideWrongFileNameWarning = false;
+    }
+
+    std::string DayFile(int date) const
+    {
+        return qdb_filename(LineRouteDirectory.string().c_str(), LINE, ROUTE, date);
+    }
+
+    void WriteDay(const builder::BaseFileDescription &description)
+    {
+        WriteDayAs(description, DayFile(description.date));
+    }
+
+    void WriteDayAs(const builder::BaseFileDescription &description, const std::string &file)
+    {
+        std::string error;
+        ASSERT_TRUE(builder::WriteBaseFile(description, file, &error)) << error;
+    }
+
+    // The route as a line/route choice leaves it: stop count and date of the
+    // first day, the whole stop range, the whole day.
+    void ChooseRoute(int stopCount, int routeDate)
+    {
+        StopCount = stopCount;
+        RouteDate = routeDate;
+        FirstStopIndex = 0;
+        LastStopIndex = stopCount - 1;
+        EarliestDeparture = 0;
+        LatestDeparture = 108000;
+    }
+
+    // Builds the day table from the listed dates and selects the chosen ones.
+    void SelectDays(const std::vector<int> &listed, const std::vector<int> &selected)
+    {
+        RebuildDayTable(std::vector<std::int32_t>(listed.begin(), listed.end()));
+        for (int date : selected) {
+            int year, week, weekday;
+            qdb_date_to_week(date, &year, &week, &weekday);
+            SelectDay(year, week, weekday);
+        }
+    }
+
+    testing_support::TempDir dir;
+    RecordingProgress progress;
+    CollectProgress *previousProgress = nullptr;
+};
+
+} // namespace collectortest
