@@ -167,17 +167,17 @@ int trip_object(const char *caller, Qdb_handle handle, int trip, int kinds, bool
 {
     if (!qdb_verify_handle(caller, handle))
         return -qdb_error_number;
+    // A virtual route carries no beacons: its objects are its modules.
+    if (handle->dy_kind == DY_VIRTUAL && kinds != QDB_MODULE)
+        return -qdb_fail(QDB_ERROR_BAD_ARGUMENT,
+                         "%s: Bad Kinds (%d), must be QDB_MODULE (%d) because Qdb_handle refers to a virtual route",
+                         caller, kinds, QDB_MODULE);
     qdb_trip_ref ref;
     if (!qdb_get_trip(handle, trip, &ref))
         return -qdb_error_number;
     int module = first ? qdb_ref_first_module(ref) : qdb_ref_last_module(ref);
-    if (handle->dy_kind == DY_VIRTUAL) {
-        if (kinds != QDB_MODULE)
-            return -qdb_fail(QDB_ERROR_BAD_ARGUMENT,
-                             "%s: Bad Kinds (%d), must be QDB_MODULE (%d) because Qdb_handle refers to a virtual route",
-                             caller, kinds, QDB_MODULE);
+    if (handle->dy_kind == DY_VIRTUAL)
         return module;
-    }
     int32_t position = handle->dy_modules[static_cast<size_t>(module)].distance;
     int count = qdb_count_objects(handle, kinds);
     if (count > 0 && object_list(handle, kinds) != 0)

@@ -1,0 +1,481 @@
+// Extrapolated timetable times and the order of the trips: the duration
+// lookup, the speed check, extrapolation over modules a trip does not run,
+// missing times, and sorting a busy day (a permutation in order of the
+// extrapolated departure, own times untouched, the same values in any order).
+#include "QdbTestSupport.h"
+
+#include "dbfiles/qdbInt.h"
+#include "support/BusyDay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qdbtest::QdbPtr;
+using testing_support::TempDir;
+
+// ---- Days made in memory ---------------------------------------------------------
+
+// A route of nmh modules 1000 m apart and nth trips without times.
+QdbPtr Route(int nmh, int nth)
+{
+    QdbPtr d(qdb_new(nullptr, "Quelbar Transport", "12", "3", 20080617, nth, nmh, 0));
+    if (!d)
+        return d;
+    for (int m = 0; m < nmh; ++m)
+        qdb_define_module(d.get(), m, 100 + m, ("Stop " + std::to_string(m)).c_str(), "S", 1000 * m);
+    return d;
+}
+
+// Gives file trip t the modules first .. last and, by module of the route,
+// its MAT and MLT (entries outside first .. last are ignored).
+void SetTrip(day *d, int t, int first, int last, const std::vector<int> &mat, const std::vector<int> &mlt)
+{
+    qdb_trip &trip = d->dy_trips[static_cast<size_t>(t)];
+    trip.first_stop = static_cast<int16_t>(first);
+    trip.last_stop = static_cast<int16_t>(last);
+    for (int m = first; m <= last; ++m) {
+        trip.stops[static_cast<size_t>(m)].MAT = mat[static_cast<size_t>(m)];
+        trip.stops[static_cast<size_t>(m)].MLT = mlt[static_cast<size_t>(m)];
+    }
+}
+
+// A trip over the whole route: leaves module 0 after a dwell, then runs and
+// dwells the same everywhere.
+void SetFullTrip(day *d, int t, int start, int run, int dwell)
+{
+    std::vector<int> mat, mlt;
+    int time = start;
+    for (int m = 0; m < d->dy_nmh; ++m) {
+        if (m > 0)
+            time += run;
+        mat.push_back(time);
+        time += dwell;
+        mlt.push_back(time);
+    }
+    SetTrip(d, t, 0, d->dy_nmh - 1, mat, mlt);
+}
+
+std::vector<qdb_times> Extrapolated(day *d, int t)
+{
+    std::vector<qdb_times> pairs;
+    for (int m = 0; m < d->dy_nmh; ++m) {
+        const qdb_times *pair = qdb_get_extrapolated_times(d, t, m);
+        pairs.push_back(pair ? *pair : qdb_times{-99, -99});
+    }
+    return pairs;
+}
+
+std::string Show(const std::vector<qdb_times> &pairs)
+{
+    std::string text;
+    for (const qdb_times &p : pairs)
+        text += "(" + std::to_string(p.MAT) + "," + std::to_string(p.MLT) + ") ";
+    return text;
+}
+
+// ---- Looking up a duration -------------------------------------------------------
+
+struct LookupCase {
+    const char *name;
+    std::vector<qdb_duration> block; // sorted by gr_when
+    int32_t time;
+    int direction;
+    bool found;
+    int32_t duration;
+};
+
+// Forward keys (the departure that starts a span) are 950, 1970 and 2960,
+// backward keys (the arrival that ends it) 1050, 2030 and 3040.
+const std::vector<qdb_duration> kBlock = {{-1, 0}, {1000, 100}, {2000, 60}, {3000, 80}};
+
+const LookupCase kLookupCases[] = {
+    {"forward at a key: that span", kBlock, 1970, +1, true, 60},
+    {"backward at a key: that span", kBlock, 2030, -1, true, 60},
+    {"between two keys: the mean", kBlock, 2500, +1, true, 70},
+    {"after the last key: the last span", kBlock, 5000, +1, true, 80},
+    {"before every key, some without data: the earliest span", kBlock, 100, +1, true, 100},
+    {"before every key, all with data: the earliest span", {{1000, 100}, {2000, 60}}, 10, +1, true, 100},
+    {"the mean is truncated", {{1000, 61}, {2000, 80}}, 1500, +1, true, 70},
+    {"the key halves the span toward zero", {{1000, -7}}, 1003, +1, true, -7},
+    {"no entry with data", {{-1, 0}, {-1, 0}}, 1000, +1, false, 0},
+    {"no entries", {}, 1000, +1, false, 0},
+};
+
+TEST(QdbDurations, LookupFindsTheSpanRunningThen)
+{
+    for (const LookupCase &c : kLookupCases) {
+        SCOPED_TRACE(c.name);
+        int32_t duration = 0;
+        bool found =
+            qdb_lookup_duration(c.block.data(), static_cast<int>(c.block.size()), c.time, c.direction, &duration);
+        EXPECT_EQ(found, c.found);
+        if (c.found) {
+            EXPECT_EQ(duration, c.duration);
+        }
+    }
+}
+
+// ---- The speed and module checks ---------------------------------------------------
+
+struct SortCallCase {
+    const char *name;
+    int module;
+    double speed;
+    int result;
+    const char *message; // "" on success
+    double stored_speed; // after the call, from 2.0
+};
+
+const SortCallCase kSortCalls[] = {
+    {"file order with speed 0: no check, speed kept", -1, 0.0, 0, "", 2.0},
+    {"file order with a new speed", -1, 3.5, 0, "", 3.5},
+    {"file order with a NaN speed", -1, std::nan(""), 0, "", 2.0},
+    {"module 3 with speed 0", 3, 0.0, 33, "qdb_sort_trips: bad Default_speed (0.000000)", 2.0},
+    {"module 3 with a negative speed", 3, -4.0, 33, "qdb_sort_trips: bad Default_speed (-4.000000)", 2.0},
+    {"module 3 with a NaN speed", 3, std::nan(""), 33, "qdb_sort_trips: bad Default_speed", 2.0},
+    {"module 3 with a good speed", 3, 8.0, 0, "", 8.0},
+    {"module below -1", -2, 1.0, 33, "qdb_sort_trips: bad Module (-2)", 2.0},
+    {"module past the route", 9, 1.0, 33, "qdb_sort_trips: bad Module (9)", 2.0},
+};
+
+TEST(QdbSort, ChecksModuleAndSpeedAndStoresOnlyAGoodSpeed)
+{
+    for (const SortCallCase &c : kSortCalls) {
+        SCOPED_TRACE(c.name);
+        QdbPtr d = Route(9, 3);
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        for (int t = 0; t < 3; ++t)
+            SetFullTrip(d.get(), t, 30000 - 600 * t, 120, 30);
+        ASSERT_EQ(qdb_sort_trips(d.get(), 0, 2.0), 0) << qdb_error_message;
+        std::vector<int32_t> order_before = d->dy_trip_sort;
+
+        qdb_error_message[0] = '\0';
+        EXPECT_EQ(qdb_sort_trips(d.get(), c.module, c.speed), c.result);
+        EXPECT_EQ(d->dy_default_speed, c.stored_speed);
+        if (c.result != 0) {
+            EXPECT_EQ(std::string(qdb_error_message).rfind(c.message, 0), 0u) << qdb_error_message;
+            EXPECT_EQ(qdb_error_number, 33);
+            // A refused sort leaves the day as it was.
+            EXPECT_EQ(d->dy_trip_sort, order_before);
+            EXPECT_EQ(d->dy_sort_module, 0);
+        } else {
+            EXPECT_EQ(d->dy_sort_module, c.module);
+        }
+    }
+}
+
+TEST(QdbSort, FileOrderOnADayWithoutTripsNeedsNoSpeed)
+{
+    QdbPtr virtual_route(qdb_new(nullptr, "Q", "12", "3", -1, -1, 4, 0));
+    ASSERT_NE(virtual_route, nullptr);
+    EXPECT_EQ(qdb_sort_trips(virtual_route.get(), 2, 0.0), 0);
+    EXPECT_EQ(virtual_route->dy_sort_module, 2);
+    EXPECT_EQ(virtual_route->dy_default_speed, 1.0);
+    EXPECT_EQ(qdb_sort_trips(nullptr, -1, 1.0), QDB_ERROR_BAD_HANDLE);
+    EXPECT_STREQ(qdb_error_message, "qdb_sort_trips: invalid Qdb_handle: (nil)");
+}
+
+// ---- Extrapolation -------------------------------------------------------------------
+
+// Trips A (07:00, runs 120 s, dwells 30 s), B (08:00, 180 s, 20 s) and D
+// (10:00, 100 s, 10 s) run all 9 modules; C runs modules 2 .. 5 between B
+// and D. C's times before module 2 and after module 5 take the mean of B's
+// and D's durations (runs 140 s, dwells 15 s).
+class ShortTrip : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        day_ = Route(9, 4);
+        ASSERT_NE(day_, nullptr) << qdb_error_message;
+        // In the file: D, C, A, B.
+        SetFullTrip(day_.get(), 0, 36000, 100, 10);
+        SetTrip(day_.get(), 1, 2, 5, {-1, -1, 32400, 32640, 32880, 33120, -1, -1, -1},
+                {-1, -1, 32440, 32680, 32920, 33160, -1, -1, -1});
+        SetFullTrip(day_.get(), 2, 25200, 120, 30);
+        SetFullTrip(day_.get(), 3, 28800, 180, 20);
+    }
+    QdbPtr day_;
+};
+
+const std::vector<qdb_times> kShortTripTimes = {
+    {32090, 32105}, {32245, 32260}, {32400, 32440}, {32640, 32680}, {32880, 32920},
+    {33120, 33160}, {33300, 33315}, {33455, 33470}, {33610, 33625},
+};
+
+TEST_F(ShortTrip, TimesOutsideTheTripComeFromTheTripsAroundIt)
+{
+    ASSERT_EQ(qdb_extrapolate_times(day_.get(), 1.0), 0) << qdb_error_message;
+    EXPECT_EQ(Show(Extrapolated(day_.get(), 1)), Show(kShortTripTimes));
+    for (int m = 0; m < 9; ++m)
+        EXPECT_EQ(qdb_stop_mate(day_.get(), 1, m), kShortTripTimes[static_cast<size_t>(m)].MAT) << "module " << m;
+    // A whole trip keeps its own times everywhere.
+    EXPECT_EQ(Extrapolated(day_.get(), 2)[8].MLT, 25200 + 9 * 30 + 8 * 120);
+}
+
+TEST_F(ShortTrip, SortingAtAModuleOrdersByTheExtrapolatedDeparture)
+{
+    ASSERT_EQ(qdb_sort_trips(day_.get(), 0, 1.0), 0) << qdb_error_message;
+    EXPECT_EQ(day_->dy_trip_sort, (std::vector<int32_t>{2, 3, 1, 0})); // A, B, C, D
+    EXPECT_EQ(qdb_trip_company_code(day_.get(), 2), qdb_trip_company_code(day_.get(), 2));
+    EXPECT_EQ(qdb_trip_nml(day_.get(), 2), 2);
+    // The extrapolated times moved with their trips.
+    EXPECT_EQ(Show(Extrapolated(day_.get(), 2)), Show(kShortTripTimes));
+    EXPECT_EQ(qdb_stop_mate(day_.get(), 2, 0), 32090);
+    EXPECT_EQ(qdb_stop_mlt(day_.get(), 2, 2), 32440);
+
+    ASSERT_EQ(qdb_sort_trips(day_.get(), -1, 1.0), 0);
+    EXPECT_EQ(day_->dy_trip_sort, (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_TRUE(day_->dy_extrapolated.empty());
+    EXPECT_EQ(qdb_stop_mate(day_.get(), 1, 8), 33610);
+}
+
+TEST_F(ShortTrip, StopMateChecksTripAndModule)
+{
+    const struct {
+        int trip, module, result;
+        const char *message;
+    } cases[] = {
+        {0, -1, -33, "qdb_stop_mate: bad Module_number (-1), range is [0..8]"},
+        {0, 9, -33, "qdb_stop_mate: bad Module_number (9), range is [0..8]"},
+        {4, 0, -33, "qdb_get_trip: bad Trip_number (4), range is [0..3]"},
+        {-1, 0, -33, "qdb_get_trip: bad Trip_number (-1), range is [0..3]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(qdb_stop_mate(day_.get(), c.trip, c.module), c.result);
+        EXPECT_STREQ(qdb_error_message, c.message);
+        EXPECT_EQ(qdb_error_number, 33);
+    }
+    EXPECT_EQ(qdb_stop_mate(nullptr, 0, 0), -6);
+}
+
+struct GapCase {
+    const char *name;
+    int nmh, first, last;
+    std::vector<int> mat, mlt; // by module of the route
+    double speed;
+    std::vector<qdb_times> expected;
+};
+
+// One trip alone on its route: no other trip gives durations, so runs take
+// the distance (1000 m) at the speed and dwells are 0.
+const GapCase kGapCases[] = {
+    {"the first departure missing comes from the next arrival and the distance",
+     5, 2, 3, {-1, -1, 30000, 30300, -1}, {-1, -1, -1, 30330, -1}, 8.0,
+     {{29750, 29750}, {29875, 29875}, {30000, 30175}, {30300, 30330}, {30455, 30455}}},
+    {"a time from the distance is truncated as a whole",
+     4, 2, 2, {-1, -1, 30000, -1}, {-1, -1, 30020, -1}, 3.0,
+     {{29332, 29332}, {29666, 29666}, {30000, 30020}, {30353, 30353}}},
+    {"no next arrival: the times before stay missing",
+     5, 2, 4, {-1, -1, -1, -1, 30600}, {-1, -1, -1, 30500, 30630}, 10.0,
+     {{-1, -1}, {-1, -1}, {-1, -1}, {-1, 30500}, {30600, 30630}}},
+    {"no previous departure: the times after stay missing",
+     5, 0, 2, {30000, -1, 30200}, {30020, 30120, -1}, 10.0,
+     {{30000, 30020}, {-1, 30120}, {30200, 30200}, {30300, 30300}, {30400, 30400}}},
+    {"a trip at the route's last module alone",
+     4, 3, 3, {-1, -1, -1, 30000}, {-1, -1, -1, 30010}, 10.0,
+     {{29700, 29700}, {29800, 29800}, {29900, 29900}, {30000, 30010}}},
+    {"a trip at module 0 alone",
+     4, 0, 0, {30000, -1, -1, -1}, {30010, -1, -1, -1}, 10.0,
+     {{30000, 30010}, {30110, 30110}, {30210, 30210}, {30310, 30310}}},
+    {"gaps inside the trip stay",
+     5, 0, 4, {30000, 30200, -1, 30600, 30800}, {30020, -1, 30420, 30620, 30820}, 10.0,
+     {{30000, 30020}, {30200, -1}, {-1, 30420}, {30600, 30620}, {30800, 30820}}},
+};
+
+TEST(QdbExtrapolation, MissingTimesAndRoutesWithoutOtherTrips)
+{
+    for (const GapCase &c : kGapCases) {
+        SCOPED_TRACE(c.name);
+        QdbPtr d = Route(c.nmh, 1);
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        SetTrip(d.get(), 0, c.first, c.last, c.mat, c.mlt);
+        ASSERT_EQ(qdb_extrapolate_times(d.get(), c.speed), 0) << qdb_error_message;
+        EXPECT_EQ(Show(Extrapolated(d.get(), 0)), Show(c.expected));
+    }
+}
+
+TEST(QdbExtrapolation, StopMateExtrapolatesWithTheStoredSpeed)
+{
+    QdbPtr d = Route(3, 1);
+    ASSERT_NE(d, nullptr);
+    SetTrip(d.get(), 0, 2, 2, {-1, -1, 30000}, {-1, -1, 30000});
+    ASSERT_EQ(qdb_sort_trips(d.get(), -1, 4.0), 0);
+    EXPECT_EQ(qdb_stop_mate(d.get(), 0, 0), 29500);
+    ASSERT_EQ(qdb_sort_trips(d.get(), -1, 10.0), 0);
+    EXPECT_EQ(qdb_stop_mate(d.get(), 0, 0), 29800);
+}
+
+// ---- Caches -----------------------------------------------------------------------------
+
+TEST_F(ShortTrip, EverySortAndFlagChangeDropsTheCaches)
+{
+    day_->dy_trips[2].flags[QDB_VEHICLE_COUNTED_PASSENGERS] = 1;
+    for (int m = 0; m < 9; ++m) {
+        day_->dy_trips[2].stops[static_cast<size_t>(m)].NPBA = static_cast<int16_t>(m < 8 ? 2 : 0);
+        day_->dy_trips[2].stops[static_cast<size_t>(m)].NPAA = static_cast<int16_t>(m > 0 ? 2 : 0);
+    }
+    ASSERT_NE(qdb_get_adjusted_passengers_info(day_.get(), 2, 0), nullptr) << qdb_error_message;
+    ASSERT_GE(qdb_stop_mate(day_.get(), 2, 0), 0);
+    EXPECT_EQ(day_->dy_adjusted_trip, 2);
+    EXPECT_FALSE(day_->dy_extrapolated.empty());
+
+    // Sorted trip 2 is now C, which counted nobody.
+    ASSERT_EQ(qdb_sort_trips(day_.get(), 0, 1.0), 0);
+    EXPECT_EQ(day_->dy_adjusted_trip, -1);
+    EXPECT_EQ(qdb_stop_npba(day_.get(), 2, 2, 1), -33);
+    EXPECT_STREQ(qdb_error_message, "qdb_get_adjusted_passengers_info: no passengers counted on trip 2");
+    EXPECT_EQ(qdb_stop_npba(day_.get(), 0, 0, 1), 2); // A
+
+    ASSERT_EQ(qdb_set_trip_flag(day_.get(), 1, QDB_DONT_USE_TIMES, 1), 0);
+    EXPECT_TRUE(day_->dy_extrapolated.empty());
+    EXPECT_EQ(day_->dy_adjusted_trip, -1);
+    EXPECT_EQ(qdb_stop_mate(day_.get(), 2, 0), 32090);
+    ASSERT_EQ(qdb_set_trip_flag(day_.get(), 0, QDB_VEHICLE_COUNTED_PASSENGERS, 0), 0);
+    EXPECT_EQ(qdb_stop_npba(day_.get(), 0, 0, 1), -33);
+}
+
+// ---- A busy day ---------------------------------------------------------------------
+
+struct OwnTimes {
+    std::vector<int> mat, mlt, maa, mla;
+    int first = 0, last = 0;
+};
+
+// Every trip's own times through the accessors, by trip code.
+std::map<int, OwnTimes> OwnTimesByCode(Qdb_handle d)
+{
+    std::map<int, OwnTimes> times;
+    for (int t = 0; t < qdb_nth(d); ++t) {
+        OwnTimes &own = times[qdb_trip_company_code(d, t)];
+        own.first = qdb_trip_nml(d, t);
+        own.last = qdb_trip_nmh(d, t);
+        for (int m = own.first; m <= own.last; ++m) {
+            own.mat.push_back(qdb_stop_mat(d, t, m));
+            own.mlt.push_back(qdb_stop_mlt(d, t, m));
+            own.maa.push_back(qdb_stop_maa(d, t, m));
+            own.mla.push_back(qdb_stop_mla(d, t, m));
+        }
+    }
+    return times;
+}
+
+class BusyDay : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        description_ = testing_support::BusyDay();
+        day_.reset(qdb_load(qdbtest::WriteDay(description_, dir_.path()).c_str()));
+        ASSERT_NE(day_, nullptr) << qdb_error_message;
+        ASSERT_EQ(qdb_nth(day_.get()), 300);
+        ASSERT_EQ(qdb_nmh(day_.get()), 30);
+    }
+    TempDir dir_;
+    builder::BaseFileDescription description_;
+    QdbPtr day_;
+};
+
+TEST_F(BusyDay, SortingIsAPermutationInOrderOfTheExtrapolatedDeparture)
+{
+    day *d = day_.get();
+    std::map<int, OwnTimes> before = OwnTimesByCode(d);
+    // Extrapolated in file order at the same speed, by trip code.
+    ASSERT_EQ(qdb_sort_trips(d, -1, 6.0), 0);
+    std::map<int, std::vector<qdb_times>> file_order_times;
+    for (int t = 0; t < 300; ++t)
+        file_order_times[qdb_trip_company_code(d, t)] = Extrapolated(d, t);
+
+    for (int module : {0, 1, 14, 29, -1}) {
+        SCOPED_TRACE("sorted at module " + std::to_string(module));
+        ASSERT_EQ(qdb_sort_trips(d, module, 6.0), 0) << qdb_error_message;
+        std::vector<int32_t> order = d->dy_trip_sort;
+        std::vector<int32_t> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int32_t> all(300);
+        std::iota(all.begin(), all.end(), 0);
+        EXPECT_EQ(sorted, all);
+        if (module < 0) {
+            EXPECT_EQ(order, all);
+            continue;
+        }
+        EXPECT_NE(order, all);
+        int missing = 0, ties = 0;
+        for (int t = 1; t < 300; ++t) {
+            int32_t previous = qdb_get_extrapolated_times(d, t - 1, module)->MLT;
+            int32_t current = qdb_get_extrapolated_times(d, t, module)->MLT;
+            ASSERT_LE(previous, current) << "trip " << t;
+            // Equal departures keep file order.
+            if (previous == current) {
+                EXPECT_LT(order[static_cast<size_t>(t) - 1], order[static_cast<size_t>(t)]) << "trip " << t;
+                ++ties;
+            }
+            missing += previous == -1;
+        }
+        EXPECT_LT(missing, 30);
+        if (module == 0) {
+            EXPECT_GE(ties, 3);
+        }
+        // The same trips have the same times and extrapolated times as before.
+        EXPECT_EQ(OwnTimesByCode(d).size(), before.size());
+        for (int t = 0; t < 300; ++t) {
+            int code = qdb_trip_company_code(d, t);
+            const OwnTimes &own = before.at(code);
+            ASSERT_EQ(qdb_trip_nml(d, t), own.first);
+            for (int m = own.first; m <= own.last; ++m) {
+                size_t i = static_cast<size_t>(m - own.first);
+                ASSERT_EQ(qdb_stop_mat(d, t, m), own.mat[i]);
+                ASSERT_EQ(qdb_stop_mlt(d, t, m), own.mlt[i]);
+                ASSERT_EQ(qdb_stop_maa(d, t, m), own.maa[i]);
+                ASSERT_EQ(qdb_stop_mla(d, t, m), own.mla[i]);
+                // Where the trip has its own times, they are the extrapolated ones.
+                const qdb_times *pair = qdb_get_extrapolated_times(d, t, m);
+                if (own.mat[i] != -1) {
+                    ASSERT_EQ(pair->MAT, own.mat[i]) << "trip " << t << " module " << m;
+                }
+                if (own.mlt[i] != -1) {
+                    ASSERT_EQ(pair->MLT, own.mlt[i]) << "trip " << t << " module " << m;
+                }
+            }
+            ASSERT_EQ(Show(Extrapolated(d, t)), Show(file_order_times.at(code))) << "trip " << t;
+        }
+    }
+}
+
+TEST_F(BusyDay, TripsGetTimesBeyondTheirEndsInOrder)
+{
+    day *d = day_.get();
+    ASSERT_EQ(qdb_sort_trips(d, 0, 6.0), 0);
+    for (int t = 0; t < 300; ++t) {
+        int first = qdb_trip_nml(d, t);
+        int last = qdb_trip_nmh(d, t);
+        std::vector<qdb_times> pairs = Extrapolated(d, t);
+        for (int m = 0; m < 30; ++m) {
+            SCOPED_TRACE("trip " + std::to_string(t) + " module " + std::to_string(m));
+            const qdb_times &pair = pairs[static_cast<size_t>(m)];
+            // Beyond the trip's ends a time is missing only where the one
+            // toward the trip is.
+            if (m < first && pairs[static_cast<size_t>(m) + 1].MAT != -1) {
+                EXPECT_NE(pair.MLT, -1);
+            }
+            if (m > last && pairs[static_cast<size_t>(m) - 1].MLT != -1) {
+                EXPECT_NE(pair.MAT, -1);
+            }
+            if (pair.MAT != -1 && pair.MLT != -1) {
+                EXPECT_GE(pair.MLT, pair.MAT);
+            }
+            if (m > 0 && pair.MAT != -1 && pairs[static_cast<size_t>(m) - 1].MLT != -1) {
+                EXPECT_GT(pair.MAT, pairs[static_cast<size_t>(m) - 1].MLT);
+            }
+        }
+    }
+}
+
+} // namespace
