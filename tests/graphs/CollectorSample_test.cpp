@@ -1,0 +1,296 @@
+// The collector over the generated sample company: what it hands to the
+// callback is checked against the generator's truth file, read here without
+// the trip database.
+#include "CollectorTestSupport.h"
+#include "support/MessageRecorder.h"
+
+#include "tools/SampleCompany.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace collectortest;
+using testing_support::MessageRecorder;
+
+namespace {
+
+// ---- Reading the truth file ---------------------------------------------------
+// One JSON object per line with unique keys; only numbers, texts without
+// quotes and arrays of numbers are read.
+
+std::size_t ValueStart(const std::string &line, const std::string &key)
+{
+    const std::string quoted = "\"" + key + "\":";
+    const std::size_t at = line.find(quoted);
+    return at == std::string::npos ? at : at + quoted.size();
+}
+
+long NumberAt(const std::string &line, std::size_t &at)
+{
+    long value = 0;
+    auto result = std::from_chars(line.data() + at, line.data() + line.size(), value);
+    EXPECT_EQ(result.ec, std::errc()) << line.substr(at, 20);
+    at = static_cast<std::size_t>(result.ptr - line.data());
+    return value;
+}
+
+long Number(const std::string &line, const std::string &key)
+{
+    std::size_t at = ValueStart(line, key);
+    EXPECT_NE(at, std::string::npos) << key;
+    return at == std::string::npos ? 0 : NumberAt(line, at);
+}
+
+std::string Text(const std::string &line, const std::string &key)
+{
+    std::size_t at = ValueStart(line, key);
+    if (at == std::string::npos || line[at] != '"')
+        return "";
+    return line.substr(at + 1, line.find('"', at + 1) - at - 1);
+}
+
+std::vector<long> Numbers(const std::string &line, const std::string &key)
+{
+    std::vector<long> values;
+    std::size_t at = ValueStart(line, key);
+    if (at == std::string::npos || line[at] != '[')
+        return values;
+    ++at;
+    while (line[at] != ']') {
+        values.push_back(NumberAt(line, at));
+        if (line[at] == ',')
+            ++at;
+    }
+    return values;
+}
+
+struct TruthTrip {
+    int tripId;
+    int first, last;
+    int departure; // MLT at its first stop, -1 missing
+    bool recognized, dontUseTimes, dontUsePassengers;
+};
+
+struct Truth {
+    int stops = 0;
+    std::map<int, std::vector<TruthTrip>> days; // by date
+    std::vector<int> damaged;                  // dates
+};
+
+Truth ReadTruth(const std::string &file, const std::string &line, const std::string &route)
+{
+    Truth truth;
+    std::ifstream in(file);
+    EXPECT_TRUE(in) << file;
+    for (std::string text; std::getline(in, text);) {
+        if (Text(text, "line") != line || Text(text, "route") != route)
+            continue;
+        const std::string type = Text(text, "type");
+        if (type == "route") {
+            truth.stops = static_cast<int>(Numbers(text, "stop_id").size());
+        } else if (type == "day") {
+            truth.days[static_cast<int>(Number(text, "date"))];
+        } else if (type == "trip") {
+            const std::vector<long> flags = Numbers(text, "flags");
+            const std::vector<long> mlt = Numbers(text, "MLT");
+            EXPECT_EQ(flags.size(), 4u);
+            truth.days[static_cast<int>(Number(text, "date"))].push_back(
+                {static_cast<int>(Number(text, "trip_id")), static_cast<int>(Number(text, "first_stop")),
+                 static_cast<int>(Number(text, "last_stop")), mlt.empty() ? -1 : static_cast<int>(mlt[0]),
+                 flags.at(0) == 1, flags.at(2) == 1, flags.at(3) == 1});
+        } else if (type == "damaged") {
+            truth.damaged.push_back(static_cast<int>(Number(text, "date")));
+        }
+    }
+    return truth;
+}
+
+// ---- The company -------------------------------------------------------------------
+
+constexpr int FROM = 20201221;
+constexpr int TO = 20210110; // across ISO year 2020, which has 53 weeks
+
+class CollectorSample : public CollectorFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        company = new testing_support::TempDir;
+        sample::Options options;
+        options.seed = 11;
+        options.out = (company->path() / "company").string();
+        options.from = FROM;
+        options.to = TO;
+        options.routes = 2;
+        options.damaged = true;
+        options.truth = (company->path() / "truth.jsonl").string();
+        sample::Summary summary;
+        std::string error;
+        ASSERT_TRUE(sample::MakeSampleCompany(options, &summary, &error)) << error;
+        plan = new sample::Plan(sample::PlanCompany(options));
+        const sample::LineRoute &route = plan->routes.front();
+        truth = new Truth(ReadTruth(options.truth, route.line, route.route));
+        companyDirectory = options.out;
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete truth;
+        delete plan;
+        delete company;
+        truth = nullptr;
+        plan = nullptr;
+        company = nullptr;
+    }
+
+    void SetUp() override
+    {
+        CollectorFixture::SetUp();
+        ASSERT_TRUE(truth);
+        ASSERT_FALSE(truth->days.empty());
+        ASSERT_GE(truth->stops, 12);
+        const std::string &code = plan->routes.front().directory;
+        CompanyDirectory = companyDirectory;
+        LineRouteDirectory = std::filesystem::path(companyDirectory) / code;
+        LineCode = code.substr(0, 8);
+        RouteCode = code.substr(8, 8);
+        ChooseRoute(truth->stops, truth->days.begin()->first);
+    }
+
+    // The dates with a base file (damaged ones left out) from first to last.
+    std::vector<int> RecordedDates(int first, int last) const
+    {
+        std::vector<int> dates;
+        for (const auto &[date, trips] : truth->days)
+            if (date >= first && date <= last)
+                dates.push_back(date);
+        return dates;
+    }
+
+    // Selects every date from first to last, with a base file or not.
+    void SelectRange(int first, int last)
+    {
+        std::vector<int> listed;
+        for (const auto &[date, trips] : truth->days)
+            listed.push_back(date);
+        std::vector<int> all;
+        for (int date = first; date <= last; date = AddDays(date, 1))
+            all.push_back(date);
+        SelectDays(listed, all);
+    }
+
+    static testing_support::TempDir *company;
+    static sample::Plan *plan;
+    static Truth *truth;
+    static std::string companyDirectory;
+};
+
+testing_support::TempDir *CollectorSample::company = nullptr;
+sample::Plan *CollectorSample::plan = nullptr;
+Truth *CollectorSample::truth = nullptr;
+std::string CollectorSample::companyDirectory;
+
+TEST_F(CollectorSample, FiltersPassExactlyTheTripsOfTheTruthFile)
+{
+    SelectRange(FROM, TO);
+    FirstStopIndex = 2;
+    LastStopIndex = truth->stops - 3;
+    EarliestDeparture = 7 * 3600;
+    LatestDeparture = 19 * 3600;
+    const std::vector<int> recorded = RecordedDates(FROM, TO);
+    int flagged = 0;
+    for (int date : recorded)
+        for (const TruthTrip &t : truth->days.at(date))
+            flagged += t.dontUseTimes || t.dontUsePassengers;
+    ASSERT_GT(flagged, 0) << "the sample flags a few trips";
+
+    for (int flags : {0, 1, 2, 3, 0x100, 0x102}) {
+        std::vector<std::pair<int, int>> expected;
+        int scheduled = 0, excluded = 0;
+        for (int date : recorded) {
+            for (const TruthTrip &t : truth->days.at(date)) {
+                if (t.first > FirstStopIndex || t.last < LastStopIndex || t.departure < EarliestDeparture ||
+                    t.departure >= LatestDeparture)
+                    continue;
+                ++scheduled;
+                if (!(flags & 0x100) && !t.recognized)
+                    continue;
+                if (((flags & 2) && t.dontUseTimes) || ((flags & 3) && t.dontUsePassengers)) {
+                    ++excluded;
+                    continue;
+                }
+                expected.emplace_back(date, t.tripId);
+            }
+        }
+
+        std::vector<std::pair<int, int>> seen;
+        DaysUsed summary;
+        const int used = CollectData(
+            [&](int, Qdb_handle day, int trip, int, int) {
+                seen.emplace_back(qdb_date(day), qdb_trip_company_code(day, trip));
+                return COLLECT_COUNT_DAY;
+            },
+            &summary, flags, GROUP_BY_DATE, 1, 0);
+
+        SCOPED_TRACE("collectflags " + std::to_string(flags));
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::pair<int, int>> sortedSeen = seen;
+        std::sort(sortedSeen.begin(), sortedSeen.end());
+        EXPECT_EQ(sortedSeen, expected);
+        // Days come in date order.
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(),
+                                   [](const auto &a, const auto &b) { return a.first < b.first; }));
+        EXPECT_EQ(used, static_cast<int>(expected.size()));
+        EXPECT_EQ(summary.da_TripsScheduled, scheduled);
+        EXPECT_EQ(summary.da_TripsExcluded, excluded);
+        EXPECT_EQ(summary.da_DayCount, static_cast<int>(recorded.size()));
+        EXPECT_EQ(summary.da_FirstDate, recorded.front());
+        EXPECT_EQ(summary.da_LastDate, recorded.back());
+        EXPECT_EQ(summary.da_Company, sample::COMPANY_NAME);
+    }
+}
+
+TEST_F(CollectorSample, DaysGroupedByWeekdayComeMondayFirst)
+{
+    SelectRange(FROM, TO);
+    std::vector<int> expected = RecordedDates(FROM, TO);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](int a, int b) { return WeekdayOf(a) < WeekdayOf(b); });
+    std::vector<int> visited;
+    DaysUsed summary;
+    CollectData(
+        [&](int, Qdb_handle day, int, int, int) {
+            if (visited.empty() || visited.back() != qdb_date(day))
+                visited.push_back(qdb_date(day));
+            return COLLECT_LIST_DAY;
+        },
+        &summary, 0x100, GROUP_BY_WEEKDAY, 1, 0);
+    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(summary.da_TripsUsed, 0);
+    EXPECT_EQ(summary.da_Dates.size(), expected.size());
+}
+
+TEST_F(CollectorSample, DamagedFilesAreLeftOutWithOneMessage)
+{
+    ASSERT_EQ(truth->damaged.size(), 4u);
+    const int first = *std::min_element(truth->damaged.begin(), truth->damaged.end());
+    SelectRange(first, AddDays(FROM, 1));
+    MessageRecorder messages;
+    DaysUsed summary;
+    CollectData([](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, &summary, 2, GROUP_BY_DATE, 1, 0);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].caption, "Environment Error in CollectCallBack");
+    const std::string file =
+        qdb_filename(LineRouteDirectory.string().c_str(), LineCode.c_str(), RouteCode.c_str(), first);
+    EXPECT_NE(messages.boxes()[0].text.find(file), std::string::npos) << messages.boxes()[0].text;
+    EXPECT_EQ(summary.da_DayCount, static_cast<int>(RecordedDates(FROM, AddDays(FROM, 1)).size()));
+    EXPECT_EQ(summary.da_FirstDate, RecordedDates(FROM, TO).front());
+}
+
+} // namespace
