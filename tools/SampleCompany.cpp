@@ -586,8 +586,8 @@ builder::TripDescription SimulateTrip(DayState &day, const ScheduledTrip &plan)
         builder::StopEventDescription &stop = trip.stops[at(s)];
         stop.mat = plan.mat[at(s)];
         stop.mlt = plan.mlt[at(s)];
-        // Holding is allowed at timing points only, never at the end.
-        stop.no_control_time_allowed = !route.timing_points[at(s)] || s == l;
+        // Holding is allowed where the trip starts and at timing points, never at the end.
+        stop.no_control_time_allowed = s != f && (!route.timing_points[at(s)] || s == l);
     }
 
     const bool recognized = !random.Chance(0.025);

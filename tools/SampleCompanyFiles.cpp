@@ -394,6 +394,20 @@ bool MakeSampleCompany(const Options &options, Summary *summary, std::string *er
 
     std::ofstream truth;
     const std::string truth_temporary = options.truth + ".tmp";
+    // A run that fails leaves no half-written truth file behind.
+    struct Cleanup {
+        std::ofstream &truth;
+        const std::string &file;
+        bool done = false;
+        ~Cleanup()
+        {
+            if (done || file.empty())
+                return;
+            truth.close();
+            std::error_code ignored;
+            fs::remove(file + ".tmp", ignored);
+        }
+    } cleanup{truth, options.truth};
     if (!options.truth.empty()) {
         truth.open(truth_temporary, std::ios::binary | std::ios::trunc);
         if (!truth) {
@@ -447,18 +461,18 @@ bool MakeSampleCompany(const Options &options, Summary *summary, std::string *er
 
     if (truth.is_open()) {
         truth.close();
-        std::error_code ec;
-        if (!truth)
+        if (!truth) {
             *error = "cannot write " + truth_temporary;
-        else
-            fs::rename(truth_temporary, options.truth, ec);
-        if (!truth || ec) {
-            if (ec)
-                *error = "cannot rename " + truth_temporary + " to " + options.truth + ": " + ec.message();
-            fs::remove(truth_temporary, ec);
+            return false;
+        }
+        std::error_code ec;
+        fs::rename(truth_temporary, options.truth, ec);
+        if (ec) {
+            *error = "cannot rename " + truth_temporary + " to " + options.truth + ": " + ec.message();
             return false;
         }
     }
+    cleanup.done = true;
     return true;
 }
 
