@@ -7,6 +7,8 @@
 #include "app/ShowError.h"
 #include "app/Settings.h"
 #include "app/Times.h"
+#include "graphs/Collector.h"
+#include "graphs/Progress.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -31,7 +33,7 @@ QWidget *FormFeas;
 QWidget *FormPass;
 QWidget *FormSpeed;
 QWidget *FormAbout;
-QWidget *FormProgress;
+TFormProgress *FormProgress;
 QWidget *FormRegularity;
 QWidget *FormPassengers;
 QWidget *FormRegDay;
@@ -67,11 +69,9 @@ constexpr const char *PLACEHOLDER_PROPERTY = "QuelbarPlaceholder";
 constexpr int WINDOW_MENU_HELP_CONTEXT = 141;
 constexpr const char *WINDOW_GROUP = "WindowMenuGroup";
 
-// The collector's Collecting flag: no collection runs until the collector is
-// part of the program.
 bool CollectionRunning()
 {
-    return false;
+    return Collecting;
 }
 
 // Adds a created window to the screen. Only the main window ends the program
@@ -139,7 +139,7 @@ void CreateForms(const QStringList &arguments)
     FormPass = Placeholder("FormPass");
     FormSpeed = Placeholder("FormSpeed");
     FormAbout = Placeholder("FormAbout");
-    FormProgress = Placeholder("FormProgress");
+    FormProgress = Register(new TFormProgress);
     FormRegularity = Placeholder("FormRegularity");
     FormPassengers = Placeholder("FormPassengers");
     FormRegDay = Placeholder("FormRegDay");
@@ -176,7 +176,8 @@ void DestroyForms()
     FormCalendar = nullptr;
     FormTimes = nullptr;
     FormDeviations = FormDelays = FormPart = FormGrossNet = FormFeas = FormPass = FormSpeed = nullptr;
-    FormAbout = FormProgress = FormRegularity = FormPassengers = FormRegDay = FormCollect = nullptr;
+    FormProgress = nullptr;
+    FormAbout = FormRegularity = FormPassengers = FormRegDay = FormCollect = nullptr;
     FormAvailable = FormPassDay = FormGraphs = FormErrorLimits = FormAdjustTDSA = nullptr;
     FormPassingMoments = FormEditVirtualRoute = FormVirtualBasics = FormQuality = FormEditReport = nullptr;
     FormMakeReport = FormSetGraphFontSize = FormGraphWindowSize = FormEditFieldSelection = FormMap = nullptr;

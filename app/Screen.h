@@ -18,6 +18,7 @@ class QMenu;
 class QWidget;
 class TFormCalendar;
 class TFormMain;
+class TFormProgress;
 class TFormTimes;
 
 // The windows, in creation order.
@@ -33,7 +34,7 @@ extern QWidget *FormFeas;
 extern QWidget *FormPass;
 extern QWidget *FormSpeed;
 extern QWidget *FormAbout;
-extern QWidget *FormProgress;
+extern TFormProgress *FormProgress;
 extern QWidget *FormRegularity;
 extern QWidget *FormPassengers;
 extern QWidget *FormRegDay;
