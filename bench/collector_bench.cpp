@@ -1,0 +1,142 @@
+// The collector over a generated year of one line route: a callback that only
+// counts (loading, sorting and filtering the days), and one that reads every
+// stop's four times of every trip in the stop range, as the analyses do.
+#include "app/DayTable.h"
+#include "app/Globals.h"
+#include "graphs/Collector.h"
+#include "tools/SampleCompany.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+class BenchDir {
+public:
+    BenchDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quelbar-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a temporary directory");
+        path_ = pattern;
+    }
+    ~BenchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path &path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The year, written once for every benchmark of the run, with the whole year
+// selected and the selection on the whole route and day.
+struct Year {
+    BenchDir dir;
+    int days = 0;
+    std::string error;
+
+    Year()
+    {
+        sample::Options options;
+        options.year = true;
+        options.from = 20210104;
+        options.out = (dir.path() / "company").string();
+        sample::Summary summary;
+        if (!sample::MakeSampleCompany(options, &summary, &error))
+            return;
+        const sample::Plan plan = sample::PlanCompany(options);
+        const sample::LineRoute &route = plan.routes.front();
+        std::vector<std::int32_t> dates;
+        for (const sample::PlannedDay &day : plan.days)
+            dates.push_back(day.date);
+        ResetSelectionState();
+        CompanyDirectory = options.out;
+        LineRouteDirectory = std::filesystem::path(options.out) / route.directory;
+        LineCode = route.directory.substr(0, 8);
+        RouteCode = route.directory.substr(8, 8);
+        StopCount = static_cast<std::int32_t>(route.modules.size());
+        RouteDate = dates.front();
+        FirstStopIndex = 0;
+        LastStopIndex = StopCount - 1;
+        RebuildDayTable(dates);
+        for (std::int32_t date : dates) {
+            int year, week, weekday;
+            qdb_date_to_week(date, &year, &week, &weekday);
+            SelectDay(year, week, weekday);
+        }
+        days = static_cast<int>(dates.size());
+    }
+};
+
+const Year &TheYear()
+{
+    static const Year year;
+    return year;
+}
+
+void SetRates(benchmark::State &state, int days, std::int64_t trips, std::int64_t stopRecords)
+{
+    using benchmark::Counter;
+    state.counters["days/s"] = Counter(static_cast<double>(days), Counter::kIsIterationInvariantRate);
+    state.counters["trips/s"] = Counter(static_cast<double>(trips), Counter::kIsIterationInvariantRate);
+    if (stopRecords > 0)
+        state.counters["stop records/s"] = Counter(static_cast<double>(stopRecords), Counter::kIsIterationInvariantRate);
+}
+
+void BM_CollectCounting(benchmark::State &state)
+{
+    const Year &year = TheYear();
+    if (year.days == 0) {
+        state.SkipWithError(year.error.c_str());
+        return;
+    }
+    int used = 0;
+    DaysUsed summary;
+    for (auto _ : state)
+        used = CollectData([](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, &summary, 2,
+                           GROUP_BY_DATE, 1, 0);
+    SetRates(state, summary.da_DayCount, used, 0);
+}
+BENCHMARK(BM_CollectCounting)->Unit(benchmark::kMillisecond);
+
+void BM_CollectReadingStops(benchmark::State &state)
+{
+    const Year &year = TheYear();
+    if (year.days == 0) {
+        state.SkipWithError(year.error.c_str());
+        return;
+    }
+    std::int64_t stopRecords = 0;
+    std::int64_t checksum = 0;
+    int used = 0;
+    DaysUsed summary;
+    for (auto _ : state) {
+        stopRecords = 0;
+        used = CollectData(
+            [&](int, Qdb_handle day, int trip, int firstStop, int lastStop) {
+                for (int m = firstStop; m <= lastStop; ++m) {
+                    checksum += qdb_stop_mat(day, trip, m) + qdb_stop_mlt(day, trip, m) +
+                                qdb_stop_maa(day, trip, m) + qdb_stop_mla(day, trip, m);
+                    ++stopRecords;
+                }
+                return COLLECT_COUNT;
+            },
+            &summary, 2, GROUP_BY_DATE, 1, 0);
+    }
+    benchmark::DoNotOptimize(checksum);
+    SetRates(state, summary.da_DayCount, used, stopRecords);
+}
+BENCHMARK(BM_CollectReadingStops)->Unit(benchmark::kMillisecond);
+
+} // namespace
