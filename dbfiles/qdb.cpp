@@ -130,6 +130,11 @@ bool qdb_get_trip(Qdb_handle handle, int trip, qdb_trip_ref *ref)
     return true;
 }
 
+bool qdb_verify_trip(const char *caller, Qdb_handle handle, int trip, qdb_trip_ref *ref)
+{
+    return qdb_verify_handle(caller, handle) && qdb_get_trip(handle, trip, ref);
+}
+
 namespace {
 
 int clamp_module(int value, int low, int high)
@@ -478,9 +483,7 @@ namespace {
 
 qdb_trip *checked_trip(const char *caller, Qdb_handle handle, int trip, qdb_trip_ref *ref)
 {
-    if (!qdb_verify_handle(caller, handle) || !qdb_get_trip(handle, trip, ref))
-        return nullptr;
-    return ref->trip;
+    return qdb_verify_trip(caller, handle, trip, ref) ? ref->trip : nullptr;
 }
 
 template <typename Field>

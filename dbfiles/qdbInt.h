@@ -194,6 +194,8 @@ struct qdb_trip_ref {
 };
 // False when the trip number is out of range (message under qdb_get_trip).
 bool qdb_get_trip(Qdb_handle handle, int trip, qdb_trip_ref *ref);
+// qdb_verify_handle under caller, then qdb_get_trip.
+bool qdb_verify_trip(const char *caller, Qdb_handle handle, int trip, qdb_trip_ref *ref);
 // The trip's first and last module in the route's numbering.
 int qdb_ref_first_module(const qdb_trip_ref &ref);
 int qdb_ref_last_module(const qdb_trip_ref &ref);

@@ -210,7 +210,7 @@ int trip_object(const char *caller, Qdb_handle handle, int trip, int kinds, bool
 const qdb_object *trip_object_at(const char *caller, Qdb_handle handle, int trip, int object, int kinds,
                                  qdb_trip_ref *ref)
 {
-    if (!qdb_verify_handle(caller, handle) || !qdb_get_trip(handle, trip, ref))
+    if (!qdb_verify_trip(caller, handle, trip, ref))
         return nullptr;
     const qdb_object *o = qdb_get_object(handle, object, kinds);
     if (!o)
@@ -308,10 +308,8 @@ int qdb_find_surrounding_objects(day *d, int position, int *before, int *after)
 int qdb_distance_mpt(Qdb_handle handle, int trip, int position)
 {
     const char *name = "qdb_distance_mpt";
-    if (!qdb_verify_handle(name, handle))
-        return -qdb_error_number;
     qdb_trip_ref ref;
-    if (!qdb_get_trip(handle, trip, &ref))
+    if (!qdb_verify_trip(name, handle, trip, &ref))
         return -qdb_error_number;
     int first = qdb_ref_first_module(ref);
     int last = qdb_ref_last_module(ref);
@@ -354,10 +352,8 @@ int qdb_distance_mpt(Qdb_handle handle, int trip, int position)
 int qdb_distance_mpa(Qdb_handle handle, int trip, int position)
 {
     const char *name = "qdb_distance_mpa";
-    if (!qdb_verify_handle(name, handle))
-        return -qdb_error_number;
     qdb_trip_ref ref;
-    if (!qdb_get_trip(handle, trip, &ref))
+    if (!qdb_verify_trip(name, handle, trip, &ref))
         return -qdb_error_number;
     int before = 0, after = 0;
     if (qdb_find_surrounding_objects(handle, position, &before, &after) != 0)

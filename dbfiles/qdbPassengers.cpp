@@ -181,10 +181,8 @@ int qdb_stop_npba(Qdb_handle handle, int trip, int module, int balanced)
 int qdb_stop_npa(Qdb_handle handle, int trip, int module, int balanced)
 {
     const char *name = "qdb_stop_npa";
-    if (!qdb_verify_handle(name, handle))
-        return -qdb_error_number;
     qdb_trip_ref ref;
-    if (!qdb_get_trip(handle, trip, &ref))
+    if (!qdb_verify_trip(name, handle, trip, &ref))
         return -qdb_error_number;
     int last = qdb_ref_last_module(ref);
     if (module > last + 1)

@@ -328,10 +328,8 @@ int qdb_sort_trips(Qdb_handle handle, int module, double default_speed)
 int qdb_stop_mate(Qdb_handle handle, int trip, int module)
 {
     const char *name = "qdb_stop_mate";
-    if (!qdb_verify_handle(name, handle))
-        return -qdb_error_number;
     qdb_trip_ref ref;
-    if (!qdb_get_trip(handle, trip, &ref))
+    if (!qdb_verify_trip(name, handle, trip, &ref))
         return -qdb_error_number;
     if (module < 0 || module >= handle->dy_nmh)
         return -qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad Module_number (%d), range is [0..%d]", name, module,

@@ -278,6 +278,18 @@ struct PositionCase {
     const char *message; // for a failure
 };
 
+template <size_t N>
+void ExpectTimesAtPositions(int (*time_at)(Qdb_handle, int, int), Qdb_handle d, const PositionCase (&cases)[N])
+{
+    for (const PositionCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(time_at(d, c.trip, c.position), c.result);
+        if (c.result < 0) {
+            EXPECT_STREQ(qdb_error_message, c.message);
+        }
+    }
+}
+
 // Trip 0 runs modules 0 .. 3 at 0, 500, 1000 and 1500 m: departs 0 at
 // 30000, arrives at 1 at 30100 and leaves at 30130, arrives at 2 at 30230
 // (its departure there missing), at 3 at 30400 and leaves at 30410. Trip 1
@@ -305,13 +317,7 @@ TEST(QdbPositions, TimetableTimeAtAPosition)
     SetStop(d.get(), 0, 2, 30230, -1, -1, -1);
     SetStop(d.get(), 0, 3, 30400, 30410, -1, -1);
     SetTripModules(d.get(), 1, 1, 3);
-    for (const PositionCase &c : kTimetableCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(qdb_distance_mpt(d.get(), c.trip, c.position), c.result);
-        if (c.result < 0) {
-            EXPECT_STREQ(qdb_error_message, c.message);
-        }
-    }
+    ExpectTimesAtPositions(qdb_distance_mpt, d.get(), kTimetableCases);
 }
 
 TEST(QdbPositions, TimetableTimesOfFarPositionsDoNotOverflow)
@@ -353,13 +359,7 @@ TEST(QdbPositions, ActualTimeAtAPosition)
         SetStop(d.get(), t, 3, -1, -1, t == 2 ? -1 : 30420, -1);
         d->dy_trips[static_cast<size_t>(t)].beacons = {{30060}, {-1}};
     }
-    for (const PositionCase &c : kActualCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(qdb_distance_mpa(d.get(), c.trip, c.position), c.result);
-        if (c.result < 0) {
-            EXPECT_STREQ(qdb_error_message, c.message);
-        }
-    }
+    ExpectTimesAtPositions(qdb_distance_mpa, d.get(), kActualCases);
 }
 
 TEST(QdbPositions, TwoObjectsAtOnePositionDoNotDivideByZero)
