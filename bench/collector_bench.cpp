@@ -1,6 +1,8 @@
 // The collector over a generated year of one line route: a callback that only
 // counts (loading, sorting and filtering the days), and one that reads every
 // stop's four times of every trip in the stop range, as the analyses do.
+#include "BenchDir.h"
+
 #include "app/DayTable.h"
 #include "app/Globals.h"
 #include "graphs/Collector.h"
@@ -9,35 +11,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
-
-class BenchDir {
-public:
-    BenchDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quelbar-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary directory");
-        path_ = pattern;
-    }
-    ~BenchDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path &path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The year, written once for every benchmark of the run, with the whole year
 // selected and the selection on the whole route and day.

@@ -208,6 +208,16 @@ protected:
         LatestDeparture = 108000;
     }
 
+    // For every date a day of `trips` plain trips over `stops` stops; the
+    // route chosen on the first date and every date selected.
+    void PlainRoute(const std::vector<int> &dates, int stops, int trips)
+    {
+        for (int date : dates)
+            WriteDay(MakeDay(date, stops, PlainTrips(trips)));
+        ChooseRoute(stops, dates.front());
+        SelectDays(dates, dates);
+    }
+
     // Builds the day table from the listed dates and selects the chosen ones.
     void SelectDays(const std::vector<int> &listed, const std::vector<int> &selected)
     {

@@ -148,10 +148,7 @@ TEST_P(CollectorGrouping, VisitsTheDaysInGroupsThenByDate)
     std::vector<int> listed;
     for (int date = 20201103; date < 20210520; date = AddDays(date, 4))
         listed.push_back(date);
-    for (int date : listed)
-        WriteDay(MakeDay(date, 3, PlainTrips(1)));
-    ChooseRoute(3, listed.front());
-    SelectDays(listed, listed);
+    PlainRoute(listed, 3, 1);
 
     std::vector<int> expected = listed;
     const int grouping = GetParam().grouping;
@@ -179,9 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Groupings, CollectorGrouping,
 
 TEST_F(CollectorOrder, AnUnknownGroupingIsAProgramError)
 {
-    WriteDay(MakeDay(20080617, 3, PlainTrips(1)));
-    ChooseRoute(3, 20080617);
-    SelectDays({20080617}, {20080617});
+    PlainRoute({20080617}, 3, 1);
     MessageRecorder messages;
     Recorder recorder;
     DaysUsed summary;
@@ -325,10 +320,7 @@ struct ResultCase {
 TEST_F(CollectorProtocol, EachResultCountsAndListsAsAgreed)
 {
     const std::vector<int> days = {20080616, 20080617};
-    for (int date : days)
-        WriteDay(MakeDay(date, 3, PlainTrips(3)));
-    ChooseRoute(3, days.front());
-    SelectDays(days, days);
+    PlainRoute(days, 3, 3);
 
     const ResultCase cases[] = {
         {"list the day only", COLLECT_LIST_DAY, 0, true},
@@ -355,9 +347,7 @@ TEST_F(CollectorProtocol, EachResultCountsAndListsAsAgreed)
 
 TEST_F(CollectorProtocol, CollectedIsZeroUntilTheFirstTripIsCounted)
 {
-    WriteDay(MakeDay(20080617, 3, PlainTrips(5)));
-    ChooseRoute(3, 20080617);
-    SelectDays({20080617}, {20080617});
+    PlainRoute({20080617}, 3, 5);
     std::vector<int> seen;
     DaysUsed summary;
     CollectData(
@@ -372,10 +362,7 @@ TEST_F(CollectorProtocol, CollectedIsZeroUntilTheFirstTripIsCounted)
 TEST_F(CollectorProtocol, AbortEndsTheRunWithWhatWasCounted)
 {
     const std::vector<int> days = {20080616, 20080617, 20080618};
-    for (int date : days)
-        WriteDay(MakeDay(date, 3, PlainTrips(3)));
-    ChooseRoute(3, days.front());
-    SelectDays(days, days);
+    PlainRoute(days, 3, 3);
     int calls = 0;
     bool collectingInCallback = false;
     DaysUsed summary;
@@ -398,9 +385,7 @@ TEST_F(CollectorProtocol, AbortEndsTheRunWithWhatWasCounted)
 
 TEST_F(CollectorProtocol, AnUnknownResultIsAProgramError)
 {
-    WriteDay(MakeDay(20080617, 3, PlainTrips(2)));
-    ChooseRoute(3, 20080617);
-    SelectDays({20080617}, {20080617});
+    PlainRoute({20080617}, 3, 2);
     MessageRecorder messages;
     DaysUsed summary;
     EXPECT_THROW(CollectData([](int, Qdb_handle, int, int, int) { return 3; }, &summary, 2, GROUP_BY_DATE, 1, 0),
@@ -412,9 +397,7 @@ TEST_F(CollectorProtocol, AnUnknownResultIsAProgramError)
 
 TEST_F(CollectorProtocol, ASecondRunCannotStartWhileOneRuns)
 {
-    WriteDay(MakeDay(20080617, 3, PlainTrips(2)));
-    ChooseRoute(3, 20080617);
-    SelectDays({20080617}, {20080617});
+    PlainRoute({20080617}, 3, 2);
     DaysUsed inner;
     inner.da_DayCount = 77;
     int innerResult = -1;
@@ -443,10 +426,7 @@ TEST_F(CollectorCancel, CancelAfterNDaysStopsBeforeTheNextDay)
     std::vector<int> days;
     for (int date = 20080602; date <= 20080613; date = AddDays(date, 1))
         days.push_back(date);
-    for (int date : days)
-        WriteDay(MakeDay(date, 3, PlainTrips(2)));
-    ChooseRoute(3, days.front());
-    SelectDays(days, days);
+    PlainRoute(days, 3, 2);
 
     for (int n : {1, 3, 7}) {
         progress.cancelAfterDays = n;
@@ -467,10 +447,7 @@ TEST_F(CollectorCancel, CancelAfterNDaysStopsBeforeTheNextDay)
 TEST_F(CollectorCancel, CancelDuringTheLastDayStillEndsDone)
 {
     const std::vector<int> days = {20080616, 20080617};
-    for (int date : days)
-        WriteDay(MakeDay(date, 3, PlainTrips(2)));
-    ChooseRoute(3, days.front());
-    SelectDays(days, days);
+    PlainRoute(days, 3, 2);
     progress.cancelAfterDays = 2;
     Recorder recorder;
     DaysUsed summary;
@@ -638,10 +615,7 @@ TEST_F(CollectorSummary, CopiesTheSelectionTheSettingsAndTheRoute)
 TEST_F(CollectorSummary, ProgressShowsCaptionBarAndDayText)
 {
     const std::vector<int> days = {20080616, 20080617, 20080618};
-    for (int date : days)
-        WriteDay(MakeDay(date, 3, PlainTrips(2)));
-    ChooseRoute(3, days.front());
-    SelectDays(days, days);
+    PlainRoute(days, 3, 2);
     Recorder recorder;
     DaysUsed summary;
     // The second of four passes over the same days.
@@ -658,9 +632,7 @@ TEST_F(CollectorSummary, ProgressShowsCaptionBarAndDayText)
 
 TEST_F(CollectorSummary, NoStopRangeEndsAtOnceAndLeavesTheSummary)
 {
-    WriteDay(MakeDay(20080617, 3, PlainTrips(2)));
-    ChooseRoute(3, 20080617);
-    SelectDays({20080617}, {20080617});
+    PlainRoute({20080617}, 3, 2);
     for (auto range : {std::pair{-1, 2}, std::pair{2, 1}}) {
         FirstStopIndex = range.first;
         LastStopIndex = range.second;

@@ -25,10 +25,7 @@ protected:
     void SetUp() override
     {
         CollectorFixture::SetUp();
-        for (int date : days)
-            WriteDay(MakeDay(date, 3, PlainTrips(2)));
-        ChooseRoute(3, days.front());
-        SelectDays(days, days);
+        PlainRoute(days, 3, 2);
     }
 
     const std::vector<int> days = {20080616, 20080617, 20080618, 20080619};
