@@ -132,15 +132,23 @@ DayLoad LoadAndSort(const char *fileName, Qdb_handle &opened)
 
 // Whether the route on display is a virtual route, whose days are made from
 // its member routes' base files.
+//
+// The trip database has no virtual routes yet; until it has, every route is
+// a line route with base files of its own. With them this becomes
+// "route && qdb_virtual_count(route) >= 1".
 bool IsVirtualRoute(Qdb_handle route)
 {
-    // Virtual routes are not part of the trip database yet: every route is a
-    // line route with base files of its own.
     (void)route;
     return false;
 }
 
-// The virtual route beside reference's file, set to date.
+// The virtual route of the current line and route code, set to date. With
+// virtual routes in the trip database this becomes: the file
+// qdb_filename(directory of qdb_current_filename(reference), LineCode,
+// RouteCode, -1) opened with LoadAndSort (fileName: that path), then
+// qdb_virtual_set_date(opened, date), which loads the member days of that
+// date; member directories are resolved by the trip database against the
+// virtual-route file's directory, so the working directory stays as it is.
 DayLoad LoadVirtualDay(Qdb_handle reference, int date, Qdb_handle &opened, std::string &fileName)
 {
     (void)reference;
