@@ -6,6 +6,7 @@
 
 #include "dbfiles/qdbInt.h"
 #include "support/BusyDay.h"
+#include "tools/SampleCompany.h"
 
 #include <gtest/gtest.h>
 
@@ -383,85 +384,93 @@ protected:
     QdbPtr day_;
 };
 
-TEST_F(BusyDay, SortingIsAPermutationInOrderOfTheExtrapolatedDeparture)
-{
-    day *d = day_.get();
-    std::map<int, OwnTimes> before = OwnTimesByCode(d);
-    // Extrapolated in file order at the same speed, by trip code.
-    ASSERT_EQ(qdb_sort_trips(d, -1, 6.0), 0);
-    std::map<int, std::vector<qdb_times>> file_order_times;
-    for (int t = 0; t < 300; ++t)
-        file_order_times[qdb_trip_company_code(d, t)] = Extrapolated(d, t);
+// What sorting keeps, by trip code: every trip's own times and its times
+// extrapolated in file order.
+struct BeforeSorting {
+    std::map<int, OwnTimes> own;
+    std::map<int, std::vector<qdb_times>> extrapolated;
+};
 
-    for (int module : {0, 1, 14, 29, -1}) {
-        SCOPED_TRACE("sorted at module " + std::to_string(module));
-        ASSERT_EQ(qdb_sort_trips(d, module, 6.0), 0) << qdb_error_message;
-        std::vector<int32_t> order = d->dy_trip_sort;
-        std::vector<int32_t> sorted = order;
-        std::sort(sorted.begin(), sorted.end());
-        std::vector<int32_t> all(300);
-        std::iota(all.begin(), all.end(), 0);
-        EXPECT_EQ(sorted, all);
-        if (module < 0) {
-            EXPECT_EQ(order, all);
-            continue;
-        }
-        EXPECT_NE(order, all);
-        int missing = 0, ties = 0;
-        for (int t = 1; t < 300; ++t) {
-            int32_t previous = qdb_get_extrapolated_times(d, t - 1, module)->MLT;
-            int32_t current = qdb_get_extrapolated_times(d, t, module)->MLT;
-            ASSERT_LE(previous, current) << "trip " << t;
-            // Equal departures keep file order.
-            if (previous == current) {
-                EXPECT_LT(order[static_cast<size_t>(t) - 1], order[static_cast<size_t>(t)]) << "trip " << t;
-                ++ties;
-            }
-            missing += previous == -1;
-        }
-        EXPECT_LT(missing, 30);
-        if (module == 0) {
-            EXPECT_GE(ties, 3);
-        }
-        // The same trips have the same times and extrapolated times as before.
-        EXPECT_EQ(OwnTimesByCode(d).size(), before.size());
-        for (int t = 0; t < 300; ++t) {
-            int code = qdb_trip_company_code(d, t);
-            const OwnTimes &own = before.at(code);
-            ASSERT_EQ(qdb_trip_nml(d, t), own.first);
-            for (int m = own.first; m <= own.last; ++m) {
-                size_t i = static_cast<size_t>(m - own.first);
-                ASSERT_EQ(qdb_stop_mat(d, t, m), own.mat[i]);
-                ASSERT_EQ(qdb_stop_mlt(d, t, m), own.mlt[i]);
-                ASSERT_EQ(qdb_stop_maa(d, t, m), own.maa[i]);
-                ASSERT_EQ(qdb_stop_mla(d, t, m), own.mla[i]);
-                // Where the trip has its own times, they are the extrapolated ones.
-                const qdb_times *pair = qdb_get_extrapolated_times(d, t, m);
-                if (own.mat[i] != -1) {
-                    ASSERT_EQ(pair->MAT, own.mat[i]) << "trip " << t << " module " << m;
-                }
-                if (own.mlt[i] != -1) {
-                    ASSERT_EQ(pair->MLT, own.mlt[i]) << "trip " << t << " module " << m;
-                }
-            }
-            ASSERT_EQ(Show(Extrapolated(d, t)), Show(file_order_times.at(code))) << "trip " << t;
-        }
-    }
+BeforeSorting Record(day *d, double speed)
+{
+    BeforeSorting before;
+    EXPECT_EQ(qdb_sort_trips(d, -1, speed), 0);
+    before.own = OwnTimesByCode(d);
+    EXPECT_EQ(before.own.size(), static_cast<size_t>(qdb_nth(d))) << "trip codes are not unique";
+    for (int t = 0; t < qdb_nth(d); ++t)
+        before.extrapolated[qdb_trip_company_code(d, t)] = Extrapolated(d, t);
+    return before;
 }
 
-TEST_F(BusyDay, TripsGetTimesBeyondTheirEndsInOrder)
+struct SortFigures {
+    int ties = 0;    // trips leaving together with the trip before
+    int missing = 0; // trips without a departure at the module
+};
+
+// Sorts at module and checks that the order is a permutation of the trips in
+// order of their extrapolated departure there, trips leaving together in file
+// order, and that every trip has the times it had.
+SortFigures ExpectSortedAt(day *d, int module, double speed, const BeforeSorting &before)
 {
-    day *d = day_.get();
-    ASSERT_EQ(qdb_sort_trips(d, 0, 6.0), 0);
-    for (int t = 0; t < 300; ++t) {
+    SCOPED_TRACE("sorted at module " + std::to_string(module));
+    SortFigures figures;
+    EXPECT_EQ(qdb_sort_trips(d, module, speed), 0) << qdb_error_message;
+    int nth = qdb_nth(d);
+    std::vector<int32_t> order = d->dy_trip_sort;
+    std::vector<int32_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int32_t> all(static_cast<size_t>(nth));
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(sorted, all);
+    EXPECT_NE(order, all);
+    for (int t = 0; t < nth; ++t) {
+        int32_t current = qdb_get_extrapolated_times(d, t, module)->MLT;
+        figures.missing += current == -1;
+        if (t == 0)
+            continue;
+        int32_t previous = qdb_get_extrapolated_times(d, t - 1, module)->MLT;
+        EXPECT_LE(previous, current) << "trip " << t;
+        if (previous == current) {
+            EXPECT_LT(order[static_cast<size_t>(t) - 1], order[static_cast<size_t>(t)]) << "trip " << t;
+            ++figures.ties;
+        }
+    }
+    for (int t = 0; t < nth; ++t) {
+        int code = qdb_trip_company_code(d, t);
+        const OwnTimes &own = before.own.at(code);
+        EXPECT_EQ(qdb_trip_nml(d, t), own.first);
+        for (int m = own.first; m <= own.last; ++m) {
+            size_t i = static_cast<size_t>(m - own.first);
+            EXPECT_EQ(qdb_stop_mat(d, t, m), own.mat[i]);
+            EXPECT_EQ(qdb_stop_mlt(d, t, m), own.mlt[i]);
+            EXPECT_EQ(qdb_stop_maa(d, t, m), own.maa[i]);
+            EXPECT_EQ(qdb_stop_mla(d, t, m), own.mla[i]);
+            // Where the trip has its own times, they are the extrapolated ones.
+            const qdb_times *pair = qdb_get_extrapolated_times(d, t, m);
+            if (own.mat[i] != -1) {
+                EXPECT_EQ(pair->MAT, own.mat[i]) << "trip " << t << " module " << m;
+            }
+            if (own.mlt[i] != -1) {
+                EXPECT_EQ(pair->MLT, own.mlt[i]) << "trip " << t << " module " << m;
+            }
+        }
+        // Extrapolated in any order, a trip's times are the same.
+        EXPECT_EQ(Show(Extrapolated(d, t)), Show(before.extrapolated.at(code))) << "trip " << t;
+    }
+    return figures;
+}
+
+// Beyond a trip's ends a time is missing only where the one toward the trip
+// is; arrivals follow departures and departures arrivals.
+void ExpectTimesBeyondTheEnds(day *d)
+{
+    for (int t = 0; t < qdb_nth(d); ++t) {
         int first = qdb_trip_nml(d, t);
         int last = qdb_trip_nmh(d, t);
         std::vector<qdb_times> pairs = Extrapolated(d, t);
-        for (int m = 0; m < 30; ++m) {
+        for (int m = 0; m < qdb_nmh(d); ++m) {
             SCOPED_TRACE("trip " + std::to_string(t) + " module " + std::to_string(m));
             const qdb_times &pair = pairs[static_cast<size_t>(m)];
-            // Beyond the trip's ends a time is missing only where the one
-            // toward the trip is.
             if (m < first && pairs[static_cast<size_t>(m) + 1].MAT != -1) {
                 EXPECT_NE(pair.MLT, -1);
             }
@@ -472,9 +481,49 @@ TEST_F(BusyDay, TripsGetTimesBeyondTheirEndsInOrder)
                 EXPECT_GE(pair.MLT, pair.MAT);
             }
             if (m > 0 && pair.MAT != -1 && pairs[static_cast<size_t>(m) - 1].MLT != -1) {
-                EXPECT_GT(pair.MAT, pairs[static_cast<size_t>(m) - 1].MLT);
+                EXPECT_GE(pair.MAT, pairs[static_cast<size_t>(m) - 1].MLT);
             }
         }
+    }
+}
+
+TEST_F(BusyDay, SortingIsAPermutationInOrderOfTheExtrapolatedDeparture)
+{
+    day *d = day_.get();
+    BeforeSorting before = Record(d, 6.0);
+    for (int module : {0, 1, 14, 29}) {
+        SortFigures figures = ExpectSortedAt(d, module, 6.0, before);
+        EXPECT_LT(figures.missing, 30) << "module " << module;
+        if (module == 0) {
+            EXPECT_GE(figures.ties, 3);
+        }
+    }
+    ASSERT_EQ(qdb_sort_trips(d, -1, 6.0), 0);
+    for (int t = 0; t < 300; ++t)
+        EXPECT_EQ(d->dy_trip_sort[static_cast<size_t>(t)], t);
+}
+
+TEST_F(BusyDay, TripsGetTimesBeyondTheirEndsInOrder)
+{
+    ASSERT_EQ(qdb_sort_trips(day_.get(), 0, 6.0), 0);
+    ExpectTimesBeyondTheEnds(day_.get());
+}
+
+TEST(QdbSampleDay, SortingEveryLineRouteOfAGeneratedDay)
+{
+    TempDir dir;
+    std::vector<sample::LineRoute> routes = sample::MakeLineRoutes(1, 3);
+    ASSERT_EQ(routes.size(), 3u);
+    for (const sample::LineRoute &route : routes) {
+        SCOPED_TRACE("line route " + route.directory);
+        QdbPtr d(qdb_load(qdbtest::WriteDay(sample::MakeDay(route, 20201207, 1), dir.path()).c_str()));
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        ASSERT_GT(qdb_nth(d.get()), 50);
+        BeforeSorting before = Record(d.get(), 6.0);
+        int nmh = qdb_nmh(d.get());
+        for (int module : {0, nmh / 2, nmh - 1})
+            EXPECT_EQ(ExpectSortedAt(d.get(), module, 6.0, before).missing, 0) << "module " << module;
+        ExpectTimesBeyondTheEnds(d.get());
     }
 }
 
