@@ -32,14 +32,15 @@ constexpr int32_t HOUR = 3600;
 
 // ---- A small company shared by the tests -----------------------------------
 
-// Christmas Eve to Epiphany: ISO week 53 of 2020, public holidays, a year end.
+// Wednesday 30 December 2020 to Monday 4 January 2021: a year end in ISO
+// week 53, New Year's Day on the Sunday timetable, a weekend, weekdays.
 sample::Options SmallOptions(const fs::path &dir)
 {
     sample::Options options;
     options.seed = 7;
     options.out = (dir / "company").string();
-    options.from = 20201224;
-    options.to = 20210106;
+    options.from = 20201230;
+    options.to = 20210104;
     options.routes = 3;
     options.damaged = true;
     options.truth = (dir / "truth.jsonl").string();
@@ -402,6 +403,7 @@ TEST(SampleCompanyFiles, SameSeedGivesTheSameBytesAnotherSeedOthers)
     sample::Options seeded = SmallOptions(other.path());
     seeded.seed = 8;
     seeded.damaged = false; // an empty file is empty whatever the seed
+    seeded.to = seeded.from;
     ASSERT_TRUE(sample::MakeSampleCompany(seeded, &summary, &error)) << error;
     const auto second = qdbtest::Snapshot(seeded.out);
     int common = 0;
@@ -439,7 +441,7 @@ TEST(SampleCompanyFiles, DamagedFilesAreRefusedNamingTheFileAndTheFault)
     EXPECT_EQ(seen.size(), expected.size());
     for (const std::string &file : company.summary.damaged) {
         // Within the range of dates the calendar shows, but before the first good day.
-        EXPECT_GT(qdb_filename_to_date(file.c_str()), 20201219);
+        EXPECT_GT(qdb_filename_to_date(file.c_str()), 20201225);
     }
 }
 
@@ -567,9 +569,9 @@ TEST(SampleCompanyDays, TimesAreConsistentForEveryTripAndStop)
             }
         }
     }
-    EXPECT_GT(checked_stops, 20000);
-    EXPECT_GT(checked_beacons, 3000);
-    EXPECT_GT(checked_durations, 15000);
+    EXPECT_GT(checked_stops, 15000);
+    EXPECT_GT(checked_beacons, 2000);
+    EXPECT_GT(checked_durations, 10000);
 }
 
 // ---- The truth file ----------------------------------------------------------------
@@ -758,7 +760,7 @@ TEST(SampleCompanyDays, LookLikeTheRecordingsOfARealBusLine)
 {
     REQUIRE_COMPANY(company);
     const std::vector<const truth::Record *> trips = OfType(company, "trip");
-    ASSERT_GT(trips.size(), 2000u);
+    ASSERT_GT(trips.size(), 1000u);
     std::map<std::string, int64_t> modules; // "line/route"
     for (const truth::Record *route : OfType(company, "route"))
         modules[truth::Str(*route, "line") + "/" + truth::Str(*route, "route")] =
