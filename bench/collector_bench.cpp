@@ -69,7 +69,8 @@ void SetRates(benchmark::State &state, int days, std::int64_t trips, std::int64_
     state.counters["days/s"] = Counter(static_cast<double>(days), Counter::kIsIterationInvariantRate);
     state.counters["trips/s"] = Counter(static_cast<double>(trips), Counter::kIsIterationInvariantRate);
     if (stopRecords > 0)
-        state.counters["stop records/s"] = Counter(static_cast<double>(stopRecords), Counter::kIsIterationInvariantRate);
+        state.counters["stop records/s"] =
+            Counter(static_cast<double>(stopRecords), Counter::kIsIterationInvariantRate);
 }
 
 void BM_CollectCounting(benchmark::State &state)

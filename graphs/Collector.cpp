@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <utility>
 
 bool Collecting = false;
 bool CollectCancelled = false;
@@ -112,7 +111,8 @@ DayLoad LoadAndSort(const char *fileName, Qdb_handle &opened)
         return std::filesystem::exists(fileName, error) ? DayLoad::Unreadable : DayLoad::NoFile;
     }
     // The name that the day's own line, route and date give, without directory.
-    std::string expected = DayText(qdb_filename("", qdb_line_ID(day.get()), qdb_route_ID(day.get()), qdb_date(day.get())));
+    std::string expected =
+        DayText(qdb_filename("", qdb_line_ID(day.get()), qdb_route_ID(day.get()), qdb_date(day.get())));
     if (expected.empty())
         return DayLoad::Unreadable;
     if (!std::strstr(fileName, expected.c_str()) && !HideWrongFileNameWarning) {

@@ -675,7 +675,8 @@ TEST_F(CollectorSummary, NoUsedDayGivesThePlainMessage)
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(messages.boxes()[0].level, PLAIN_MESSAGE);
     EXPECT_EQ(messages.boxes()[0].caption, "CollectCallBack");
-    EXPECT_EQ(messages.boxes()[0].text, "Expand your selection criteria.\r\n\r\nNo days with qualifying trips selected");
+    EXPECT_EQ(messages.boxes()[0].text,
+              "Expand your selection criteria.\r\n\r\nNo days with qualifying trips selected");
     EXPECT_EQ(progress.lastResult, COLLECT_DONE);
 }
 
