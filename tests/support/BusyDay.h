@@ -31,11 +31,11 @@ inline builder::BaseFileDescription BusyDay(const BusyDayShape &shape = {})
     };
 
     builder::BaseFileDescription day;
-    day.company = "Quelbar Transport";
-    day.line = "40";
-    day.route = "1";
+    // Moved in whole: assigning literals here trips a false -Wrestrict of GCC 12.
+    day.line = std::string("40");
+    day.route = std::string("1");
     day.date = 20080617;
-    day.timetable_name = "Busy day";
+    day.timetable_name = std::string("Busy day");
     day.default_days = {true, true, true, true, true, false, false};
 
     int distance = 0;

@@ -1,0 +1,70 @@
+// Sorting a busy day's trips (300 trips, 30 stops, 8 beacons) at a module:
+// every sort extrapolates every trip's times to every stop. Also the first
+// extrapolation after a flag change, and balancing every counted trip.
+#include "dbfiles/qdb.h"
+#include "tests/support/BusyDay.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The busy day as loaded from its base file.
+Qdb_handle LoadBusyDay()
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path();
+    dir /= "quelbar-sort-bench-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::string file = (dir / "busy.qdb").string();
+    std::string error;
+    Qdb_handle day = builder::WriteBaseFile(testing_support::BusyDay(), file, &error) ? qdb_load(file.c_str()) : nullptr;
+    std::filesystem::remove_all(dir);
+    if (!day)
+        throw std::runtime_error(error.empty() ? qdb_error_message : error);
+    return day;
+}
+
+void BM_SortAtModule(benchmark::State &state)
+{
+    Qdb_handle day = LoadBusyDay();
+    int module = static_cast<int>(state.range(0));
+    for (auto _ : state)
+        if (qdb_sort_trips(day, module, 6.0) != 0)
+            state.SkipWithError(qdb_error_message);
+    state.SetItemsProcessed(state.iterations() * qdb_nth(day));
+    qdb_close(day);
+}
+BENCHMARK(BM_SortAtModule)->Arg(0)->Arg(15)->Unit(benchmark::kMicrosecond);
+
+// A flag change drops the extrapolated times; the next extrapolated arrival
+// builds them all again.
+void BM_ExtrapolateAfterFlagChange(benchmark::State &state)
+{
+    Qdb_handle day = LoadBusyDay();
+    qdb_sort_trips(day, 0, 6.0);
+    for (auto _ : state) {
+        qdb_set_trip_flag(day, 0, QDB_DONT_USE_TIMES, 0);
+        benchmark::DoNotOptimize(qdb_stop_mate(day, 299, 29));
+    }
+    qdb_close(day);
+}
+BENCHMARK(BM_ExtrapolateAfterFlagChange)->Unit(benchmark::kMicrosecond);
+
+void BM_BalanceEveryCountedTrip(benchmark::State &state)
+{
+    Qdb_handle day = LoadBusyDay();
+    int trips = qdb_nth(day);
+    for (auto _ : state)
+        for (int t = 0; t < trips; ++t)
+            if (qdb_trip_flag(day, t, QDB_VEHICLE_COUNTED_PASSENGERS) == 1)
+                benchmark::DoNotOptimize(qdb_stop_npa(day, t, qdb_trip_nmh(day, t) + 1, 1));
+    state.SetItemsProcessed(state.iterations() * trips);
+    qdb_close(day);
+}
+BENCHMARK(BM_BalanceEveryCountedTrip)->Unit(benchmark::kMicrosecond);
+
+} // namespace
