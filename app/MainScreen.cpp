@@ -151,6 +151,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent) : QMainWindo
     SetHelpContext(this, HELP_MAIN_WINDOW);
     BuildMenus();
     BuildLayout();
+    BuildNavigator();
     resize(1100, 720);
     // Hints of every window come here; F1 is routed from the first painting on.
     qApp->installEventFilter(this);
@@ -349,8 +350,9 @@ void TFormMain::BuildLayout()
 
     GroupBoxLineRoute = Named(new QGroupBox("Lines and routes", PanelSelect), "GroupBoxLineRoute");
     auto *lineRoute = new QVBoxLayout(GroupBoxLineRoute);
+    // Both lists are filled in order by the navigator (names sorted as bytes,
+    // days by date).
     LineRouteListBox = Named(new QListWidget(GroupBoxLineRoute), "LineRouteListBox");
-    LineRouteListBox->setSortingEnabled(true);
     lineRoute->addWidget(LineRouteListBox);
     auto *codes = new QHBoxLayout;
     LabelLine = Named(new QLabel(GroupBoxLineRoute), "LabelLine");
@@ -363,7 +365,6 @@ void TFormMain::BuildLayout()
     GroupBoxAvailableTripData = Named(new QGroupBox("Available trip data", PanelSelect), "GroupBoxAvailableTripData");
     auto *days = new QVBoxLayout(GroupBoxAvailableTripData);
     DayDBaseFileListBox = Named(new QListWidget(GroupBoxAvailableTripData), "DayDBaseFileListBox");
-    DayDBaseFileListBox->setSortingEnabled(true);
     days->addWidget(DayDBaseFileListBox);
     left->addWidget(GroupBoxAvailableTripData, 3);
 
@@ -501,6 +502,7 @@ void TFormMain::FormPaint()
     PageControl->setCurrentWidget(TabSheetTripInfo);
     SetUpGrids();
     ItemTest->setEnabled(IsBuiltForm(FormTest));
+    ConnectSelectionDialogs();
     DirectoryListBoxChange();
 }
 
@@ -520,6 +522,8 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
         return true;
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == LineRouteListBox || watched == DayDBaseFileListBox)
+            ListKeyPressed(static_cast<QListWidget *>(watched));
         if (key->key() != Qt::Key_F1 || !firstPaint_ || !watched->isWidgetType())
             break;
         QString keyword;
@@ -543,6 +547,10 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
+    case QEvent::MouseMove:
+        if (DayDBaseFileListBox && watched == DayDBaseFileListBox->viewport())
+            DayDBaseFileListBoxMouseMove(static_cast<QMouseEvent *>(event)->position().toPoint());
+        break;
     default:
         break;
     }
@@ -800,10 +808,6 @@ void TFormMain::ItemExitClick()
 
 // ---- Hooks, filled in by the other units of this window ----
 
-void TFormMain::DirectoryListBoxChange()
-{
-}
-
 void TFormMain::DayDBaseFileListBoxClick()
 {
 }
@@ -819,4 +823,8 @@ void TFormMain::ScrollBarTripNoChange()
 int TFormMain::ReportDefinitionCount() const
 {
     return 0;
+}
+
+void TFormMain::ItemReportClick()
+{
 }

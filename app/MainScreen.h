@@ -21,10 +21,15 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 class QAction;
 class QActionGroup;
 class QCheckBox;
 class QComboBox;
+class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QListWidget;
@@ -35,6 +40,7 @@ class QTabWidget;
 class QTableWidget;
 class QVBoxLayout;
 class QWidget;
+class TDirectoryListBox;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -108,11 +114,42 @@ public slots:
     void ItemTestClick();
     void ItemExitClick();
 
+    // ---- Selection navigator (MainScreenNavigator.cpp) ----
+public:
+    // Scans the company directory of the directory list (at the first
+    // painting and on every directory change): lists its line routes and
+    // resets the line route, days and day view.
+    void DirectoryListBoxChange();
+    // Chooses the selected line route: its days, stops and calendar.
+    void LineRouteListBoxClick();
+    // The status-bar text for the day-list entry under the mouse.
+    void DayDBaseFileListBoxMouseMove(const QPoint &position);
+    // File > Open: lets the user choose a base file, then OpenBaseFile.
+    void ItemOpenClick();
+    // Selects the company, line route and day of a base file and shows the
+    // day; does nothing when it does not load or lies outside a line route's
+    // directory.
+    void OpenBaseFile(const std::filesystem::path &file);
+    // The Select menu opens: enabling of its items.
+    void ItemSelectClick();
+    // Select > Dates and the days button: the calendar.
+    void ItemDatesClick();
+    // Select > Times and both time buttons: the departure-time popup.
+    void ChangeTimesClick();
+    // A stop item of the First stop or Last stop submenu was chosen.
+    void StopItemClick(QAction *sender);
+    // A stop was chosen in ComboBoxFrom or ComboBoxTo.
+    void ComboBoxStopRangeSelect(QComboBox *sender, int index);
+    // The base file of a day-list entry of the chosen line route, "" when the
+    // entry does not begin with a date.
+    std::string DayFileName(const QString &entry) const;
+public slots:
+    // Sets the window of departure times (seconds, From <= To) and
+    // regenerates the analyses when it changed.
+    void SetTimeRange(int From, int To);
+
     // ---- Hooks of the other units of this window ----
 public:
-    // Selection navigator: scans the company directory of the directory list
-    // (at the first painting and on every directory change).
-    void DirectoryListBoxChange();
     // Day view: loads and shows the selected entry of the day list.
     void DayDBaseFileListBoxClick();
     // Day view: the statistics of the day on display.
@@ -122,11 +159,15 @@ public:
     // File actions: report definitions in the Report menu (the Graph menu's
     // Quality indicators item needs at least one).
     int ReportDefinitionCount() const;
+    // File actions: rebuilds the Report menu for the company directory.
+    void ItemReportClick();
 
     // ---- Components ----
 
     // Menus (a menu's QMenu carries its help context; its menuAction() its name).
     QMenu *ItemFile = nullptr;
+    QAction *ItemOpen = nullptr;
+    QFileDialog *OpenDialog = nullptr; // "Open a Day-DBase file"
     QAction *ItemExitSeparator = nullptr; // the file actions go before it
     QAction *ItemExit = nullptr;
 
@@ -151,7 +192,9 @@ public:
     QAction *ItemErrorLimits = nullptr;
     QAction *ItemAdjustRecordedStopDurationsBy = nullptr;
 
-    QMenu *ItemSelect = nullptr; // filled by the navigator
+    QMenu *ItemSelect = nullptr;
+    QAction *ItemDates = nullptr, *ItemTimes = nullptr, *ItemDriver = nullptr;
+    QMenu *ItemFirstStop = nullptr, *ItemLastStop = nullptr; // one radio item per stop, Tag = stop
 
     QMenu *ItemGraph = nullptr;
     QAction *ItemAvailableData = nullptr, *ItemQualityIndicators = nullptr, *ItemGrossAndNet = nullptr,
@@ -182,7 +225,8 @@ public:
     // Left side, the selection navigator's controls.
     QWidget *PanelSelect = nullptr;
     QGroupBox *GroupBoxCompanyDirectory = nullptr;
-    QVBoxLayout *LayoutDirectoryList = nullptr; // the directory list goes here
+    QVBoxLayout *LayoutDirectoryList = nullptr;
+    TDirectoryListBox *DirectoryListBox = nullptr; // the company directory
     QGroupBox *GroupBoxLineRoute = nullptr;     // "Lines and routes"
     QListWidget *LineRouteListBox = nullptr;
     QLabel *LabelLine = nullptr, *LabelRoute = nullptr;
@@ -214,9 +258,22 @@ private:
     void BuildMenus();
     void BuildLayout();
     void SetUpGrids();
+    // The navigator's menu items, directory list, file dialog and wiring.
+    void BuildNavigator();
+    void ConnectSelectionDialogs();
+    // Empties what shows a chosen line route: labels, stop menus and combo
+    // boxes, the days button; hides the day view and the windows of the day.
+    void ClearRouteControls();
+    void FillStopMenus(const std::vector<std::string> &stopNames);
+    void FillStopCombos();
+    // A key moved the current entry of one of the two lists: its click
+    // handler runs as for a mouse click.
+    void ListKeyPressed(QListWidget *list);
 
     bool firstShow_ = true;      // cleared by the first showing
     bool firstPaint_ = false;    // set by the first painting's set-up
     bool paintSeen_ = false;     // the first painting was seen; its set-up is queued
     int experimentalMode_ = 1;   // EXPERIMENTAL_SHOWN or EXPERIMENTAL_HIDDEN
+    bool fillingStopCombos_ = false; // their selection events are ignored while set
+    QStringList stopNames_;       // names of the chosen line route's stops
 };

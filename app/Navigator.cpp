@@ -1,0 +1,399 @@
+#include "app/Navigator.h"
+
+#include "app/DayTable.h"
+#include "app/SelectionState.h"
+#include "app/TimeText.h"
+#include "graphs/Collector.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Base-file names: "T", the code, "_", year (4), "_", week (2) and weekday
+// (1), ".qdb"; the point stands after BASE_FILE_STEM_LENGTH characters.
+constexpr std::size_t BASE_FILE_STEM_LENGTH = 26;
+constexpr std::string_view BASE_FILE_EXTENSION = ".qdb";
+// A virtual-route file: "T", the code, then this in place of the date.
+constexpr std::string_view VIRTUAL_ROUTE_DATE_PART = "_________";
+// The longest name a stop shows with in the menus.
+constexpr std::size_t STOP_NAME_LENGTH = 31;
+
+std::string TwoDigits(int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return text;
+}
+
+// "T<code>_????_???.qdb": a name the scan tries as a base file of code.
+bool LooksLikeBaseFileOf(std::string_view name, std::string_view code)
+{
+    return name.size() == BASE_FILE_STEM_LENGTH + BASE_FILE_EXTENSION.size() && name[0] == 'T' &&
+           name.substr(1, LINE_ROUTE_CODE_LENGTH) == code && name[17] == '_' && name[22] == '_' &&
+           name.substr(BASE_FILE_STEM_LENGTH) == BASE_FILE_EXTENSION;
+}
+
+// "T<16 characters>_________.qdb": a virtual-route file; code gets the 16.
+bool IsVirtualRouteFileName(std::string_view name, std::string *code)
+{
+    if (name.size() != 1 + LINE_ROUTE_CODE_LENGTH + VIRTUAL_ROUTE_DATE_PART.size() + BASE_FILE_EXTENSION.size() ||
+        name[0] != 'T' || name.substr(1 + LINE_ROUTE_CODE_LENGTH, VIRTUAL_ROUTE_DATE_PART.size()) != VIRTUAL_ROUTE_DATE_PART ||
+        name.substr(name.size() - BASE_FILE_EXTENSION.size()) != BASE_FILE_EXTENSION)
+        return false;
+    if (code)
+        *code = std::string(name.substr(1, LINE_ROUTE_CODE_LENGTH));
+    return true;
+}
+
+// The names in a directory, sorted; none when it cannot be read.
+std::vector<std::string> SortedNames(const fs::path &directory)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    fs::directory_iterator it(directory, fs::directory_options::skip_permission_denied, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The entry of a line route from its first base file that loads; false when none does.
+bool LineRouteEntry(const fs::path &lineRouteDirectory, const std::string &code, std::string &entry)
+{
+    for (const std::string &name : SortedNames(lineRouteDirectory)) {
+        if (!LooksLikeBaseFileOf(name, code))
+            continue;
+        Qdb_handle day = qdb_load((lineRouteDirectory / name).c_str());
+        if (!day)
+            continue;
+        entry = FormatLineRouteEntry(code, day);
+        qdb_close(day);
+        return true;
+    }
+    return false;
+}
+
+std::string ShortNameForEntry(const char *shortName)
+{
+    std::string text = shortName ? shortName : "";
+    if (!text.empty() && text[0] == ' ')
+        text[0] = '_';
+    return text;
+}
+
+std::string StopName(Qdb_handle day, int module)
+{
+    const char *name = qdb_module_name(day, module);
+    std::string text = name ? std::string(name).substr(0, STOP_NAME_LENGTH) : std::string();
+    const std::size_t end = text.find_last_not_of(" \t\r\n\f\v");
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
+// Loads the virtual route code of the company directory and lists the dates
+// of its members on which it has trips. False when it does not load or a
+// member has no from date (with a message); route is then null.
+bool LoadVirtualRouteDays(const fs::path &company, const std::string &code, std::int32_t today, Qdb_handle &route,
+                          std::vector<std::string> &days)
+{
+    // Virtual routes are not part of the trip database yet: no file of the
+    // company is taken for one.
+    (void)company;
+    (void)code;
+    (void)today;
+    (void)days;
+    route = nullptr;
+    return false;
+}
+
+// The failed end of a choice: nothing of the route stays selected.
+LineRouteChoice FailedChoice(bool isVirtual)
+{
+    ResetRouteSelection();
+    LineRouteChoice choice;
+    choice.isVirtual = isVirtual;
+    return choice;
+}
+
+} // namespace
+
+// ---- Company directory ----
+
+bool IsLineRouteDirectoryName(std::string_view name)
+{
+    return name.size() == LINE_ROUTE_CODE_LENGTH && name.find('.') == std::string_view::npos;
+}
+
+std::string FormatLineRouteEntry(std::string_view code, Qdb_handle day)
+{
+    std::string entry(code.substr(0, LINE_CODE_LENGTH));
+    entry += ' ';
+    entry += code.substr(LINE_CODE_LENGTH, LINE_CODE_LENGTH);
+    entry += ' ';
+    const int stops = qdb_nmh(day);
+    entry += ShortNameForEntry(qdb_module_short_name(day, 0));
+    entry += '-';
+    entry += ShortNameForEntry(stops > 0 ? qdb_module_short_name(day, stops - 1) : nullptr);
+    return entry;
+}
+
+std::string LineRouteKey(std::string_view code)
+{
+    std::string key(code.substr(0, LINE_CODE_LENGTH));
+    key += ' ';
+    if (code.size() > LINE_CODE_LENGTH)
+        key += code.substr(LINE_CODE_LENGTH, LINE_CODE_LENGTH);
+    return key;
+}
+
+int FindLastEntryWithPrefix(const std::vector<std::string> &entries, std::string_view prefix)
+{
+    for (std::size_t i = entries.size(); i-- > 0;)
+        if (std::string_view(entries[i]).substr(0, prefix.size()) == prefix)
+            return static_cast<int>(i);
+    return -1;
+}
+
+CompanyScan ScanCompanyDirectory(const fs::path &company)
+{
+    CompanyScan scan;
+    const std::vector<std::string> names = SortedNames(company);
+    for (const std::string &name : names) {
+        if (name.size() > LINE_ROUTE_CODE_LENGTH)
+            continue;
+        scan.namesCounted++;
+        std::error_code error;
+        if (!IsLineRouteDirectoryName(name) || !fs::is_directory(company / name, error))
+            continue;
+        std::string entry;
+        if (LineRouteEntry(company / name, name, entry))
+            scan.entries.push_back(entry);
+    }
+    for (const std::string &name : names) {
+        std::string code;
+        std::error_code error;
+        if (!IsVirtualRouteFileName(name, &code) || !fs::is_regular_file(company / name, error))
+            continue;
+        Qdb_handle route = qdb_load((company / name).c_str());
+        if (!route)
+            continue;
+        scan.entries.push_back(FormatLineRouteEntry(code, route));
+        qdb_close(route);
+    }
+    std::sort(scan.entries.begin(), scan.entries.end());
+    return scan;
+}
+
+// ---- Day list ----
+
+std::string DayListEntry(std::int32_t date)
+{
+    int year = 0, week = 0, weekday = 0;
+    qdb_date_to_week(date, &year, &week, &weekday);
+    std::string entry = IntToDate(DATE_AS_YYYYMMDD, date);
+    entry += ", week ";
+    entry += TwoDigits(week);
+    entry += ", ";
+    entry += std::string_view(DayNames[std::clamp(weekday, 0, 6)]).substr(0, 3);
+    return entry;
+}
+
+std::vector<std::string> LineRouteDayEntries(const fs::path &lineRouteDirectory, std::string_view code)
+{
+    std::vector<std::string> entries;
+    if (code.size() != LINE_ROUTE_CODE_LENGTH)
+        return entries;
+    const std::string line(code.substr(0, LINE_CODE_LENGTH));
+    const std::string route(code.substr(LINE_CODE_LENGTH));
+    for (const std::string &name : SortedNames(lineRouteDirectory)) {
+        if (name.size() != BASE_FILE_STEM_LENGTH + BASE_FILE_EXTENSION.size() || name[0] != 'T' ||
+            name.compare(1, LINE_ROUTE_CODE_LENGTH, code) != 0 || name[1 + LINE_ROUTE_CODE_LENGTH] != '_' ||
+            name.find('.') != BASE_FILE_STEM_LENGTH || name.substr(BASE_FILE_STEM_LENGTH) != BASE_FILE_EXTENSION)
+            continue;
+        const int date = qdb_filename_to_date(name.c_str());
+        if (date < 0)
+            continue;
+        // A week the year does not have (week 53 of a 52-week year) reads as a
+        // date of the next year, whose entry would lead to another file.
+        const char *expected = qdb_filename("", line.c_str(), route.c_str(), date);
+        if (!expected || fs::path(expected).filename().string() != name)
+            continue;
+        entries.push_back(DayListEntry(date));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::string DayFileName(std::string_view entry)
+{
+    const std::int32_t date = DateToInt(DATE_AS_YYYYMMDD, entry, true);
+    if (date < 0)
+        return "";
+    const char *file = qdb_filename(LineRouteDirectory.c_str(), LineCode.c_str(), RouteCode.c_str(), date);
+    return file ? file : "";
+}
+
+std::string DayEntryStatusText(std::string_view entry)
+{
+    const std::int32_t date = DateToInt(DATE_AS_YYYYMMDD, entry, true);
+    const std::string file = DayFileName(entry);
+    if (date < 0 || file.empty())
+        return "";
+    int year = 0, week = 0, weekday = 0;
+    qdb_date_to_week(date, &year, &week, &weekday);
+    std::string text = "Data for ";
+    text += entry;
+    text += " (";
+    text += DayNames[std::clamp(weekday, 0, 6)];
+    text += " week ";
+    text += TwoDigits(week);
+    text += ") is stored in file ";
+    text += fs::path(file).filename().string();
+    return text;
+}
+
+// ---- Virtual routes ----
+
+std::int32_t NextCalendarDate(std::int32_t date)
+{
+    std::int32_t year = date / 10000, month = date / 100 % 100, day = date % 100;
+    static constexpr int DAYS_IN_MONTH[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int monthDays = month == 2 && leap ? 29 : DAYS_IN_MONTH[std::clamp(month, 1, 12) - 1];
+    if (++day > monthDays) {
+        day = 1;
+        if (++month > 12) {
+            month = 1;
+            year++;
+        }
+    }
+    return year * 10000 + month * 100 + day;
+}
+
+std::int32_t TodayDate()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local))
+        return 0;
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+// ---- Choosing a line route ----
+
+void CloseCurrentBaseFile()
+{
+    if (CurrentBaseFile)
+        qdb_close(CurrentBaseFile);
+    CurrentBaseFile = nullptr;
+}
+
+void ResetRouteSelection()
+{
+    CloseCurrentBaseFile();
+    LineRouteDirectory.clear();
+    LineCode.clear();
+    RouteCode.clear();
+    StopCount = 0;
+    RouteDate = 0;
+    FirstStopIndex = 0;
+    LastStopIndex = 0;
+}
+
+LineRouteChoice ChooseLineRoute(const fs::path &company, std::string_view entry, std::int32_t today)
+{
+    CloseCurrentBaseFile();
+    if (entry.size() < LINE_ROUTE_KEY_LENGTH)
+        return FailedChoice(false);
+    std::string code(entry.substr(0, LINE_CODE_LENGTH));
+    code += entry.substr(LINE_CODE_LENGTH + 1, LINE_CODE_LENGTH);
+    LineRouteDirectory = company / code;
+
+    LineRouteChoice choice;
+    Qdb_handle virtualRoute = nullptr;
+    std::error_code error;
+    if (fs::is_directory(LineRouteDirectory, error)) {
+        choice.days = LineRouteDayEntries(LineRouteDirectory, code);
+    } else {
+        choice.isVirtual = true;
+        if (!LoadVirtualRouteDays(company, code, today, virtualRoute, choice.days))
+            return FailedChoice(true);
+    }
+    if (choice.days.empty()) {
+        if (virtualRoute)
+            qdb_close(virtualRoute);
+        return FailedChoice(choice.isVirtual);
+    }
+
+    LineCode = std::string(entry.substr(0, LINE_CODE_LENGTH));
+    RouteCode = std::string(entry.substr(LINE_CODE_LENGTH + 1, LINE_CODE_LENGTH));
+    Qdb_handle reference = virtualRoute;
+    for (std::size_t i = 0; !reference && i < choice.days.size(); i++) {
+        const std::string file = DayFileName(choice.days[i]);
+        if (!file.empty())
+            reference = QDB_load_and_sort(file.c_str());
+    }
+    const int stops = reference ? qdb_nmh(reference) : -1;
+    if (stops <= 0) {
+        if (reference)
+            qdb_close(reference);
+        return FailedChoice(choice.isVirtual);
+    }
+
+    const char *lineId = qdb_line_ID(reference);
+    const char *routeId = qdb_route_ID(reference);
+    choice.lineId = lineId ? lineId : "";
+    choice.routeId = routeId ? routeId : "";
+    StopCount = stops;
+    RouteDate = qdb_date(reference);
+    for (int m = 0; m < stops; m++)
+        choice.stopNames.push_back(StopName(reference, m));
+    FirstStopIndex = 0;
+    LastStopIndex = StopCount - 1;
+    if (virtualRoute)
+        CurrentBaseFile = virtualRoute;
+    else
+        qdb_close(reference);
+    choice.chosen = true;
+    return choice;
+}
+
+// ---- Stop range ----
+
+std::vector<bool> LastStopItemsEnabled(std::int32_t count, std::int32_t first)
+{
+    std::vector<bool> enabled(static_cast<std::size_t>(std::max(count, 0)));
+    for (std::int32_t m = 0; m < count; m++)
+        enabled[static_cast<std::size_t>(m)] = m > first;
+    return enabled;
+}
+
+std::vector<bool> FirstStopItemsEnabled(std::int32_t count, std::int32_t last)
+{
+    std::vector<bool> enabled(static_cast<std::size_t>(std::max(count, 0)));
+    for (std::int32_t m = 0; m < count; m++)
+        enabled[static_cast<std::size_t>(m)] = m < last;
+    return enabled;
+}
+
+StopCombos StopCombosFor(std::int32_t count, std::int32_t first, std::int32_t last)
+{
+    StopCombos combos;
+    combos.fromFirst = 0;
+    combos.fromCount = std::max(last, 0);
+    combos.fromIndex = first;
+    combos.toFirst = first + 1;
+    combos.toCount = std::max(count - first - 1, 0);
+    combos.toIndex = last - first - 1;
+    return combos;
+}
+
+std::int32_t LastStopItemOfCombo(std::int32_t lastItems, std::int32_t comboEntries, std::int32_t index)
+{
+    return lastItems - comboEntries + index;
+}
