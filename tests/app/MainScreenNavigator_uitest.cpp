@@ -1,0 +1,538 @@
+// The selection navigator in the main window on the offscreen platform: the
+// directory list and the scan, choosing a line route (day list, calendar,
+// stops), the stop submenus and combo boxes, a failed choice, the Select
+// menu, the days button, the departure times, the status text of a day and
+// File > Open, on generated and builder-made company directories.
+#include "NavigatorTestSupport.h"
+
+#include "app/Calendar.h"
+#include "app/DayTable.h"
+#include "app/DirectoryListBox.h"
+#include "app/Globals.h"
+#include "app/MainScreen.h"
+#include "app/MainShell.h"
+#include "app/Navigator.h"
+#include "app/Screen.h"
+#include "app/TimeText.h"
+#include "app/Times.h"
+#include "graphs/Collector.h"
+#include "platform/HelpTags.h"
+#include "platform/QtSettingsStore.h"
+#include "support/MessageRecorder.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace navigatortest;
+using testing_support::MessageRecorder;
+using testing_support::ProgramAborted;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QStringList Texts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); row++)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+QStringList Texts(const QComboBox *combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); i++)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+std::vector<bool> Enabled(const QMenu *menu)
+{
+    std::vector<bool> enabled;
+    for (const QAction *item : menu->actions())
+        enabled.push_back(item->isEnabled());
+    return enabled;
+}
+
+std::vector<bool> Checked(const QMenu *menu)
+{
+    std::vector<bool> checked;
+    for (const QAction *item : menu->actions())
+        checked.push_back(item->isChecked());
+    return checked;
+}
+
+// Counts the show events of the windows (regeneration hides and shows them).
+class ShowCounter : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            shown++;
+        return false;
+    }
+    int shown = 0;
+};
+
+// The program's windows with the main window shown and through its first
+// painting, and a company directory to point it at.
+class NavigatorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSettings();
+        ResetSelectionState();
+        ReleaseDayTable();
+        HideWrongFileNameWarning = false;
+        OpenProgramSettings()->settings().clear();
+        CreateForms({"quelbar"});
+        FormMain->show();
+        FormMain->FormPaint();
+    }
+    void TearDown() override
+    {
+        DestroyForms();
+        CloseCurrentBaseFile();
+        ResetSettings();
+        ResetSelectionState();
+        ReleaseDayTable();
+        HideWrongFileNameWarning = false;
+        OpenProgramSettings()->settings().clear();
+    }
+
+    // The generated company, listed in the main window.
+    sample::Plan OpenSample(bool damaged = false)
+    {
+        options = SampleOptions(dir / "company", damaged);
+        MakeSample(options);
+        FormMain->DirectoryListBox->SetDirectory(options.out);
+        return sample::PlanCompany(options);
+    }
+
+    std::vector<std::string> PlannedDays(const sample::Plan &plan, int route) const
+    {
+        std::vector<std::string> days;
+        for (const sample::PlannedDay &day : plan.days)
+            if (day.route == route)
+                days.push_back(DayListEntry(day.date));
+        return days;
+    }
+
+    // Chooses the line route whose entry begins with the key of code.
+    void Choose(const std::string &code)
+    {
+        QListWidget *list = FormMain->LineRouteListBox;
+        const QList<QListWidgetItem *> found =
+            list->findItems(QString::fromStdString(LineRouteKey(code)), Qt::MatchStartsWith);
+        ASSERT_EQ(found.size(), 1) << code;
+        list->setCurrentItem(found.front());
+        FormMain->LineRouteListBoxClick();
+    }
+
+    TempDir dir;
+    sample::Options options;
+};
+
+// ---- Company directory ----
+
+TEST_F(NavigatorWindowTest, DirectoryListStartsAtTheWorkingDirectoryAndMovesOnActivation)
+{
+    EXPECT_EQ(FormMain->DirectoryListBox->Directory(), fs::current_path());
+    EXPECT_EQ(CompanyDirectory, fs::current_path()) << "scanned at the first painting";
+
+    fs::create_directories(dir / "sub" / "inner");
+    FormMain->DirectoryListBox->SetDirectory(dir / "sub");
+    EXPECT_EQ(CompanyDirectory, dir / "sub");
+    QListWidget *list = FormMain->DirectoryListBox;
+    QListWidgetItem *inner = list->item(list->count() - 1);
+    EXPECT_EQ(inner->text().trimmed(), "inner");
+    EXPECT_EQ(TDirectoryListBox::LinePath(list->currentItem()), dir / "sub");
+
+    emit list->itemActivated(inner);
+    EXPECT_EQ(FormMain->DirectoryListBox->Directory(), dir / "sub" / "inner");
+    EXPECT_EQ(CompanyDirectory, dir / "sub" / "inner") << "a move runs the scan";
+}
+
+TEST_F(NavigatorWindowTest, ScanOfAGeneratedCompanyListsItsLineRoutes)
+{
+    const sample::Plan plan = OpenSample();
+    EXPECT_EQ(CompanyDirectory, fs::path(options.out));
+    const CompanyScan scan = ScanCompanyDirectory(options.out);
+    ASSERT_EQ(scan.entries.size(), plan.routes.size());
+    QStringList expected;
+    for (const std::string &entry : scan.entries)
+        expected << QString::fromStdString(entry);
+    EXPECT_EQ(Texts(FormMain->LineRouteListBox), expected);
+    EXPECT_EQ(FormMain->LineRouteListBox->statusTip(), "Select line and route");
+    EXPECT_TRUE(FormMain->ItemReport->menuAction()->isEnabled());
+    EXPECT_EQ(FormMain->DayDBaseFileListBox->count(), 0);
+    EXPECT_FALSE(FormMain->BitBtnDaysSelected->isEnabled());
+    EXPECT_EQ(FormMain->BitBtnDaysSelected->text(), "No days selected");
+
+    // A directory without line routes: empty list, no hint, no reports.
+    FormMain->DirectoryListBox->SetDirectory(dir.path());
+    EXPECT_EQ(FormMain->LineRouteListBox->count(), 0);
+    EXPECT_EQ(FormMain->LineRouteListBox->statusTip(), "");
+    EXPECT_FALSE(FormMain->ItemReport->menuAction()->isEnabled());
+}
+
+TEST_F(NavigatorWindowTest, ALineRouteDirectoryChosenShowsItsCompanyWithTheRouteSelected)
+{
+    const sample::Plan plan = OpenSample();
+    const sample::LineRoute &route = plan.routes.back();
+    FormMain->DirectoryListBox->SetDirectory(fs::path(options.out) / route.directory);
+
+    EXPECT_EQ(FormMain->DirectoryListBox->Directory(), fs::path(options.out));
+    EXPECT_EQ(CompanyDirectory, fs::path(options.out));
+    ASSERT_NE(FormMain->LineRouteListBox->currentItem(), nullptr);
+    EXPECT_TRUE(FormMain->LineRouteListBox->currentItem()->text().startsWith(
+        QString::fromStdString(LineRouteKey(route.directory))));
+    // Selected only: the line route is not chosen.
+    EXPECT_EQ(FormMain->DayDBaseFileListBox->count(), 0);
+    EXPECT_EQ(LineCode, "");
+}
+
+// ---- Line-route choice ----
+
+TEST_F(NavigatorWindowTest, ChoosingARouteFillsTheDayListTheCalendarAndTheStops)
+{
+    const sample::Plan plan = OpenSample();
+    const sample::LineRoute &route = plan.routes.front();
+    Choose(route.directory);
+
+    QStringList days;
+    for (const std::string &day : PlannedDays(plan, route.index))
+        days << QString::fromStdString(day);
+    EXPECT_EQ(Texts(FormMain->DayDBaseFileListBox), days);
+    EXPECT_EQ(FirstYear, 2020);
+    EXPECT_EQ(LastYear, 2020);
+    EXPECT_EQ(DaysSelectedText, "0 days selected");
+    EXPECT_EQ(FormMain->BitBtnDaysSelected->text(), "0 days selected");
+    EXPECT_TRUE(FormMain->BitBtnDaysSelected->isEnabled());
+    EXPECT_TRUE(RegraphTrajectoryOnly) << "no day selected yet";
+
+    EXPECT_EQ(FormMain->LabelLine->text().toStdString(), route.line);
+    EXPECT_EQ(FormMain->LabelRoute->text().toStdString(), route.route);
+    const int stops = static_cast<int>(route.modules.size());
+    EXPECT_EQ(StopCount, stops);
+    EXPECT_EQ(LineCode + RouteCode, route.directory);
+    ASSERT_EQ(FormMain->ItemFirstStop->actions().size(), stops);
+    ASSERT_EQ(FormMain->ItemLastStop->actions().size(), stops);
+    for (int m = 0; m < stops; m++) {
+        const QAction *item = FormMain->ItemLastStop->actions()[m];
+        EXPECT_EQ(item->text().toStdString(), route.modules[std::size_t(m)].name);
+        EXPECT_EQ(item->data().toInt(), m);
+        EXPECT_EQ(HelpContextOf(item), 55);
+    }
+    std::vector<bool> allButLast(std::size_t(stops), true), allButFirst(std::size_t(stops), true);
+    allButLast.back() = false;
+    allButFirst.front() = false;
+    EXPECT_EQ(Enabled(FormMain->ItemFirstStop), allButLast);
+    EXPECT_EQ(Enabled(FormMain->ItemLastStop), allButFirst);
+    std::vector<bool> first(std::size_t(stops), false), last(std::size_t(stops), false);
+    first.front() = true;
+    last.back() = true;
+    EXPECT_EQ(Checked(FormMain->ItemFirstStop), first);
+    EXPECT_EQ(Checked(FormMain->ItemLastStop), last);
+    EXPECT_EQ(FormMain->ComboBoxFrom->count(), stops - 1);
+    EXPECT_EQ(FormMain->ComboBoxFrom->currentIndex(), 0);
+    EXPECT_EQ(FormMain->ComboBoxTo->count(), stops - 1);
+    EXPECT_EQ(FormMain->ComboBoxTo->currentIndex(), stops - 2);
+
+    // A day selected in the calendar survives the choice of a route with
+    // days in the same year; the days button says so.
+    int year = 0, week = 0, weekday = 0;
+    qdb_date_to_week(options.from, &year, &week, &weekday);
+    SelectDay(year, week, weekday);
+    Choose(plan.routes.back().directory);
+    EXPECT_EQ(IsDaySelected(year, week, weekday), 1);
+    EXPECT_EQ(FormMain->BitBtnDaysSelected->text(), "1 day selected: 2020/12/01");
+    EXPECT_FALSE(RegraphTrajectoryOnly);
+    EXPECT_EQ(StopCount, static_cast<int>(plan.routes.back().modules.size()));
+}
+
+TEST_F(NavigatorWindowTest, DamagedFirstDaysLeaveAUsableRoute)
+{
+    const sample::Plan plan = OpenSample(true);
+    const sample::LineRoute &route = plan.routes.front();
+    // No box: the damaged days are skipped while scanning and choosing.
+    Choose(route.directory);
+    EXPECT_EQ(FormMain->DayDBaseFileListBox->count(), static_cast<int>(PlannedDays(plan, route.index).size()) + 4);
+    EXPECT_TRUE(FormMain->BitBtnDaysSelected->isEnabled());
+    EXPECT_EQ(FormMain->ItemFirstStop->actions().size(), static_cast<int>(route.modules.size()));
+    EXPECT_EQ(FormMain->LabelLine->text().toStdString(), route.line);
+}
+
+TEST_F(NavigatorWindowTest, AFailedChoiceResetsTheWholeSelection)
+{
+    const sample::Plan plan = OpenSample();
+    Choose(plan.routes.front().directory);
+    int year = 0, week = 0, weekday = 0;
+    qdb_date_to_week(options.from, &year, &week, &weekday);
+    SelectDay(year, week, weekday);
+    FormMain->StopItemClick(FormMain->ItemFirstStop->actions()[2]);
+    FormMain->PageControl->setVisible(true);
+
+    // The other route's files are damaged after the scan listed it.
+    const fs::path other = fs::path(options.out) / plan.routes.back().directory;
+    for (const fs::directory_entry &file : fs::directory_iterator(other))
+        ASSERT_TRUE(WriteFileBytes(file.path(), "damaged"));
+    Choose(plan.routes.back().directory);
+
+    EXPECT_EQ(FormMain->DayDBaseFileListBox->count(), 0);
+    EXPECT_EQ(FormMain->LabelLine->text(), "");
+    EXPECT_EQ(FormMain->LabelRoute->text(), "");
+    EXPECT_TRUE(FormMain->ItemFirstStop->actions().isEmpty());
+    EXPECT_TRUE(FormMain->ItemLastStop->actions().isEmpty());
+    EXPECT_EQ(FormMain->ComboBoxFrom->count(), 0);
+    EXPECT_EQ(FormMain->ComboBoxTo->count(), 0);
+    EXPECT_FALSE(FormMain->BitBtnDaysSelected->isEnabled());
+    EXPECT_EQ(FormMain->BitBtnDaysSelected->text(), "No days selected");
+    EXPECT_FALSE(FormMain->PageControl->isVisible());
+    EXPECT_EQ(FormMain->GroupBoxDayDBaseFile->title(), "No base-file selected");
+    EXPECT_EQ(IsDaySelected(year, week, weekday), 0) << "the calendar is empty";
+    EXPECT_EQ(FirstYear, 0);
+    EXPECT_EQ(DaysSelectedText, "0 days selected");
+    EXPECT_EQ(LineCode, "");
+    EXPECT_EQ(RouteCode, "");
+    EXPECT_TRUE(LineRouteDirectory.empty());
+    EXPECT_EQ(StopCount, 0);
+    EXPECT_EQ(FirstStopIndex, 0);
+    EXPECT_EQ(LastStopIndex, 0);
+    EXPECT_EQ(CurrentBaseFile, nullptr);
+
+    // The state is usable: the Select menu and the days button know there is
+    // nothing, and the first route can be chosen again.
+    FormMain->ItemSelectClick();
+    EXPECT_FALSE(FormMain->ItemDates->isEnabled());
+    FormMain->ItemDatesClick();
+    EXPECT_FALSE(DataViewed);
+    Choose(plan.routes.front().directory);
+    EXPECT_EQ(StopCount, static_cast<int>(plan.routes.front().modules.size()));
+    EXPECT_TRUE(FormMain->BitBtnDaysSelected->isEnabled());
+}
+
+// ---- Stops ----
+
+TEST_F(NavigatorWindowTest, StopSubmenusAndComboBoxesFollowTheChosenRange)
+{
+    std::vector<std::string> shortNames = ShortNames(10);
+    builder::BaseFileDescription day = RouteDay("12", "1", 20120620, shortNames);
+    day.modules[5].name = "Market & Hall";
+    WriteDay(dir.path(), day);
+    FormMain->DirectoryListBox->SetDirectory(dir.path());
+    Choose("______12_______1");
+    QStringList names;
+    for (const builder::ModuleDescription &module : day.modules)
+        names << QString::fromStdString(module.name);
+
+    // First stop 3 of 10: last-stop items 0..3 disabled, ComboBoxTo lists 4..9.
+    FormMain->ItemFirstStop->actions()[3]->trigger();
+    EXPECT_EQ(FirstStopIndex, 3);
+    EXPECT_EQ(Enabled(FormMain->ItemLastStop),
+              (std::vector<bool>{false, false, false, false, true, true, true, true, true, true}));
+    EXPECT_EQ(Checked(FormMain->ItemFirstStop),
+              (std::vector<bool>{false, false, false, true, false, false, false, false, false, false}));
+    EXPECT_EQ(Texts(FormMain->ComboBoxTo), names.mid(4));
+    EXPECT_EQ(FormMain->ComboBoxTo->currentIndex(), 5);
+    EXPECT_EQ(FormMain->ComboBoxFrom->currentIndex(), 3);
+
+    // Then last stop 7 in ComboBoxTo (its entry 3): ComboBoxFrom lists 0..6,
+    // ComboBoxTo selects index 3.
+    FormMain->ComboBoxStopRangeSelect(FormMain->ComboBoxTo, 3);
+    EXPECT_EQ(LastStopIndex, 7);
+    EXPECT_EQ(Texts(FormMain->ComboBoxFrom), names.mid(0, 7));
+    EXPECT_EQ(FormMain->ComboBoxTo->currentIndex(), 3);
+    EXPECT_EQ(Enabled(FormMain->ItemFirstStop),
+              (std::vector<bool>{true, true, true, true, true, true, true, false, false, false}));
+    EXPECT_TRUE(FormMain->ItemLastStop->actions()[7]->isChecked());
+    EXPECT_FALSE(FormMain->ItemLastStop->actions()[9]->isChecked());
+
+    // A name with "&" shows it in both places.
+    EXPECT_EQ(FormMain->ComboBoxFrom->itemText(5), "Market & Hall");
+    EXPECT_EQ(FormMain->ItemFirstStop->actions()[5]->text(), "Market && Hall");
+
+    // ComboBoxFrom's entry i is the first-stop item i.
+    FormMain->ComboBoxStopRangeSelect(FormMain->ComboBoxFrom, 1);
+    EXPECT_EQ(FirstStopIndex, 1);
+    EXPECT_EQ(LastStopIndex, 7);
+    EXPECT_EQ(Texts(FormMain->ComboBoxTo), names.mid(2));
+    EXPECT_EQ(FormMain->ComboBoxTo->currentIndex(), 5);
+}
+
+// ---- Select menu, days and departure times ----
+
+TEST_F(NavigatorWindowTest, SelectMenuAndDaysButtonNeedADayList)
+{
+    FormMain->BitBtnDaysSelected->setText("stale");
+    FormMain->ItemSelectClick();
+    EXPECT_FALSE(FormMain->ItemDates->isEnabled());
+    EXPECT_FALSE(FormMain->ItemFirstStop->menuAction()->isEnabled());
+    EXPECT_FALSE(FormMain->ItemLastStop->menuAction()->isEnabled());
+    EXPECT_FALSE(FormMain->ItemDriver->isEnabled());
+    EXPECT_EQ(FormMain->BitBtnDaysSelected->text(), "No days selected");
+    FormMain->ItemDatesClick();
+    EXPECT_FALSE(FormCalendar->isVisible());
+    EXPECT_FALSE(DataViewed) << "the calendar did not open";
+
+    const sample::Plan plan = OpenSample();
+    Choose(plan.routes.front().directory);
+    FormMain->ItemSelectClick();
+    EXPECT_TRUE(FormMain->ItemDates->isEnabled());
+    EXPECT_TRUE(FormMain->ItemFirstStop->menuAction()->isEnabled());
+    EXPECT_FALSE(FormMain->ItemDriver->isEnabled());
+
+    // The calendar opens; a day chosen there shows on the days button.
+    int year = 0, week = 0, weekday = 0;
+    qdb_date_to_week(20201202, &year, &week, &weekday);
+    QTimer::singleShot(0, FormCalendar, [year, week, weekday] {
+        SelectDay(year, week, weekday);
+        QTest::mouseClick(FormCalendar->BitBtnDone(), Qt::LeftButton);
+    });
+    QTimer::singleShot(5000, FormCalendar, &QDialog::reject); // never blocks the test run
+    FormMain->BitBtnDaysSelected->click();
+    EXPECT_FALSE(FormCalendar->isVisible());
+    EXPECT_EQ(FormMain->BitBtnDaysSelected->text(), "1 day selected: 2020/12/02");
+    EXPECT_TRUE(DataViewed);
+    EXPECT_FALSE(RegraphTrajectoryOnly);
+}
+
+TEST_F(NavigatorWindowTest, DepartureTimesComeFromTheTimesPopup)
+{
+    // OK in the popup sets the window.
+    QTimer::singleShot(0, FormTimes, [] {
+        FormTimes->EditEarliest()->setText("7:05");
+        FormTimes->EditLatest()->setText("09:30");
+        QTest::mouseClick(FormTimes->BitBtnOK(), Qt::LeftButton);
+    });
+    QTimer::singleShot(5000, FormTimes, &QDialog::reject);
+    FormMain->BitBtnLatestTime->click();
+    EXPECT_EQ(EarliestDeparture, 25500);
+    EXPECT_EQ(LatestDeparture, 34200);
+    EXPECT_EQ(FormMain->BitBtnEarliestTime->text(), "07:05");
+    EXPECT_EQ(FormMain->BitBtnLatestTime->text(), "09:30");
+
+    FormMain->SetTimeRange(23415, 108000);
+    EXPECT_EQ(FormMain->BitBtnEarliestTime->text(), "06:30:15");
+    EXPECT_EQ(FormMain->BitBtnLatestTime->text(), "30:00");
+
+    // Only a changed window regenerates the analyses.
+    ShowCounter counter;
+    FormDelays->show();
+    FormDelays->installEventFilter(&counter);
+    FormMain->SetTimeRange(23415, 108000);
+    EXPECT_EQ(counter.shown, 0);
+    FormMain->SetTimeRange(0, 108000);
+    EXPECT_EQ(counter.shown, 1);
+    FormDelays->removeEventFilter(&counter);
+
+    // From > To is the caller's error.
+    MessageRecorder recorder;
+    EXPECT_THROW(FormMain->SetTimeRange(200, 100), ProgramAborted);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_NE(recorder.boxes()[0].text.find("expression From <= To"), std::string::npos);
+    EXPECT_EQ(EarliestDeparture, 0);
+}
+
+// ---- Day list ----
+
+TEST_F(NavigatorWindowTest, MouseOverADayTellsWhereItIsStored)
+{
+    WriteDay(dir.path(), RouteDay("12", "1", 20120620, ShortNames(3)));
+    FormMain->DirectoryListBox->SetDirectory(dir.path());
+    Choose("______12_______1");
+    QListWidget *list = FormMain->DayDBaseFileListBox;
+    ASSERT_EQ(list->count(), 1);
+    list->resize(300, 200);
+
+    QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(FormMain->StatusBarPanel0->text(), "Data for 2012/06/20, week 25, Wed (Wednesday week 25) is stored in "
+                                                 "file T______12_______1_2012_252.qdb");
+    FormMain->DayDBaseFileListBoxMouseMove(QPoint(5, 190));
+    EXPECT_EQ(FormMain->StatusBarPanel0->text(), "") << "below the last entry";
+    EXPECT_EQ(FormMain->DayFileName("2012/06/20, week 25, Wed"),
+              (dir.path() / "______12_______1" / "T______12_______1_2012_252.qdb").string());
+}
+
+// ---- File > Open ----
+
+TEST_F(NavigatorWindowTest, OpeningABaseFileSelectsItsRouteAndDay)
+{
+    const sample::Plan plan = OpenSample();
+    const sample::LineRoute &route = plan.routes.back();
+    const std::vector<std::string> days = PlannedDays(plan, route.index);
+    const std::int32_t date = DateToInt(DATE_AS_YYYYMMDD, days[2], true);
+    const fs::path file =
+        qdb_filename((fs::path(options.out) / route.directory).c_str(), route.line.c_str(), route.route.c_str(), date);
+    FormMain->DirectoryListBox->SetDirectory(dir.path());
+
+    // Through the dialog, as the user does it.
+    FormMain->OpenDialog->setDirectory(dir.path().c_str());
+    QTimer::singleShot(0, FormMain->OpenDialog, [file] {
+        FormMain->OpenDialog->selectFile(QString::fromStdString(file.string()));
+        static_cast<QDialog *>(FormMain->OpenDialog)->accept();
+    });
+    QTimer::singleShot(5000, FormMain->OpenDialog, &QDialog::reject);
+    FormMain->ItemOpen->trigger();
+
+    EXPECT_EQ(FormMain->DirectoryListBox->Directory(), fs::path(options.out));
+    ASSERT_NE(FormMain->LineRouteListBox->currentItem(), nullptr);
+    EXPECT_TRUE(FormMain->LineRouteListBox->currentItem()->text().startsWith(
+        QString::fromStdString(LineRouteKey(route.directory))));
+    EXPECT_EQ(LineCode + RouteCode, route.directory);
+    ASSERT_NE(FormMain->DayDBaseFileListBox->currentItem(), nullptr);
+    EXPECT_EQ(FormMain->DayDBaseFileListBox->currentItem()->text().toStdString(), days[2]);
+    EXPECT_TRUE(FormMain->DayDBaseFileListBox->currentItem()->isSelected());
+
+    // Again from within the same company, a relative path for another route.
+    const sample::LineRoute &first = plan.routes.front();
+    const std::vector<std::string> firstDays = PlannedDays(plan, first.index);
+    const std::int32_t firstDate = DateToInt(DATE_AS_YYYYMMDD, firstDays[0], true);
+    const fs::path relative = fs::path(qdb_filename((fs::path(options.out) / first.directory).c_str(),
+                                                    first.line.c_str(), first.route.c_str(), firstDate))
+                                  .lexically_relative(fs::current_path());
+    FormMain->OpenBaseFile(relative);
+    EXPECT_EQ(LineCode + RouteCode, first.directory);
+    EXPECT_EQ(FormMain->DayDBaseFileListBox->currentItem()->text().toStdString(), firstDays[0]);
+}
+
+TEST_F(NavigatorWindowTest, OpeningAFileOutsideTheLayoutChangesNothing)
+{
+    WriteDay(dir.path(), RouteDay("12", "1", 20120620, ShortNames(3)));
+    const builder::BaseFileDescription day = RouteDay("12", "1", 20120620, ShortNames(3));
+    const fs::path file = DayFile(dir.path(), day);
+    const fs::path elsewhere = dir / "company" / "not-a-route" / file.filename();
+    WriteDayTo(day, elsewhere);
+    const fs::path damaged = dir / "______12_______1" / "T______12_______1_2012_253.qdb";
+    ASSERT_TRUE(WriteFileBytes(damaged, "damaged"));
+    const fs::path before = FormMain->DirectoryListBox->Directory();
+
+    for (const fs::path &path : {elsewhere, damaged, dir / "missing.qdb"}) {
+        SCOPED_TRACE(path.string());
+        FormMain->OpenBaseFile(path);
+        EXPECT_EQ(FormMain->DirectoryListBox->Directory(), before);
+        EXPECT_EQ(LineCode, "");
+    }
+}
+
+} // namespace
