@@ -312,24 +312,28 @@ bool AddField(Db_handle db, const Path *parent, const Field &field, std::string 
     return true;
 }
 
-bool SetValues(Db_handle db, const Path &path, const Field &field, Elements &elements, std::string *error)
+// Path grows and shrinks as the walk goes down and up: one vector for the
+// whole tree, not a copy per value.
+bool SetValues(Db_handle db, Path &path, const Field &field, Elements &elements, std::string *error)
 {
     if (field.kind == DB_ARRAY) {
         for (int32_t e = 0; e < field.count; ++e) {
-            Path at = path;
-            at.push_back(e);
+            path.push_back(e);
             elements.push_back(e);
-            if (!SetValues(db, at, field.members.front(), elements, error))
-                return false;
+            bool set = SetValues(db, path, field.members.front(), elements, error);
             elements.pop_back();
+            path.pop_back();
+            if (!set)
+                return false;
         }
         return true;
     }
     if (field.kind == DB_STRUCTURE || DB_KIND(field.kind) == DB_BITVECTOR) {
         for (size_t i = 0; i < field.members.size(); ++i) {
-            Path member = path;
-            member.push_back(static_cast<int32_t>(i));
-            if (!SetValues(db, member, field.members[i], elements, error))
+            path.push_back(static_cast<int32_t>(i));
+            bool set = SetValues(db, path, field.members[i], elements, error);
+            path.pop_back();
+            if (!set)
                 return false;
         }
         return true;
@@ -363,7 +367,8 @@ Db_handle BuildBaseFile(const BaseFileDescription &description, std::string *err
         return nullptr;
     }
     Elements elements;
-    if (!AddField(db, nullptr, base, error) || !SetValues(db, Path{}, base, elements, error)) {
+    Path path;
+    if (!AddField(db, nullptr, base, error) || !SetValues(db, path, base, elements, error)) {
         db_close(db);
         return nullptr;
     }
