@@ -80,6 +80,22 @@ qdb_duration span(int32_t start, int32_t end)
             static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(end) - start, INT32_MIN, INT32_MAX))};
 }
 
+// Orders duration entries by middle, then length.
+bool qdb_compare_ints(const qdb_duration &a, const qdb_duration &b)
+{
+    return a.gr_when != b.gr_when ? a.gr_when < b.gr_when : a.gr_duration < b.gr_duration;
+}
+
+// Orders trips (indices into pairs of nmh entries each) by their departure at module.
+struct qdb_compare_trips_at_module {
+    const std::vector<qdb_times> *pairs;
+    size_t nmh;
+    size_t module;
+
+    bool operator()(int32_t a, int32_t b) const { return departure(a) < departure(b); }
+    int32_t departure(int32_t trip) const { return (*pairs)[static_cast<size_t>(trip) * nmh + module].MLT; }
+};
+
 // Per module two blocks of nth entries, the runs to it and the dwells at it,
 // each sorted for qdb_lookup_duration. Sorting on both fields makes the table
 // independent of the order of the trips.
@@ -105,14 +121,11 @@ void fill_durations(duration_table &table, const std::vector<own_times> &trips, 
             table.dwell[at] = span(mat, trip.mlt(m));
         }
     }
-    auto by_when = [](const qdb_duration &a, const qdb_duration &b) {
-        return a.gr_when != b.gr_when ? a.gr_when < b.gr_when : a.gr_duration < b.gr_duration;
-    };
     for (int m = 0; m < nmh; ++m) {
         auto run = table.run.begin() + static_cast<long>(m) * static_cast<long>(nth);
         auto dwell = table.dwell.begin() + static_cast<long>(m) * static_cast<long>(nth);
-        std::sort(run, run + static_cast<long>(nth), by_when);
-        std::sort(dwell, dwell + static_cast<long>(nth), by_when);
+        std::sort(run, run + static_cast<long>(nth), qdb_compare_ints);
+        std::sort(dwell, dwell + static_cast<long>(nth), qdb_compare_ints);
     }
 }
 
@@ -313,9 +326,9 @@ int qdb_sort_trips(Qdb_handle handle, int module, double default_speed)
     }
     std::iota(order.begin(), order.end(), 0);
     const std::vector<qdb_times> &pairs = d->dy_extrapolated;
-    auto departure = [&](int32_t t) { return pairs[static_cast<size_t>(t) * nmh + static_cast<size_t>(module)].MLT; };
     // Stable, so that trips with the same departure keep file order.
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return departure(a) < departure(b); });
+    std::stable_sort(order.begin(), order.end(),
+                     qdb_compare_trips_at_module{&pairs, nmh, static_cast<size_t>(module)});
     for (size_t i = 0; i < nth; ++i)
         std::copy_n(pairs.begin() + static_cast<long>(static_cast<size_t>(order[i]) * nmh), nmh,
                     sorted_pairs.begin() + static_cast<long>(i * nmh));
