@@ -660,9 +660,12 @@ int qdb_beacon_mpma(Qdb_handle handle, int trip, int beacon)
     qdb_trip *t = checked_trip(__func__, handle, trip, &ref);
     if (!t)
         return -qdb_error_number;
-    if (beacon < 0 || beacon >= handle->dy_nbh || static_cast<size_t>(beacon) >= t->beacons.size())
+    if (beacon < 0 || beacon >= handle->dy_nbh)
         return -qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad Beacon_number (%d), range is [0..%d]", "qdb_get_beacon_info",
                          beacon, handle->dy_nbh - 1);
+    // A member trip's beacons are those of its own route, not the virtual route's.
+    if (ref.member || static_cast<size_t>(beacon) >= t->beacons.size())
+        return QDB_NO_VALUE;
     return t->beacons[static_cast<size_t>(beacon)].MPMA;
 }
 
@@ -684,6 +687,7 @@ int set_flag(const char *caller, Qdb_handle handle, int trip, int which_flag, in
     if (!flag_ok(caller, which_flag))
         return qdb_error_number;
     ref.trip->flags[which_flag] = static_cast<uint8_t>(value);
+    ref.owner->dy_trips_changed = true;
     // Balanced counts exist only for counted trips; the cache may hold this trip's.
     qdb_drop_trip_caches(handle);
     if (ref.owner && ref.owner != handle)

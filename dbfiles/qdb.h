@@ -278,6 +278,78 @@ constexpr int QDB_COMPARE_SHORT_NAMES = 16; // module short names
 int qdb_compare_route(Qdb_handle handle, Qdb_handle other, int first_here, int first_there, int count, int kinds,
                       int flags, float relative_error, int absolute_error);
 
+// ---- Virtual routes ----------------------------------------------------------
+// A virtual route is a route of its own modules made of sections of other line
+// routes (its member routes). Set to a date, it gathers from the base file of
+// every member that applies on that date the trips that run the member's
+// section within its departure window, and every trip and stop accessor above
+// works on them, module numbers moved into the route's numbering: member
+// module k is route module offset + k - nml. Beacon passings are not carried
+// over (MPMA of a virtual route's trip is -1).
+//
+// A member's directory is kept as given. A relative one is taken from the
+// directory of the virtual-route file (the route's base directory), an empty
+// one is that directory itself; "\" counts as a separator. The working
+// directory is never changed.
+
+// A new virtual route without members, date or trips (qdb_nth -1), with Nmh
+// (2 .. 32767) undefined modules and no beacons. Line_ID and Route_ID are kept
+// as passed (leading "_" too). Null on failure: 33 "bad arguments (...)" for
+// an empty or too long company name (30) or ID (8), an ID that cannot be part
+// of a file name, a bad Nmh; 8 out of memory.
+Qdb_handle qdb_new_virtual(const char *basedir, const char *company_name, const char *line_id, const char *route_id,
+                           int nmh);
+// 0 when the handle is a live virtual route; else the error number, 6, with
+// "qdb_verify_virtual: invalid Qdb_handle: <pointer>" or
+// "qdb_verify_virtual: is a non-virtual Qdb_handle: <pointer>".
+int qdb_verify_virtual(Qdb_handle handle);
+// Replaces member rank, or appends one when rank equals qdb_virtual_count:
+// the section nml .. nmh (nml < nmh) of line route line_id/route_id in
+// basedir (null or "": the route's own directory) mapped onto the route's
+// modules from offset on (offset + nmh - nml below qdb_nmh); it applies from
+// from_date (>= 0) until until_date (-1: no end) on the weekdays whose
+// day_flags[7] (Monday first) are 1, to trips departing module nml between
+// from_time and until_time (0 .. 108000 seconds). A dated route is reloaded.
+// Returns 0 or the NEGATED error number: 6 not a virtual route; 33
+// "bad argument(s): ..." (codes checked as in qdb_new), "Day_flags[i] has
+// illegal value (v) ...", a basedir longer than 9967 characters; 8 out of memory.
+int qdb_update_virtual_member(Qdb_handle handle, int rank, const char *basedir, const char *line_id,
+                              const char *route_id, int nml, int nmh, int offset, int from_date, int until_date,
+                              int from_time, int until_time, const int day_flags[7]);
+// Removes member rank; later members move up by one. A dated route is
+// reloaded. 0 or the error number: 6 not a virtual route, 33 "bad Rank (r)
+// (valid range is 0..count - 1)", 8 out of memory in the reload.
+int qdb_delete_virtual_member(Qdb_handle handle, int rank);
+// Sets the route's date (yyyymmdd, "bad Date" -33 below 0) and reloads it;
+// returns the number of trips gathered. A member whose base file is missing or
+// cannot be loaded gives no trips and no failure: its load's message stays in
+// qdb_error_message. Negated error number: 6 not a virtual route, 33 bad date.
+int qdb_virtual_set_date(Qdb_handle handle, int date);
+// Gathers the trips of the route's date again from its members' base files,
+// sorted as the route was last sorted (qdb_sort_trips). An undated route gets
+// no member days and no trips. 0 or the error number: 6 not a virtual route;
+// 33 more than 32767 trips, 8 out of memory (the route then has 0 trips).
+int qdb_reload_virtual(Qdb_handle handle);
+// Number of member routes; the negated error number (-6) for a normal day.
+int qdb_virtual_count(Qdb_handle handle);
+
+// Member rank's values as stored. Rank outside 0 .. count - 1 (a normal day
+// has no members) gives "bad Rank (r) (valid range is 0..count - 1)": null or
+// -33.
+const char *qdb_virtual_line_ID(Qdb_handle handle, int rank);
+const char *qdb_virtual_route_ID(Qdb_handle handle, int rank);
+const char *qdb_virtual_basedir(Qdb_handle handle, int rank); // as given, maybe relative or ""
+int qdb_virtual_nml(Qdb_handle handle, int rank);             // first module of the section, member's numbering
+int qdb_virtual_nmh(Qdb_handle handle, int rank);             // last module of the section
+int qdb_virtual_offset(Qdb_handle handle, int rank);          // route module of the member's module nml
+int qdb_virtual_from_date(Qdb_handle handle, int rank);       // yyyymmdd
+int qdb_virtual_until_date(Qdb_handle handle, int rank);      // yyyymmdd, -1 no end
+int qdb_virtual_from_time(Qdb_handle handle, int rank);       // departure window at nml, seconds
+int qdb_virtual_until_time(Qdb_handle handle, int rank);
+// 1 when the member applies on weekday day (0 Monday .. 6 Sunday), else 0;
+// "bad Day (d) (valid range is 0..6)", -33.
+int qdb_virtual_timetable_day_flag(Qdb_handle handle, int rank, int day);
+
 // ---- Week dates (no handle, no error) --------------------------------------
 // ISO 8601 week dates, weekday 0 = Monday to 6 = Sunday, in the Gregorian
 // calendar (a century year is a leap year only when divisible by 400). A week past
@@ -298,13 +370,20 @@ int qdb_week_to_date(int iso_year, int iso_week, int day_of_week);
 // outside the modules, a count above 32767 or beyond 16 bits) or a line or
 // route code cannot be part of a file name; the db layer's number when the
 // file cannot be read or an item of a module or trip is missing; 8 out of memory.
+// A file without trips is a virtual route, undated, with the member routes of
+// its "virtual_routes" (none when it has no such item); a member refused as
+// by qdb_update_virtual_member, or one whose directory is longer than 9967
+// characters, refuses the file.
 Qdb_handle qdb_load(const char *filename);
 // Writes the day to its base file through "<file>.tmp" and a rename, so that a
 // failed save leaves the old file as it was. A loaded day is written back to
 // the file it came from, keeping the items that only that file has; when the
 // name built from the day's line, route and date is another file's name the
 // save is refused (33). A day made by qdb_new is written to qdb_filename of
-// its base directory. 0 or the error number.
+// its base directory. A virtual route is always written to its dateless name
+// (its date only chooses the member days): first every member day whose trip
+// flags or comments were changed through the route goes back to its own base
+// file, then the route's file. 0 or the error number.
 int qdb_save(Qdb_handle handle);
 // The base file's path for the day: <basedir>/T<line><route>_<yyyy>_<ww><d>.qdb
 // (line and route right-aligned in 8 characters padded with "_"; ISO year, week
@@ -313,7 +392,8 @@ int qdb_save(Qdb_handle handle);
 // argument, an ID that cannot be part of a file name, basedir longer than 9967
 // characters).
 const char *qdb_filename(const char *basedir, const char *line_id, const char *route_id, int date);
-// qdb_filename of the day, kept by the library until the next call. Null on failure.
+// qdb_filename of the day (of a dated virtual route: with its date, a name
+// that no file has), kept by the library until the next call. Null on failure.
 const char *qdb_current_filename(Qdb_handle handle);
 // The date that a base file's name encodes, or -1 (33). The part after the
 // last "/", from its first "T", must read T, 16 characters, _, a 4-digit year,

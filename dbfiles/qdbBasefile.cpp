@@ -32,12 +32,20 @@
 //                            TSA, TDSA, TCSA, TDMA, TCMA, NPAA, NPBA Int16;
 //                            flags Bitvector "no_control_time_allowed"
 //       beacon_events        Array[nbh] of beacon_event: MPMA HHMMSS (nbh > 0)
-//   virtual_routes        Array[members] of virtual_route (virtual route with members)
+//   virtual_routes        Array[members] of virtual_route (virtual route with members):
+//       basedir              Array[L] of basedir_letter Char: the member's directory as
+//                            given, NUL-padded to L, the longest member directory
+//       line, route          String8
+//       nml, nmh, offset     Int32
+//       valid                Structure: fromdate, untildate YYYYMMDD; fromtime,
+//                            untiltime HHMMSS; default_days_of_week Bitvector
+//                            "Monday" .. "Sunday"
 //
 // Missing values are stored as held: -1 in integers and times, 0xFFFF in the
 // 16-bit counts. A file without "trips" is a virtual route.
 #include "dbfiles/qdbInt.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <charconv>
@@ -260,23 +268,28 @@ int checked_count(const Reader &r, const Path &path, const char *name)
 }
 
 // A line or route code: it becomes part of file names, so a code that could
-// name another directory is refused, and so are bytes after a NUL.
-void read_code(const Reader &r, const char *name, char *out)
+// name another directory is refused, and so are bytes after a NUL. what names
+// the code in messages ("line", "route of member route 2").
+void read_code(const Reader &r, const Path &parent, const char *name, const char *what, char *out)
 {
-    const Path root;
-    Member m = r.required(root, name, DB_ASCII);
-    Db_value value = read_value(r.db(), root / m.index);
+    Member m = r.required(parent, name, DB_ASCII);
+    Db_value value = read_value(r.db(), parent / m.index);
     size_t width = static_cast<size_t>(DB_WIDTH(m.kind)) + 1;
     size_t length = strnlen(value.dv_text, width);
     for (size_t i = length; i < width; ++i)
         if (value.dv_text[i] != '\0')
-            fail(QDB_ERROR_BAD_HANDLE, "%s code of \"%s\" holds a NUL character", name, r.file());
+            fail(QDB_ERROR_BAD_HANDLE, "%s code of \"%s\" holds a NUL character", what, r.file());
     if (length == 0 || length > QDB_ID_LENGTH)
-        fail(QDB_ERROR_BAD_HANDLE, "%s code of \"%s\" has %zu characters, allowed are 1 to %d", name, r.file(), length,
+        fail(QDB_ERROR_BAD_HANDLE, "%s code of \"%s\" has %zu characters, allowed are 1 to %d", what, r.file(), length,
              QDB_ID_LENGTH);
     qdb_copy_text(out, QDB_ID_LENGTH + 1, value.dv_text);
     if (!qdb_code_is_safe(qdb_strip_id(out)))
-        fail(QDB_ERROR_BAD_HANDLE, "%s code \"%s\" of \"%s\" cannot be part of a file name", name, out, r.file());
+        fail(QDB_ERROR_BAD_HANDLE, "%s code \"%s\" of \"%s\" cannot be part of a file name", what, out, r.file());
+}
+
+void read_code(const Reader &r, const char *name, char *out)
+{
+    read_code(r, Path(), name, name, out);
 }
 
 // The counts, names and date that the day is made from (qdb_import_basic_info).
@@ -592,6 +605,100 @@ void import_trips(const Reader &r, day *d)
         import_trip(r, members, trips / t, t, d, d->dy_trips[static_cast<size_t>(t)]);
 }
 
+// Where the members of one member route are, found once for all members.
+struct MemberRouteMembers {
+    Member basedir, nml, nmh, offset;
+    Member valid; // and in it:
+    Member fromdate, untildate, fromtime, untiltime, days;
+};
+
+MemberRouteMembers find_member_route_members(Db_handle db, const Path &member, const char *file)
+{
+    MemberRouteMembers m;
+    m.basedir = require_member(db, member, "basedir", DB_ARRAY, file);
+    m.nml = require_member(db, member, "nml", -1, file);
+    m.nmh = require_member(db, member, "nmh", -1, file);
+    m.offset = require_member(db, member, "offset", -1, file);
+    m.valid = require_member(db, member, "valid", DB_STRUCTURE, file);
+    Path valid = member / m.valid.index;
+    m.fromdate = require_member(db, valid, "fromdate", -1, file);
+    m.untildate = require_member(db, valid, "untildate", -1, file);
+    m.fromtime = require_member(db, valid, "fromtime", -1, file);
+    m.untiltime = require_member(db, valid, "untiltime", -1, file);
+    m.days = require_member(db, valid, "default_days_of_week", DB_BITVECTOR, file);
+    return m;
+}
+
+// The member routes of a virtual route, appended in file order with the
+// checks of qdb_update_virtual_member. A route saved without members has no
+// "virtual_routes".
+void import_members(const Reader &r, day *d)
+{
+    const Path root;
+    Member routes = r.member(root, "virtual_routes");
+    if (!routes.present())
+        return;
+    if (DB_KIND(routes.kind) != DB_ARRAY)
+        fail(QDB_ERROR_BAD_HANDLE, "item \"virtual_routes\" of \"%s\" has kind %s, expected Array", r.file(),
+             kind_name(routes.kind));
+    Path list = root / routes.index;
+    int count = checked_count(r, list, "virtual_routes");
+    if (count == 0)
+        return;
+    const MemberRouteMembers mm = find_member_route_members(r.db(), list / 0, r.file());
+    uint32_t letters = r.count(list / 0 / mm.basedir.index);
+    if (letters > static_cast<uint32_t>(QDB_MAX_MEMBER_BASEDIR_LENGTH))
+        fail(QDB_ERROR_BAD_HANDLE, "member directories of \"%s\" hold %u characters, more than %d", r.file(), letters,
+             QDB_MAX_MEMBER_BASEDIR_LENGTH);
+    if (letters > 0) {
+        Path letter = list / 0 / mm.basedir.index / 0;
+        int letter_kind = 0;
+        Db_value ignored;
+        if (db_get_data(r.db(), letter.count, letter.index.data(), &ignored, &letter_kind, nullptr) != 0)
+            fail_with_db_message();
+        if (DB_KIND(letter_kind) != DB_ASCII)
+            fail(QDB_ERROR_BAD_HANDLE, "member directories of \"%s\" are of kind %s, expected Char", r.file(),
+                 kind_name(letter_kind));
+    }
+    if (r.count(list / 0 / mm.valid.index / mm.days.index) != 7)
+        fail(QDB_ERROR_BAD_HANDLE, "default_days_of_week of the member routes of \"%s\" is not a Bitvector of 7 bits",
+             r.file());
+
+    std::string basedir;
+    basedir.reserve(letters);
+    for (int i = 0; i < count; ++i) {
+        Path at = list / i;
+        // The directory is its letters up to the first NUL.
+        basedir.clear();
+        for (uint32_t k = 0; k < letters; ++k) {
+            Db_value letter = read_value(r.db(), at / mm.basedir.index / static_cast<int32_t>(k));
+            if (letter.dv_text[0] == '\0')
+                break;
+            basedir += letter.dv_text[0];
+        }
+        char what[64];
+        char line[QDB_ID_LENGTH + 1];
+        char route[QDB_ID_LENGTH + 1];
+        std::snprintf(what, sizeof what, "line of member route %d", i);
+        read_code(r, at, "line", what, line);
+        std::snprintf(what, sizeof what, "route of member route %d", i);
+        read_code(r, at, "route", what, route);
+        Path valid = at / mm.valid.index;
+        int flags[7];
+        for (int b = 0; b < 7; ++b)
+            flags[b] = r.bit(valid / mm.days.index / b) ? 1 : 0;
+        int result = qdb_update_virtual_member(
+            d, i, basedir.c_str(), line, route, r.integer(at / mm.nml.index, mm.nml, "nml"),
+            r.integer(at / mm.nmh.index, mm.nmh, "nmh"), r.integer(at / mm.offset.index, mm.offset, "offset"),
+            r.integer(valid / mm.fromdate.index, mm.fromdate, "fromdate"),
+            r.integer(valid / mm.untildate.index, mm.untildate, "untildate"),
+            r.integer(valid / mm.fromtime.index, mm.fromtime, "fromtime"),
+            r.integer(valid / mm.untiltime.index, mm.untiltime, "untiltime"), flags);
+        if (result != 0)
+            fail(-result, "member route %d of \"%s\" is refused: %s", i, r.file(), qdb_error_message);
+    }
+}
+
 // Fills a day made from the file's basic information (qdb_import_data).
 void qdb_import_data(day *d, Db_handle db, const char *file)
 {
@@ -600,8 +707,7 @@ void qdb_import_data(day *d, Db_handle db, const char *file)
     import_modules(r, d);
     import_beacons(r, d);
     if (d->dy_kind == DY_VIRTUAL) {
-        // The member routes of a virtual route ("virtual_routes") are read
-        // with the virtual routes; a route saved without members has none.
+        import_members(r, d);
         return;
     }
     import_trips(r, d);
@@ -782,6 +888,54 @@ void export_trips(const Writer &w, const day *d)
     }
 }
 
+// The member routes of a virtual route; a route without members has no
+// "virtual_routes".
+void export_members(const Writer &w, const day *d)
+{
+    if (d->dy_nmembers <= 0)
+        return;
+    const Path root;
+    Path list = root / w.required(root, "virtual_routes", DB_ARRAY).index;
+    const MemberRouteMembers mm = find_member_route_members(w.db(), list / 0, nullptr);
+    Member line = w.required(list / 0, "line");
+    Member route = w.required(list / 0, "route");
+    uint32_t letters = read_value(w.db(), list / 0 / mm.basedir.index).dv_uint32;
+    Member letter{0, DB_CHAR};
+    if (letters > 0) {
+        Path first = list / 0 / mm.basedir.index / 0;
+        Db_value ignored;
+        if (db_get_data(w.db(), first.count, first.index.data(), &ignored, &letter.kind, nullptr) != 0)
+            fail_with_db_message();
+    }
+    for (int i = 0; i < d->dy_nmembers; ++i) {
+        const qdb_member &member = d->dy_mdays[static_cast<size_t>(i)];
+        Path at = list / i;
+        if (member.basedir.size() > letters)
+            fail(QDB_ERROR_BAD_HANDLE, "member directory \"%s\" is longer than the %u characters of the file",
+                 member.basedir.c_str(), letters);
+        // Letters beyond the member's directory are NUL.
+        for (uint32_t k = 0; k < letters; ++k) {
+            char text[2] = {k < member.basedir.size() ? member.basedir[k] : '\0', '\0'};
+            w.text(at / mm.basedir.index / static_cast<int32_t>(k), letter, "basedir_letter", text);
+        }
+        w.text(at / line.index, line, "line", member.line);
+        w.text(at / route.index, route, "route", member.route);
+        w.integer(at / mm.nml.index, mm.nml, "nml", member.nml);
+        w.integer(at / mm.nmh.index, mm.nmh, "nmh", member.nmh);
+        w.integer(at / mm.offset.index, mm.offset, "offset", member.offset);
+        Path valid = at / mm.valid.index;
+        w.integer(valid / mm.fromdate.index, mm.fromdate, "fromdate", member.from_date);
+        w.integer(valid / mm.untildate.index, mm.untildate, "untildate", member.until_date);
+        w.integer(valid / mm.fromtime.index, mm.fromtime, "fromtime", member.from_time);
+        w.integer(valid / mm.untiltime.index, mm.untiltime, "untiltime", member.until_time);
+        Path days = valid / mm.days.index;
+        for (int b = 0; b < 7; ++b) {
+            Member bit = w.required(days, kDayNames[b]);
+            w.integer(days / bit.index, bit, kDayNames[b], member.day_flags[b]);
+        }
+    }
+}
+
 // Writes the day into its tree (qdb_export_data). The header items (magic,
 // version, company, line, route, date) are written when the tree is built.
 void qdb_export_data(const day *d, Db_handle db)
@@ -791,10 +945,7 @@ void qdb_export_data(const day *d, Db_handle db)
     export_modules(w, d);
     export_beacons(w, d);
     if (d->dy_kind == DY_VIRTUAL) {
-        // The member routes ("virtual_routes") are written with the virtual
-        // routes; a route without members has no such item.
-        if (d->dy_nmembers > 0)
-            fail(QDB_ERROR_BAD_ARGUMENT, "%s: member routes of a virtual route cannot be written", "qdb_export_data");
+        export_members(w, d);
         return;
     }
     export_trips(w, d);
@@ -909,7 +1060,24 @@ void build_schema(Db_handle db, const day *d)
             b.add(passing, DB_HHMMSS, "MPMA");
         }
     }
-    // A virtual route's "virtual_routes" items come with the virtual routes.
+    if (!normal && d->dy_nmembers > 0) {
+        size_t letters = 0;
+        for (const qdb_member &m : d->dy_mdays)
+            letters = std::max(letters, m.basedir.size());
+        Path member = b.add_array(root, "virtual_routes", d->dy_nmembers, DB_STRUCTURE, "virtual_route");
+        b.add_array(member, "basedir", static_cast<int>(letters), DB_CHAR, "basedir_letter");
+        b.add(member, DB_STRING(QDB_ID_LENGTH), "line");
+        b.add(member, DB_STRING(QDB_ID_LENGTH), "route");
+        b.add(member, DB_INT32, "nml");
+        b.add(member, DB_INT32, "nmh");
+        b.add(member, DB_INT32, "offset");
+        Path member_valid = b.add(member, DB_STRUCTURE, "valid");
+        b.add(member_valid, DB_YYYYMMDD, "fromdate");
+        b.add(member_valid, DB_YYYYMMDD, "untildate");
+        b.add(member_valid, DB_HHMMSS, "fromtime");
+        b.add(member_valid, DB_HHMMSS, "untiltime");
+        b.add_bits(b.add(member_valid, DB_BITVECTOR, "default_days_of_week"), kDayNames, 7);
+    }
 
     Writer w(db);
     Member magic = w.required(root, "magic");
@@ -1150,7 +1318,15 @@ int qdb_save(Qdb_handle handle)
     if (!qdb_verify_handle(fn, handle))
         return qdb_error_number;
     day *d = handle;
-    const char *built = qdb_filename(d->dy_basedir.c_str(), d->dy_line, d->dy_route, d->dy_date);
+    // A virtual route's file describes the route whatever its date: it keeps
+    // the dateless name (a dated one would pass for a day's base file). Its
+    // date only chose the member days, whose changed trip flags go back to
+    // their own files first.
+    bool virtual_route = d->dy_kind == DY_VIRTUAL;
+    if (virtual_route && qdb_save_virtual_members(d, fn) != 0)
+        return qdb_error_number;
+    const char *built =
+        qdb_filename(d->dy_basedir.c_str(), d->dy_line, d->dy_route, virtual_route ? -1 : d->dy_date);
     if (!built)
         return qdb_error_number;
     std::string target;
@@ -1171,7 +1347,7 @@ int qdb_save(Qdb_handle handle)
         return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory when creating temporary filename", fn);
     }
 
-    bool kept = d->dy_db != nullptr && d->dy_kind != DY_VIRTUAL;
+    bool kept = d->dy_db != nullptr && !virtual_route;
     if (qdb_build_db_structure(d, target.c_str(), fn) != 0)
         return qdb_error_number;
     FieldFailure failure;
@@ -1183,5 +1359,6 @@ int qdb_save(Qdb_handle handle)
     }
     if (db_save(d->dy_db, temporary_filename.c_str()) != 0)
         return qdb_fail(db_error_number, "%s: error writing db-file: %s", fn, db_error_message);
+    d->dy_trips_changed = false;
     return 0;
 }

@@ -111,19 +111,20 @@ struct qdb_times {
 };
 
 // A member route of a virtual route: a section nml..nmh of another line route,
-// mapped onto the virtual route's modules from offset on.
+// mapped onto the virtual route's modules from offset on (member module k is
+// route module offset + k - nml).
 struct qdb_member {
-    std::string basedir;
+    std::string basedir; // as given: relative to the route's directory, or "" for it
     char line[QDB_ID_LENGTH + 1] = {};
     char route[QDB_ID_LENGTH + 1] = {};
-    int16_t nml = 0;
+    int16_t nml = 0; // first and last module of the section, member's numbering
     int16_t nmh = 0;
     int16_t offset = 0;
-    int32_t from_date = QDB_NO_VALUE;
-    int32_t until_date = QDB_NO_VALUE; // -1 open
+    int32_t from_date = QDB_NO_VALUE;  // yyyymmdd
+    int32_t until_date = QDB_NO_VALUE; // yyyymmdd, -1 no end
     int32_t from_time = 0;             // departure window at module nml, seconds
     int32_t until_time = 0;
-    uint8_t day_flags[7] = {};   // Monday first
+    uint8_t day_flags[7] = {};   // Monday first, 1 when the member applies
     Qdb_handle md_day = nullptr; // the member's day for the current date, owned
 };
 
@@ -132,6 +133,9 @@ struct qdb_member_trip {
     int32_t member = 0;
     int16_t trip = 0;
 };
+
+// Longest member directory of a virtual route: one that qdb_filename takes.
+constexpr int QDB_MAX_MEMBER_BASEDIR_LENGTH = QDB_MAX_BASEDIR_LENGTH;
 
 struct day {
     uint32_t magic = QDB_MAGIC; // first: qdb_verify_handle reads it
@@ -166,11 +170,15 @@ struct day {
     std::vector<qdb_trip> dy_trips;         // none of its own for a virtual route
     int dy_nbh = 0;
     std::vector<qdb_beacon> dy_beacons;
-    // Virtual route: member routes and the trips gathered from them.
+    // Virtual route: member routes and the trips gathered from them (pair i
+    // is file trip i; dy_nth of them once the route has a date).
     int dy_nmembers = 0;
     std::vector<qdb_member> dy_mdays;
     std::vector<qdb_member_trip> dy_mtrips;
     int dy_nmtrips = 0;
+    // A trip flag or comment was set since the day was loaded or saved: a
+    // member day of a virtual route is then written back with the route.
+    bool dy_trips_changed = false;
 };
 
 // ---- Errors (qdb.cpp) ----
@@ -219,6 +227,11 @@ void qdb_copy_text(char *target, size_t size, const char *text);
 bool qdb_equals_ignoring_case(const char *a, const char *b);
 // Leading "_" of a line or route ID dropped while another character follows.
 const char *qdb_strip_id(const char *id);
+
+// ---- Virtual routes (qdbVirtual.cpp) ----
+// Writes every member day whose trips were changed back to its base file
+// (under caller's name in the message). 0 or the error number.
+int qdb_save_virtual_members(day *d, const char *caller);
 
 // ---- Extrapolation and sorting (qdbSort.cpp) ----
 // One trip's run to, or dwell at, one module: the middle of it (-1: the trip

@@ -225,10 +225,11 @@ const qdb_object *trip_object_at(const char *caller, Qdb_handle handle, int trip
     return o;
 }
 
-// The trip's MPMA at a beacon, -1 when the trip has none there.
+// The trip's MPMA at a beacon, -1 when the trip has none there. A virtual
+// route's trip has none: its beacons are those of its member's route.
 int32_t passing_time(const qdb_trip_ref &ref, int beacon)
 {
-    if (beacon < 0 || static_cast<size_t>(beacon) >= ref.trip->beacons.size())
+    if (ref.member || beacon < 0 || static_cast<size_t>(beacon) >= ref.trip->beacons.size())
         return QDB_NO_VALUE;
     return ref.trip->beacons[static_cast<size_t>(beacon)].MPMA;
 }
