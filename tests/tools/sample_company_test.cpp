@@ -53,17 +53,27 @@ struct Company {
     sample::Summary summary;
     std::string error;
     bool made = false;
-    std::vector<truth::Record> records;
+    std::vector<truth::Record> records; // read by REQUIRE_TRUTH
     int bad_line = 0;
     bool truth_read = false;
 };
 
-const Company &SmallCompany()
+Company &SmallCompany()
 {
     static Company company;
     static bool once = [] {
         company.options = SmallOptions(company.dir.path());
         company.made = sample::MakeSampleCompany(company.options, &company.summary, &company.error);
+        return true;
+    }();
+    (void)once;
+    return company;
+}
+
+const Company &SmallCompanyWithTruth()
+{
+    Company &company = SmallCompany();
+    static bool once = [&company] {
         company.truth_read = company.made && truth::ReadFile(company.options.truth, &company.records, &company.bad_line);
         return true;
     }();
@@ -73,6 +83,10 @@ const Company &SmallCompany()
 
 #define REQUIRE_COMPANY(c)                                                                                             \
     const Company &c = SmallCompany();                                                                                 \
+    ASSERT_TRUE(c.made) << c.error
+
+#define REQUIRE_TRUTH(c)                                                                                               \
+    const Company &c = SmallCompanyWithTruth();                                                                        \
     ASSERT_TRUE(c.made) << c.error;                                                                                    \
     ASSERT_TRUE(c.truth_read) << "truth line " << c.bad_line
 
@@ -417,7 +431,7 @@ TEST(SampleCompanyFiles, SameSeedGivesTheSameBytesAnotherSeedOthers)
 
 TEST(SampleCompanyFiles, DamagedFilesAreRefusedNamingTheFileAndTheFault)
 {
-    REQUIRE_COMPANY(company);
+    REQUIRE_TRUTH(company);
     const std::map<std::string, std::string> expected = {
         {"cut short", "qdb_load: error loading db-file: db_load: Could not read"},
         {"empty", "qdb_load: error loading db-file: db_load: "},
@@ -630,7 +644,7 @@ int64_t Count16(int32_t raw)
 
 TEST(SampleCompanyTruth, AgreesWithWhatTheTripDatabaseReads)
 {
-    REQUIRE_COMPANY(company);
+    REQUIRE_TRUTH(company);
     ASSERT_FALSE(company.records.empty());
     const truth::Record &head = company.records.front();
     EXPECT_EQ(truth::Str(head, "type"), "company");
@@ -758,7 +772,7 @@ double Mean(const std::vector<double> &values)
 
 TEST(SampleCompanyDays, LookLikeTheRecordingsOfARealBusLine)
 {
-    REQUIRE_COMPANY(company);
+    REQUIRE_TRUTH(company);
     const std::vector<const truth::Record *> trips = OfType(company, "trip");
     ASSERT_GT(trips.size(), 1000u);
     std::map<std::string, int64_t> modules; // "line/route"
