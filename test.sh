@@ -23,7 +23,7 @@ run_tests() { # dir, label
     echo "== $2"
     local rc
     set +e
-    ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 300 | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
+    ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 300 | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|^ +Start +[0-9]+: '
     rc=${PIPESTATUS[0]}
     set -e
     return "$rc"
