@@ -2,6 +2,7 @@
 
 #include "app/DayTable.h"
 #include "app/SelectionState.h"
+#include "app/ShowError.h"
 #include "app/TimeText.h"
 #include "graphs/Collector.h"
 
@@ -95,20 +96,52 @@ std::string StopName(Qdb_handle day, int module)
     return text;
 }
 
+// A date yyyymmdd that the date texts can show (years 1900 .. 3000).
+bool IsValidDate(std::int32_t date)
+{
+    return date >= 0 && DateToInt(DATE_AS_YYYYMMDD, IntToDate(DATE_AS_YYYYMMDD, date), false) == date;
+}
+
 // Loads the virtual route code of the company directory and lists the dates
-// of its members on which it has trips. False when it does not load or a
-// member has no from date (with a message); route is then null.
+// from its members' first from date to their last until date (today for a
+// member without one) on which it has trips; the route is left set to the
+// last date walked. False, route null, when it does not load, is not a
+// virtual route, or a member has no valid from date (with a message).
 bool LoadVirtualRouteDays(const fs::path &company, const std::string &code, std::int32_t today, Qdb_handle &route,
                           std::vector<std::string> &days)
 {
-    // Virtual routes are not part of the trip database yet: no file of the
-    // company is taken for one.
-    (void)company;
-    (void)code;
-    (void)today;
-    (void)days;
     route = nullptr;
-    return false;
+    const fs::path file = company / ("T" + code + std::string(VIRTUAL_ROUTE_DATE_PART) +
+                                     std::string(BASE_FILE_EXTENSION));
+    Qdb_handle loaded = QDB_load_and_sort(file.c_str());
+    if (!loaded)
+        return false;
+    const int members = qdb_virtual_count(loaded);
+    if (members < 0) {
+        qdb_close(loaded);
+        return false;
+    }
+    std::int32_t first = -1, last = -1;
+    for (int rank = members - 1; rank >= 0; rank--) {
+        const std::int32_t from = qdb_virtual_from_date(loaded, rank);
+        if (!IsValidDate(from)) {
+            ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "TFormMain::LineRouteListBoxClick",
+                      "Virtual base file \"%s\" has no valid from date", file.c_str());
+            qdb_close(loaded);
+            return false;
+        }
+        // A member without a (valid) end date runs until today.
+        std::int32_t until = qdb_virtual_until_date(loaded, rank);
+        if (!IsValidDate(until))
+            until = today;
+        first = first < 0 ? from : std::min(first, from);
+        last = std::max(last, until);
+    }
+    for (std::int32_t date = first; first >= 0 && date <= last; date = NextCalendarDate(date))
+        if (qdb_virtual_set_date(loaded, date) > 0)
+            days.push_back(DayListEntry(date));
+    route = loaded;
+    return true;
 }
 
 // The failed end of a choice: nothing of the route stays selected.

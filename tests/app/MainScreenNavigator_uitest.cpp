@@ -82,6 +82,13 @@ std::vector<bool> Checked(const QMenu *menu)
     return checked;
 }
 
+// The 16-character code of a line-route entry.
+std::string EntryCode(const QString &entry)
+{
+    const std::string text = entry.toStdString();
+    return text.substr(0, 8) + text.substr(9, 8);
+}
+
 // Counts the show events of the windows (regeneration hides and shows them).
 class ShowCounter : public QObject {
 public:
@@ -269,6 +276,17 @@ TEST_F(NavigatorWindowTest, ChoosingARouteFillsTheDayListTheCalendarAndTheStops)
     EXPECT_EQ(FormMain->BitBtnDaysSelected->text(), "1 day selected: 2020/12/01");
     EXPECT_FALSE(RegraphTrajectoryOnly);
     EXPECT_EQ(StopCount, static_cast<int>(plan.routes.back().modules.size()));
+
+    // The keyboard chooses as the mouse does.
+    QListWidget *list = FormMain->LineRouteListBox;
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(LineCode + RouteCode, EntryCode(list->item(0)->text()));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LineCode + RouteCode, EntryCode(list->item(1)->text()));
 }
 
 TEST_F(NavigatorWindowTest, DamagedFirstDaysLeaveAUsableRoute)
@@ -330,6 +348,38 @@ TEST_F(NavigatorWindowTest, AFailedChoiceResetsTheWholeSelection)
     Choose(plan.routes.front().directory);
     EXPECT_EQ(StopCount, static_cast<int>(plan.routes.front().modules.size()));
     EXPECT_TRUE(FormMain->BitBtnDaysSelected->isEnabled());
+}
+
+TEST_F(NavigatorWindowTest, AVirtualRouteListsTheDatesOfItsMembersAndStaysOpen)
+{
+    const sample::Plan plan = OpenSample();
+    const sample::LineRoute &route = plan.routes.front();
+    const std::vector<std::string> memberDays = PlannedDays(plan, route.index);
+    // The virtual route runs the first three stops of the member route from
+    // its second day on.
+    const std::int32_t from = DateToInt(DATE_AS_YYYYMMDD, memberDays[1], true);
+    WriteVirtualRoute(options.out, "9", "1", {"VA", "VB", "VC"},
+                      {{route.line, route.route, 3, from, -1}});
+    FormMain->DirectoryListBoxChange(); // scanned again
+    ASSERT_EQ(FormMain->LineRouteListBox->count(), static_cast<int>(plan.routes.size()) + 1);
+    EXPECT_EQ(FormMain->LineRouteListBox->item(FormMain->LineRouteListBox->count() - 1)->text(),
+              "_______9 _______1 VA-VC");
+
+    Choose("_______9_______1");
+    QStringList expected;
+    for (std::size_t i = 1; i < memberDays.size(); i++)
+        expected << QString::fromStdString(memberDays[i]);
+    EXPECT_EQ(Texts(FormMain->DayDBaseFileListBox), expected);
+    ASSERT_NE(CurrentBaseFile, nullptr);
+    EXPECT_GE(qdb_virtual_count(CurrentBaseFile), 0) << "the virtual route stays open";
+    EXPECT_EQ(StopCount, 3);
+    EXPECT_EQ(FormMain->ComboBoxTo->currentText(), "V stop 2");
+    EXPECT_TRUE(FormMain->BitBtnDaysSelected->isEnabled());
+    EXPECT_EQ(FirstYear, 2020);
+
+    // A line route again: the virtual route is closed.
+    Choose(route.directory);
+    EXPECT_EQ(CurrentBaseFile, nullptr);
 }
 
 // ---- Stops ----

@@ -104,4 +104,46 @@ inline sample::Summary MakeSample(const sample::Options &options)
     return summary;
 }
 
+// A member of a virtual route: the whole of line route line/route (stops
+// 0 .. stops - 1), every weekday, every departure.
+struct Member {
+    std::string line, route;
+    int stops = 2;
+    int from = 0, until = -1; // yyyymmdd; until -1: no end
+};
+
+// Writes the virtual route line/route into company: its own stops with the
+// given short names (named "V stop <m>"), the members mapped onto them from
+// stop 0; members' directories relative to the company. Returns the file.
+inline std::filesystem::path WriteVirtualRoute(const std::filesystem::path &company, const std::string &line,
+                                               const std::string &route, const std::vector<std::string> &shortNames,
+                                               const std::vector<Member> &members)
+{
+    Qdb_handle virtualRoute = qdb_new_virtual(company.c_str(), "Quelbar Transport", line.c_str(), route.c_str(),
+                                              static_cast<int>(shortNames.size()));
+    EXPECT_NE(virtualRoute, nullptr) << qdb_error_message;
+    if (!virtualRoute)
+        return {};
+    for (std::size_t m = 0; m < shortNames.size(); m++)
+        EXPECT_EQ(qdb_define_module(virtualRoute, static_cast<int>(m), 900 + static_cast<int>(m),
+                                    ("V stop " + std::to_string(m)).c_str(), shortNames[m].c_str(),
+                                    400 * static_cast<int>(m)),
+                  0)
+            << qdb_error_message;
+    const int everyDay[7] = {1, 1, 1, 1, 1, 1, 1};
+    for (std::size_t rank = 0; rank < members.size(); rank++) {
+        const Member &member = members[rank];
+        EXPECT_EQ(qdb_update_virtual_member(virtualRoute, static_cast<int>(rank),
+                                            Code(member.line, member.route).c_str(), member.line.c_str(),
+                                            member.route.c_str(), 0, member.stops - 1, 0, member.from, member.until,
+                                            0, 108000, everyDay),
+                  0)
+            << qdb_error_message;
+    }
+    EXPECT_EQ(qdb_save(virtualRoute), 0) << qdb_error_message;
+    const std::filesystem::path file = qdb_filename(company.c_str(), line.c_str(), route.c_str(), -1);
+    qdb_close(virtualRoute);
+    return file;
+}
+
 } // namespace navigatortest

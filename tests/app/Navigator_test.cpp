@@ -318,6 +318,98 @@ TEST_F(NavigatorTest, ARouteWithoutALoadableDayResetsTheSelection)
     }
 }
 
+// ---- Virtual routes ----
+
+TEST_F(NavigatorTest, VirtualRouteIsListedBesideTheLineRoutes)
+{
+    WriteDay(company.path(), RouteDay("2", "B1", 20120620, ShortNames(3)));
+    WriteDay(company.path(), RouteDay("1", "A1", 20120618, ShortNames(4)));
+    WriteVirtualRoute(company.path(), "9", "1", {" V", "W", "X"}, {{"1", "A1", 3, 20120618, -1}});
+
+    const CompanyScan scan = ScanCompanyDirectory(company.path());
+    const std::vector<std::string> expected = {
+        "_______1 ______A1 S0-S3",
+        "_______2 ______B1 S0-S2",
+        "_______9 _______1 _V-X",
+    };
+    EXPECT_EQ(scan.entries, expected);
+}
+
+TEST_F(NavigatorTest, VirtualRouteListsTheDatesOfItsMembersThatHaveTrips)
+{
+    for (int date : {20120130, 20120131, 20120202})
+        WriteDay(company.path(), RouteDay("12", "1", date, ShortNames(4)));
+    // A member without an end date runs until today: the 5th, in this test.
+    for (int date : {20120204, 20120206})
+        WriteDay(company.path(), RouteDay("12", "2", date, ShortNames(4)));
+    const fs::path file = WriteVirtualRoute(company.path(), "9", "1", ShortNames(3),
+                                            {{"12", "1", 3, 20120130, 20120202}, {"12", "2", 3, 20120203, -1}});
+    ASSERT_FALSE(file.empty());
+
+    SelectSomethingElse();
+    const LineRouteChoice choice = ChooseLineRoute(company.path(), "_______9 _______1 S0-S2", 20120205);
+    ASSERT_TRUE(choice.chosen);
+    EXPECT_TRUE(choice.isVirtual);
+    const std::vector<std::string> expected = {
+        "2012/01/30, week 05, Mon",
+        "2012/01/31, week 05, Tue",
+        "2012/02/02, week 05, Thu",
+        "2012/02/04, week 05, Sat",
+    };
+    EXPECT_EQ(choice.days, expected);
+    // The route itself gives the stops and stays open, set to the last date walked.
+    ASSERT_NE(CurrentBaseFile, nullptr);
+    EXPECT_GE(qdb_virtual_count(CurrentBaseFile), 0);
+    EXPECT_EQ(choice.stopNames, (std::vector<std::string>{"V stop 0", "V stop 1", "V stop 2"}));
+    EXPECT_EQ(StopCount, 3);
+    EXPECT_EQ(RouteDate, 20120205);
+    EXPECT_EQ(LineCode, "_______9");
+    EXPECT_EQ(RouteCode, "_______1");
+    EXPECT_EQ(LastStopIndex, 2);
+
+    // Its days agree with the days of its members' own files.
+    for (const std::string &entry : choice.days) {
+        SCOPED_TRACE(entry);
+        const std::int32_t date = DateToInt(DATE_AS_YYYYMMDD, entry, true);
+        EXPECT_EQ(qdb_virtual_set_date(CurrentBaseFile, date), 1);
+    }
+
+    // Choosing again closes it.
+    const LineRouteChoice again = ChooseLineRoute(company.path(), "______12 _______1 S0-S3", 20120205);
+    EXPECT_TRUE(again.chosen);
+    EXPECT_EQ(CurrentBaseFile, nullptr);
+}
+
+TEST_F(NavigatorTest, VirtualRouteWithoutFromDateOrDaysResetsTheSelection)
+{
+    WriteDay(company.path(), RouteDay("12", "1", 20120130, ShortNames(4)));
+    const struct {
+        const char *name;
+        Member member;
+        bool message;
+    } rows[] = {
+        {"no valid from date", {"12", "1", 3, 5, 20120202}, true},
+        {"no trips on any of its dates", {"12", "1", 3, 20120201, 20120210}, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path file = WriteVirtualRoute(company.path(), "9", "1", ShortNames(3), {row.member});
+        SelectSomethingElse();
+        MessageRecorder recorder;
+        const LineRouteChoice choice = ChooseLineRoute(company.path(), "_______9 _______1 S0-S2", 20120205);
+        EXPECT_FALSE(choice.chosen);
+        EXPECT_TRUE(choice.days.empty());
+        ExpectRouteReset();
+        if (row.message) {
+            ASSERT_EQ(recorder.boxes().size(), 1u);
+            EXPECT_EQ(recorder.boxes()[0].caption, "Environment Error in TFormMain::LineRouteListBoxClick");
+            EXPECT_EQ(recorder.boxes()[0].text, "Virtual base file \"" + file.string() + "\" has no valid from date");
+        } else {
+            EXPECT_TRUE(recorder.boxes().empty());
+        }
+    }
+}
+
 // ---- Stop range ----
 
 TEST(StopRange, TenStopsAsInTheExamples)
