@@ -14,7 +14,6 @@
 #include "tools/SampleRandom.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -24,33 +23,6 @@ namespace sample {
 
 using builder::MISSING;
 using builder::MISSING16;
-
-int Random::Count(double mean)
-{
-    if (mean <= 0)
-        return 0;
-    if (mean < 4)
-        return Binomial(16, mean / 16);
-    double count = mean + std::sqrt(mean) * Normal();
-    return count < 0 ? 0 : static_cast<int>(std::floor(count + 0.5));
-}
-
-int Random::Binomial(int n, double probability)
-{
-    if (n <= 0 || probability <= 0)
-        return 0;
-    if (probability >= 1)
-        return n;
-    const double mean = n * probability;
-    if (mean < 10 || n - mean < 10) {
-        int k = 0;
-        for (int i = 0; i < n; ++i)
-            k += Chance(probability) ? 1 : 0;
-        return k;
-    }
-    double k = std::floor(mean + std::sqrt(mean * (1 - probability)) * Normal() + 0.5);
-    return static_cast<int>(std::clamp(k, 0.0, static_cast<double>(n)));
-}
 
 namespace {
 
@@ -112,11 +84,11 @@ Vector Turned(Vector v, double a)
 const int LINE_NUMBERS[] = {12, 5, 31, 7, 44, 3, 18, 9, 27, 60};
 static_assert(std::size(LINE_NUMBERS) * 2 >= MAX_ROUTES);
 
-const char *const NAME_FIRST[] = {"Mill",    "Oak",    "Church",   "Station", "Bridge",   "Market",  "King",  "Queen",
-                                  "Castle",  "River",  "Meadow",   "Willow",  "Elm",      "Birch",   "Harbour", "Canal",
-                                  "Forest",  "Garden", "Hill",     "Lake",    "Orchard",  "Abbey",   "College", "Victoria",
-                                  "Albert",  "Beacon", "Cedar",    "Chapel",  "Dock",     "Fox",     "Granary", "Heath",
-                                  "Ivy",     "Juniper", "Linden",  "Nelson"};
+const char *const NAME_FIRST[] = {"Mill",   "Oak",     "Church", "Station", "Bridge",  "Market", "King",    "Queen",
+                                  "Castle", "River",   "Meadow", "Willow",  "Elm",     "Birch",  "Harbour", "Canal",
+                                  "Forest", "Garden",  "Hill",   "Lake",    "Orchard", "Abbey",  "College", "Victoria",
+                                  "Albert", "Beacon",  "Cedar",  "Chapel",  "Dock",    "Fox",    "Granary", "Heath",
+                                  "Ivy",    "Juniper", "Linden", "Nelson"};
 const char *const NAME_SECOND[] = {"Road", "Street", "Lane", "Square", "Avenue", "Gate", "Green", "Way", "Park"};
 
 const char *const HUB_NAME = "Central Station";
@@ -145,7 +117,7 @@ std::string ShortName(const std::string &name, std::vector<std::string> &used)
         candidates.push_back({name[0], name[blank + 1]});
     for (char c : name)
         if (c != ' ' && c != name[0])
-            candidates.push_back({name[0], static_cast<char>(std::toupper(static_cast<unsigned char>(c)))});
+            candidates.push_back({name[0], c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c});
     for (char digit = '1'; digit <= '9'; ++digit)
         candidates.push_back({name[0], digit});
     for (const std::string &candidate : candidates)
@@ -355,7 +327,8 @@ double CentreFactor(const LineRoute &route, int module)
 
 int32_t Gap(const LineRoute &route, int module)
 {
-    return route.modules[static_cast<size_t>(module)].distance - route.modules[static_cast<size_t>(module) - 1].distance;
+    return route.modules[static_cast<size_t>(module)].distance -
+           route.modules[static_cast<size_t>(module) - 1].distance;
 }
 
 // Times of a trip over the whole route that leaves module 0 at departure.
@@ -476,8 +449,8 @@ std::vector<ScheduledTrip> MakeTimetable(const LineRoute &route, DayType type)
     const int direction = route.route == "2" ? 2 : 1;
     for (size_t k = 0; k < trips.size(); ++k) {
         ScheduledTrip &trip = trips[k];
-        trip.trip_id = route.line_number * 100000 + direction * 10000 + static_cast<int>(type) * 1000 +
-                       static_cast<int>(k) + 1;
+        trip.trip_id =
+            route.line_number * 100000 + direction * 10000 + static_cast<int>(type) * 1000 + static_cast<int>(k) + 1;
         int32_t leave = departure(trip);
         int32_t arrive = trip.mat[static_cast<size_t>(trip.last_stop)];
         size_t block = 0;
@@ -489,15 +462,16 @@ std::vector<ScheduledTrip> MakeTimetable(const LineRoute &route, DayType type)
         trip.block = static_cast<int>(block);
         // Drivers are relieved in the early afternoon, each working at its own time.
         int32_t relief = 13 * HOUR + static_cast<int32_t>(block % 6) * 15 * MINUTE;
-        trip.shift = route.line_number * 1000 + direction * 100 + 2 * static_cast<int>(block) + 1 +
-                     (leave >= relief ? 1 : 0);
+        trip.shift =
+            route.line_number * 1000 + direction * 100 + 2 * static_cast<int>(block) + 1 + (leave >= relief ? 1 : 0);
     }
     return trips;
 }
 
 bool DayIsRecorded(const LineRoute &route, int32_t date, uint64_t seed)
 {
-    Random random = Random::For(seed, {STREAM_MISSING, static_cast<uint64_t>(route.index), static_cast<uint64_t>(date)});
+    Random random =
+        Random::For(seed, {STREAM_MISSING, static_cast<uint64_t>(route.index), static_cast<uint64_t>(date)});
     return !random.Chance(0.04);
 }
 
@@ -552,10 +526,10 @@ struct DayState {
     int32_t date;
     DayType type;
     Random &random;
-    double traffic = 1;            // roads busier or quieter than usual
-    double demand = 1;             // more or fewer passengers than usual
-    double boardings_per_trip = 0; // a busy trip's boardings, over all stops
-    double boarding_sum = 0;       // of the route's boarding weights
+    double traffic = 1;                 // roads busier or quieter than usual
+    double demand = 1;                  // more or fewer passengers than usual
+    double boardings_per_trip = 0;      // a busy trip's boardings, over all stops
+    double boarding_sum = 0;            // of the route's boarding weights
     std::vector<int32_t> vehicle = {};  // by block
     std::vector<int32_t> driver = {};   // by shift index within the route
     std::vector<int32_t> odometer = {}; // by block, metres
@@ -631,8 +605,8 @@ builder::TripDescription SimulateTrip(DayState &day, const ScheduledTrip &plan)
         first.tsa = Round(4 + 2.2 * board[at(f)] + random.Uniform(0, 3));
         first.tdsa = random.Chance(0.1) ? random.Between(2, 20) : 0;
         int32_t ready = arrival + first.tsa + first.tdsa;
-        int32_t target = random.Chance(0.03) ? plan.mlt[at(f)] - random.Between(10, 60)
-                                              : plan.mlt[at(f)] + random.Between(0, 20);
+        int32_t target =
+            random.Chance(0.03) ? plan.mlt[at(f)] - random.Between(10, 60) : plan.mlt[at(f)] + random.Between(0, 20);
         first.tcsa = std::max(0, target - ready);
         first.tdma = 0;
         first.tcma = 0;
@@ -813,13 +787,16 @@ builder::BaseFileDescription MakeDay(const LineRoute &route, int32_t date, uint6
     const int season = date / 100 % 100 >= 8 ? year : year - 1;
     char name[40];
     std::snprintf(name, sizeof name, "Timetable %d/%02d %s", season, (season + 1) % 100,
-                  type == DayType::WEEKDAY ? "Mon-Fri" : type == DayType::SATURDAY ? "Saturday" : "Sunday");
+                  type == DayType::WEEKDAY    ? "Mon-Fri"
+                  : type == DayType::SATURDAY ? "Saturday"
+                                              : "Sunday");
     d.timetable_name = name;
     d.valid_from = season * 10000 + 801;
     d.valid_until = (season + 1) * 10000 + 731;
     for (int w = 0; w < 7; ++w)
-        d.default_days[static_cast<size_t>(w)] =
-            type == DayType::WEEKDAY ? w < 5 : type == DayType::SATURDAY ? w == 5 : w == 6;
+        d.default_days[static_cast<size_t>(w)] = type == DayType::WEEKDAY    ? w < 5
+                                                 : type == DayType::SATURDAY ? w == 5
+                                                                             : w == 6;
     d.modules = route.modules;
     d.beacons = route.beacons;
 

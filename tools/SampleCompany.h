@@ -63,7 +63,7 @@ struct LineRoute {
     int short_first = 0, short_last = 0;             // short-turn trips run between these modules
     double speed = 6.0;                              // metres per second between stops, outside the centre
     int vehicle_seats = 0, vehicle_stands = 0, vehicle_max_load = 0; // the line's bus type
-    int fleet_first = 0, fleet_size = 0;             // the line route's vehicle numbers
+    int fleet_first = 0, fleet_size = 0;                             // the line route's vehicle numbers
 };
 
 // The company's line routes for a seed: count line routes, lines in pairs of
@@ -113,8 +113,7 @@ struct PlannedDay {
 struct Plan {
     std::vector<LineRoute> routes;
     std::vector<PlannedDay> days;    // the base files, route by route, by date
-    std::vector<int32_t> missing;    // dates without a file, route by route (parallel to missing_route)
-    std::vector<int> missing_route;
+    std::vector<PlannedDay> missing; // the days without a file
 };
 
 // What the options make, without writing anything.

@@ -308,8 +308,8 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options *options, s
             o.damaged = true;
             continue;
         }
-        if (option != "--seed" && option != "--out" && option != "--from" && option != "--to" &&
-            option != "--routes" && option != "--truth") {
+        if (option != "--seed" && option != "--out" && option != "--from" && option != "--to" && option != "--routes" &&
+            option != "--truth") {
             *error = "unknown option \"" + option + "\"";
             return false;
         }
@@ -375,12 +375,10 @@ Plan PlanCompany(const Options &options)
     const int32_t last = LastDate(options);
     for (const LineRoute &route : plan.routes)
         for (int32_t date = options.from; date <= last; date = NextDate(date)) {
-            if (options.year || DayIsRecorded(route, date, options.seed)) {
+            if (options.year || DayIsRecorded(route, date, options.seed))
                 plan.days.push_back({route.index, date});
-            } else {
-                plan.missing.push_back(date);
-                plan.missing_route.push_back(route.index);
-            }
+            else
+                plan.missing.push_back({route.index, date});
         }
     return plan;
 }

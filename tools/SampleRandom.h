@@ -4,6 +4,8 @@
 // gives the same files with every compiler and standard library.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -77,9 +79,34 @@ public:
 
     // A count with the given mean: binomial over 16 tries for small means,
     // else the normal approximation of a Poisson count.
-    int Count(double mean);
-    // How many of n each happen with the given probability.
-    int Binomial(int n, double probability);
+    int Count(double mean)
+    {
+        if (mean <= 0)
+            return 0;
+        if (mean < 4)
+            return Binomial(16, mean / 16);
+        double count = std::floor(mean + std::sqrt(mean) * Normal() + 0.5);
+        return count < 0 ? 0 : static_cast<int>(count);
+    }
+
+    // How many of n each happen with the given probability: one by one for
+    // few expected, else the normal approximation.
+    int Binomial(int n, double probability)
+    {
+        if (n <= 0 || probability <= 0)
+            return 0;
+        if (probability >= 1)
+            return n;
+        const double mean = n * probability;
+        if (mean < 10 || n - mean < 10) {
+            int k = 0;
+            for (int i = 0; i < n; ++i)
+                k += Chance(probability) ? 1 : 0;
+            return k;
+        }
+        double k = std::floor(mean + std::sqrt(mean * (1 - probability)) * Normal() + 0.5);
+        return static_cast<int>(std::clamp(k, 0.0, static_cast<double>(n)));
+    }
 
     template <typename T> void Shuffle(std::vector<T> &items)
     {

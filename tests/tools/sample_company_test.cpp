@@ -74,7 +74,8 @@ const Company &SmallCompanyWithTruth()
 {
     Company &company = SmallCompany();
     static bool once = [&company] {
-        company.truth_read = company.made && truth::ReadFile(company.options.truth, &company.records, &company.bad_line);
+        company.truth_read =
+            company.made && truth::ReadFile(company.options.truth, &company.records, &company.bad_line);
         return true;
     }();
     (void)once;
@@ -307,8 +308,13 @@ TEST(SampleCompanyOptions, CommandLines)
         {"month 13", {"--to", "20211301"}, "bad value \"20211301\" for --to", 0, 0, 0, 0},
         {"short date", {"--from", "2021011"}, "bad value \"2021011\" for --from", 0, 0, 0, 0},
         {"before 1901", {"--from", "19001231"}, "bad value \"19001231\" for --from", 0, 0, 0, 0},
-        {"from after to", {"--from", "20210201", "--to", "20210131"}, "--from 20210201 lies after --to 20210131", 0, 0,
-         0, 0},
+        {"from after to",
+         {"--from", "20210201", "--to", "20210131"},
+         "--from 20210201 lies after --to 20210131",
+         0,
+         0,
+         0,
+         0},
         {"too many days", {"--from", "19010101", "--to", "20991231"}, "more than 3660 days", 0, 0, 0, 0},
         {"no routes", {"--routes", "0"}, "bad value \"0\" for --routes", 0, 0, 0, 0},
         {"too many routes", {"--routes", "21"}, "bad value \"21\" for --routes", 0, 0, 0, 0},
@@ -781,8 +787,8 @@ TEST(SampleCompanyDays, LookLikeTheRecordingsOfARealBusLine)
             static_cast<int64_t>(truth::Ints(*route, "stop_id").size());
     std::map<std::string, std::string> day_type; // "line/route/date"
     for (const truth::Record *d : OfType(company, "day"))
-        day_type[truth::Str(*d, "line") + "/" + truth::Str(*d, "route") + "/" + std::to_string(truth::Int(*d, "date"))] =
-            truth::Str(*d, "day_type");
+        day_type[truth::Str(*d, "line") + "/" + truth::Str(*d, "route") + "/" +
+                 std::to_string(truth::Int(*d, "date"))] = truth::Str(*d, "day_type");
 
     int counted = 0, dont_times = 0, dont_times_commented = 0, dont_passengers = 0, dont_passengers_commented = 0;
     int inherited = 0, bequeathed = 0, unrecognized = 0, short_turns = 0, missing_arrivals = 0, missing_counts = 0,
@@ -881,8 +887,8 @@ struct ToolRun {
 ToolRun RunTool(const TempDir &dir, const std::string &tool, const std::string &arguments)
 {
     ToolRun run;
-    const std::string command = "'" + std::string(getenv("QUELBAR_TOOLS_DIR")) + "/" + tool + "' " + arguments +
-                                " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+    const std::string command = "'" + std::string(getenv("QUELBAR_TOOLS_DIR")) + "/" + tool + "' " + arguments + " >'" +
+                                (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
     int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadFileBytes(dir / "out.txt");
