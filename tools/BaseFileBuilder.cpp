@@ -215,8 +215,45 @@ Field TripsField(const BaseFileDescription &d)
     return Array("trips", static_cast<int>(d.trips.size()), Structure("trip", std::move(members)));
 }
 
+Field MembersField(const BaseFileDescription &d)
+{
+    size_t letters = 0;
+    for (const MemberDescription &m : d.members)
+        letters = std::max(letters, m.basedir.size());
+    auto member = [&d](const Elements &e) -> const MemberDescription & {
+        return d.members[static_cast<size_t>(e[0])];
+    };
+    auto integer = [member](int32_t MemberDescription::*f) {
+        return [member, f](const Elements &e) { return Integer(member(e).*f); };
+    };
+    auto text = [member](std::string MemberDescription::*f) {
+        return [member, f](const Elements &e) { return Text(member(e).*f); };
+    };
+    Field letter = Scalar("basedir_letter", DB_CHAR, [member](const Elements &e) {
+        const std::string &dir = member(e).basedir;
+        size_t k = static_cast<size_t>(e[1]);
+        return Text(k < dir.size() ? std::string(1, dir[k]) : std::string());
+    });
+    Field valid = Structure(
+        "valid", {Scalar("fromdate", DB_YYYYMMDD, integer(&MemberDescription::from_date)),
+                  Scalar("untildate", DB_YYYYMMDD, integer(&MemberDescription::until_date)),
+                  Scalar("fromtime", DB_HHMMSS, integer(&MemberDescription::from_time)),
+                  Scalar("untiltime", DB_HHMMSS, integer(&MemberDescription::until_time)),
+                  Bits("default_days_of_week",
+                       {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"},
+                       [member](int day, const Elements &e) { return member(e).days[static_cast<size_t>(day)]; })});
+    return Array("virtual_routes", static_cast<int>(d.members.size()),
+                 Structure("virtual_route", {Array("basedir", static_cast<int>(letters), letter),
+                                             Scalar("line", DB_STRING(8), text(&MemberDescription::line)),
+                                             Scalar("route", DB_STRING(8), text(&MemberDescription::route)),
+                                             Scalar("nml", DB_INT32, integer(&MemberDescription::nml)),
+                                             Scalar("nmh", DB_INT32, integer(&MemberDescription::nmh)),
+                                             Scalar("offset", DB_INT32, integer(&MemberDescription::offset)),
+                                             valid}));
+}
+
 // The whole schema for the description; a description without trips is a
-// virtual route's file: no date, no default days, no trips.
+// virtual route's file: no date, no default days, no trips, its members.
 Field BaseField(const BaseFileDescription &d)
 {
     bool normal = !d.trips.empty();
@@ -239,6 +276,8 @@ Field BaseField(const BaseFileDescription &d)
         members.push_back(BeaconsField(d));
     if (normal)
         members.push_back(TripsField(d));
+    else if (!d.members.empty())
+        members.push_back(MembersField(d));
     return Structure(d.base_item_name, std::move(members));
 }
 

@@ -82,6 +82,24 @@ struct TripDescription {
     std::vector<int32_t> mpma;               // passing time by beacon number
 };
 
+// A member route of a virtual route's file: the section nml..nmh of line
+// route line/route in basedir, mapped onto the virtual route's modules from
+// offset on; it applies from from_date until until_date (MISSING: no end) on
+// the days set, to trips leaving module nml between from_time and until_time.
+struct MemberDescription {
+    std::string basedir; // as stored: relative to the virtual route's directory, absolute, or ""
+    std::string line = "12";
+    std::string route = "3";
+    int32_t nml = 0;
+    int32_t nmh = 1;
+    int32_t offset = 0;
+    int32_t from_date = 20080101; // yyyymmdd
+    int32_t until_date = MISSING; // yyyymmdd
+    int32_t from_time = 0;        // seconds since midnight
+    int32_t until_time = 108000;
+    std::array<bool, 7> days{true, true, true, true, true, true, true}; // Monday first
+};
+
 // An item the schema does not have, appended to the members of the
 // structure called parent ("" for the base item; "trip", "module",
 // "stop_event", "timetable" ...), with one value for every element.
@@ -105,6 +123,9 @@ struct BaseFileDescription {
     std::vector<ModuleDescription> modules;
     std::vector<BeaconDescription> beacons; // none: no "beacons" item
     std::vector<TripDescription> trips;
+    // A virtual route's member routes (only without trips): "virtual_routes",
+    // the directories NUL-padded to the longest one. None: no such item.
+    std::vector<MemberDescription> members;
 
     // For older and damaged files.
     std::string base_item_name = "QUELBAR Basefile";
