@@ -55,6 +55,14 @@ std::filesystem::path TDirectoryListBox::LinePath(const QListWidgetItem *item)
 
 void TDirectoryListBox::LineActivated(QListWidgetItem *item)
 {
-    if (item)
-        SetDirectory(LinePath(item));
+    if (!item)
+        return;
+    const std::filesystem::path chosen = LinePath(item);
+    if (chosen != directory_) {
+        SetDirectory(chosen);
+        return;
+    }
+    // The directory itself again: read it anew, as after a change.
+    Update();
+    emit Change();
 }

@@ -1,7 +1,8 @@
 // The directory list of the main window: the current directory with the
 // directories above it as open folders and its subdirectories below. A
 // double click (or Enter) on a line moves the list to that directory and
-// reports the change. The list is read synchronously from the file system
+// reports the change; on the directory itself it reads it anew and reports
+// that as a change too. The list is read synchronously from the file system
 // (DirectoryList.h); it starts at the working directory.
 #pragma once
 

@@ -178,6 +178,13 @@ TEST_F(NavigatorWindowTest, DirectoryListStartsAtTheWorkingDirectoryAndMovesOnAc
     emit list->itemActivated(inner);
     EXPECT_EQ(FormMain->DirectoryListBox->Directory(), dir / "sub" / "inner");
     EXPECT_EQ(CompanyDirectory, dir / "sub" / "inner") << "a move runs the scan";
+
+    // The directory itself activated again is scanned anew.
+    WriteDay(dir / "sub" / "inner", RouteDay("12", "1", 20120620, ShortNames(3)));
+    EXPECT_EQ(FormMain->LineRouteListBox->count(), 0);
+    emit list->itemActivated(list->currentItem());
+    EXPECT_EQ(FormMain->LineRouteListBox->count(), 1);
+    EXPECT_EQ(list->item(list->count() - 1)->text().trimmed(), "______12_______1");
 }
 
 TEST_F(NavigatorWindowTest, ScanOfAGeneratedCompanyListsItsLineRoutes)
