@@ -440,7 +440,7 @@ TEST(SampleCompanyFiles, DamagedFilesAreRefusedNamingTheFileAndTheFault)
     REQUIRE_TRUTH(company);
     const std::map<std::string, std::string> expected = {
         {"cut short", "qdb_load: error loading db-file: db_load: Could not read"},
-        {"empty", "qdb_load: error loading db-file: db_load: "},
+        {"empty", "bad file header"},
         {"wrong base item", "is not a valid QUELBAR Basefile"},
         {"wrong magic", "contains wrong magic number: 12345678"},
     };
