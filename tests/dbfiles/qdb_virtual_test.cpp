@@ -710,6 +710,24 @@ TEST(QdbVirtualDate, RefusesANegativeDate)
     EXPECT_EQ(qdb_nth(v.get()), 0);
 }
 
+TEST(QdbVirtualDate, MoreTripsThanTripNumbersHoldGatherNone)
+{
+    TempDir dir;
+    // Three members of one day of 11000 trips: 33000 trips, more than 32767.
+    std::vector<TripShape> shapes(11000, TripShape{0, 1, 25200});
+    WriteMemberDay(dir / "a", MemberDay("12", "1", kMonday, 2, shapes));
+    QdbPtr v = NewRoute(dir.path(), 2);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(AddMember(v.get(), "a", "12", "1", 0, 1, 0), 0);
+    EXPECT_EQ(qdb_virtual_set_date(v.get(), kMonday), 0);
+    EXPECT_STREQ(qdb_error_message, "qdb_reload_virtual: 33000 trips on 20080616, more than 32767");
+    EXPECT_EQ(qdb_nth(v.get()), 0);
+    EXPECT_EQ(qdb_trip_nml(v.get(), 0), -33);
+    // One member less, and they fit.
+    ASSERT_EQ(qdb_delete_virtual_member(v.get(), 2), 0);
+    EXPECT_EQ(qdb_nth(v.get()), 22000);
+}
+
 // ---- Members whose base file is missing or damaged ------------------------------------
 
 struct BrokenMemberCase {
