@@ -316,16 +316,11 @@ int qdb_delete_virtual_member(Qdb_handle handle, int rank)
     if (rank < 0 || rank >= d->dy_nmembers)
         return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad Rank (%d) (valid range is 0..%d)", name, rank,
                         d->dy_nmembers - 1);
-    // The pairs name members by rank: none may outlive the move.
-    d->dy_mtrips.clear();
-    d->dy_nmtrips = 0;
-    if (d->dy_nth > 0)
-        d->dy_nth = 0;
-    d->dy_trip_sort.clear();
-    qdb_drop_trip_caches(d);
     close_member_day(d->dy_mdays[static_cast<size_t>(rank)]);
     d->dy_mdays.erase(d->dy_mdays.begin() + rank);
     d->dy_nmembers = static_cast<int>(d->dy_mdays.size());
+    // The trip pairs name members by rank: a dated route gathers them anew
+    // (an undated one has none).
     return d->dy_date >= 0 ? reload(d) : 0;
 }
 

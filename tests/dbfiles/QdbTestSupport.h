@@ -191,6 +191,17 @@ inline void ExpectDayMatches(Qdb_handle day, const builder::BaseFileDescription 
     }
 }
 
+// Whether a message is the expected one, in which "%f" stands for file and a
+// trailing "*" matches any rest.
+inline bool MessageMatches(const std::string &message, std::string expected, const std::string &file)
+{
+    for (size_t at = expected.find("%f"); at != std::string::npos; at = expected.find("%f", at + file.size()))
+        expected.replace(at, 2, file);
+    if (!expected.empty() && expected.back() == '*')
+        return message.rfind(expected.substr(0, expected.size() - 1), 0) == 0;
+    return message == expected;
+}
+
 // Every regular file below dir with its bytes.
 inline std::map<std::string, std::string> Snapshot(const std::filesystem::path &dir)
 {

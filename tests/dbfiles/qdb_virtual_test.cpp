@@ -650,14 +650,22 @@ TEST(QdbVirtualDate, TripsWithTheSameDepartureGoByLineRouteTripAndLaterMember)
     EXPECT_EQ(qdb_trip_nml(v.get(), 1), 0);
 }
 
+// Monday's days of line routes 12/1 in a (trips leaving at 30000, 25000 and
+// 40000 s) and 20/1 in b (35000 and 20000 s), not in time order; and a route
+// of 4 modules with 12/1 as its member.
+QdbPtr RouteWithTwoDays(const fs::path &dir)
+{
+    WriteMemberDay(dir / "a", MemberDay("12", "1", kMonday, 4, {{0, 3, 30000}, {0, 3, 25000}, {0, 3, 40000}}));
+    WriteMemberDay(dir / "b", MemberDay("20", "1", kMonday, 4, {{0, 3, 35000}, {0, 3, 20000}}));
+    QdbPtr v = NewRoute(dir, 4);
+    EXPECT_EQ(AddMember(v.get(), "a", "12", "1", 0, 3, 0), 0);
+    return v;
+}
+
 TEST(QdbVirtualDate, SortingChosenBeforeTheDateOrdersEveryReload)
 {
     TempDir dir;
-    // In the file not in time order; the second member's trips in between.
-    WriteMemberDay(dir / "a", MemberDay("12", "1", kMonday, 4, {{0, 3, 30000}, {0, 3, 25000}, {0, 3, 40000}}));
-    WriteMemberDay(dir / "b", MemberDay("20", "1", kMonday, 4, {{0, 3, 35000}, {0, 3, 20000}}));
-    QdbPtr v = NewRoute(dir.path(), 4);
-    ASSERT_EQ(AddMember(v.get(), "a", "12", "1", 0, 3, 0), 0);
+    QdbPtr v = RouteWithTwoDays(dir.path());
     ASSERT_EQ(AddMember(v.get(), "b", "20", "1", 0, 3, 0), 0);
     ASSERT_EQ(qdb_sort_trips(v.get(), 2, 10.0), 0) << qdb_error_message;
     ASSERT_EQ(qdb_virtual_set_date(v.get(), kMonday), 5);
@@ -676,10 +684,7 @@ TEST(QdbVirtualDate, SortingChosenBeforeTheDateOrdersEveryReload)
 TEST(QdbVirtualDate, ChangingTheMembersOfADatedRouteReloadsIt)
 {
     TempDir dir;
-    WriteMemberDay(dir / "a", MemberDay("12", "1", kMonday, 4, {{0, 3, 30000}, {0, 3, 25000}, {0, 3, 40000}}));
-    WriteMemberDay(dir / "b", MemberDay("20", "1", kMonday, 4, {{0, 3, 35000}, {0, 3, 20000}}));
-    QdbPtr v = NewRoute(dir.path(), 4);
-    ASSERT_EQ(AddMember(v.get(), "a", "12", "1", 0, 3, 0), 0);
+    QdbPtr v = RouteWithTwoDays(dir.path());
     ASSERT_EQ(qdb_virtual_set_date(v.get(), kMonday), 3);
     ASSERT_EQ(AddMember(v.get(), "b", "20", "1", 0, 3, 0), 0);
     EXPECT_EQ(qdb_nth(v.get()), 5);
@@ -794,9 +799,7 @@ TEST(QdbVirtualDate, AMemberWhoseFileDoesNotLoadGivesNoTrips)
         WriteMemberDay(dir / "a", MemberDay("12", "1", kMonday, 4, {{0, 3, 25000}, {0, 3, 30000}}));
         fs::create_directories(dir / "b");
         std::string file = qdb_filename((dir / "b").c_str(), "20", "1", kMonday);
-        std::string expected = c.make(file);
-        for (size_t at = expected.find("%f"); at != std::string::npos; at = expected.find("%f"))
-            expected.replace(at, 2, file);
+        std::string expected = c.make(file) + "*";
         auto before = qdbtest::Snapshot(dir.path());
 
         QdbPtr v = NewRoute(dir.path(), 4);
@@ -804,7 +807,7 @@ TEST(QdbVirtualDate, AMemberWhoseFileDoesNotLoadGivesNoTrips)
         ASSERT_EQ(AddMember(v.get(), "b", "20", "1", 0, 3, 0), 0);
         qdb_error_message[0] = '\0';
         EXPECT_EQ(qdb_virtual_set_date(v.get(), kMonday), 2);
-        EXPECT_EQ(std::string(qdb_error_message).rfind(expected, 0), 0u) << qdb_error_message;
+        EXPECT_TRUE(qdbtest::MessageMatches(qdb_error_message, expected, file)) << qdb_error_message;
         EXPECT_NE(std::string(qdb_error_message).find(file), std::string::npos) << qdb_error_message;
         EXPECT_EQ(v->dy_mdays[1].md_day, nullptr);
         EXPECT_EQ(Pairs(v.get()), (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}}));
@@ -1121,15 +1124,6 @@ std::vector<DamagedRouteCase> DamagedRouteCases()
     };
 }
 
-bool MessageMatches(const std::string &message, std::string expected, const std::string &file)
-{
-    for (size_t at = expected.find("%f"); at != std::string::npos; at = expected.find("%f", at + file.size()))
-        expected.replace(at, 2, file);
-    if (!expected.empty() && expected.back() == '*')
-        return message.rfind(expected.substr(0, expected.size() - 1), 0) == 0;
-    return message == expected;
-}
-
 TEST(QdbVirtualFile, DamagedFilesAreRefusedAndLeftAsTheyWere)
 {
     for (const DamagedRouteCase &c : DamagedRouteCases()) {
@@ -1145,7 +1139,7 @@ TEST(QdbVirtualFile, DamagedFilesAreRefusedAndLeftAsTheyWere)
         QdbPtr v(qdb_load(file.c_str()));
         EXPECT_EQ(v, nullptr);
         EXPECT_EQ(qdb_error_number, c.number);
-        EXPECT_TRUE(MessageMatches(qdb_error_message, c.message, file)) << qdb_error_message;
+        EXPECT_TRUE(qdbtest::MessageMatches(qdb_error_message, c.message, file)) << qdb_error_message;
         EXPECT_EQ(qdbtest::Snapshot(dir.path()), before);
     }
 }
