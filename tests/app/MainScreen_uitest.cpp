@@ -507,8 +507,8 @@ TEST_F(MainWindowTest, HintsInTheStatusBar)
 TEST_F(MainWindowTest, FirstPaintingSetsUpTheGridsOnce)
 {
     FormMain->show();
-    QTest::qWait(50); // the first painting queues the set-up
-    EXPECT_EQ(FormMain->StringGridRoute->columnCount(), 11);
+    // The first painting queues the set-up; under load it can take a while.
+    ASSERT_TRUE(QTest::qWaitFor([] { return FormMain->StringGridRoute->columnCount() == 11; }, 10000));
     EXPECT_EQ(FormMain->StringGridRoute->horizontalHeaderItem(1)->text(), "Stop name");
     EXPECT_EQ(FormMain->StringGridRoute->columnWidth(1), 115);
     EXPECT_EQ(FormMain->StringGridTrip->columnCount(), 13);
