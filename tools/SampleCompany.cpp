@@ -771,6 +771,50 @@ builder::TripDescription SimulateTrip(DayState &day, const ScheduledTrip &plan)
 
 } // namespace
 
+bool MakeVirtualRoute(const std::vector<LineRoute> &routes, int32_t from, int32_t to,
+                      builder::BaseFileDescription *route)
+{
+    auto other_line = std::find_if(routes.begin(), routes.end(),
+                                   [&](const LineRoute &r) { return r.line_number != routes.front().line_number; });
+    if (other_line == routes.end())
+        return false;
+    const LineRoute &in = routes.front();
+    const LineRoute &out = *other_line;
+    const int out_last = static_cast<int>(out.modules.size()) - 1;
+
+    builder::BaseFileDescription d;
+    d.company = COMPANY_NAME;
+    d.line = VIRTUAL_LINE;
+    d.route = VIRTUAL_ROUTE;
+    d.timetable_name = "Transfer " + in.line + " to " + out.line;
+    d.valid_from = from;
+    d.valid_until = to;
+    d.modules.assign(in.modules.begin(), in.modules.begin() + in.hub + 1);
+    // On from the central stop at the second line's spacing.
+    const int32_t shift = in.modules[static_cast<size_t>(in.hub)].distance -
+                          out.modules[static_cast<size_t>(out.hub)].distance;
+    for (int m = out.hub + 1; m <= out_last; ++m) {
+        builder::ModuleDescription module = out.modules[static_cast<size_t>(m)];
+        module.distance += shift;
+        d.modules.push_back(module);
+    }
+    auto member = [&](const LineRoute &r, int nml, int nmh, int offset) {
+        builder::MemberDescription m;
+        m.basedir = r.directory; // beside the virtual route's file
+        m.line = r.line;
+        m.route = r.route;
+        m.nml = nml;
+        m.nmh = nmh;
+        m.offset = offset;
+        m.from_date = from;
+        m.until_date = to;
+        return m;
+    };
+    d.members = {member(in, 0, in.hub, 0), member(out, out.hub, out_last, in.hub)};
+    *route = std::move(d);
+    return true;
+}
+
 builder::BaseFileDescription MakeDay(const LineRoute &route, int32_t date, uint64_t seed)
 {
     Random random = Random::For(seed, {STREAM_DAY, static_cast<uint64_t>(route.index), static_cast<uint64_t>(date)});

@@ -103,6 +103,20 @@ bool DayIsRecorded(const LineRoute &route, int32_t date, uint64_t seed);
 // The next date after date (yyyymmdd).
 int32_t NextDate(int32_t date);
 
+// ---- The virtual route -------------------------------------------------------
+
+// A transfer route of the company: the first line route from its first stop
+// to the central stop, then the first line route of the second line from the
+// central stop to its end.
+constexpr const char *VIRTUAL_LINE = "99";
+constexpr const char *VIRTUAL_ROUTE = "1";
+
+// The virtual route's file as written (its stops, and the two line routes as
+// members from their line-route directories, applying from `from` until `to`
+// on every day at any time); false when the routes hold only one line.
+bool MakeVirtualRoute(const std::vector<LineRoute> &routes, int32_t from, int32_t to,
+                      builder::BaseFileDescription *route);
+
 // ---- The company directory -------------------------------------------------
 
 struct PlannedDay {
@@ -124,11 +138,12 @@ struct Summary {
     int trips = 0;
     std::vector<std::string> files;   // base files written
     std::vector<std::string> damaged; // damaged files written (--damaged)
+    std::string virtual_route;        // the virtual-route file written; empty with one line
 };
 
 // Writes the company directory (line-route directories created as needed;
-// existing files of the same names are replaced, others left alone) and the
-// truth file. False with *error naming the file on failure.
+// existing files of the same names are replaced, others left alone) with the
+// virtual route's file, and the truth file. False with *error naming the file on failure.
 bool MakeSampleCompany(const Options &options, Summary *summary, std::string *error);
 
 } // namespace sample

@@ -452,6 +452,22 @@ bool MakeSampleCompany(const Options &options, Summary *summary, std::string *er
             truth << DayLines(route, day, Relative(file, company));
     }
 
+    builder::BaseFileDescription transfer;
+    if (MakeVirtualRoute(plan.routes, options.from, LastDate(options), &transfer)) {
+        const char *name = qdb_filename(company.c_str(), VIRTUAL_LINE, VIRTUAL_ROUTE, -1);
+        if (!name) {
+            *error = qdb_error_message;
+            return false;
+        }
+        const std::string file = name;
+        std::string why;
+        if (!builder::WriteBaseFile(transfer, file, &why)) {
+            *error = "cannot write " + file + ": " + why;
+            return false;
+        }
+        summary->virtual_route = file;
+    }
+
     if (options.damaged && !plan.routes.empty() &&
         !WriteDamaged(options, plan.routes.front(), company / plan.routes.front().directory, summary,
                       truth.is_open() ? &truth : nullptr, error))

@@ -27,6 +27,8 @@ int main(int argc, char **argv)
     }
     printf("make-sample-company: %zu base files of %d line routes, %d trips, in %s\n", summary.files.size(),
            summary.routes, summary.trips, options.out.c_str());
+    if (!summary.virtual_route.empty())
+        printf("make-sample-company: virtual route in %s\n", summary.virtual_route.c_str());
     if (!summary.damaged.empty())
         printf("make-sample-company: %zu damaged files\n", summary.damaged.size());
     return fflush(stdout) == 0 ? 0 : 1;

@@ -360,6 +360,8 @@ TEST(SampleCompanyFiles, EveryFileLoadsAndLiesWhereTheProgramLooks)
     int trips = 0;
     for (const auto &directory : fs::directory_iterator(company.options.out)) {
         const std::string name = directory.path().filename().string();
+        if (directory.path() == company.summary.virtual_route)
+            continue; // beside the line-route directories
         EXPECT_TRUE(directory.is_directory()) << name;
         EXPECT_EQ(route_directories.count(name), 1u) << name;
         for (const auto &entry : fs::directory_iterator(directory.path())) {
@@ -415,6 +417,8 @@ TEST(SampleCompanyFiles, SameSeedGivesTheSameBytesAnotherSeedOthers)
     const auto some = qdbtest::Snapshot(shorter.out);
     ASSERT_FALSE(some.empty());
     for (const auto &[name, bytes] : some) {
+        if (fs::path(shorter.out) / name == summary.virtual_route)
+            continue; // its members apply over the range it was made for
         ASSERT_EQ(first.count(name), 1u) << name;
         EXPECT_TRUE(first.at(name) == bytes) << name;
     }
@@ -433,6 +437,77 @@ TEST(SampleCompanyFiles, SameSeedGivesTheSameBytesAnotherSeedOthers)
             EXPECT_FALSE(first.at(name) == bytes) << name;
         }
     EXPECT_GT(common, 0);
+}
+
+TEST(SampleCompanyFiles, VirtualRouteJoinsTwoLinesAtTheCentralStop)
+{
+    REQUIRE_COMPANY(company);
+    const sample::Plan plan = sample::PlanCompany(company.options);
+    const sample::LineRoute &in = plan.routes[0];
+    const sample::LineRoute &out = plan.routes[2];
+    ASSERT_NE(in.line, out.line);
+    EXPECT_EQ(company.summary.virtual_route,
+              (fs::path(company.options.out) / "T______99_______1_________.qdb").string());
+    QdbPtr v(qdb_load(company.summary.virtual_route.c_str()));
+    ASSERT_NE(v, nullptr) << qdb_error_message;
+    EXPECT_STREQ(qdb_company_name(v.get()), sample::COMPANY_NAME);
+    ASSERT_EQ(qdb_virtual_count(v.get()), 2);
+    const int out_last = static_cast<int>(out.modules.size()) - 1;
+    ASSERT_EQ(qdb_nmh(v.get()), in.hub + out_last - out.hub + 1);
+    struct Member {
+        const sample::LineRoute &route;
+        int nml, nmh, offset;
+    } members[2] = {{in, 0, in.hub, 0}, {out, out.hub, out_last, in.hub}};
+    for (int rank = 0; rank < 2; ++rank) {
+        SCOPED_TRACE("member " + std::to_string(rank));
+        const Member &m = members[rank];
+        EXPECT_EQ(qdb_virtual_basedir(v.get(), rank), m.route.directory);
+        EXPECT_EQ(qdb_virtual_line_ID(v.get(), rank), m.route.line);
+        EXPECT_EQ(qdb_virtual_route_ID(v.get(), rank), m.route.route);
+        EXPECT_EQ(qdb_virtual_nml(v.get(), rank), m.nml);
+        EXPECT_EQ(qdb_virtual_nmh(v.get(), rank), m.nmh);
+        EXPECT_EQ(qdb_virtual_offset(v.get(), rank), m.offset);
+        EXPECT_EQ(qdb_virtual_from_date(v.get(), rank), company.options.from);
+        EXPECT_EQ(qdb_virtual_until_date(v.get(), rank), company.options.to);
+        // The route's stops are the member's stops of its section.
+        for (int k = m.nml; k <= m.nmh; ++k)
+            EXPECT_EQ(qdb_module_company_code(v.get(), m.offset + k - m.nml),
+                      m.route.modules[static_cast<size_t>(k)].stop_id)
+                << k;
+    }
+    EXPECT_STREQ(qdb_module_name(v.get(), in.hub), "Central Station");
+    for (int k = 1; k < qdb_nmh(v.get()); ++k)
+        EXPECT_GT(qdb_module_distance(v.get(), k), qdb_module_distance(v.get(), k - 1)) << k;
+
+    // Every date gathers trips of each line that has its day (a member
+    // without one gives none); the trips into the centre end there and those
+    // out of it start there.
+    auto recorded = [&](const sample::LineRoute &route, int32_t date) {
+        return std::any_of(plan.days.begin(), plan.days.end(), [&](const sample::PlannedDay &day) {
+            return day.route == route.index && day.date == date;
+        });
+    };
+    int dates_with_both = 0;
+    for (int32_t date = company.options.from; date <= company.options.to; date = sample::NextDate(date)) {
+        SCOPED_TRACE(date);
+        int trips = qdb_virtual_set_date(v.get(), date);
+        ASSERT_GE(trips, 0) << qdb_error_message;
+        int inbound = 0, outbound = 0;
+        for (int t = 0; t < trips; ++t) {
+            int first = qdb_trip_nml(v.get(), t), last = qdb_trip_nmh(v.get(), t);
+            if (last == in.hub) {
+                ++inbound;
+                EXPECT_GT(qdb_stop_mat(v.get(), t, in.hub), qdb_stop_mlt(v.get(), t, first));
+            } else {
+                ++outbound;
+                EXPECT_EQ(first, in.hub);
+            }
+        }
+        EXPECT_EQ(inbound > 0, recorded(in, date));
+        EXPECT_EQ(outbound > 0, recorded(out, date));
+        dates_with_both += inbound > 0 && outbound > 0;
+    }
+    EXPECT_GT(dates_with_both, 0);
 }
 
 TEST(SampleCompanyFiles, DamagedFilesAreRefusedNamingTheFileAndTheFault)
