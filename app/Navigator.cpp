@@ -111,9 +111,9 @@ bool LoadVirtualRouteDays(const fs::path &company, const std::string &code, std:
                           std::vector<std::string> &days)
 {
     route = nullptr;
-    const fs::path file = company / ("T" + code + std::string(VIRTUAL_ROUTE_DATE_PART) +
-                                     std::string(BASE_FILE_EXTENSION));
-    Qdb_handle loaded = QDB_load_and_sort(file.c_str());
+    const std::string file =
+        VirtualRouteFileName(company, code.substr(0, LINE_CODE_LENGTH), code.substr(LINE_CODE_LENGTH));
+    Qdb_handle loaded = file.empty() ? nullptr : QDB_load_and_sort(file.c_str());
     if (!loaded)
         return false;
     const int members = qdb_virtual_count(loaded);

@@ -132,30 +132,37 @@ DayLoad LoadAndSort(const char *fileName, Qdb_handle &opened)
 
 // Whether the route on display is a virtual route, whose days are made from
 // its member routes' base files.
-//
-// The trip database has no virtual routes yet; until it has, every route is
-// a line route with base files of its own. With them this becomes
-// "route && qdb_virtual_count(route) >= 1".
 bool IsVirtualRoute(Qdb_handle route)
 {
-    (void)route;
-    return false;
+    return route && qdb_virtual_count(route) >= 1;
 }
 
-// The virtual route of the current line and route code, set to date. With
-// virtual routes in the trip database this becomes: the file
-// qdb_filename(directory of qdb_current_filename(reference), LineCode,
-// RouteCode, -1) opened with LoadAndSort (fileName: that path), then
-// qdb_virtual_set_date(opened, date), which loads the member days of that
-// date; member directories are resolved by the trip database against the
-// virtual-route file's directory, so the working directory stays as it is.
+// The virtual route of the current line and route code, set to date: its
+// file beside reference's (the route on display), loaded and sorted as a
+// base file, then qdb_virtual_set_date, which loads the member days of that
+// date. A member without a day there gives no trips; with none at all the
+// route has no trips that date and the day is left out like a missing one.
+// Member directories are taken from the virtual-route file's directory by the
+// trip database, so the working directory stays as it is.
 DayLoad LoadVirtualDay(Qdb_handle reference, int date, Qdb_handle &opened, std::string &fileName)
 {
-    (void)reference;
-    (void)date;
-    (void)fileName;
     opened = nullptr;
-    return DayLoad::NoFile;
+    const char *current = qdb_current_filename(reference);
+    if (!current)
+        return DayLoad::Unreadable;
+    fileName = VirtualRouteFileName(std::filesystem::path(current).parent_path(), LineCode, RouteCode);
+    if (fileName.empty())
+        return DayLoad::Unreadable;
+    DayLoad load = LoadAndSort(fileName.c_str(), opened);
+    if (load != DayLoad::Opened)
+        return load;
+    if (qdb_virtual_set_date(opened, date) < 0) {
+        // Not a virtual route after all (its name said it was).
+        qdb_close(opened);
+        opened = nullptr;
+        return DayLoad::Unreadable;
+    }
+    return DayLoad::Opened;
 }
 
 // Opens the day date of the current line route (LoadBaseFileForDate);
@@ -431,6 +438,13 @@ Qdb_handle LoadBaseFileForDate(Qdb_handle reference, int date)
     std::string fileName;
     LoadDay(reference, date, opened, fileName);
     return opened;
+}
+
+std::string VirtualRouteFileName(const std::filesystem::path &directory, const std::string &lineCode,
+                                 const std::string &routeCode)
+{
+    const char *name = qdb_filename(directory.string().c_str(), lineCode.c_str(), routeCode.c_str(), -1);
+    return name ? std::string(name) : std::string();
 }
 
 Qdb_handle QDB_load_and_sort(const char *fileName)

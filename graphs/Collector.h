@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -135,10 +136,17 @@ int CompareQuarter(std::int32_t a, std::int32_t b);
 
 // Opens the day date of the current line route, trips sorted: for a virtual
 // route (CurrentBaseFile has members) the virtual-route file beside
-// reference's base file, set to date; otherwise the base file of date in
+// reference's base file, set to date (a date without member days gives the
+// route without trips); otherwise the base file of date in
 // LineRouteDirectory. Null when there is none or it cannot be read (the
-// trip database's message says why).
+// trip database's message says why). The working directory is not changed.
 Qdb_handle LoadBaseFileForDate(Qdb_handle reference, int date);
+
+// The file of the virtual route lineCode/routeCode (codes as in LineCode and
+// RouteCode) in directory, the company directory:
+// "T<line><route>_________.qdb"; "" when the codes cannot be part of a name.
+std::string VirtualRouteFileName(const std::filesystem::path &directory, const std::string &lineCode,
+                                 const std::string &routeCode);
 
 // Loads a base file and sorts its trips by their departure at the first
 // stop. A file whose name does not end as its line, route and date say gives

@@ -1,0 +1,220 @@
+// The collector over the sample company's virtual route, chosen as the
+// navigator chooses it: each selected date opens the route for that date from
+// its member routes' days, and the callback gets exactly the route's trips.
+#include "CollectorTestSupport.h"
+
+#include "app/Navigator.h"
+#include "app/TimeText.h"
+#include "tools/SampleCompany.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace collectortest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int FROM = 20201230;
+constexpr int TO = 20210104;
+// The first member (into the central stop) has no day here, the second has.
+constexpr int ONE_MEMBER_MISSING = 20201231;
+// Neither member has a day here.
+constexpr int BOTH_MEMBERS_MISSING = 20210102;
+
+// A trip as the callback sees it: date, trip code, first and last stop,
+// departure at the first stop.
+using SeenTrip = std::tuple<int, int, int, int, int>;
+
+SeenTrip TripOf(Qdb_handle day, int trip)
+{
+    const int first = qdb_trip_nml(day, trip);
+    return {qdb_date(day), qdb_trip_company_code(day, trip), first, qdb_trip_nmh(day, trip),
+            qdb_stop_mlt(day, trip, first)};
+}
+
+class CollectorVirtualRoute : public CollectorFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        company = new testing_support::TempDir;
+        sample::Options options;
+        options.seed = 7;
+        options.out = (company->path() / "company").string();
+        options.from = FROM;
+        options.to = TO;
+        options.routes = 3;
+        sample::Summary summary;
+        std::string error;
+        ASSERT_TRUE(sample::MakeSampleCompany(options, &summary, &error)) << error;
+        ASSERT_FALSE(summary.virtual_route.empty());
+        companyDirectory = options.out;
+        virtualFile = summary.virtual_route;
+
+        // Take member days away, found through the route's own member table.
+        DayPtr route(qdb_load(virtualFile.c_str()));
+        ASSERT_NE(route, nullptr) << qdb_error_message;
+        ASSERT_EQ(qdb_virtual_count(route.get()), 2);
+        hub = qdb_virtual_offset(route.get(), 1);
+        ASSERT_GT(hub, 0);
+        auto memberDay = [&](int rank, int date) {
+            const fs::path dir = fs::path(companyDirectory) / qdb_virtual_basedir(route.get(), rank);
+            return fs::path(qdb_filename(dir.c_str(), qdb_virtual_line_ID(route.get(), rank),
+                                         qdb_virtual_route_ID(route.get(), rank), date));
+        };
+        fs::remove(memberDay(0, ONE_MEMBER_MISSING));
+        ASSERT_TRUE(fs::exists(memberDay(1, ONE_MEMBER_MISSING))) << "the second member keeps this day";
+        fs::remove(memberDay(0, BOTH_MEMBERS_MISSING));
+        fs::remove(memberDay(1, BOTH_MEMBERS_MISSING));
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete company;
+        company = nullptr;
+    }
+
+    void SetUp() override
+    {
+        CollectorFixture::SetUp();
+        CompanyDirectory = companyDirectory;
+        const LineRouteChoice choice =
+            ChooseLineRoute(companyDirectory, LineRouteKey(std::string("______99_______1")), TO);
+        ASSERT_TRUE(choice.chosen);
+        ASSERT_TRUE(choice.isVirtual);
+        ASSERT_NE(CurrentBaseFile, nullptr);
+        EarliestDeparture = 0;
+        LatestDeparture = 108000;
+        std::vector<int> listed, all;
+        for (const std::string &entry : choice.days)
+            listed.push_back(DateToInt(DATE_AS_YYYYMMDD, entry, true));
+        for (int date = FROM; date <= TO; date = AddDays(date, 1))
+            all.push_back(date);
+        SelectDays(listed, all);
+    }
+
+    void TearDown() override
+    {
+        CloseCurrentBaseFile();
+        CollectorFixture::TearDown();
+    }
+
+    // The trips of the route on each date, from a copy of its own.
+    static std::map<int, std::vector<SeenTrip>> RouteTrips()
+    {
+        std::map<int, std::vector<SeenTrip>> trips;
+        DayPtr route(qdb_load(virtualFile.c_str()));
+        EXPECT_NE(route, nullptr) << qdb_error_message;
+        for (int date = FROM; route && date <= TO; date = AddDays(date, 1)) {
+            const int count = qdb_virtual_set_date(route.get(), date);
+            EXPECT_GE(count, 0) << qdb_error_message;
+            for (int t = 0; t < count; ++t)
+                trips[date].push_back(TripOf(route.get(), t));
+            std::sort(trips[date].begin(), trips[date].end());
+        }
+        return trips;
+    }
+
+    static testing_support::TempDir *company;
+    static std::string companyDirectory;
+    static std::string virtualFile;
+    static int hub; // the route's module of the central stop
+};
+
+testing_support::TempDir *CollectorVirtualRoute::company = nullptr;
+std::string CollectorVirtualRoute::companyDirectory;
+std::string CollectorVirtualRoute::virtualFile;
+int CollectorVirtualRoute::hub = 0;
+
+TEST_F(CollectorVirtualRoute, EachDateGivesExactlyTheRouteTripsOfThatDate)
+{
+    const std::map<int, std::vector<SeenTrip>> expected = RouteTrips();
+    ASSERT_TRUE(expected.at(BOTH_MEMBERS_MISSING).empty());
+    const fs::path workingDirectory = fs::current_path();
+    const Qdb_handle shown = CurrentBaseFile;
+    const int shownDate = qdb_date(shown);
+
+    // Trips into the central stop start at the route's first stop and those
+    // out of it at the central stop: together the two ranges hold every trip.
+    const struct {
+        const char *name;
+        int first, last;
+    } ranges[] = {
+        {"into the central stop", 0, 1},
+        {"out of the central stop", hub, hub + 1},
+    };
+    std::map<int, std::vector<SeenTrip>> seen;
+    std::map<int, int> seenPerRange[2];
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(ranges[r].name);
+        FirstStopIndex = ranges[r].first;
+        LastStopIndex = ranges[r].last;
+        std::map<int, int> lastTrip;
+        DaysUsed summary;
+        const int used = CollectData(
+            [&](int, Qdb_handle day, int trip, int, int) {
+                EXPECT_NE(day, shown);
+                EXPECT_EQ(qdb_virtual_count(day), 2);
+                const int date = qdb_date(day);
+                // In the route's sorted order.
+                EXPECT_GT(trip, lastTrip.count(date) ? lastTrip[date] : -1);
+                lastTrip[date] = trip;
+                seen[date].push_back(TripOf(day, trip));
+                ++seenPerRange[r][date];
+                return COLLECT_COUNT_DAY;
+            },
+            &summary, COLLECT_UNRECOGNIZED, GROUP_BY_DATE, 1, 0);
+
+        std::vector<int> dates;
+        for (const auto &[date, list] : expected)
+            if (!list.empty())
+                dates.push_back(date);
+        ASSERT_FALSE(dates.empty());
+        EXPECT_GT(used, 0);
+        EXPECT_EQ(summary.da_TripsUsed, used);
+        EXPECT_EQ(summary.da_DayCount, static_cast<int>(dates.size())) << "a date without member days is left out";
+        EXPECT_EQ(summary.da_FirstDate, dates.front());
+        EXPECT_EQ(summary.da_LastDate, dates.back());
+        EXPECT_EQ(summary.da_Line, sample::VIRTUAL_LINE);
+        EXPECT_EQ(summary.da_Route, sample::VIRTUAL_ROUTE);
+        EXPECT_EQ(summary.da_Company, sample::COMPANY_NAME);
+        EXPECT_EQ(std::count(summary.da_Dates.begin(), summary.da_Dates.end(), std::to_string(BOTH_MEMBERS_MISSING)),
+                  0);
+    }
+    EXPECT_EQ(seenPerRange[0].count(ONE_MEMBER_MISSING), 0u) << "its first member has no day";
+    EXPECT_GT(seenPerRange[1][ONE_MEMBER_MISSING], 0);
+
+    for (auto &[date, list] : seen)
+        std::sort(list.begin(), list.end());
+    std::map<int, std::vector<SeenTrip>> expectedWithTrips;
+    for (const auto &[date, list] : expected)
+        if (!list.empty())
+            expectedWithTrips[date] = list;
+    EXPECT_EQ(seen, expectedWithTrips);
+
+    // The route on display and the working directory are left as they were.
+    EXPECT_EQ(CurrentBaseFile, shown);
+    EXPECT_EQ(qdb_date(CurrentBaseFile), shownDate);
+    EXPECT_EQ(fs::current_path(), workingDirectory);
+}
+
+TEST_F(CollectorVirtualRoute, LoadBaseFileForDateOpensTheRouteSetToTheDate)
+{
+    const std::map<int, std::vector<SeenTrip>> expected = RouteTrips();
+    for (int date : {FROM, ONE_MEMBER_MISSING, BOTH_MEMBERS_MISSING}) {
+        SCOPED_TRACE(date);
+        DayPtr day(LoadBaseFileForDate(CurrentBaseFile, date));
+        ASSERT_NE(day, nullptr) << qdb_error_message;
+        EXPECT_EQ(qdb_date(day.get()), date);
+        EXPECT_EQ(qdb_nmh(day.get()), StopCount);
+        EXPECT_EQ(qdb_nth(day.get()), static_cast<int>(expected.at(date).size()));
+    }
+}
+
+} // namespace
