@@ -27,12 +27,6 @@ int qdb_fail(int number, const char *format, ...)
 
 namespace {
 
-// printf's %s must never see a null pointer.
-const char *text_or_empty(const char *text)
-{
-    return text ? text : "";
-}
-
 // Trips of a day given to qdb_new are created in this state: every value
 // missing, running over the whole route.
 void init_trip(qdb_trip &trip, int nmh)
@@ -198,6 +192,21 @@ bool qdb_code_is_safe(const char *code)
     return true;
 }
 
+bool qdb_company_is_valid(const char *company_name)
+{
+    return company_name && *company_name && std::strlen(company_name) <= QDB_COMPANY_LENGTH;
+}
+
+bool qdb_id_is_valid(const char *id)
+{
+    return id && *id && std::strlen(id) <= QDB_ID_LENGTH && qdb_code_is_safe(qdb_strip_id(id));
+}
+
+const char *qdb_text_or_empty(const char *text)
+{
+    return text ? text : "";
+}
+
 void qdb_copy_text(char *target, size_t size, const char *text)
 {
     size_t length = text ? strnlen(text, size - 1) : 0;
@@ -276,18 +285,15 @@ Qdb_handle qdb_new(const char *basedir, const char *company_name, const char *li
                    int nth, int nmh, int nbh)
 {
     const char *name = "qdb_new";
-    auto id_ok = [](const char *id) {
-        return id && *id && std::strlen(id) <= QDB_ID_LENGTH && qdb_code_is_safe(qdb_strip_id(id));
-    };
     bool counts_ok = ((nth >= 1 && date >= 0) || (nth == -1 && date == -1)) && nth <= QDB_MAX_COUNT && nmh >= 2 &&
                      nmh <= QDB_MAX_COUNT && nbh >= 0 && nbh <= QDB_MAX_COUNT;
-    if (!company_name || !*company_name || std::strlen(company_name) > QDB_COMPANY_LENGTH || !id_ok(line_id) ||
-        !id_ok(route_id) || !counts_ok) {
+    if (!qdb_company_is_valid(company_name) || !qdb_id_is_valid(line_id) || !qdb_id_is_valid(route_id) ||
+        !counts_ok) {
         qdb_fail(QDB_ERROR_BAD_ARGUMENT,
                  "%s: bad arguments (Company_name=\"%s\", Line_ID=\"%s\", Route_ID=\"%s\", Date=%08d, Nth=%d, Nmh=%d, "
                  "Nbh=%d)",
-                 name, text_or_empty(company_name), text_or_empty(line_id), text_or_empty(route_id), date, nth, nmh,
-                 nbh);
+                 name, qdb_text_or_empty(company_name), qdb_text_or_empty(line_id), qdb_text_or_empty(route_id), date,
+                 nth, nmh, nbh);
         return nullptr;
     }
 
@@ -704,7 +710,7 @@ int set_flag(const char *caller, Qdb_handle handle, int trip, int which_flag, in
 
 int qdb_set_commented_trip_flag(Qdb_handle handle, int trip, int which_flag, int value, const char *comment)
 {
-    return set_flag(__func__, handle, trip, which_flag, value, comment ? comment : "");
+    return set_flag(__func__, handle, trip, which_flag, value, qdb_text_or_empty(comment));
 }
 
 int qdb_set_trip_flag(Qdb_handle handle, int trip, int which_flag, int value)

@@ -221,6 +221,13 @@ void qdb_compute_loads(qdb_trip *trip, int nmh);
 // True when code may become part of a file name: not empty, no "/", "\",
 // control character, not "." or "..".
 bool qdb_code_is_safe(const char *code);
+// A company name as qdb_new and qdb_new_virtual take it: 1 to 30 characters.
+bool qdb_company_is_valid(const char *company_name);
+// A line or route ID as qdb_new and the virtual routes take it: 1 to 8
+// characters that, leading "_" dropped, can be part of a file name.
+bool qdb_id_is_valid(const char *id);
+// text, or "" for null (printf's %s must never see a null pointer).
+const char *qdb_text_or_empty(const char *text);
 // Copies at most size - 1 characters of text and terminates; null gives "".
 void qdb_copy_text(char *target, size_t size, const char *text);
 // True when a and b are equal but for the case of ASCII letters.

@@ -18,17 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char *text_or_empty(const char *text)
-{
-    return text ? text : "";
-}
-
-// A line or route code that can become part of a base file's name.
-bool id_ok(const char *id)
-{
-    return id && *id && std::strlen(id) <= QDB_ID_LENGTH && qdb_code_is_safe(qdb_strip_id(id));
-}
-
 // True for a live virtual route; else the message under qdb_verify_virtual.
 bool is_virtual(Qdb_handle handle)
 {
@@ -213,11 +202,11 @@ Qdb_handle qdb_new_virtual(const char *basedir, const char *company_name, const 
 {
     const char *name = "qdb_new_virtual";
     // A route of one module could not be loaded again.
-    if (!company_name || !*company_name || std::strlen(company_name) > QDB_COMPANY_LENGTH || !id_ok(line_id) ||
-        !id_ok(route_id) || nmh < 2 || nmh > QDB_MAX_COUNT) {
+    if (!qdb_company_is_valid(company_name) || !qdb_id_is_valid(line_id) || !qdb_id_is_valid(route_id) || nmh < 2 ||
+        nmh > QDB_MAX_COUNT) {
         qdb_fail(QDB_ERROR_BAD_ARGUMENT,
                  "%s: bad arguments (Company_name=\"%s\", Line_ID=\"%s\", Route_ID=\"%s\", Nmh=%d)", name,
-                 text_or_empty(company_name), text_or_empty(line_id), text_or_empty(route_id), nmh);
+                 qdb_text_or_empty(company_name), qdb_text_or_empty(line_id), qdb_text_or_empty(route_id), nmh);
         return nullptr;
     }
     day *d = qdb_new(basedir, company_name, line_id, route_id, -1, -1, nmh, 0);
@@ -249,8 +238,8 @@ int qdb_update_virtual_member(Qdb_handle handle, int rank, const char *basedir, 
     int count = d->dy_nmembers;
     // In 64 bits: offset + nmh - nml must not overflow on its way to the check.
     int64_t section_end = static_cast<int64_t>(offset) + nmh - nml;
-    bool ok = rank >= 0 && rank <= count && id_ok(line_id) && id_ok(route_id) && nml >= 0 && nml < nmh &&
-              nmh <= QDB_MAX_COUNT && offset >= 0 && section_end < d->dy_nmh && from_date >= 0 &&
+    bool ok = rank >= 0 && rank <= count && qdb_id_is_valid(line_id) && qdb_id_is_valid(route_id) && nml >= 0 &&
+              nml < nmh && nmh <= QDB_MAX_COUNT && offset >= 0 && section_end < d->dy_nmh && from_date >= 0 &&
               (until_date >= 0 || until_date == QDB_NO_VALUE) && from_time >= 0 && from_time <= 108000 &&
               until_time >= 0 && until_time <= 108000;
     if (!ok)
@@ -258,7 +247,7 @@ int qdb_update_virtual_member(Qdb_handle handle, int rank, const char *basedir, 
                          "%s: bad argument(s): Rank=%d(allowed range is 0..%d), Line_ID=\"%s\", Route_ID=\"%s\", "
                          "Nml=%d, Nmh=%d, Offset=%d (allowed range is 0..%d + Nmh - Nml), From_date=%d, "
                          "Until_date=%d, From_time=% d, Until_time=%d",
-                         name, rank, count, text_or_empty(line_id), text_or_empty(route_id), nml, nmh, offset,
+                         name, rank, count, qdb_text_or_empty(line_id), qdb_text_or_empty(route_id), nml, nmh, offset,
                          d->dy_nmh, from_date, until_date, from_time, until_time);
     if (!day_flags)
         return -qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Day_flags is NULL", name);
@@ -267,7 +256,7 @@ int qdb_update_virtual_member(Qdb_handle handle, int rank, const char *basedir, 
             return -qdb_fail(QDB_ERROR_BAD_ARGUMENT,
                              "%s: Day_flags[%d] has illegal value (%d) (allowed values are 0 and 1)", name, i,
                              day_flags[i]);
-    const char *dir = text_or_empty(basedir);
+    const char *dir = qdb_text_or_empty(basedir);
     size_t dir_length = std::strlen(dir);
     if (dir_length > static_cast<size_t>(QDB_MAX_MEMBER_BASEDIR_LENGTH))
         return -qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Basedir too long (%zu characters, at most %d)", name, dir_length,
