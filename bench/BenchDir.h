@@ -25,6 +25,8 @@ public:
     BenchDir(const BenchDir &) = delete;
     BenchDir &operator=(const BenchDir &) = delete;
     const std::filesystem::path &path() const { return path_; }
+    // The path of a file name in the directory.
+    std::string file(const char *name) const { return (path_ / name).string(); }
 
 private:
     std::filesystem::path path_;

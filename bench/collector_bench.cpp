@@ -29,7 +29,7 @@ struct Year {
         sample::Options options;
         options.year = true;
         options.from = 20210104;
-        options.out = (dir.path() / "company").string();
+        options.out = dir.file("company");
         sample::Summary summary;
         if (!sample::MakeSampleCompany(options, &summary, &error))
             return;

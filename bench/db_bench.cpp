@@ -2,15 +2,15 @@
 // of 11 fields each, as the trip database writes them. Reports bytes per
 // second of file written or read, and values per second through the value
 // buffer.
+#include "BenchDir.h"
+
 #include "dbfiles/dbfiles.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -19,26 +19,6 @@ constexpr int STOPS = 30;
 const char *const TIMES[] = {"MAT", "MLT", "MAA", "MLA"};
 const char *const COUNTS[] = {"TSA", "TDSA", "TCSA", "TDMA", "TCMA", "NPAA", "NPBA"};
 constexpr int FIELDS = 11;
-
-class BenchDir {
-public:
-    BenchDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quelbar-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary directory");
-        path_ = pattern;
-    }
-    ~BenchDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const char *name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 // day { trips: Array[300] of trip { stop_events: Array[30] of stop_event { 11 fields } } }
 Db_handle BusyDay()

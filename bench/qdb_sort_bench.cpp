@@ -1,28 +1,25 @@
 // Sorting a busy day's trips (300 trips, 30 stops, 8 beacons) at a module:
 // every sort extrapolates every trip's times to every stop. Also the first
 // extrapolation after a flag change, and balancing every counted trip.
+#include "BenchDir.h"
+
 #include "dbfiles/qdb.h"
 #include "tests/support/BusyDay.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 // The busy day as loaded from its base file.
 Qdb_handle LoadBusyDay()
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path();
-    dir /= "quelbar-sort-bench-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    std::string file = (dir / "busy.qdb").string();
+    BenchDir dir;
+    const std::string file = dir.file("busy.qdb");
     std::string error;
     Qdb_handle day = builder::WriteBaseFile(testing_support::BusyDay(), file, &error) ? qdb_load(file.c_str()) : nullptr;
-    std::filesystem::remove_all(dir);
     if (!day)
         throw std::runtime_error(error.empty() ? qdb_error_message : error);
     return day;

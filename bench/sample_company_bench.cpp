@@ -1,36 +1,14 @@
 // Making sample companies: one line route's year of base files (what the
 // benchmarks of the analyses load), and a single day without writing it.
+#include "BenchDir.h"
+
 #include "tools/SampleCompany.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 
 namespace {
-
-class BenchDir {
-public:
-    BenchDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quelbar-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary directory");
-        path_ = pattern;
-    }
-    ~BenchDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path &path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // make-sample-company --year: 365 base files of one line route.
 void BM_OneLineRouteYear(benchmark::State &state)
@@ -39,7 +17,7 @@ void BM_OneLineRouteYear(benchmark::State &state)
     sample::Options options;
     options.year = true;
     options.from = 20210101;
-    options.out = (dir.path() / "company").string();
+    options.out = dir.file("company");
     sample::Summary summary;
     for (auto _ : state) {
         std::string error;
