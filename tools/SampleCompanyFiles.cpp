@@ -250,6 +250,26 @@ const Damage DAMAGES[] = {
     {"wrong magic", [](builder::BaseFileDescription &d) { d.magic = 0x12345678; }, -1},
 };
 
+// Writes a description as the file that line, route and date (-1: a virtual
+// route) name in directory; *file gets its path. False with *error set.
+bool WriteNamedBaseFile(const builder::BaseFileDescription &description, const fs::path &directory,
+                        const std::string &line, const std::string &route, int32_t date, std::string *file,
+                        std::string *error)
+{
+    const char *name = qdb_filename(directory.c_str(), line.c_str(), route.c_str(), date);
+    if (!name) {
+        *error = qdb_error_message;
+        return false;
+    }
+    *file = name;
+    std::string why;
+    if (!builder::WriteBaseFile(description, *file, &why)) {
+        *error = "cannot write " + *file + ": " + why;
+        return false;
+    }
+    return true;
+}
+
 bool WriteDamaged(const Options &options, const LineRoute &route, const fs::path &directory, Summary *summary,
                   std::ofstream *truth, std::string *error)
 {
@@ -259,17 +279,9 @@ bool WriteDamaged(const Options &options, const LineRoute &route, const fs::path
         builder::BaseFileDescription day = MakeDay(route, date, options.seed);
         if (damage.describe)
             damage.describe(day);
-        const char *name = qdb_filename(directory.c_str(), route.line.c_str(), route.route.c_str(), date);
-        if (!name) {
-            *error = qdb_error_message;
+        std::string file;
+        if (!WriteNamedBaseFile(day, directory, route.line, route.route, date, &file, error))
             return false;
-        }
-        const std::string file = name;
-        std::string why;
-        if (!builder::WriteBaseFile(day, file, &why)) {
-            *error = "cannot write " + file + ": " + why;
-            return false;
-        }
         if (damage.keep_percent >= 0) {
             std::error_code ec;
             uintmax_t size = fs::file_size(file, ec);
@@ -435,17 +447,9 @@ bool MakeSampleCompany(const Options &options, Summary *summary, std::string *er
         const LineRoute &route = plan.routes[static_cast<size_t>(planned.route)];
         const builder::BaseFileDescription day = MakeDay(route, planned.date, options.seed);
         const fs::path directory = company / route.directory;
-        const char *name = qdb_filename(directory.c_str(), route.line.c_str(), route.route.c_str(), planned.date);
-        if (!name) {
-            *error = qdb_error_message;
+        std::string file;
+        if (!WriteNamedBaseFile(day, directory, route.line, route.route, planned.date, &file, error))
             return false;
-        }
-        const std::string file = name;
-        std::string why;
-        if (!builder::WriteBaseFile(day, file, &why)) {
-            *error = "cannot write " + file + ": " + why;
-            return false;
-        }
         summary->files.push_back(file);
         summary->trips += static_cast<int>(day.trips.size());
         if (truth.is_open())
@@ -454,17 +458,9 @@ bool MakeSampleCompany(const Options &options, Summary *summary, std::string *er
 
     builder::BaseFileDescription transfer;
     if (MakeVirtualRoute(plan.routes, options.from, LastDate(options), &transfer)) {
-        const char *name = qdb_filename(company.c_str(), VIRTUAL_LINE, VIRTUAL_ROUTE, -1);
-        if (!name) {
-            *error = qdb_error_message;
+        std::string file;
+        if (!WriteNamedBaseFile(transfer, company, VIRTUAL_LINE, VIRTUAL_ROUTE, -1, &file, error))
             return false;
-        }
-        const std::string file = name;
-        std::string why;
-        if (!builder::WriteBaseFile(transfer, file, &why)) {
-            *error = "cannot write " + file + ": " + why;
-            return false;
-        }
         summary->virtual_route = file;
     }
 
