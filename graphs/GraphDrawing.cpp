@@ -27,6 +27,21 @@ int LimitedSize(Canvas &canvas, int size)
     return std::min(size, canvas.textWidth("XXXX"));
 }
 
+// The red arrow of DrawArrowUp (side -1) and DrawArrowDown (side 1): its tip
+// at (x, y), barbs and shaft on that side of it, a bar across the tip.
+void DrawArrow(Canvas &canvas, int x, int y, int size, int side)
+{
+    SetThinPen(canvas);
+    canvas.pen.colour = clRed;
+    size = LimitedSize(canvas, size);
+    const int h = side * (size / 2);
+    const int q = size / 4;
+    Stroke(canvas, x - q, y + h, x, y);
+    Stroke(canvas, x + q, y + h, x, y);
+    StrokeThereAndBack(canvas, x - q, y, x + q, y);
+    Stroke(canvas, x, y + side * size, x, y);
+}
+
 } // namespace
 
 Colour FloatToColor(float value, float redValue, float blueValue)
@@ -53,28 +68,12 @@ void SetThinPen(Canvas &canvas)
 
 void DrawArrowUp(Canvas &canvas, int x, int y, int size)
 {
-    SetThinPen(canvas);
-    canvas.pen.colour = clRed;
-    size = LimitedSize(canvas, size);
-    const int h = size / 2;
-    const int q = size / 4;
-    Stroke(canvas, x - q, y - h, x, y);
-    Stroke(canvas, x + q, y - h, x, y);
-    StrokeThereAndBack(canvas, x - q, y, x + q, y);
-    Stroke(canvas, x, y - size, x, y);
+    DrawArrow(canvas, x, y, size, -1);
 }
 
 void DrawArrowDown(Canvas &canvas, int x, int y, int size)
 {
-    SetThinPen(canvas);
-    canvas.pen.colour = clRed;
-    size = LimitedSize(canvas, size);
-    const int h = size / 2;
-    const int q = size / 4;
-    Stroke(canvas, x - q, y + h, x, y);
-    Stroke(canvas, x + q, y + h, x, y);
-    StrokeThereAndBack(canvas, x - q, y, x + q, y);
-    Stroke(canvas, x, y + size, x, y);
+    DrawArrow(canvas, x, y, size, 1);
 }
 
 void DrawStarMarker(Canvas &canvas, int x, int y, int size)
