@@ -212,4 +212,26 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path &
     return files;
 }
 
+// Writes description as file and loads it: with number 0 it must load;
+// otherwise it must be refused with that error number and a message that
+// MessageMatches expected. Either way the directory's files stay as they were.
+inline void ExpectLoadOfWritten(const builder::BaseFileDescription &description, const std::string &file, int number,
+                                const std::string &expected)
+{
+    std::string error;
+    ASSERT_TRUE(builder::WriteBaseFile(description, file, &error)) << error;
+    const std::filesystem::path dir = std::filesystem::path(file).parent_path();
+    const auto before = Snapshot(dir);
+    qdb_error_number = 0;
+    QdbPtr d(qdb_load(file.c_str()));
+    if (number == 0) {
+        EXPECT_NE(d, nullptr) << qdb_error_message;
+    } else {
+        EXPECT_EQ(d, nullptr);
+        EXPECT_EQ(qdb_error_number, number);
+        EXPECT_TRUE(MessageMatches(qdb_error_message, expected, file)) << qdb_error_message;
+    }
+    EXPECT_EQ(Snapshot(dir), before);
+}
+
 } // namespace qdbtest

@@ -1,17 +1,18 @@
 // The diagnostic dump (db_print_sub_tree) and the dbdump tool built on it.
 #include "DbTestSupport.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 
 using namespace dbtest;
-using testing_support::ReadFileBytes;
+using testing_support::RunTool;
 using testing_support::TempDir;
+using testing_support::ToolRun;
 using testing_support::WriteFileBytes;
 
 namespace {
@@ -89,33 +90,13 @@ TEST(DbDump, ItemsThatCannotBeReadAreShownWithTheirMessage)
 
 // ---- The dbdump tool ----
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-ToolRun RunDbdump(const TempDir &dir, const std::string &arguments)
-{
-    ToolRun run;
-    const char *tools = getenv("QUELBAR_TOOLS_DIR");
-    if (tools == nullptr)
-        return run;
-    const std::string command = std::string("'") + tools + "/dbdump' " + arguments + " >'" +
-                                (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
-    int status = std::system(command.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFileBytes(dir / "out.txt");
-    run.err = ReadFileBytes(dir / "err.txt");
-    return run;
-}
-
 TEST(Dbdump, PrintsAGoodFile)
 {
     if (getenv("QUELBAR_TOOLS_DIR") == nullptr)
         GTEST_SKIP() << "QUELBAR_TOOLS_DIR is not set";
     TempDir dir;
     ASSERT_TRUE(WriteFileBytes(dir / "s.db", ExampleFile()));
-    ToolRun run = RunDbdump(dir, "'" + (dir / "s.db").string() + "'");
+    ToolRun run = RunTool(dir, "dbdump", "'" + (dir / "s.db").string() + "'");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "[] { Structure [name=\"S\"] [hexval=00000002] [subitemcount=\"2\"]}\n"
                        "[0] { Int16 [name=\"a\"] [hexval=002A] [value=\"    42\"]}\n"
@@ -130,12 +111,12 @@ TEST(Dbdump, ReportsABadFile)
     TempDir dir;
     const std::string file = (dir / "bad.db").string();
     ASSERT_TRUE(WriteFileBytes(file, ExampleFile() + "!"));
-    ToolRun run = RunDbdump(dir, "'" + file + "'");
+    ToolRun run = RunTool(dir, "dbdump", "'" + file + "'");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "db_load: " + file + "(22): trailing garbage\n");
 
-    run = RunDbdump(dir, "");
+    run = RunTool(dir, "dbdump", "");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "usage: dbdump FILE\n");
 }

@@ -94,18 +94,22 @@ TEST(DbMerge, UnmatchedItemsAreAppendedAndTargetOnlyItemsStay)
     }
 }
 
+// A copy or merge of an item of source_kind onto one of target_kind in a
+// mode, and what it gives: the result, the message when it fails, and where
+// the test looks at it the kind of the merged item.
+struct CopyCase {
+    const char *name;
+    int source_kind;
+    int target_kind;
+    int mode;
+    int result;
+    const char *message;
+    int merged_kind = 0; // on success
+};
+
 TEST(DbMerge, SizeDifferences)
 {
-    struct Case {
-        const char *name;
-        int source_kind;
-        int target_kind;
-        int mode;
-        int result;
-        const char *message;
-        int merged_kind;  // on success
-    };
-    const Case cases[] = {
+    const CopyCase cases[] = {
         {"wider_source_mode_1", DB_INT32, DB_INT16, 1, 0, "", DB_INT32},
         {"narrower_source_mode_1", DB_INT16, DB_INT32, 1, 0, "", DB_INT32},
         {"wider_text_mode_1", DB_STRING(30), DB_STRING(8), 1, 0, "", DB_STRING(30)},
@@ -114,7 +118,7 @@ TEST(DbMerge, SizeDifferences)
          "db_copy_structure: field size differs for \"x\"", 0},
         {"float_widths_mode_1", DB_FLOAT64, DB_FLOAT32, 1, 0, "", DB_FLOAT64},
     };
-    for (const Case &c : cases) {
+    for (const CopyCase &c : cases) {
         SCOPED_TRACE(c.name);
         DbPtr source(db_new()), target(db_new());
         AddBase(source.get(), DB_STRUCTURE, "S");
@@ -228,19 +232,11 @@ TEST(DbMerge, BitsAreMatchedByName)
 
 TEST(DbMerge, CopyDataFailures)
 {
-    struct Case {
-        const char *name;
-        int source_kind;
-        int target_kind;
-        int mode;
-        int result;
-        const char *message;
-    };
-    const Case cases[] = {
+    const CopyCase cases[] = {
         {"member_kind_differs_mode_0", DB_INT32, DB_INT16, 0, 33, "db_copy_sub_tree_data: field size differs for \"x\""},
         {"member_kind_differs_mode_1", DB_INT32, DB_INT16, 1, 0, ""},
     };
-    for (const Case &c : cases) {
+    for (const CopyCase &c : cases) {
         SCOPED_TRACE(c.name);
         DbPtr source(db_new()), target(db_new());
         AddBase(source.get(), DB_STRUCTURE, "S");
@@ -279,15 +275,7 @@ TEST(DbMerge, NarrowerTextKeepsItsFirstBytes)
 
 TEST(DbMerge, ScalarBaseItemsCompareTheirWidths)
 {
-    struct Case {
-        const char *name;
-        int source_kind;
-        int target_kind;
-        int mode;
-        int result;
-        const char *message;
-    };
-    const Case cases[] = {
+    const CopyCase cases[] = {
         {"wider_source_mode_0", DB_INT32, DB_INT16, 0, 33,
          "db_copy_sub_tree_data: target for v has 2 bytes source is 4 bytes and size changes are not permitted"},
         {"wider_source_mode_1", DB_INT32, DB_INT16, 1, 33,
@@ -295,7 +283,7 @@ TEST(DbMerge, ScalarBaseItemsCompareTheirWidths)
         {"narrower_source_mode_1", DB_INT16, DB_INT32, 1, 0, ""},
         {"same", DB_INT32, DB_INT32, 0, 0, ""},
     };
-    for (const Case &c : cases) {
+    for (const CopyCase &c : cases) {
         SCOPED_TRACE(c.name);
         DbPtr source(db_new()), target(db_new());
         AddBase(source.get(), c.source_kind, "v");

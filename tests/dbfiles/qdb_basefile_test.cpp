@@ -475,15 +475,6 @@ std::vector<DamagedCase> DamagedCases()
     };
 }
 
-bool MessageMatches(const std::string &message, std::string expected, const std::string &file)
-{
-    for (size_t at = expected.find("%f"); at != std::string::npos; at = expected.find("%f", at + file.size()))
-        expected.replace(at, 2, file);
-    if (!expected.empty() && expected.back() == '*')
-        return message.rfind(expected.substr(0, expected.size() - 1), 0) == 0;
-    return message == expected;
-}
-
 TEST(QdbLoad, DamagedFilesAreRefusedAndLeftAsTheyWere)
 {
     for (const DamagedCase &c : DamagedCases()) {
@@ -491,20 +482,8 @@ TEST(QdbLoad, DamagedFilesAreRefusedAndLeftAsTheyWere)
         TempDir dir;
         BaseFileDescription description = qdbtest::FullDay();
         c.damage(description);
-        std::string file = (dir.path() / "T______12_______3_2008_251.qdb").string();
-        std::string error;
-        ASSERT_TRUE(builder::WriteBaseFile(description, file, &error)) << error;
-        auto before = qdbtest::Snapshot(dir.path());
-        qdb_error_number = 0;
-        QdbPtr d(qdb_load(file.c_str()));
-        if (c.number == 0) {
-            EXPECT_NE(d, nullptr) << qdb_error_message;
-        } else {
-            EXPECT_EQ(d, nullptr);
-            EXPECT_EQ(qdb_error_number, c.number);
-            EXPECT_TRUE(MessageMatches(qdb_error_message, c.message, file)) << qdb_error_message;
-        }
-        EXPECT_EQ(qdbtest::Snapshot(dir.path()), before);
+        qdbtest::ExpectLoadOfWritten(description, (dir.path() / "T______12_______3_2008_251.qdb").string(),
+                                     c.number, c.message);
     }
 }
 

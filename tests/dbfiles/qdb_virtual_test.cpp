@@ -1131,16 +1131,7 @@ TEST(QdbVirtualFile, DamagedFilesAreRefusedAndLeftAsTheyWere)
         TempDir dir;
         BaseFileDescription d = RouteFile();
         c.damage(d);
-        std::string file = (dir / "T______V1_______1_________.qdb").string();
-        std::string error;
-        ASSERT_TRUE(builder::WriteBaseFile(d, file, &error)) << error;
-        auto before = qdbtest::Snapshot(dir.path());
-        qdb_error_number = 0;
-        QdbPtr v(qdb_load(file.c_str()));
-        EXPECT_EQ(v, nullptr);
-        EXPECT_EQ(qdb_error_number, c.number);
-        EXPECT_TRUE(qdbtest::MessageMatches(qdb_error_message, c.message, file)) << qdb_error_message;
-        EXPECT_EQ(qdbtest::Snapshot(dir.path()), before);
+        qdbtest::ExpectLoadOfWritten(d, (dir / "T______V1_______1_________.qdb").string(), c.number, c.message);
     }
 }
 

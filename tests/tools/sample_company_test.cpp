@@ -9,11 +9,10 @@
 #include "dbfiles/dbfiles.h"
 #include "dbfiles/qdb.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 #include "tools/TruthReader.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,7 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using qdbtest::QdbPtr;
 using testing_support::ReadFileBytes;
+using testing_support::RunTool;
 using testing_support::TempDir;
+using testing_support::ToolRun;
 
 constexpr int32_t HOUR = 3600;
 
@@ -953,23 +954,6 @@ TEST(SampleCompanyDays, LookLikeTheRecordingsOfARealBusLine)
 }
 
 // ---- The programs --------------------------------------------------------------
-
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-ToolRun RunTool(const TempDir &dir, const std::string &tool, const std::string &arguments)
-{
-    ToolRun run;
-    const std::string command = "'" + std::string(getenv("QUELBAR_TOOLS_DIR")) + "/" + tool + "' " + arguments + " >'" +
-                                (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
-    int status = std::system(command.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFileBytes(dir / "out.txt");
-    run.err = ReadFileBytes(dir / "err.txt");
-    return run;
-}
 
 TEST(SampleCompanyTool, DbdumpPrintsAGeneratedFile)
 {
