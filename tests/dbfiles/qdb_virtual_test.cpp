@@ -117,13 +117,6 @@ BaseFileDescription MemberDay(const std::string &line, const std::string &route,
     return d;
 }
 
-// The directory name of a line route: line and route right-aligned in 8
-// characters each, padded with "_".
-std::string RouteDirectoryName(const std::string &line, const std::string &route)
-{
-    return std::string(8 - line.size(), '_') + line + std::string(8 - route.size(), '_') + route;
-}
-
 // Writes the day into dir (created when needed) and returns its file.
 std::string WriteMemberDay(const fs::path &dir, const BaseFileDescription &day)
 {
@@ -241,14 +234,16 @@ void ExpectTripMatchesMember(Qdb_handle v, int t, Qdb_handle md, int tt, int nml
         }
     }
     // After the last stop, where the section ends with the trip.
-    if (last - offset + nml == member_last)
+    if (last - offset + nml == member_last) {
         for (int balanced = 0; balanced <= 1; ++balanced)
             EXPECT_EQ(Outcome([&] { return qdb_stop_npa(v, t, last + 1, balanced); }),
                       Outcome([&] { return qdb_stop_npa(md, tt, member_last + 1, balanced); }))
                 << "NPA after the last stop, balanced " << balanced;
+    }
     // Modules outside the section are refused as outside the trip.
-    if (first > 0)
+    if (first > 0) {
         EXPECT_EQ(qdb_stop_mat(v, t, first - 1), -33);
+    }
     EXPECT_EQ(qdb_stop_mlt(v, t, last + 1), -33);
 }
 
