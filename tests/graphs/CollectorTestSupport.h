@@ -60,24 +60,24 @@ inline builder::BaseFileDescription MakeDay(int date, int modules, const std::ve
         module.short_name = std::to_string(m % 100);
         d.modules.push_back(module);
     }
-    for (const TripSpec &spec : trips) {
+    for (const TripSpec &plan : trips) {
         builder::TripDescription trip;
-        trip.trip_id = spec.id;
-        trip.first_stop = spec.first;
-        trip.last_stop = spec.last < 0 ? modules - 1 : spec.last;
-        trip.flags = {spec.recognized, false, spec.dontUseTimes, spec.dontUsePassengers};
+        trip.trip_id = plan.id;
+        trip.first_stop = plan.first;
+        trip.last_stop = plan.last < 0 ? modules - 1 : plan.last;
+        trip.flags = {plan.recognized, false, plan.dontUseTimes, plan.dontUsePassengers};
         trip.stops.resize(static_cast<std::size_t>(modules));
         for (int m = trip.first_stop; m <= trip.last_stop; ++m) {
             builder::StopEventDescription &stop = trip.stops[static_cast<std::size_t>(m)];
-            const int base = spec.departure < 0 ? 6 * 3600 : spec.departure;
-            const int leave = base + 120 * (m - spec.first);
-            stop.mat = m == spec.first ? builder::MISSING : leave - 20;
+            const int base = plan.departure < 0 ? 6 * 3600 : plan.departure;
+            const int leave = base + 120 * (m - plan.first);
+            stop.mat = m == plan.first ? builder::MISSING : leave - 20;
             stop.mlt = leave;
             stop.maa = stop.mat < 0 ? builder::MISSING : stop.mat + 30;
             stop.mla = leave + 40;
         }
-        if (spec.departure < 0)
-            trip.stops[static_cast<std::size_t>(spec.first)].mlt = builder::MISSING;
+        if (plan.departure < 0)
+            trip.stops[static_cast<std::size_t>(plan.first)].mlt = builder::MISSING;
         d.trips.push_back(trip);
     }
     return d;
