@@ -329,13 +329,7 @@ void CloseCurrentBaseFile()
 void ResetRouteSelection()
 {
     CloseCurrentBaseFile();
-    LineRouteDirectory.clear();
-    LineCode.clear();
-    RouteCode.clear();
-    StopCount = 0;
-    RouteDate = 0;
-    FirstStopIndex = 0;
-    LastStopIndex = 0;
+    ResetLineRouteState();
 }
 
 LineRouteChoice ChooseLineRoute(const fs::path &company, std::string_view entry, std::int32_t today)

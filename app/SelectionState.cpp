@@ -17,9 +17,8 @@ bool RegraphTrajectoryOnly;
 Qdb_handle CurrentBaseFile;
 bool DataViewed;
 
-void ResetSelectionState()
+void ResetLineRouteState()
 {
-    CompanyDirectory.clear();
     LineRouteDirectory.clear();
     LineCode.clear();
     RouteCode.clear();
@@ -27,6 +26,12 @@ void ResetSelectionState()
     RouteDate = 0;
     FirstStopIndex = 0;
     LastStopIndex = 0;
+}
+
+void ResetSelectionState()
+{
+    CompanyDirectory.clear();
+    ResetLineRouteState();
     EarliestDeparture = 0;
     LatestDeparture = 108000;
     DaysSelectedText.clear();

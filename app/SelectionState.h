@@ -30,3 +30,6 @@ extern bool DataViewed;               // a day was shown or the calendar opened:
 // Puts every variable back to its initial value. CurrentBaseFile becomes
 // null without being closed: close it first.
 void ResetSelectionState();
+// Sets the line-route part (directory, codes, stop count, route date, stop
+// range) back to its initial values; CurrentBaseFile is left to the caller.
+void ResetLineRouteState();
