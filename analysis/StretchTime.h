@@ -1,0 +1,56 @@
+// How long a trip takes over a stretch of a route, under the five definitions
+// of speed, and the speed that follows from a stretch's length and time. The
+// speed window shows these per stretch; the reports score trips by them.
+//
+// A stretch runs from object `from` to object `to` (object numbers under
+// kinds, QDB_MODULE and/or QDB_BEACON); `end` is the last object of the
+// section the stretch belongs to. At a beacon MAA and MLA are both its
+// passing time. TDMA is the delay a stop records on the way into it (from the
+// stop before); only modules have one.
+//
+// A time that is missing (any negative value the trip database gives: -1, or
+// a lookup outside the trip) never enters a stretch time: the function then
+// gives no value at all rather than a difference with -1 in it.
+#pragma once
+
+#include "dbfiles/qdb.h"
+
+#include <optional>
+
+// The speed types, numbered as the speed window's View items (their Tags).
+constexpr int SPEED_OPERATIONAL = 1;
+constexpr int SPEED_PASSING = 2;
+constexpr int SPEED_COMPANY = 3;
+constexpr int SPEED_RUNNING = 4;
+constexpr int SPEED_MAXIMUM = 5;
+
+// Seconds over the stretch, or nothing when a time it needs is missing.
+using StretchTimeFunction = std::optional<int> (*)(Qdb_handle day, int trip, int from, int to, int end, int kinds);
+
+// Departure to departure, the dwell at the stretch's end included, except at
+// the section's end (to >= end), where it runs to the arrival:
+// MLA(to) - MLA(from), or MAA(to) - MLA(from).
+std::optional<int> OperationalSpeedTime(Qdb_handle day, int trip, int from, int to, int end, int kinds);
+// Running time without any dwell: the sum over i = from .. to - 1 of
+// MAA(i + 1) - MLA(i).
+std::optional<int> PassingSpeedTime(Qdb_handle day, int trip, int from, int to, int end, int kinds);
+// OperationalSpeedTime less the TDMA of every stop after from up to and
+// including to.
+std::optional<int> CompanySpeedTime(Qdb_handle day, int trip, int from, int to, int end, int kinds);
+// PassingSpeedTime less the TDMA of every stop after from up to and including to.
+std::optional<int> RunningSpeedTime(Qdb_handle day, int trip, int from, int to, int end, int kinds);
+// Arrival at to less departure from from, whatever the end: MAA(to) - MLA(from).
+std::optional<int> MaximumSpeedTime(Qdb_handle day, int trip, int from, int to, int end, int kinds);
+
+// The function of a speed type (SPEED_*), null for any other number.
+StretchTimeFunction StretchTimeOf(int speedType);
+
+// Metres from object from to object to; nothing when either position is
+// missing.
+std::optional<int> StretchLength(Qdb_handle day, int from, int to, int kinds);
+
+// Distance units per hour over metres in seconds: metres x 3600 /
+// distanceUnit / seconds, in floating point. Nothing when the length or the
+// time is missing, the time is not above 0 (a stretch of no duration has no
+// speed) or distanceUnit is not above 0.
+std::optional<double> StretchSpeed(std::optional<int> metres, std::optional<int> seconds, int distanceUnit);
