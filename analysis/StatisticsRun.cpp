@@ -1,0 +1,258 @@
+// The shared core of the statistics windows (see StatisticsRun.h).
+#include "analysis/StatisticsRun.h"
+
+#include "app/Settings.h"
+#include "app/ShowError.h"
+#include "app/TimeText.h"
+#include "graphs/Statistics.h"
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Yes / No with the question icon.
+constexpr int QUESTION_FLAGS = BOX_YESNO | BOX_ICONQUESTION;
+constexpr const char *QUESTION_CAPTION = "Error";
+
+std::size_t Index(RunQuestion question)
+{
+    return static_cast<std::size_t>(question);
+}
+
+// A double rounded to int, kept inside int's range (NaN gives 0).
+int ClampToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+int CollectResult(TripCheck check)
+{
+    return check == TripCheck::Abort ? COLLECT_ABORT : COLLECT_SKIP;
+}
+
+StatisticsRun::StatisticsRun(ReferenceDayOpener opener) : opener_(std::move(opener))
+{
+    if (!opener_)
+        opener_ = [](Qdb_handle day, int date) { return LoadBaseFileForDate(day, date); };
+}
+
+StatisticsRun::~StatisticsRun()
+{
+    CloseReferenceDay();
+}
+
+void StatisticsRun::BeginRun(RouteTolerance tolerance)
+{
+    runStarting_ = true;
+    tolerance_ = tolerance;
+}
+
+void StatisticsRun::BeginRun()
+{
+    BeginRun(RouteTolerance{MaxRelativeDistanceTolerance, MaxAbsoluteDistanceTolerance});
+}
+
+bool StatisticsRun::SetUp(int collected, Qdb_handle day)
+{
+    if (collected != 0)
+        return false;
+    CloseReferenceDay();
+    reference_ = opener_(day, qdb_date(day));
+    if (runStarting_) {
+        asked_.fill(false);
+        runStarting_ = false;
+    }
+    return true;
+}
+
+void StatisticsRun::CloseReferenceDay()
+{
+    if (reference_)
+        qdb_close(reference_);
+    reference_ = nullptr;
+}
+
+TripCheck StatisticsRun::AskOnce(RunQuestion question, const std::string &text)
+{
+    if (asked_[Index(question)])
+        return TripCheck::Skip;
+    if (AskUser(QUESTION_FLAGS, QUESTION_CAPTION, "%s", text.c_str()) != ANSWER_YES)
+        return TripCheck::Abort;
+    asked_[Index(question)] = true;
+    return TripCheck::Skip;
+}
+
+bool StatisticsRun::Asked(RunQuestion question) const
+{
+    return asked_[Index(question)];
+}
+
+TripCheck StatisticsRun::CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine)
+{
+    const int actual = qdb_stop_maa(day, trip, lastStop);
+    const int planned = qdb_stop_mat(day, trip, lastStop);
+    if (actual < 0 || planned < 0)
+        return TripCheck::Pass;
+    const int deviation = actual - planned;
+    if (deviation >= -MAX_PLAUSIBLE_DEVIATION && deviation <= MAX_PLAUSIBLE_DEVIATION)
+        return TripCheck::Pass;
+    const char *stopName = qdb_module_name(day, lastStop);
+    const std::string text = std::string("Impossible punctuality deviation at stop ") + " " +
+                             (stopName ? stopName : "") + "\nTrip  " + DayDateText(day) + " " +
+                             TripDepartureText(day, trip) + "\nDeviation " + std::to_string(deviation) + "s\n" +
+                             closingLine;
+    return AskOnce(RunQuestion::ImpossibleDeviation, text);
+}
+
+TripCheck StatisticsRun::CheckRoute(Qdb_handle day, int trip, int first, int count, int kinds, const char *opening)
+{
+    if (!reference_)
+        return TripCheck::Pass;
+    if (qdb_compare_route(reference_, day, first, first, count, kinds, QDB_COMPARE_DISTANCES, tolerance_.relative,
+                          tolerance_.absolute) == 0)
+        return TripCheck::Pass;
+    const std::string text = std::string(opening) + "\nTrip  " + DayDateText(day) + " " + TripDepartureText(day, trip) +
+                             "\nContinue collecting (ignoring trips with these deviations ?)";
+    return AskOnce(RunQuestion::RouteVariation, text);
+}
+
+TripCheck StatisticsRun::AskTimetableDay(const std::string &referenceLabel, const std::string &dayLabel)
+{
+    return AskOnce(RunQuestion::TimetableDay, "Time table differs between " + referenceLabel + " and " + dayLabel +
+                                                  "\nContinue collecting (ignoring days with differing time tables) ?");
+}
+
+namespace {
+
+// "<date> MLT[<stop>]=<departure>", the common start of a side's line.
+std::string SideStart(const TimetableTripSide &side)
+{
+    return side.date + " MLT[" + std::to_string(side.firstStop) + "]=" + side.departure;
+}
+
+} // namespace
+
+TripCheck StatisticsRun::AskTimetableTrip(int trip, const TimetableTripSide &reference, const TimetableTripSide &here)
+{
+    const std::string text = "Time table differs for trip  " + std::to_string(trip + 1) + ":\n" +
+                             SideStart(reference) + " TTT=" + reference.tripTime + "\n" + SideStart(here) +
+                             " TTT=" + here.tripTime +
+                             "\nContinue collecting (ignoring trips with differing time tables) ?";
+    return AskOnce(RunQuestion::TimetableTrip, text);
+}
+
+TripCheck StatisticsRun::AskDepartureDiffers(int trip, const TimetableTripSide &reference,
+                                             const TimetableTripSide &here)
+{
+    const std::string text = "Time table differs for trip  " + std::to_string(trip + 1) + ":\n" +
+                             SideStart(reference) + "\n" + SideStart(here) +
+                             "\nContinue collecting (ignoring trips with differing departure times) ?";
+    return AskOnce(RunQuestion::TimetableTrip, text);
+}
+
+std::string DayDateText(Qdb_handle day)
+{
+    return IntToDate(DATE_AS_YYYYMMDD, qdb_date(day));
+}
+
+int TripFirstDeparture(Qdb_handle day, int trip)
+{
+    const int first = qdb_trip_nml(day, trip);
+    if (first < 0)
+        return -1;
+    const int departure = qdb_stop_mlt(day, trip, first);
+    return departure < 0 ? -1 : departure;
+}
+
+std::string TripDepartureText(Qdb_handle day, int trip)
+{
+    return IntToTime(TIME_AS_HHMMSS, TripFirstDeparture(day, trip));
+}
+
+std::string TripRowLabel(int date, int departure)
+{
+    return IntToDate(DATE_AS_YYYYMMDD, date) + " " + IntToTime(TIME_AS_HHMMSS, departure);
+}
+
+std::string TripsCollectedLabel(int trips)
+{
+    return "Data about " + std::to_string(trips) + " trip" + (trips == 1 ? "" : "s") + " collected.";
+}
+
+bool NoticeTooFewTrips(int tripsUsed)
+{
+    if (tripsUsed != 1)
+        return false;
+    ShowError(PLAIN_MESSAGE, BOX_ICONEXCLAMATION, "Too few trips selected", "Expand your selection criteria");
+    return true;
+}
+
+void ColumnSums::Add(double value)
+{
+    if (count == 0 || value < minimum)
+        minimum = value;
+    if (count == 0 || value > maximum)
+        maximum = value;
+    ++count;
+    sum += value;
+    sumOfSquares += value * value;
+}
+
+double ColumnSums::Mean() const
+{
+    QUELBAR_ASSERT(count > 0, "ColumnSums::Mean");
+    return sum / count;
+}
+
+double ColumnSums::StandardDeviation() const
+{
+    return count > 1 ? SDev(count, sum, sumOfSquares) : 0.0;
+}
+
+PercentileSource PercentileSourceOf(const DaysUsed &summary)
+{
+    return summary.da_PercentageCounting != 0 ? PercentileSource::Counted : PercentileSource::Calculated;
+}
+
+double PercentileZ(double p)
+{
+    return p == 0.5 ? 0.0 : InverseNormalDistribution(1.0 - p);
+}
+
+std::optional<double> CalculatedPercentile(const ColumnSums &sums, double z)
+{
+    if (sums.count <= 0)
+        return std::nullopt;
+    return sums.Mean() + z * sums.StandardDeviation();
+}
+
+SortedColumn::SortedColumn(const TextTable &table, int column)
+{
+    ColumnToDoubles(table, column, values_, true);
+}
+
+std::optional<int> SortedColumn::Rounded(double p) const
+{
+    if (values_.empty())
+        return std::nullopt;
+    return FloorHalfUp(Percentile(values_.data(), count(), p));
+}
+
+int TruncHalfUp(double value)
+{
+    return ClampToInt(std::trunc(value + 0.5));
+}
+
+int FloorHalfUp(double value)
+{
+    return ClampToInt(std::floor(value + 0.5));
+}
