@@ -11,6 +11,26 @@ const char16_t cp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// The Windows-1252 byte of a character, or -1 when it has none. The five
+// unassigned bytes stand for themselves, as DecodeText reads them.
+int Cp1252Byte(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    for (int i = 0; i < 32; i++)
+        if (cp1252High[i] == c)
+            return 0x80 + i;
+    return -1;
+}
+
+bool IsValidUtf8(const std::string &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoding runs when its result becomes a QString.
+    const QString decoded = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !utf8.hasError();
+}
+
 } // namespace
 
 QString DecodeText(std::string_view bytes)
@@ -26,4 +46,32 @@ QString DecodeText(std::string_view bytes)
         text.append(code >= 0x80 && code < 0xA0 ? QChar(cp1252High[code - 0x80]) : QChar(code));
     }
     return text;
+}
+
+std::string EncodeText(const QString &text)
+{
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));
+    bool ascii = true;
+    for (QChar c : text) {
+        const int byte = Cp1252Byte(c.unicode());
+        if (byte < 0)
+            return text.toUtf8().toStdString();
+        ascii = ascii && byte < 0x80;
+        bytes.push_back(static_cast<char>(byte));
+    }
+    if (!ascii && IsValidUtf8(bytes))
+        return text.toUtf8().toStdString();
+    return bytes;
+}
+
+QString FitTextToBytes(const QString &text, std::size_t maxBytes)
+{
+    qsizetype length = text.size();
+    while (length > 0 && EncodeText(text.left(length)).size() > maxBytes) {
+        length--;
+        if (length > 0 && text[length].isLowSurrogate() && text[length - 1].isHighSurrogate())
+            length--;
+    }
+    return text.left(length);
 }
