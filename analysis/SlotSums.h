@@ -1,0 +1,24 @@
+// Running sums of the section times collected per slot. A slot is a
+// scheduled trip of the run's reference day, addressed by its trip number;
+// a trip of a later day with the same number and timetable adds to it. The
+// partitioning, attainability and gross-and-net windows keep one per series.
+#pragma once
+
+#include "graphs/Collector.h"
+
+#include <cstdint>
+#include <vector>
+
+struct SlotSums {
+    std::vector<std::int32_t> counts;          // section times collected per slot
+    std::vector<double> SlotSum;               // their sum, seconds
+    std::vector<double> SlotSumOfSquares;      // the sum of their squares, seconds squared
+    std::vector<std::int32_t> SlotMaximum;     // the largest of them, seconds; valid while counts > 0
+
+    SlotSums();
+
+    // Sets every slot's count and sums to 0.
+    void Clear();
+    // Adds one section time (seconds) to a slot 0 .. MAX_COLLECT_TRIPS - 1.
+    void Add(int slot, std::int32_t seconds);
+};

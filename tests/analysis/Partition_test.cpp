@@ -1,0 +1,367 @@
+// Homogeneous periods from collected section times: the attainability sweep
+// and its smoothing on given bounds, the tolerance bands and candidates, the
+// absorb and merge passes on small hand-computed cases, both percentile
+// modes and the program errors of a table that does not match its counts.
+#include "analysis/Partition.h"
+#include "support/MessageRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using testing_support::MessageRecorder;
+using testing_support::ProgramAborted;
+
+namespace {
+
+constexpr int NONE = -1;
+
+// Slots with their collected times, day by day, in the partition table and
+// the sums as the collection leaves them.
+class Periods {
+public:
+    // days[d][i]: the time of slot first + i on day d, NONE when not counted.
+    Periods(int first, const std::vector<std::vector<int>> &days) : first_(first)
+    {
+        const int slots = days.empty() ? 0 : static_cast<int>(days.front().size());
+        table.setColCount(slots + 1);
+        table.setRowCount(PART_FIXED_ROWS + static_cast<int>(days.size()));
+        table.setFixedRows(PART_FIXED_ROWS);
+        for (std::size_t d = 0; d < days.size(); ++d)
+            for (int i = 0; i < slots; ++i) {
+                const int time = days[d][static_cast<std::size_t>(i)];
+                if (time == NONE)
+                    continue;
+                table.setCell(1 + i, PART_FIXED_ROWS + static_cast<int>(d), std::to_string(time));
+                sums.Add(first + i, time);
+            }
+        run.FirstSlot = first;
+        run.LastSlot = first + slots - 1;
+    }
+
+    // One day: one time per slot.
+    static Periods OneDay(int first, const std::vector<int> &times) { return Periods(first, {times}); }
+
+    void Compute() { RePartition(partition, sums, settings, run, table); }
+
+    const std::string &Row(int row, int slot) const { return table.cell(1 + slot - first_, row); }
+    std::vector<std::string> RowTexts(int row) const
+    {
+        std::vector<std::string> texts;
+        for (int s = run.FirstSlot; s <= run.LastSlot; ++s)
+            texts.push_back(Row(row, s));
+        return texts;
+    }
+    std::vector<int> Candidates(int slot) const
+    {
+        std::vector<int> present;
+        for (int k = 0; k <= partition.K; ++k)
+            if (partition.Run(slot, k) >= 0)
+                present.push_back(partition.Candidate(slot, k));
+        return present;
+    }
+
+    SlotSums sums;
+    TextTable table{2, PART_FIXED_ROWS + 1, 1, PART_FIXED_ROWS};
+    Partition partition;
+    PartitionSettings settings;
+    PartitionRun run;
+
+private:
+    int first_;
+};
+
+// ---- The attainability sweep and its smoothing --------------------------------
+
+struct SweepCase {
+    const char *name;
+    std::vector<std::pair<int, int>> bounds; // per slot [A, B]; A -1: too few values
+    std::vector<int> expected;
+};
+
+const SweepCase sweepCases[] = {
+    {"odd slot between fitting ones is absorbed", {{600, 660}, {660, 720}, {780, 840}, {660, 720}}, {660, 660, 660, 660}},
+    {"odd slot followed by a fitting one starts a period",
+     {{600, 660}, {660, 720}, {780, 840}, {780, 900}},
+     {660, 660, 780, 780}},
+    {"second slot joins the first whatever its bounds", {{600, 600}, {900, 960}, {900, 960}}, {900, 900, 900}},
+    {"slots without data take their period's TTT", {{-1, -1}, {600, 660}, {-1, -1}, {600, 720}, {-1, -1}},
+     {600, 600, 600, 600, 600}},
+    {"one slot alone takes the lower end of its interval", {{600, 720}}, {600}},
+    {"no slot with data gives no periods", {{-1, -1}, {-1, -1}, {-1, -1}}, {-1, -1, -1}},
+    {"two periods far apart", {{600, 660}, {600, 660}, {600, 660}, {900, 960}, {900, 960}, {900, 960}},
+     {600, 600, 600, 900, 900, 900}},
+};
+
+TEST(AttainabilitySweep, GivesEverySlotItsPeriodsLowestCommonStep)
+{
+    for (const SweepCase &c : sweepCases) {
+        SCOPED_TRACE(c.name);
+        Partition partition;
+        const int first = 10;
+        for (std::size_t i = 0; i < c.bounds.size(); ++i) {
+            partition.MinAttainabilityStep[first + i] = c.bounds[i].first;
+            partition.MaxAttainabilityStep[first + i] = c.bounds[i].second;
+        }
+        const int last = first + static_cast<int>(c.bounds.size()) - 1;
+        SweepAttainabilityPeriods(partition, first, last);
+        std::vector<int> periods(partition.AttainabilityPeriodTTT.begin() + first,
+                                 partition.AttainabilityPeriodTTT.begin() + last + 1);
+        EXPECT_EQ(periods, c.expected);
+    }
+}
+
+struct SmoothCase {
+    const char *name;
+    std::vector<int> periods;
+    std::vector<int> expected;
+};
+
+const SmoothCase smoothCases[] = {
+    {"a low single slot takes the smaller neighbour", {660, 600, 720}, {660, 660, 720}},
+    {"a high single slot takes the larger neighbour", {660, 780, 720}, {660, 720, 720}},
+    {"between two equal neighbours", {660, 600, 660}, {660, 660, 660}},
+    {"a single slot between higher and lower takes the larger", {720, 690, 660}, {720, 720, 660}},
+    {"first and last slots are never smoothed", {600, 660, 660, 720}, {600, 660, 660, 720}},
+    {"changes feed the next comparison", {600, 660, 720, 780}, {600, 720, 720, 780}},
+};
+
+TEST(AttainabilitySmoothing, GivesASingleSlotPeriodANeighboursTTT)
+{
+    for (const SmoothCase &c : smoothCases) {
+        SCOPED_TRACE(c.name);
+        Partition partition;
+        std::copy(c.periods.begin(), c.periods.end(), partition.AttainabilityPeriodTTT.begin());
+        SmoothAttainabilityPeriods(partition, 0, static_cast<int>(c.periods.size()) - 1);
+        std::vector<int> smoothed(partition.AttainabilityPeriodTTT.begin(),
+                                  partition.AttainabilityPeriodTTT.begin() + static_cast<long>(c.periods.size()));
+        EXPECT_EQ(smoothed, c.expected);
+    }
+}
+
+// ---- Tolerance bands and candidates -----------------------------------------------
+
+struct BandCase {
+    const char *name;
+    int step;
+    int tolerance;
+    int time; // the slot's only value, which is its attainability time
+    int low, high;
+    int k; // highest candidate index
+    std::vector<int> candidates;
+};
+
+std::vector<int> Multiples(int from, int to, int step)
+{
+    std::vector<int> values;
+    for (int v = from; v <= to; v += step)
+        values.push_back(v);
+    return values;
+}
+
+const BandCase bandCases[] = {
+    {"step 60, tolerance 90", 60, 90, 1234, 1200, 1320, 6, {1200, 1260, 1320}},
+    {"step 5, tolerance 180: all 73 places", 5, 180, 1200, 1020, 1380, 72, Multiples(1020, 1380, 5)},
+    {"step 30, tolerance 30 on a multiple", 30, 30, 900, 870, 930, 12, {870, 900, 930}},
+    {"step 20, tolerance 50", 20, 50, 1001, 960, 1040, 18, {960, 980, 1000, 1020, 1040}},
+};
+
+TEST(ToleranceBands, HoldTheStepMultiplesWithinTheToleranceOfTheAttainabilityTime)
+{
+    for (const BandCase &c : bandCases) {
+        SCOPED_TRACE(c.name);
+        Periods periods = Periods::OneDay(3, {c.time});
+        periods.run.Step = c.step;
+        periods.settings.Tolerance = c.tolerance;
+        periods.Compute();
+        EXPECT_EQ(periods.partition.K, c.k);
+        EXPECT_EQ(periods.partition.ToleranceLow[3], c.low);
+        EXPECT_EQ(periods.partition.ToleranceHigh[3], c.high);
+        EXPECT_EQ(periods.Candidates(3), c.candidates);
+    }
+}
+
+// ---- The tolerance-based choice ---------------------------------------------------
+
+struct ChoiceCase {
+    const char *name;
+    bool absorb, merge, dissolve;
+    std::vector<int> times; // one day
+    std::vector<std::string> expected;
+};
+
+// Step 60, tolerance 90, attainability 85 %. Bands of 1200, 1210: 1140 .. 1260;
+// of 1330, 1340: 1260 .. 1380. 1260 runs through all four slots.
+const ChoiceCase choiceCases[] = {
+    {"all switches off: the longest raw run, ties by error", false, false, false, {1200, 1210, 1330, 1340},
+     {"1260", "1260", "1320", "1320"}},
+    {"absorb: the run from before reaches further", true, false, false, {1200, 1210, 1330, 1340},
+     {"1260", "1260", "1260", "1260"}},
+    {"equal runs of one slot: the smaller error", false, false, false, {1234}, {"1260"}},
+    {"equal runs and equal errors: the lower TTT", false, false, false, {1230}, {"1200"}},
+    {"all switches on", true, true, true, {1200, 1210, 1330, 1340}, {"1260", "1260", "1260", "1260"}},
+};
+
+TEST(ToleranceChoice, TakesTheCandidateWithTheLongestRemainingRun)
+{
+    for (const ChoiceCase &c : choiceCases) {
+        SCOPED_TRACE(c.name);
+        Periods periods = Periods::OneDay(0, c.times);
+        periods.settings.AlgorithmAbsorb = c.absorb;
+        periods.settings.AlgorithmMerge = c.merge;
+        periods.settings.AlgorithmDissolve = c.dissolve;
+        periods.Compute();
+        EXPECT_EQ(periods.RowTexts(PART_ROW_TOLERANCE_TTT), c.expected);
+    }
+}
+
+TEST(ToleranceChoice, MergeRemovesEqualRunsThatFitWorse)
+{
+    // Two slots of 1234: 1200, 1260 and 1320 each run over both; 1260 fits best.
+    for (bool merge : {false, true}) {
+        SCOPED_TRACE(merge ? "merge" : "no merge");
+        Periods periods = Periods::OneDay(0, {1234, 1234});
+        periods.settings.AlgorithmAbsorb = false;
+        periods.settings.AlgorithmMerge = merge;
+        periods.Compute();
+        const std::vector<int> expected = merge ? std::vector<int>{1260} : std::vector<int>{1200, 1260, 1320};
+        EXPECT_EQ(periods.Candidates(0), expected);
+        EXPECT_EQ(periods.Candidates(1), expected);
+        EXPECT_EQ(periods.RowTexts(PART_ROW_TOLERANCE_TTT), (std::vector<std::string>{"1260", "1260"}));
+    }
+}
+
+TEST(ToleranceChoice, DissolveHasNoEffectWithoutAbsorb)
+{
+    std::vector<int> times;
+    for (int i = 0; i < 40; ++i)
+        times.push_back(1200 + (i * 37) % 300 + (i / 10) * 90);
+    Periods with = Periods::OneDay(0, times);
+    Periods without = Periods::OneDay(0, times);
+    with.settings.AlgorithmAbsorb = without.settings.AlgorithmAbsorb = false;
+    with.settings.AlgorithmDissolve = true;
+    without.settings.AlgorithmDissolve = false;
+    with.run.Step = without.run.Step = 30;
+    with.Compute();
+    without.Compute();
+    EXPECT_EQ(with.RowTexts(PART_ROW_TOLERANCE_TTT), without.RowTexts(PART_ROW_TOLERANCE_TTT));
+    EXPECT_EQ(with.partition.RunTable, without.partition.RunTable);
+}
+
+TEST(ToleranceChoice, SlotsWithoutValuesAcceptEveryTTTAndShowNothing)
+{
+    Periods periods = Periods::OneDay(5, {1200, NONE, 1210});
+    periods.Compute();
+    EXPECT_EQ(periods.RowTexts(PART_ROW_TOLERANCE_TTT), (std::vector<std::string>{"1200", "", "1200"}));
+    EXPECT_EQ(periods.partition.ToleranceLow[6], 0);
+    EXPECT_EQ(periods.partition.ToleranceHigh[6], 999999999);
+    EXPECT_TRUE(periods.Candidates(6).empty());
+    // The run of 1200 from slot 5 passes over the empty slot.
+    EXPECT_EQ(periods.partition.Run(5, periods.partition.CandidateIndex(5, 1200)), 2);
+}
+
+// ---- Percentile modes and the table ---------------------------------------------------
+
+TEST(RePartition, CountingModeTakesPercentilesOfTheTablesValues)
+{
+    Periods periods(0, {{100}, {400}, {200}, {300}});
+    periods.run.Counting = true;
+    periods.run.Attainability = 0.85f;
+    periods.Compute();
+    EXPECT_EQ(periods.Row(PART_ROW_MEDIAN, 0), "250");
+    EXPECT_EQ(periods.Row(PART_ROW_ATTAINABILITY, 0), "390");
+    // 70 % and 95 % of 100, 200, 300, 400.
+    EXPECT_NEAR(periods.partition.MinAttainabilityTime[0], 330, 1);
+    EXPECT_NEAR(periods.partition.MaxAttainabilityTime[0], 430, 1);
+}
+
+TEST(RePartition, CalculatingModeTakesMeanAndNormalQuantile)
+{
+    Periods periods(0, {{100}, {400}, {200}, {300}});
+    periods.run.Attainability = 0.85f;
+    periods.Compute();
+    // Mean 250, standard deviation 129.1; 85 % lies 1.036 deviations above.
+    EXPECT_EQ(periods.Row(PART_ROW_MEDIAN, 0), "250");
+    EXPECT_NEAR(periods.partition.AttainabilityTime[0], 383.8, 1.0);
+    EXPECT_NEAR(periods.partition.MinAttainabilityTime[0], 250 + 0.5244 * 129.1, 1.0);
+    EXPECT_NEAR(periods.partition.MaxAttainabilityTime[0], 250 + 1.6449 * 129.1, 1.0);
+}
+
+TEST(RePartition, OneDayInCalculatingModeGivesNoPeriodsButToleranceTTTs)
+{
+    Periods periods = Periods::OneDay(0, {1200, 1260, NONE});
+    periods.Compute();
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(periods.partition.MinAttainabilityStep[s], -1);
+    EXPECT_EQ(periods.RowTexts(PART_ROW_ATTAINABILITY_TTT), (std::vector<std::string>{"-1", "-1", ""}));
+    EXPECT_EQ(periods.RowTexts(PART_ROW_TOLERANCE_TTT), (std::vector<std::string>{"1260", "1260", ""}));
+    EXPECT_EQ(periods.RowTexts(PART_ROW_MEDIAN), (std::vector<std::string>{"1200", "1260", ""}));
+}
+
+TEST(RePartition, TimesAreShownAsMinutesAndSecondsWhenAsked)
+{
+    Periods periods = Periods::OneDay(0, {1234});
+    periods.run.ShowTimesAsMMSS = true;
+    periods.Compute();
+    EXPECT_EQ(periods.Row(PART_ROW_MEDIAN, 0), "20:34");
+    EXPECT_EQ(periods.Row(PART_ROW_ATTAINABILITY, 0), "20:34");
+}
+
+TEST(RePartition, RewritesTheAttainabilityLabel)
+{
+    Periods periods = Periods::OneDay(0, {1234});
+    for (float attainability : {0.75f, 0.8f, 0.85f, 0.9f}) {
+        periods.run.Attainability = attainability;
+        periods.Compute();
+        EXPECT_EQ(periods.table.cell(0, PART_ROW_ATTAINABILITY),
+                  "        " + std::to_string(static_cast<int>(attainability * 100 + 0.01)) + "% value");
+    }
+}
+
+TEST(RePartition, AttainabilityPeriodsFromSeveralDays)
+{
+    // Three days; slots 0, 1 make [660, 720] at 70 % and 95 % (step 60),
+    // slots 2, 3 [960, 1020]: the odd third slot is confirmed by the fourth.
+    Periods periods(0, {{540, 550, 840, 850}, {600, 600, 900, 900}, {700, 700, 1000, 1000}});
+    periods.run.Counting = true;
+    periods.Compute();
+    EXPECT_EQ(periods.RowTexts(PART_ROW_ATTAINABILITY_TTT), (std::vector<std::string>{"660", "660", "960", "960"}));
+}
+
+struct MismatchCase {
+    const char *name;
+    std::vector<std::string> cells; // the slot column's day rows
+    int count;
+    const char *message;
+};
+
+const MismatchCase mismatchCases[] = {
+    {"more values than counted", {"600", "610", "620"}, 2, "counts[0] is too small (2), index = 2. Please report this error"},
+    {"fewer values than counted", {"600", ""}, 2, "counts[0] is too large (2). Please report this error"},
+    {"a value that is not a number", {"600", "6x0"}, 2, "Unreadable value in StringGrid.\r\nPlease report this error"},
+};
+
+TEST(RePartition, CountingModeStopsOnATableThatDoesNotMatchItsCounts)
+{
+    for (const MismatchCase &c : mismatchCases) {
+        SCOPED_TRACE(c.name);
+        Periods periods = Periods::OneDay(0, {NONE});
+        periods.table.setRowCount(PART_FIXED_ROWS + static_cast<int>(c.cells.size()));
+        for (std::size_t i = 0; i < c.cells.size(); ++i)
+            periods.table.setCell(1, PART_FIXED_ROWS + static_cast<int>(i), c.cells[i]);
+        for (int i = 0; i < c.count; ++i)
+            periods.sums.Add(0, 600);
+        periods.run.Counting = true;
+        MessageRecorder recorder;
+        try {
+            periods.Compute();
+            ADD_FAILURE() << "no program error";
+        } catch (const ProgramAborted &aborted) {
+            EXPECT_EQ(aborted.caption, "Program Error in RePartition");
+            EXPECT_EQ(aborted.text, c.message);
+        }
+    }
+}
+
+} // namespace
