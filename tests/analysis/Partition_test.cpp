@@ -189,6 +189,8 @@ struct ChoiceCase {
     bool absorb, merge, dissolve;
     std::vector<int> times; // one day
     std::vector<std::string> expected;
+    int tolerance = 90;
+    float attainability = 0.85f;
 };
 
 // Step 60, tolerance 90, attainability 85 %. Bands of 1200, 1210: 1140 .. 1260;
@@ -201,6 +203,13 @@ const ChoiceCase choiceCases[] = {
     {"equal runs of one slot: the smaller error", false, false, false, {1234}, {"1260"}},
     {"equal runs and equal errors: the lower TTT", false, false, false, {1230}, {"1200"}},
     {"all switches on", true, true, true, {1200, 1210, 1330, 1340}, {"1260", "1260", "1260", "1260"}},
+    // Tolerance 60, 50 %: after absorbing, 1380 runs over slots 0 .. 2 and
+    // 1260 over 3 .. 4, each run holding a slot with one candidate left;
+    // 1320 runs from slot 2 into slot 3 across that boundary.
+    {"without dissolve the crossing run stays", true, true, false, {1400, 1400, 1340, 1300, 1200},
+     {"1380", "1380", "1320", "1260", "1260"}, 60, 0.5f},
+    {"dissolve removes the run crossing the boundary", true, true, true, {1400, 1400, 1340, 1300, 1200},
+     {"1380", "1380", "1380", "1260", "1260"}, 60, 0.5f},
 };
 
 TEST(ToleranceChoice, TakesTheCandidateWithTheLongestRemainingRun)
@@ -211,6 +220,8 @@ TEST(ToleranceChoice, TakesTheCandidateWithTheLongestRemainingRun)
         periods.settings.AlgorithmAbsorb = c.absorb;
         periods.settings.AlgorithmMerge = c.merge;
         periods.settings.AlgorithmDissolve = c.dissolve;
+        periods.settings.Tolerance = c.tolerance;
+        periods.run.Attainability = c.attainability;
         periods.Compute();
         EXPECT_EQ(periods.RowTexts(PART_ROW_TOLERANCE_TTT), c.expected);
     }
