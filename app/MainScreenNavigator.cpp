@@ -434,12 +434,12 @@ void TFormMain::OpenBaseFile(const fs::path &file)
     if (error)
         return;
     absolute = absolute.lexically_normal();
-    const std::string name = absolute.filename().string();
     const fs::path lineRouteDirectory = absolute.parent_path();
     const std::string code = lineRouteDirectory.filename().string();
     const fs::path company = lineRouteDirectory.parent_path();
-    if (name.size() < 1 + LINE_ROUTE_CODE_LENGTH || code.size() != LINE_ROUTE_CODE_LENGTH ||
-        company == lineRouteDirectory || name.compare(1, LINE_ROUTE_CODE_LENGTH, code) != 0)
+    Qdb_filename_parts parts;
+    qdb_parse_filename(absolute.filename().c_str(), &parts);
+    if (code.size() != LINE_ROUTE_CODE_LENGTH || company == lineRouteDirectory || parts.code != code)
         return;
 
     // The scan runs for the company directory, also when the list shows it already.

@@ -1,10 +1,10 @@
 #include "app/Navigator.h"
 
 #include "app/DayTable.h"
+#include "app/RouteDay.h"
 #include "app/SelectionState.h"
 #include "app/ShowError.h"
 #include "app/TimeText.h"
-#include "graphs/Collector.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,12 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Base-file names: "T", the code, "_", year (4), "_", week (2) and weekday
-// (1), ".qdb"; the point stands after BASE_FILE_STEM_LENGTH characters.
-constexpr std::size_t BASE_FILE_STEM_LENGTH = 26;
-constexpr std::string_view BASE_FILE_EXTENSION = ".qdb";
-// A virtual-route file: "T", the code, then this in place of the date.
-constexpr std::string_view VIRTUAL_ROUTE_DATE_PART = "_________";
 // The longest name a stop shows with in the menus.
 constexpr std::size_t STOP_NAME_LENGTH = 31;
 
@@ -31,24 +25,18 @@ std::string TwoDigits(int value)
     return text;
 }
 
-// "T<code>_????_???.qdb": a name the scan tries as a base file of code.
-bool LooksLikeBaseFileOf(std::string_view name, std::string_view code)
+Qdb_filename_parts NameParts(const std::string &name)
 {
-    return name.size() == BASE_FILE_STEM_LENGTH + BASE_FILE_EXTENSION.size() && name[0] == 'T' &&
-           name.substr(1, LINE_ROUTE_CODE_LENGTH) == code && name[17] == '_' && name[22] == '_' &&
-           name.substr(BASE_FILE_STEM_LENGTH) == BASE_FILE_EXTENSION;
+    Qdb_filename_parts parts;
+    qdb_parse_filename(name.c_str(), &parts);
+    return parts;
 }
 
-// "T<16 characters>_________.qdb": a virtual-route file; code gets the 16.
-bool IsVirtualRouteFileName(std::string_view name, std::string *code)
+// "T<code>_????_???.qdb": a name the scan tries as a base file of code.
+bool LooksLikeBaseFileOf(const std::string &name, std::string_view code)
 {
-    if (name.size() != 1 + LINE_ROUTE_CODE_LENGTH + VIRTUAL_ROUTE_DATE_PART.size() + BASE_FILE_EXTENSION.size() ||
-        name[0] != 'T' || name.substr(1 + LINE_ROUTE_CODE_LENGTH, VIRTUAL_ROUTE_DATE_PART.size()) != VIRTUAL_ROUTE_DATE_PART ||
-        name.substr(name.size() - BASE_FILE_EXTENSION.size()) != BASE_FILE_EXTENSION)
-        return false;
-    if (code)
-        *code = std::string(name.substr(1, LINE_ROUTE_CODE_LENGTH));
-    return true;
+    const Qdb_filename_parts parts = NameParts(name);
+    return parts.day_pattern && parts.code == code;
 }
 
 // The names in a directory, sorted; none when it cannot be read.
@@ -208,9 +196,10 @@ CompanyScan ScanCompanyDirectory(const fs::path &company)
             scan.entries.push_back(entry);
     }
     for (const std::string &name : names) {
-        std::string code;
+        const Qdb_filename_parts parts = NameParts(name);
+        const std::string code = parts.code;
         std::error_code error;
-        if (!IsVirtualRouteFileName(name, &code) || !fs::is_regular_file(company / name, error))
+        if (!parts.is_virtual || !fs::is_regular_file(company / name, error))
             continue;
         Qdb_handle route = qdb_load((company / name).c_str());
         if (!route)
@@ -241,20 +230,10 @@ std::vector<std::string> LineRouteDayEntries(const fs::path &lineRouteDirectory,
     std::vector<std::string> entries;
     if (code.size() != LINE_ROUTE_CODE_LENGTH)
         return entries;
-    const std::string line(code.substr(0, LINE_CODE_LENGTH));
-    const std::string route(code.substr(LINE_CODE_LENGTH));
     for (const std::string &name : SortedNames(lineRouteDirectory)) {
-        if (name.size() != BASE_FILE_STEM_LENGTH + BASE_FILE_EXTENSION.size() || name[0] != 'T' ||
-            name.compare(1, LINE_ROUTE_CODE_LENGTH, code) != 0 || name[1 + LINE_ROUTE_CODE_LENGTH] != '_' ||
-            name.find('.') != BASE_FILE_STEM_LENGTH || name.substr(BASE_FILE_STEM_LENGTH) != BASE_FILE_EXTENSION)
-            continue;
-        const int date = qdb_filename_to_date(name.c_str());
-        if (date < 0)
-            continue;
-        // A week the year does not have (week 53 of a 52-week year) reads as a
-        // date of the next year, whose entry would lead to another file.
-        const char *expected = qdb_filename("", line.c_str(), route.c_str(), date);
-        if (!expected || fs::path(expected).filename().string() != name)
+        const Qdb_filename_parts parts = NameParts(name);
+        const int date = parts.date;
+        if (date < 0 || parts.code != code)
             continue;
         entries.push_back(DayListEntry(date));
     }

@@ -399,3 +399,20 @@ const char *qdb_current_filename(Qdb_handle handle);
 // last "/", from its first "T", must read T, 16 characters, _, a 4-digit year,
 // _, a 2-digit week 1..53, a weekday digit 0..6 and ".qdb" in any case.
 int qdb_filename_to_date(const char *filename);
+// What a name made by qdb_filename says, read from the part of filename
+// after its last "/". Nothing is loaded; every length and character is
+// checked. The one place that reads base-file names: the directory scans,
+// File > Open and the loaders ask here.
+struct Qdb_filename_parts {
+    char code[17];    // characters 2 to 17, the line and route code after the "T"; "" when the name is shorter
+    bool day_pattern; // "T" + code + "_????_???.qdb": shaped like a day's name, whatever stands at the "?"
+    int date;         // yyyymmdd when the name is exactly qdb_filename of its code and this date, else -1
+    bool is_virtual;  // exactly "T" + code + "_________.qdb", a virtual route's name
+};
+// Fills parts (all "not such a name" for a null filename). 0, or 33 when
+// parts is null.
+int qdb_parse_filename(const char *filename, Qdb_filename_parts *parts);
+// 1 when filename holds the name (without directory) that qdb_filename gives
+// for line_id, route_id and date, 0 when it does not, the negated error number
+// when no name can be made of them. qdb_filename's buffer is left as it was.
+int qdb_filename_is_of(const char *filename, const char *line_id, const char *route_id, int date);

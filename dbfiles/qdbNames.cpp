@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -32,6 +33,34 @@ std::string name_field(const char *id)
     return field;
 }
 
+// The name without directory: "T<line><route>_<yyyy>_<ww><d>.qdb", or
+// "T<line><route>_________.qdb" for date < 0. The IDs are not checked here.
+constexpr size_t BASE_NAME_SIZE = 64;
+void format_name(const char *line_id, const char *route_id, int date, char (&name)[BASE_NAME_SIZE])
+{
+    std::string line = name_field(line_id);
+    std::string route = name_field(route_id);
+    if (date < 0) {
+        std::snprintf(name, sizeof name, "T%s%s_________.qdb", line.c_str(), route.c_str());
+    } else {
+        int year, week, weekday;
+        qdb_date_to_week(date, &year, &week, &weekday);
+        std::snprintf(name, sizeof name, "T%s%s_%04d_%02d%d.qdb", line.c_str(), route.c_str(), year, week, weekday);
+    }
+}
+
+bool ids_can_be_named(const char *line_id, const char *route_id)
+{
+    return qdb_code_is_safe(qdb_strip_id(line_id)) && qdb_code_is_safe(qdb_strip_id(route_id));
+}
+
+// The last part of a path.
+const char *last_part(const char *filename)
+{
+    const char *slash = std::strrchr(filename, '/');
+    return slash ? slash + 1 : filename;
+}
+
 } // namespace
 
 // ---- Names of base files ---------------------------------------------------
@@ -47,21 +76,13 @@ const char *qdb_filename(const char *basedir, const char *line_id, const char *r
         qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Resulting filename too long", fn);
         return nullptr;
     }
-    if (!qdb_code_is_safe(qdb_strip_id(line_id)) || !qdb_code_is_safe(qdb_strip_id(route_id))) {
+    if (!ids_can_be_named(line_id, route_id)) {
         qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Line_ID \"%s\" or Route_ID \"%s\" cannot be part of a file name", fn,
                  line_id, route_id);
         return nullptr;
     }
-    char name[64];
-    std::string line = name_field(line_id);
-    std::string route = name_field(route_id);
-    if (date < 0) {
-        std::snprintf(name, sizeof name, "T%s%s_________.qdb", line.c_str(), route.c_str());
-    } else {
-        int year, week, weekday;
-        qdb_date_to_week(date, &year, &week, &weekday);
-        std::snprintf(name, sizeof name, "T%s%s_%04d_%02d%d.qdb", line.c_str(), route.c_str(), year, week, weekday);
-    }
+    char name[BASE_NAME_SIZE];
+    format_name(line_id, route_id, date, name);
     try {
         // operator/ adds a separator unless basedir ends with one.
         std::string path = (fs::path(basedir) / name).string();
@@ -129,4 +150,60 @@ int qdb_filename_to_date(const char *filename)
         return -1;
     }
     return qdb_week_to_date(year, week, weekday);
+}
+
+int qdb_parse_filename(const char *filename, Qdb_filename_parts *parts)
+{
+    if (!parts) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "qdb_parse_filename: bad arguments (Parts is NULL)");
+        return QDB_ERROR_BAD_ARGUMENT;
+    }
+    *parts = Qdb_filename_parts{};
+    parts->date = -1;
+    if (!filename)
+        return 0;
+    // "T", the code, then "_yyyy_wwd.qdb" or "_________.qdb": 13 characters.
+    constexpr size_t CODE_LENGTH = sizeof parts->code - 1;
+    constexpr size_t NAME_LENGTH = 1 + CODE_LENGTH + 13;
+    const std::string_view name(last_part(filename));
+    if (name.size() < 1 + CODE_LENGTH)
+        return 0;
+    std::memcpy(parts->code, name.data() + 1, CODE_LENGTH);
+    parts->code[CODE_LENGTH] = '\0';
+    if (name.size() != NAME_LENGTH || name[0] != 'T')
+        return 0;
+    const std::string_view rest = name.substr(1 + CODE_LENGTH);
+    parts->is_virtual = rest == "_________.qdb";
+    parts->day_pattern = rest[0] == '_' && rest[5] == '_' && rest.substr(9) == ".qdb";
+    if (!parts->day_pattern)
+        return 0;
+    // The date it encodes, kept only when it gives this very name back (week
+    // 53 of a year without one reads as a date of the next year).
+    const std::string line(parts->code, QDB_ID_LENGTH);
+    const std::string route(parts->code + QDB_ID_LENGTH, QDB_ID_LENGTH);
+    const int date = qdb_filename_to_date(std::string(name).c_str());
+    if (date < 0 || !ids_can_be_named(line.c_str(), route.c_str()))
+        return 0;
+    char expected[BASE_NAME_SIZE];
+    format_name(line.c_str(), route.c_str(), date, expected);
+    if (name == expected)
+        parts->date = date;
+    return 0;
+}
+
+int qdb_filename_is_of(const char *filename, const char *line_id, const char *route_id, int date)
+{
+    const char *fn = "qdb_filename_is_of";
+    if (!filename || !line_id || !route_id) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad arguments (Filename, Line_ID or Route_ID is NULL)", fn);
+        return -QDB_ERROR_BAD_ARGUMENT;
+    }
+    if (!ids_can_be_named(line_id, route_id)) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Line_ID \"%s\" or Route_ID \"%s\" cannot be part of a file name", fn,
+                 line_id, route_id);
+        return -QDB_ERROR_BAD_ARGUMENT;
+    }
+    char name[BASE_NAME_SIZE];
+    format_name(line_id, route_id, date, name);
+    return std::strstr(filename, name) ? 1 : 0;
 }

@@ -1,8 +1,15 @@
-// The data collector: walks the days selected in the calendar, opens each
-// day's base file, keeps the trips that run through the selected stop range,
-// depart in the selected window and pass the trip-flag filter, and hands each
-// to the calling window's per-trip callback. What was used is summed up in a
+// The data collector: walks the selected days, opens each day's base file,
+// keeps the trips that run through the selected stop range, depart in the
+// selected window and pass the trip-flag filter, and hands each to the
+// calling window's per-trip callback. What was used is summed up in a
 // DaysUsed record, which graph headers, printouts and table files show.
+//
+// What a collection reads is one value, CollectInput: the route, the stop
+// range, the departure window, the selected dates and the settings it copies
+// into the summary. CollectInputFromProgram fills it from the selection, the
+// calendar and the settings; tests and tools build their own. CollectTrips
+// runs a collection of such a value; CollectData is the same over the
+// program's current selection.
 //
 // The walk runs under a modal progress window with a Cancel button; it talks
 // to that window only through CollectProgress, so that it runs (and is tested)
@@ -12,6 +19,7 @@
 // Everything runs on the user-interface thread. A run is not re-entrant.
 #pragma once
 
+#include "app/RouteDay.h"
 #include "dbfiles/qdb.h"
 
 #include <array>
@@ -111,22 +119,48 @@ extern bool Collecting;
 // cancelled run; cleared when the progress window shows. The walk tests it
 // before each day.
 extern bool CollectCancelled;
-// Set once the user chose not to see the wrong-file-name warning again; lives
-// until the program ends.
-extern bool HideWrongFileNameWarning;
 
-// Runs the callback over every selected day and trip (see the unit's comment)
-// and fills summary. collectflags: COLLECT_* bits; grouping: GROUP_BY_*;
-// passes and pass let several runs share one progress bar (analysis windows
-// pass 1 and 0). Returns the number of trips used (the callback counted).
-// While a run is going on a second one does not start: it returns 0 and
-// leaves its summary alone.
+// Everything a collection reads.
+struct CollectInput {
+    RouteSource route;                     // where the days are
+    std::int32_t stopCount = 0;            // StopCount: stops of the route's reference day
+    std::int32_t routeDate = 0;            // RouteDate: yyyymmdd of that day
+    std::int32_t firstStop = 0;            // FirstStopIndex
+    std::int32_t lastStop = 0;             // LastStopIndex
+    std::int32_t earliestDeparture = 0;    // seconds; a trip departing at its first stop this early is kept
+    std::int32_t latestDeparture = 108000; // seconds; one departing this late or later is not
+    std::vector<std::int32_t> dates;       // the selected days, yyyymmdd, in date order
+    std::string daysSelectedText;          // DaysSelectedText
+    float companyAttainability = 0.85f;    // CompanyAttainability, a fraction
+    bool usePercentageCounting = false;    // UsePercentageCounting
+};
+
+// The input of a collection over the program's current selection: the route
+// (a virtual one when CurrentBaseFile is one), stops, departure window,
+// the days selected in the calendar and the settings above.
+CollectInput CollectInputFromProgram();
+
+// How a run walks: collectflags (COLLECT_* bits), grouping (GROUP_BY_*),
+// and passes and pass, which let several runs share one progress bar
+// (analysis windows pass 1 and 0).
+struct CollectRun {
+    int collectflags = 0;
+    int grouping = GROUP_BY_DATE;
+    int passes = 1;
+    int pass = 0;
+};
+
+// Runs the callback over every day of input.dates and every trip that passes
+// (see the unit's comment) and fills summary. progress: the window to run
+// under, null for the installed one. Returns the number of trips used (the
+// callback counted). While a run is going on a second one does not start: it
+// returns 0 and leaves its summary alone.
+int CollectTrips(const CollectInput &input, const CollectFunction &callback, DaysUsed &summary,
+                 const CollectRun &run = {}, CollectProgress *progress = nullptr);
+
+// CollectTrips over CollectInputFromProgram().
 int CollectData(const CollectFunction &callback, DaysUsed *summary, int collectflags, int grouping, int passes,
                 int pass);
-
-// The work function of a run, called inside the progress window:
-// COLLECT_DONE, or COLLECT_CANCELLED when cancelled, refused or aborted.
-int CollectCallBack();
 
 // Sort comparators over dates yyyymmdd for the groupings, -1, 0 or 1: by
 // weekday (Monday first), by calendar month, by quarter; ties by date.
@@ -134,29 +168,19 @@ int CompareDayOfWeek(std::int32_t a, std::int32_t b);
 int CompareMonth(std::int32_t a, std::int32_t b);
 int CompareQuarter(std::int32_t a, std::int32_t b);
 
-// Opens the day date of the current line route, trips sorted: for a virtual
-// route (CurrentBaseFile has members) the virtual-route file beside
-// reference's base file, set to date (a date without member days gives the
-// route without trips); otherwise the base file of date in
-// LineRouteDirectory. Null when there is none or it cannot be read (the
-// trip database's message says why). The working directory is not changed.
+// Opens the day date of the current line route, trips sorted (OpenRouteDay
+// of RouteSourceOf(reference)): for a virtual route (CurrentBaseFile has
+// members) the virtual-route file beside reference's base file, set to date;
+// otherwise the base file of date in LineRouteDirectory. Null when there is
+// none or it cannot be read (the trip database's message says why).
 Qdb_handle LoadBaseFileForDate(Qdb_handle reference, int date);
 
-// The file of the virtual route lineCode/routeCode (codes as in LineCode and
-// RouteCode) in directory, the company directory:
-// "T<line><route>_________.qdb"; "" when the codes cannot be part of a name.
-std::string VirtualRouteFileName(const std::filesystem::path &directory, const std::string &lineCode,
-                                 const std::string &routeCode);
-
-// Loads a base file and sorts its trips by their departure at the first
-// stop. A file whose name does not end as its line, route and date say gives
-// a warning (unless HideWrongFileNameWarning; Cancel sets it) and null, as
-// does a file that cannot be loaded (without a message).
-Qdb_handle QDB_load_and_sort(const char *fileName);
-
 // The trips of a sorted day that depart at their first stop in the window
-// EarliestDeparture .. LatestDeparture, both ends included: the first and the
-// last such trip and their departures (seconds). Every pointer may be null.
+// earliest .. latest (seconds), both ends included: the first and the last
+// such trip and their departures (seconds). Every pointer may be null.
 // Without such trips the first trip is above the last (the last is -1 when
-// every trip departs after LatestDeparture) and both departures are -1.
+// every trip departs after latest) and both departures are -1.
+void FindTripWindow(Qdb_handle day, std::int32_t earliest, std::int32_t latest, int *firstDeparture,
+                    int *lastDeparture, int *lastTrip, int *firstTrip);
+// The same over EarliestDeparture .. LatestDeparture.
 void FindTripWindow(Qdb_handle day, int *firstDeparture, int *lastDeparture, int *lastTrip, int *firstTrip);
