@@ -1,0 +1,288 @@
+// Punctuality deviations: collection, table and statistics (see Devtab.h).
+#include "analysis/Devtab.h"
+
+#include "app/ShowError.h"
+
+#include <algorithm>
+#include <string>
+
+namespace Devtab {
+
+namespace {
+
+constexpr double PERCENT_15 = 0.15;
+constexpr double PERCENT_50 = 0.50;
+constexpr double PERCENT_85 = 0.85;
+
+// Rows of the calculated statistics: mean and mean -/+ 1.04 standard
+// deviations, rounded by adding 0.5 and truncating toward zero.
+PercentileRows CalculatedRows(const ColumnSums &sums)
+{
+    if (sums.count <= 0)
+        return {};
+    const double mean = sums.Mean();
+    const double s = sums.StandardDeviation();
+    return {TruncHalfUp(mean - DEVIATION_Z * s), TruncHalfUp(mean), TruncHalfUp(mean + DEVIATION_Z * s)};
+}
+
+PercentileRows CountedRows(const TextTable &table, int column)
+{
+    const SortedColumn values(table, column);
+    return {values.Rounded(PERCENT_15), values.Rounded(PERCENT_50), values.Rounded(PERCENT_85)};
+}
+
+std::string CellText(const std::optional<int> &value)
+{
+    return value ? std::to_string(*value) : std::string();
+}
+
+void WriteRows(TextTable &table, int column, const PercentileRows &rows)
+{
+    table.setCell(column, ROW_15, CellText(rows.p15));
+    table.setCell(column, ROW_50, CellText(rows.p50));
+    table.setCell(column, ROW_85, CellText(rows.p85));
+}
+
+int ExtremeOf(const ColumnSums &sums, bool maximum)
+{
+    if (sums.count <= 0)
+        return NO_EXTREME;
+    return static_cast<int>(maximum ? sums.maximum : sums.minimum);
+}
+
+} // namespace
+
+int Which(TimesUsed times, int object, int lastObject)
+{
+    if (times == TimesUsed::Arrival)
+        return USE_ARRIVAL;
+    if (times == TimesUsed::Mixed && object == lastObject)
+        return USE_ARRIVAL;
+    if (times == TimesUsed::Departure)
+        return USE_DEPARTURE;
+    if (times == TimesUsed::Mixed && object < lastObject)
+        return USE_DEPARTURE;
+    if (times == TimesUsed::ArrivalAndDeparture)
+        return USE_ARRIVAL_AND_DEPARTURE;
+    AssertCheck(1 == 0, "1 == 0", "Devtab::Which", __FILE__, __LINE__);
+    return USE_DEPARTURE;
+}
+
+int ObjectStatistics::ArrivalMinimum() const { return ExtremeOf(arrival, false); }
+int ObjectStatistics::ArrivalMaximum() const { return ExtremeOf(arrival, true); }
+int ObjectStatistics::DepartureMinimum() const { return ExtremeOf(departure, false); }
+int ObjectStatistics::DepartureMaximum() const { return ExtremeOf(departure, true); }
+
+Deviations::Deviations(ReferenceDayOpener opener)
+    : run_(std::move(opener)), table_(FIXED_COLS + 1, FIXED_ROWS + 1, FIXED_COLS, FIXED_ROWS)
+{
+}
+
+int Deviations::Which(int object) const
+{
+    return Devtab::Which(view.times, object, lastObject_);
+}
+
+int Deviations::ColumnOf(int object) const
+{
+    return (object - firstObject_) * columnsPerStop_ + firstDataColumn_;
+}
+
+const ObjectStatistics &Deviations::Statistics(int object) const
+{
+    QUELBAR_ASSERT(object >= firstObject_ && object - firstObject_ < static_cast<int>(statistics_.size()),
+                   "Devtab::Statistics");
+    return statistics_[static_cast<std::size_t>(object - firstObject_)];
+}
+
+void Deviations::SetTrackBarPosition(int position)
+{
+    trackBarPosition_ = std::clamp(position, 0, std::max(trackBarMaximum_, 0));
+}
+
+bool Deviations::IsTimeCell(int column, int row, bool showTimesAsMMSS) const
+{
+    return showTimesAsMMSS && column >= firstDataColumn_ && row >= 1;
+}
+
+int Deviations::Show(const TripCollection &collect, RouteTolerance tolerance)
+{
+    for (int row = 0; row < table_.rowCount(); ++row)
+        for (int column = 0; column < table_.colCount(); ++column)
+            table_.setCell(column, row, "");
+    includeDetectors_ = view.includeDetectors;
+    kinds_ = includeDetectors_ ? QDB_MODULE | QDB_BEACON : QDB_MODULE;
+    firstDataColumn_ = table_.fixedCols();
+    firstDataRow_ = table_.fixedRows();
+    delayMode_ = view.delayMode;
+
+    run_.BeginRun(tolerance);
+    const int n = collect([this](int collected, Qdb_handle day, int trip, int from, int until) {
+        return CollectDeviation(collected, day, trip, from, until);
+    }, summary_);
+
+    if (n > 0) {
+        table_.setCell(0, 0, "Date and MLT");
+        table_.setRowCount(n + firstDataRow_);
+        ComputeStatisticsRows();
+    }
+    table_.setCell(0, ROW_15, "15% value");
+    table_.setCell(0, ROW_50, "50% value");
+    table_.setCell(0, ROW_85, "85% value");
+    return n;
+}
+
+void Deviations::SetUpRun(Qdb_handle day, int from, int until)
+{
+    firstObject_ = qdb_object_number(day, from, QDB_MODULE, kinds_);
+    lastObject_ = qdb_object_number(day, until, QDB_MODULE, kinds_);
+    if (firstObject_ < 0 || lastObject_ < firstObject_) { // a day the collector should not have offered
+        firstObject_ = 0;
+        lastObject_ = -1;
+    }
+    const int previousColumnsPerStop = columnsPerStop_;
+    columnsPerStop_ = Which(firstObject_) == USE_ARRIVAL_AND_DEPARTURE ? 2 : 1;
+    const int objects = lastObject_ - firstObject_ + 1;
+    table_.setColCount(objects * columnsPerStop_ + firstDataColumn_);
+    WriteHeaders(day);
+    statistics_.assign(static_cast<std::size_t>(std::max(objects, 0)), ObjectStatistics{});
+
+    trackBarMaximum_ = (lastObject_ - firstObject_) * columnsPerStop_ + columnsPerStop_ - 1;
+    int position = trackBarPosition_ * columnsPerStop_ / previousColumnsPerStop;
+    if (columnsPerStop_ > previousColumnsPerStop)
+        ++position; // the same stop stays selected, on its departure column
+    trackBarPosition_ = position;
+}
+
+void Deviations::WriteHeaders(Qdb_handle day)
+{
+    for (int object = firstObject_; object <= lastObject_; ++object) {
+        const char *name = qdb_object_short_name(day, object, kinds_);
+        const std::string shortName = name ? name : "";
+        const int column = ColumnOf(object);
+        switch (Which(object)) {
+        case USE_ARRIVAL:
+            table_.setCell(column, 0, shortName + " A");
+            break;
+        case USE_DEPARTURE:
+            table_.setCell(column, 0, shortName + " L");
+            break;
+        default:
+            table_.setCell(column, 0, shortName + " A");
+            table_.setCell(column + 1, 0, shortName + " L");
+            break;
+        }
+    }
+}
+
+int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int from, int until)
+{
+    if (run_.SetUp(collected, day))
+        SetUpRun(day, from, until);
+    if (trackBarPosition_ > trackBarMaximum_)
+        trackBarPosition_ = std::max(trackBarMaximum_, 0);
+
+    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, until, CLOSING_ASSUME_TIMETABLE_SPEED);
+        check != TripCheck::Pass)
+        return CollectResult(check);
+    if (TripCheck check = run_.CheckRoute(day, trip, firstObject_, lastObject_ - firstObject_ + 1, kinds_,
+                                          OPENING_OBJECT_COUNT_VARIES);
+        check != TripCheck::Pass)
+        return CollectResult(check);
+
+    if (table_.rowCount() <= collected + firstDataRow_)
+        table_.setRowCount(table_.rowCount() + 100);
+    const int row = collected + firstDataRow_;
+    table_.setCell(0, row, TripRowLabel(qdb_date(day), TripFirstDeparture(day, trip)));
+
+    int removed = 0; // seconds of delay taken out so far on this trip
+    for (int object = firstObject_; object <= lastObject_; ++object) {
+        const int column = ColumnOf(object);
+        const int which = Which(object);
+        const bool usesArrival = which != USE_DEPARTURE;
+        const bool usesDeparture = which != USE_ARRIVAL;
+        const int maa = qdb_object_maa(day, trip, object, kinds_);
+        const int mat = qdb_object_mat(day, trip, object, kinds_);
+        const int mla = qdb_object_mla(day, trip, object, kinds_);
+        const int mlt = qdb_object_mlt(day, trip, object, kinds_);
+        const bool hasArrival = maa >= 0 && mat >= 0;
+        const bool hasDeparture = mla >= 0 && mlt >= 0;
+        // A beacon passed without a recorded time, or a stop without the
+        // times used there: empty cells, not counted, no delay taken out.
+        if ((usesArrival && !hasArrival) || (usesDeparture && !hasDeparture)) {
+            table_.setCell(column, row, "");
+            if (columnsPerStop_ == 2)
+                table_.setCell(column + 1, row, "");
+            continue;
+        }
+        int arrival = maa - mat;
+        int departure = mla - mlt;
+
+        int delay = 0; // recorded delay between the previous stop and this one
+        if (qdb_object_kind(day, object, kinds_) == QDB_MODULE) {
+            const int tdma = qdb_stop_tdma(day, trip, qdb_object_rank(day, object, kinds_));
+            delay = tdma < 0 ? 0 : tdma; // not recorded: nothing to take out
+        }
+        if (delayMode_ == DELAY_REMOVE_ALL) {
+            removed += delay;
+        } else if (delayMode_ == DELAY_CONDITIONAL_PRIORITY && hasArrival && arrival - removed > 0) {
+            // Only while still late, and never more than the lateness.
+            if (arrival - removed >= delay)
+                removed += delay;
+            else
+                removed = arrival;
+        }
+        arrival -= removed;
+        departure -= removed;
+
+        ObjectStatistics &statistics = statistics_[static_cast<std::size_t>(object - firstObject_)];
+        if (hasArrival)
+            statistics.arrival.Add(arrival);
+        if (hasDeparture)
+            statistics.departure.Add(departure);
+        if (which == USE_ARRIVAL) {
+            table_.setCell(column, row, std::to_string(arrival));
+        } else if (which == USE_DEPARTURE) {
+            table_.setCell(column, row, std::to_string(departure));
+        } else {
+            table_.setCell(column, row, std::to_string(arrival));
+            table_.setCell(column + 1, row, std::to_string(departure));
+        }
+    }
+    return COLLECT_COUNT_DAY;
+}
+
+// Counted rows take the numbers each column holds: fewer than the trips
+// where a beacon was not passed.
+void Deviations::ComputeStatisticsRows()
+{
+    const bool counted = PercentileSourceOf(summary_) == PercentileSource::Counted;
+    for (int object = firstObject_; object <= lastObject_; ++object) {
+        ObjectStatistics &statistics = statistics_[static_cast<std::size_t>(object - firstObject_)];
+        const int which = Which(object);
+        const int column = ColumnOf(object);
+        if (counted) {
+            if (which == USE_DEPARTURE) {
+                statistics.departureRows = CountedRows(table_, column);
+            } else {
+                statistics.arrivalRows = CountedRows(table_, column);
+                if (which == USE_ARRIVAL_AND_DEPARTURE)
+                    statistics.departureRows = CountedRows(table_, column + 1);
+            }
+        } else {
+            if (which != USE_DEPARTURE)
+                statistics.arrivalRows = CalculatedRows(statistics.arrival);
+            if (which != USE_ARRIVAL)
+                statistics.departureRows = CalculatedRows(statistics.departure);
+        }
+        if (which == USE_DEPARTURE) {
+            WriteRows(table_, column, statistics.departureRows);
+        } else {
+            WriteRows(table_, column, statistics.arrivalRows);
+            if (which == USE_ARRIVAL_AND_DEPARTURE)
+                WriteRows(table_, column + 1, statistics.departureRows);
+        }
+    }
+}
+
+} // namespace Devtab

@@ -1,0 +1,157 @@
+// Punctuality deviations without the window: how early or late the selected
+// trips were against the timetable at every stop of the selected stretch
+// (and, with detectors, every beacon between them). The per-trip callback
+// fills a table of one row per trip and one or two columns per object and
+// sums per object; the statistics rows (15 %, 50 %, 85 %) come from the sums
+// or from the sorted columns; the drawing goes through Canvas.
+//
+// Two what-if modes take delays out: every delay between stops (TDMA), or
+// only as much of it as a late vehicle could recover (conditional priority at
+// traffic lights). A delay taken out at one stop shifts every later stop of
+// the same trip.
+//
+// Deviations are whole seconds, positive for late.
+#pragma once
+
+#include "analysis/StatisticsRun.h"
+#include "graphs/Collector.h"
+#include "graphs/TextTable.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Devtab {
+
+// Which times the window uses at an object (Which).
+constexpr int USE_ARRIVAL = 1;
+constexpr int USE_DEPARTURE = 2;
+constexpr int USE_ARRIVAL_AND_DEPARTURE = 3;
+
+// The first radio group of the View menu.
+enum DelayMode {
+    DELAY_OBSERVED = 0,             // "Use observed times"
+    DELAY_REMOVE_ALL = 1,           // "Remove all delays between stops"
+    DELAY_CONDITIONAL_PRIORITY = 2, // "Predict effect of conditional priority"
+};
+
+// The second radio group of the View menu.
+enum class TimesUsed {
+    Mixed,               // departures at every stop, the arrival at the last
+    Departure,
+    Arrival,
+    ArrivalAndDeparture, // two columns per stop
+};
+
+// The View menu's check marks that the collection and the drawing read.
+struct ViewOptions {
+    bool includeDetectors = false;    // beacons as well as stops (a new collection)
+    bool proportionalSpacing = false; // stops placed by distance (a new drawing)
+    DelayMode delayMode = DELAY_OBSERVED;
+    TimesUsed times = TimesUsed::Mixed;
+};
+
+// Which times are used at object (USE_*), lastObject being the stretch's last.
+int Which(TimesUsed times, int object, int lastObject);
+
+// The table's fixed part: headers in row 0, the statistics in rows 1 to 3.
+constexpr int FIXED_ROWS = 4;
+constexpr int FIXED_COLS = 1;
+constexpr int ROW_15 = 1;
+constexpr int ROW_50 = 2;
+constexpr int ROW_85 = 3;
+// z of the calculated 15 % and 85 % rows.
+constexpr double DEVIATION_Z = 1.04;
+// Extremes of an object without trips.
+constexpr int NO_EXTREME = 999999;
+
+// Percentile rows of one kind of time at one object; empty without values.
+struct PercentileRows {
+    std::optional<int> p15, p50, p85;
+};
+
+// What the run summed at one object.
+struct ObjectStatistics {
+    ColumnSums arrival;   // arrival deviations (after removed delays)
+    ColumnSums departure; // departure deviations
+    PercentileRows arrivalRows, departureRows;
+    // Extremes as the graphs read them: NO_EXTREME without values.
+    int ArrivalMinimum() const;
+    int ArrivalMaximum() const;
+    int DepartureMinimum() const;
+    int DepartureMaximum() const;
+};
+
+// Runs a collection: calls the callback for every trip as CollectData does
+// and fills the summary; returns the trips counted.
+using TripCollection = std::function<int(const CollectFunction &callback, DaysUsed &summary)>;
+
+// The window's data and computations (the unit's variables).
+class Deviations {
+public:
+    // opener: how a run opens its reference day (see StatisticsRun).
+    explicit Deviations(ReferenceDayOpener opener = {});
+
+    // FormShow's computation: clears the table, collects (collect), and
+    // fills the statistics rows. Returns the trips counted.
+    int Show(const TripCollection &collect, RouteTolerance tolerance);
+
+    // The per-trip callback (the collector's protocol).
+    int CollectDeviation(int collected, Qdb_handle day, int trip, int from, int until);
+
+    // Fills rows 1 to 3 from the sums or, when the summary says so, from the
+    // sorted columns.
+    void ComputeStatisticsRows();
+
+    // True when the cell holds seconds to be shown as m:ss.
+    bool IsTimeCell(int column, int row, bool showTimesAsMMSS) const;
+
+    // The column of object o (its first one with two columns per stop).
+    int ColumnOf(int object) const;
+    // Which times are used at object under the current view.
+    int Which(int object) const;
+
+    // The track bar under the distribution graph: one position per column.
+    int TrackBarPosition() const { return trackBarPosition_; }
+    int TrackBarMaximum() const { return trackBarMaximum_; }
+    void SetTrackBarPosition(int position);
+
+    ViewOptions view;
+
+    const TextTable &Table() const { return table_; }
+    TextTable &Table() { return table_; }
+    const DaysUsed &Summary() const { return summary_; }
+    DaysUsed &Summary() { return summary_; }
+    Qdb_handle ReferenceDay() const { return run_.ReferenceDay(); }
+    int FirstObject() const { return firstObject_; }
+    int LastObject() const { return lastObject_; }
+    int Kinds() const { return kinds_; }
+    int ColumnsPerStop() const { return columnsPerStop_; }
+    int FirstDataColumn() const { return firstDataColumn_; }
+    int FirstDataRow() const { return firstDataRow_; }
+    // Statistics of object o (FirstObject() <= o <= LastObject()).
+    const ObjectStatistics &Statistics(int object) const;
+
+private:
+    void SetUpRun(Qdb_handle day, int from, int until);
+    void WriteHeaders(Qdb_handle day);
+
+    StatisticsRun run_;
+    TextTable table_;
+    DaysUsed summary_;
+    int kinds_ = QDB_MODULE;
+    bool includeDetectors_ = false;
+    DelayMode delayMode_ = DELAY_OBSERVED;
+    int firstObject_ = 0;
+    int lastObject_ = -1;
+    int firstDataColumn_ = FIXED_COLS;
+    int firstDataRow_ = FIXED_ROWS;
+    int columnsPerStop_ = 1;
+    int trackBarPosition_ = 0;
+    int trackBarMaximum_ = 0;
+    std::vector<ObjectStatistics> statistics_; // by object - first object
+};
+
+} // namespace Devtab
