@@ -105,7 +105,21 @@ bool Deviations::IsTimeCell(int column, int row, bool showTimesAsMMSS) const
     return showTimesAsMMSS && column >= firstDataColumn_ && row >= 1;
 }
 
+int Deviations::Show(const CollectInput &input, RouteTolerance tolerance, CollectProgress *progress)
+{
+    run_.BeginRun(input, tolerance);
+    return Collect([&](const CollectFunction &callback, DaysUsed &summary) {
+        return CollectTrips(input, callback, summary, CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0}, progress);
+    });
+}
+
 int Deviations::Show(const TripCollection &collect, RouteTolerance tolerance)
+{
+    run_.BeginRun(tolerance);
+    return Collect(collect);
+}
+
+int Deviations::Collect(const TripCollection &collect)
 {
     for (int row = 0; row < table_.rowCount(); ++row)
         for (int column = 0; column < table_.colCount(); ++column)
@@ -116,7 +130,6 @@ int Deviations::Show(const TripCollection &collect, RouteTolerance tolerance)
     firstDataRow_ = table_.fixedRows();
     delayMode_ = view.delayMode;
 
-    run_.BeginRun(tolerance);
     const int n = collect([this](int collected, Qdb_handle day, int trip, int from, int until) {
         return CollectDeviation(collected, day, trip, from, until);
     }, summary_);

@@ -94,8 +94,11 @@ public:
     // opener: how a run opens its reference day (see StatisticsRun).
     explicit Deviations(ReferenceDayOpener opener = {});
 
-    // FormShow's computation: clears the table, collects (collect), and
-    // fills the statistics rows. Returns the trips counted.
+    // FormShow's computation: clears the table, collects over input (trip
+    // flags refused: dont_use_times), and fills the statistics rows. Returns
+    // the trips counted. progress: as CollectTrips.
+    int Show(const CollectInput &input, RouteTolerance tolerance, CollectProgress *progress = nullptr);
+    // The same with a collection of the caller's (tests).
     int Show(const TripCollection &collect, RouteTolerance tolerance);
 
     // The per-trip callback (the collector's protocol).
@@ -135,6 +138,7 @@ public:
     const ObjectStatistics &Statistics(int object) const;
 
 private:
+    int Collect(const TripCollection &collect);
     void SetUpRun(Qdb_handle day, int from, int until);
     void WriteHeaders(Qdb_handle day);
 

@@ -50,15 +50,27 @@ StatisticsRun::~StatisticsRun()
     CloseReferenceDay();
 }
 
+RouteTolerance RouteToleranceFromSettings()
+{
+    return RouteTolerance{MaxRelativeDistanceTolerance, MaxAbsoluteDistanceTolerance};
+}
+
 void StatisticsRun::BeginRun(RouteTolerance tolerance)
 {
     runStarting_ = true;
     tolerance_ = tolerance;
+    runOpener_ = nullptr;
 }
 
 void StatisticsRun::BeginRun()
 {
-    BeginRun(RouteTolerance{MaxRelativeDistanceTolerance, MaxAbsoluteDistanceTolerance});
+    BeginRun(RouteToleranceFromSettings());
+}
+
+void StatisticsRun::BeginRun(const CollectInput &input, RouteTolerance tolerance)
+{
+    BeginRun(tolerance);
+    runOpener_ = [route = input.route](Qdb_handle, int date) { return OpenRouteDay(route, date); };
 }
 
 bool StatisticsRun::SetUp(int collected, Qdb_handle day)
@@ -66,7 +78,7 @@ bool StatisticsRun::SetUp(int collected, Qdb_handle day)
     if (collected != 0)
         return false;
     CloseReferenceDay();
-    reference_ = opener_(day, qdb_date(day));
+    reference_ = (runOpener_ ? runOpener_ : opener_)(day, qdb_date(day));
     if (runStarting_) {
         asked_.fill(false);
         runStarting_ = false;

@@ -40,6 +40,8 @@ struct RouteTolerance {
     float relative = 0.05f; // fraction of the two stretch lengths
     int absolute = 0;       // metres
 };
+// The tolerances of the settings.
+RouteTolerance RouteToleranceFromSettings();
 
 // What a check says about a trip.
 enum class TripCheck {
@@ -97,6 +99,9 @@ public:
     void BeginRun(RouteTolerance tolerance);
     // The same, with the tolerances of the settings.
     void BeginRun();
+    // A run over input: its reference days are opened from input's route
+    // (OpenRouteDay) instead of through the opener.
+    void BeginRun(const CollectInput &input, RouteTolerance tolerance);
 
     // The set-up call of the callback: when collected is 0, closes the
     // previous reference day and opens day's date again as the reference day,
@@ -141,6 +146,7 @@ public:
 
 private:
     ReferenceDayOpener opener_;
+    ReferenceDayOpener runOpener_; // the run's own, when it has one
     Qdb_handle reference_ = nullptr;
     bool runStarting_ = true;
     RouteTolerance tolerance_;
