@@ -14,11 +14,14 @@
 #pragma once
 
 #include "analysis/StatisticsRun.h"
+#include "graphs/Canvas.h"
 #include "graphs/Collector.h"
+#include "graphs/Scaleinfo.h"
 #include "graphs/TextTable.h"
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +87,41 @@ struct ObjectStatistics {
     int DepartureMaximum() const;
 };
 
+// The window's tabs: three graphs, then the table.
+constexpr int TAB_STATISTICS = 0;   // min, 15 %, mean, 85 %, max along the route
+constexpr int TAB_ALL_TRIPS = 1;    // every trip with 15 %, mean and 85 %
+constexpr int TAB_DISTRIBUTION = 2; // punctuality classes at the track bar's column
+constexpr int TAB_TABLE = 3;
+
+// Where and what a drawing draws: the tab, and the graph's extent in pixels
+// (x from left to width - rightMargin, y from height - bottomMargin up to
+// top), on screen or on a printer page, with the window's zoom states.
+struct GraphArea {
+    int tab = TAB_STATISTICS;
+    bool onScreen = true;
+    int left = 10;
+    int rightMargin = 10;
+    int width = 0;
+    int top = 10;
+    int bottomMargin = 10;
+    int height = 0;
+    ZoomState *horizontalZoom = nullptr;
+    ZoomState *verticalZoom = nullptr;
+};
+
+// The settings a drawing reads.
+struct GraphSettings {
+    std::vector<std::int32_t> punctualityClasses; // PuncDevClasses, ascending, at least one
+    bool useBoxAndWhiskers = false;               // UseBoxAndWhiskers
+};
+GraphSettings GraphSettingsFromProgram();
+
+// One step of a deviation line at pixel x: a value (seconds) is drawn to
+// from the previous point, or the pen moves there when there was none.
+// previous (in/out) is 999999 when there is no previous point; an x off the
+// bottom scale breaks the line, a value of 999999 is left out.
+void DrawDeviationSegment(Canvas &canvas, scaleinfo &graph, int &previous, int x, int value);
+
 // Runs a collection: calls the callback for every trip as CollectData does
 // and fills the summary; returns the trips counted.
 using TripCollection = std::function<int(const CollectFunction &callback, DaysUsed &summary)>;
@@ -107,6 +145,13 @@ public:
     // Fills rows 1 to 3 from the sums or, when the summary says so, from the
     // sorted columns.
     void ComputeStatisticsRows();
+
+    // Draws the graph of area.tab (DrawImage); nothing while a collection
+    // runs, without a reference day or for a stretch of one object.
+    void DrawImage(Canvas &canvas, const GraphArea &area, const GraphSettings &settings);
+    bool Drawable() const;
+    // The coordinate object of the last drawing; null before the first.
+    scaleinfo *Graph() const { return graph_.get(); }
 
     // True when the cell holds seconds to be shown as m:ss.
     bool IsTimeCell(int column, int row, bool showTimesAsMMSS) const;
@@ -156,6 +201,7 @@ private:
     int trackBarPosition_ = 0;
     int trackBarMaximum_ = 0;
     std::vector<ObjectStatistics> statistics_; // by object - first object
+    std::unique_ptr<scaleinfo> graph_;
 };
 
 } // namespace Devtab
