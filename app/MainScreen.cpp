@@ -3,6 +3,7 @@
 // question.
 #include "app/MainScreen.h"
 
+#include "app/DayView.h"
 #include "app/Help.h"
 #include "app/MainShell.h"
 #include "app/Screen.h"
@@ -23,12 +24,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -36,6 +39,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -57,9 +61,6 @@ constexpr int HELP_PUNCTUALITY_CLASSES = 160, HELP_FONT_SIZE = 161, HELP_WINDOW_
 // Collect range of the three Collect items: whole section, without its
 // first stop, without its last stop.
 constexpr int COLLECT_FULL_RANGE = 0, COLLECT_EXCLUDE_FIRST = 1, COLLECT_EXCLUDE_LAST = -1;
-
-// Trip flags that the two check boxes of the trip view toggle.
-constexpr int FLAG_DONT_USE_TIMES = 2, FLAG_DONT_USE_PASSENGERS = 3;
 
 QMenu *NewMenu(QWidget *parent, const char *name, const char *caption, int helpContext)
 {
@@ -152,6 +153,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent) : QMainWindo
     BuildMenus();
     BuildLayout();
     BuildNavigator();
+    BuildDayView();
     resize(1100, 720);
     // Hints of every window come here; F1 is routed from the first painting on.
     qApp->installEventFilter(this);
@@ -409,15 +411,72 @@ void TFormMain::BuildLayout()
 
     TabSheetTripInfo = Named(new QWidget, "TabSheetTripInfo");
     auto *trip = new QVBoxLayout(TabSheetTripInfo);
+    // The day's trips at a glance: the measured-trips stripe.
+    PanelMeasured = Named(new QWidget(TabSheetTripInfo), "PanelMeasured");
+    PanelMeasured->setFixedHeight(16);
+    ImageMeasured = Named(new QLabel(PanelMeasured), "ImageMeasured");
+    ImageMeasured->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    auto *measured = new QHBoxLayout(PanelMeasured);
+    measured->setContentsMargins(0, 0, 0, 0);
+    measured->addWidget(ImageMeasured);
+    trip->addWidget(PanelMeasured);
+
+    // The extreme buttons, and the trip's metadata boxes beside them.
+    PanelFindExtremeButtons = Named(new QWidget(TabSheetTripInfo), "PanelFindExtremeButtons");
+    auto *extremes = new QGridLayout(PanelFindExtremeButtons);
+    extremes->setContentsMargins(0, 0, 0, 0);
+    const std::array<QPushButton **, EXTREME_COUNT> buttons = {
+        &BitBtnFindEarliestA, &BitBtnFindLatestA,     &BitBtnFindEarliestD,
+        &BitBtnFindLatestD,   &BitBtnFindLongestTDMA, &BitBtnFindLongestTDSA};
+    for (int tag = 0; tag < EXTREME_COUNT; tag++) {
+        QPushButton *button =
+            NewButton(PanelFindExtremeButtons, EXTREME_BUTTONS[tag].name, EXTREME_BUTTONS[tag].layoutCaption);
+        button->setProperty("Tag", tag);
+        button->setEnabled(false);
+        SetHelpKeyword(button, EXTREME_BUTTONS[tag].helpKeyword);
+        *buttons[static_cast<std::size_t>(tag)] = button;
+        extremes->addWidget(button, tag % 2, tag / 2);
+    }
+    ComboBoxTripInfo1 = Named(new QComboBox(PanelFindExtremeButtons), "ComboBoxTripInfo1");
+    ComboBoxTripInfo2 = Named(new QComboBox(PanelFindExtremeButtons), "ComboBoxTripInfo2");
+    extremes->addWidget(ComboBoxTripInfo1, 0, 3);
+    extremes->addWidget(ComboBoxTripInfo2, 1, 3);
+    extremes->setColumnStretch(3, 1);
+    trip->addWidget(PanelFindExtremeButtons);
+
+    // The trip selector and the trip's times.
     PanelTripDetails = Named(new QWidget(TabSheetTripInfo), "PanelTripDetails");
+    auto *details = new QHBoxLayout(PanelTripDetails);
+    details->setContentsMargins(0, 0, 0, 0);
+    details->addWidget(new QLabel("Trip:", PanelTripDetails));
+    ScrollBarTripNo = Named(new QScrollBar(Qt::Horizontal, PanelTripDetails), "ScrollBarTripNo");
+    ScrollBarTripNo->setRange(1, 1);
+    ScrollBarTripNo->setPageStep(10);
+    details->addWidget(ScrollBarTripNo, 1);
+    EditTripNo = Named(new QLineEdit("1", PanelTripDetails), "EditTripNo");
+    EditTripNo->setMaximumWidth(60);
+    details->addWidget(EditTripNo);
+    LabelTime = Named(new QLabel(PanelTripDetails), "LabelTime");
+    LabelScheduledShift = Named(new QLabel(PanelTripDetails), "LabelScheduledShift");
+    details->addWidget(LabelTime);
+    details->addWidget(LabelScheduledShift);
     trip->addWidget(PanelTripDetails);
+
+    // The flags that exclude the trip from the analyses, each with its comment.
     auto *flags = new QHBoxLayout;
     CheckBoxDontUseTimes = Named(new QCheckBox("Don't use times", TabSheetTripInfo), "CheckBoxDontUseTimes");
+    BitBtnTimesComment = NewButton(TabSheetTripInfo, "BitBtnTimesComment", "");
     CheckBoxDontUsePassengers =
         Named(new QCheckBox("Don't use passengers", TabSheetTripInfo), "CheckBoxDontUsePassengers");
+    BitBtnPassengersComment = NewButton(TabSheetTripInfo, "BitBtnPassengersComment", "");
+    for (QPushButton *comment : {BitBtnTimesComment, BitBtnPassengersComment}) {
+        comment->setMinimumWidth(200);
+        comment->setStyleSheet("text-align: left");
+    }
     flags->addWidget(CheckBoxDontUseTimes);
+    flags->addWidget(BitBtnTimesComment, 1);
     flags->addWidget(CheckBoxDontUsePassengers);
-    flags->addStretch(1);
+    flags->addWidget(BitBtnPassengersComment, 1);
     trip->addLayout(flags);
     StringGridTrip = Named(new QTableWidget(TabSheetTripInfo), "StringGridTrip");
     StringGridTrip->verticalHeader()->hide();
@@ -441,8 +500,8 @@ void TFormMain::SetUpGrids()
 {
     SetUpGrid(StringGridRoute, ROUTE_GRID_COLUMNS, static_cast<int>(std::size(ROUTE_GRID_COLUMNS)));
     SetUpGrid(StringGridTrip, TRIP_GRID_COLUMNS, static_cast<int>(std::size(TRIP_GRID_COLUMNS)));
-    CheckBoxDontUseTimes->setProperty("Tag", FLAG_DONT_USE_TIMES);
-    CheckBoxDontUsePassengers->setProperty("Tag", FLAG_DONT_USE_PASSENGERS);
+    CheckBoxDontUseTimes->setProperty("Tag", QDB_DONT_USE_TIMES);
+    CheckBoxDontUsePassengers->setProperty("Tag", QDB_DONT_USE_PASSENGERS);
 }
 
 // ---- Creation, showing, painting, closing ----
@@ -550,6 +609,13 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
         if (DayDBaseFileListBox && watched == DayDBaseFileListBox->viewport())
             DayDBaseFileListBoxMouseMove(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (StringGridTrip && watched == StringGridTrip->viewport())
+            StringGridTripMouseMove(static_cast<QMouseEvent *>(event)->position().toPoint());
+        break;
+    case QEvent::Resize:
+        // The stripe is drawn for the panel's size.
+        if (watched == PanelMeasured)
+            ShowDayStatistics();
         break;
     default:
         break;
@@ -807,18 +873,6 @@ void TFormMain::ItemExitClick()
 }
 
 // ---- Hooks, filled in by the other units of this window ----
-
-void TFormMain::DayDBaseFileListBoxClick()
-{
-}
-
-void TFormMain::ShowDayStatistics()
-{
-}
-
-void TFormMain::ScrollBarTripNoChange()
-{
-}
 
 int TFormMain::ReportDefinitionCount() const
 {

@@ -18,9 +18,13 @@
 // data() is their Tag; help contexts and keywords are set with HelpTags.h.
 #pragma once
 
+#include "graphs/TextTable.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,9 +36,11 @@ class QComboBox;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QScrollBar;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
@@ -148,14 +154,41 @@ public slots:
     // regenerates the analyses when it changed.
     void SetTimeRange(int From, int To);
 
+    // ---- Day view and trip view (MainScreenDayView.cpp) ----
+public:
+    // Loads the selected entry of the day list into CurrentBaseFile and shows
+    // it; "Bad file" when it does not load.
+    void DayDBaseFileListBoxClick();
+    // The stripe, extremes, their buttons, the group caption and the usable
+    // counts of the day on display; nothing without one.
+    void ShowDayStatistics();
+    // One of the six extreme buttons: shows the trip and the cell of its extreme.
+    void BitBtnFindExtremeClick(QPushButton *sender);
+    // Shows the trip of the trip selector (position - 1).
+    void ScrollBarTripNoChange();
+    // The trip-number box changed: selects that trip when it is one.
+    void EditTripNoChange();
+    // The status-bar text for the trip-grid cell under the mouse (viewport coordinates).
+    void StringGridTripMouseMove(const QPoint &position);
+    // Either flag check box: inverts the flag, saves the day, shows it anew, regenerates.
+    void CheckBoxDontUseXXXClick(QCheckBox *sender);
+    // Either comment button: edits the comment in place and saves the day.
+    void BitBtnTripCommentClick(QPushButton *sender);
+
+    // The extreme values of the day on display by the Tag of their buttons
+    // (seconds; 99999 / -99999 where the day has none).
+    std::array<std::int32_t, 6> DayExtremes{};
+
+signals:
+    // A day was loaded for display (CurrentBaseFile): the windows that draw
+    // the day on display redraw when visible.
+    void DayShown();
+    // The trip selector shows trip (0 ..): the time-distance diagram zooms to
+    // it (TFormTrajectoryGraph::SetZoomTrip).
+    void TripShown(int trip);
+
     // ---- Hooks of the other units of this window ----
 public:
-    // Day view: loads and shows the selected entry of the day list.
-    void DayDBaseFileListBoxClick();
-    // Day view: the statistics of the day on display.
-    void ShowDayStatistics();
-    // Trip view: shows the trip of the trip selector.
-    void ScrollBarTripNoChange();
     // File actions: report definitions in the Report menu (the Graph menu's
     // Quality indicators item needs at least one).
     int ReportDefinitionCount() const;
@@ -244,7 +277,19 @@ public:
     QTableWidget *StringGridRoute = nullptr;
     QWidget *PanelTripDetails = nullptr; // the trip selector and the trip's fields go here
     QCheckBox *CheckBoxDontUseTimes = nullptr, *CheckBoxDontUsePassengers = nullptr;
+    QPushButton *BitBtnTimesComment = nullptr, *BitBtnPassengersComment = nullptr; // captions are the comments
     QTableWidget *StringGridTrip = nullptr;
+    // The trip selector and the trip's fields, on PanelTripDetails.
+    QScrollBar *ScrollBarTripNo = nullptr; // position = trip number, 1 ..
+    QLineEdit *EditTripNo = nullptr;
+    QLabel *LabelTime = nullptr, *LabelScheduledShift = nullptr;
+    QComboBox *ComboBoxTripInfo1 = nullptr, *ComboBoxTripInfo2 = nullptr;
+    // The measured-trips stripe and the extreme buttons (Tag 0 .. 5).
+    QWidget *PanelMeasured = nullptr;
+    QLabel *ImageMeasured = nullptr;
+    QWidget *PanelFindExtremeButtons = nullptr;
+    QPushButton *BitBtnFindEarliestA = nullptr, *BitBtnFindLatestA = nullptr, *BitBtnFindEarliestD = nullptr,
+                *BitBtnFindLatestD = nullptr, *BitBtnFindLongestTDMA = nullptr, *BitBtnFindLongestTDSA = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -265,6 +310,9 @@ private:
     // boxes, the days button; hides the day view and the windows of the day.
     void ClearRouteControls();
     void FillStopMenus(const std::vector<std::string> &stopNames);
+    // The day view's and trip view's controls and wiring (MainScreenDayView.cpp).
+    void BuildDayView();
+    std::array<QPushButton *, 6> FindExtremeButtons() const;
     void FillStopCombos();
     // A key moved the current entry of one of the two lists: its click
     // handler runs as for a mouse click.
@@ -275,5 +323,8 @@ private:
     bool paintSeen_ = false;     // the first painting was seen; its set-up is queued
     int experimentalMode_ = 1;   // EXPERIMENTAL_SHOWN or EXPERIMENTAL_HIDDEN
     bool fillingStopCombos_ = false; // their selection events are ignored while set
+    bool tripNoFromEdit_ = false;    // the number box moves the scroll bar: it is not written back
+    bool tripViewComplete_ = true;   // clear while the trip view is rebuilt: flag clicks are ignored
+    TextTable tripTable_{1, 1, 0, 1}; // what the trip grid shows
     QStringList stopNames_;       // names of the chosen line route's stops
 };

@@ -1,6 +1,7 @@
 #include "app/Screen.h"
 
 #include "app/Calendar.h"
+#include "app/EditTripComment.h"
 #include "app/MainScreen.h"
 #include "app/ScreenTable.h"
 #include "app/SelectionState.h"
@@ -55,7 +56,7 @@ QWidget *FormEditFieldSelection;
 QWidget *FormMap;
 QWidget *FormEnterCoordinates;
 QWidget *FormEditPunctualityClasses;
-QWidget *FormEditTripComment;
+TFormEditTripComment *FormEditTripComment;
 QWidget *FormTest;
 QWidget *FormSourceDetails;
 
@@ -161,7 +162,7 @@ void CreateForms(const QStringList &arguments)
     FormMap = Placeholder("FormMap");
     FormEnterCoordinates = Placeholder("FormEnterCoordinates");
     FormEditPunctualityClasses = Placeholder("FormEditPunctualityClasses");
-    FormEditTripComment = Placeholder("FormEditTripComment");
+    FormEditTripComment = Register(new TFormEditTripComment);
     FormTest = Placeholder("FormTest");
     FormSourceDetails = Placeholder("FormSourceDetails");
     QUELBAR_ASSERT(static_cast<std::size_t>(screen.size()) == SCREEN_WINDOW_COUNT, "CreateForms");
@@ -181,7 +182,8 @@ void DestroyForms()
     FormAvailable = FormPassDay = FormGraphs = FormErrorLimits = FormAdjustTDSA = nullptr;
     FormPassingMoments = FormEditVirtualRoute = FormVirtualBasics = FormQuality = FormEditReport = nullptr;
     FormMakeReport = FormSetGraphFontSize = FormGraphWindowSize = FormEditFieldSelection = FormMap = nullptr;
-    FormEnterCoordinates = FormEditPunctualityClasses = FormEditTripComment = FormTest = nullptr;
+    FormEnterCoordinates = FormEditPunctualityClasses = FormTest = nullptr;
+    FormEditTripComment = nullptr;
     FormSourceDetails = nullptr;
     const QList<QWidget *> forms = screen;
     screen.clear();

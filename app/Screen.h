@@ -17,6 +17,7 @@
 class QMenu;
 class QWidget;
 class TFormCalendar;
+class TFormEditTripComment;
 class TFormMain;
 class TFormProgress;
 class TFormTimes;
@@ -56,7 +57,7 @@ extern QWidget *FormEditFieldSelection;
 extern QWidget *FormMap;
 extern QWidget *FormEnterCoordinates;
 extern QWidget *FormEditPunctualityClasses;
-extern QWidget *FormEditTripComment;
+extern TFormEditTripComment *FormEditTripComment;
 extern QWidget *FormTest;
 extern QWidget *FormSourceDetails;
 

@@ -1,0 +1,275 @@
+// The day view and the trip view in the main window on the offscreen
+// platform: choosing a day fills the route grid, the stripe, the counts and
+// the trip view; the trip selector, the extreme buttons, the flag check
+// boxes and the comment editor, with their saves into the base file.
+#include "NavigatorTestSupport.h"
+
+#include "app/DayView.h"
+#include "app/DirectoryListBox.h"
+#include "app/EditTripComment.h"
+#include "app/Globals.h"
+#include "app/MainScreen.h"
+#include "app/Navigator.h"
+#include "app/Screen.h"
+#include "graphs/Collector.h"
+#include "platform/QtSettingsStore.h"
+#include "support/MessageRecorder.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using namespace navigatortest;
+using testing_support::MessageRecorder;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DayCloser {
+    void operator()(day *d) const { qdb_close(d); }
+};
+using DayPtr = std::unique_ptr<day, DayCloser>;
+
+class DayViewWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSettings();
+        ResetSelectionState();
+        HideWrongFileNameWarning = false;
+        OpenProgramSettings()->settings().clear();
+        CreateForms({"quelbar"});
+        FormMain->show();
+        FormMain->FormPaint();
+
+        options = SampleOptions(dir / "company");
+        MakeSample(options);
+        FormMain->DirectoryListBox->SetDirectory(options.out);
+        QListWidget *routes = FormMain->LineRouteListBox;
+        ASSERT_GT(routes->count(), 0);
+        routes->setCurrentRow(0);
+        FormMain->LineRouteListBoxClick();
+        ASSERT_GT(FormMain->DayDBaseFileListBox->count(), 0);
+    }
+    void TearDown() override
+    {
+        DestroyForms();
+        CloseCurrentBaseFile();
+        ResetSettings();
+        ResetSelectionState();
+        HideWrongFileNameWarning = false;
+        OpenProgramSettings()->settings().clear();
+    }
+
+    // Chooses the day-list entry row as a click does; returns its base file.
+    std::string ChooseDay(int row)
+    {
+        QListWidget *days = FormMain->DayDBaseFileListBox;
+        days->setCurrentRow(row);
+        emit days->itemClicked(days->currentItem());
+        return FormMain->DayFileName(days->currentItem()->text());
+    }
+
+    int Trip() const { return FormMain->ScrollBarTripNo->value() - 1; }
+
+    // The flag of the shown trip as its base file holds it.
+    int FlagInFile(const std::string &file, int flag) const
+    {
+        DayPtr fresh(QDB_load_and_sort(file.c_str()));
+        EXPECT_NE(fresh, nullptr);
+        return fresh ? qdb_trip_flag(fresh.get(), Trip(), flag) : -1;
+    }
+
+    TempDir dir;
+    sample::Options options;
+};
+
+TEST_F(DayViewWindowTest, ChoosingADayFillsTheRouteGridAndTheTripView)
+{
+    QSignalSpy dayShown(FormMain, &TFormMain::DayShown);
+    QSignalSpy tripShown(FormMain, &TFormMain::TripShown);
+    const std::string file = ChooseDay(0);
+    ASSERT_NE(CurrentBaseFile, nullptr);
+    EXPECT_TRUE(FormMain->PageControl->isVisible());
+    EXPECT_TRUE(DataViewed);
+    EXPECT_EQ(dayShown.count(), 1);
+    ASSERT_GE(tripShown.count(), 1);
+    EXPECT_EQ(tripShown.last().at(0).toInt(), 0);
+
+    // Route grid: one row per stop and beacon, in kilometres.
+    const int objects = qdb_noh(CurrentBaseFile, QDB_MODULE | QDB_BEACON);
+    QTableWidget *route = FormMain->StringGridRoute;
+    ASSERT_EQ(route->rowCount(), objects);
+    EXPECT_EQ(route->item(0, 1)->text().toStdString(), qdb_object_name(CurrentBaseFile, 0, QDB_MODULE | QDB_BEACON));
+    EXPECT_TRUE(route->item(objects - 1, 5)->text().endsWith(" km"));
+
+    // Counts and extremes of the day.
+    const DayStatistics stats = ComputeDayStatistics(CurrentBaseFile, false);
+    EXPECT_EQ(FormMain->GroupBoxDayDBaseFile->title().toStdString(), stats.groupCaption);
+    EXPECT_EQ(FormMain->LabelUsableCounts->text().toStdString(), stats.usableCountsLabel);
+    EXPECT_TRUE(FormMain->BitBtnFindLongestTDMA->isEnabled());
+    EXPECT_EQ(FormMain->BitBtnFindLongestTDMA->text().toStdString(),
+              stats.buttonCaptions[EXTREME_LONGEST_TDMA]);
+    EXPECT_FALSE(FormMain->ImageMeasured->pixmap().isNull());
+
+    // Trip view of trip 1.
+    EXPECT_EQ(FormMain->ScrollBarTripNo->maximum(), DayTripCount(CurrentBaseFile));
+    EXPECT_EQ(FormMain->EditTripNo->text(), "1");
+    const TripView view = MakeTripView(CurrentBaseFile, 0, false, AdjustTDSA);
+    EXPECT_EQ(FormMain->LabelTime->text().toStdString(), view.departure);
+    QTableWidget *trip = FormMain->StringGridTrip;
+    ASSERT_EQ(trip->rowCount(), view.grid.rowCount() - 1);
+    EXPECT_EQ(trip->item(0, TRIP_COL_MLT)->text().toStdString(), view.grid.cell(TRIP_COL_MLT, 1));
+    EXPECT_EQ(FormMain->ComboBoxTripInfo1->currentText().toStdString(), view.metadata[0]);
+    EXPECT_EQ(FormMain->ComboBoxTripInfo2->currentText().toStdString(), view.metadata[1]);
+    EXPECT_EQ(FormMain->CheckBoxDontUseTimes->isEnabled(), view.recognised);
+
+    // The mile unit shows the day anew.
+    FormMain->ItemSetDistanceUnitClick(FormMain->ItemDistanceUnitMile);
+    EXPECT_TRUE(route->item(objects - 1, 5)->text().endsWith(" mile"));
+    FormMain->ItemSetDistanceUnitClick(FormMain->ItemDistanceUnitKm);
+}
+
+TEST_F(DayViewWindowTest, TripSelectorNumberBoxAndExtremeButtonsMoveTheTripView)
+{
+    ChooseDay(0);
+    const int trips = DayTripCount(CurrentBaseFile);
+    ASSERT_GT(trips, 3);
+    FormMain->ComboBoxTripInfo1->setCurrentIndex(3);
+    FormMain->ScrollBarTripNo->setValue(3);
+    EXPECT_EQ(FormMain->EditTripNo->text(), "3");
+    EXPECT_EQ(FormMain->ComboBoxTripInfo1->currentIndex(), 3) << "each box keeps its entry";
+
+    struct Case {
+        QString text;
+        int position;
+    };
+    for (const Case &c : {Case{"0", 1}, Case{"2", 2}, Case{QString::number(trips + 1), 2}, Case{"x", 2},
+                          Case{QString::number(trips), trips}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        FormMain->EditTripNo->setText(c.text);
+        EXPECT_EQ(FormMain->ScrollBarTripNo->value(), c.position);
+        EXPECT_EQ(FormMain->EditTripNo->text(), c.text) << "the box is not written back";
+    }
+
+    const DayStatistics stats = ComputeDayStatistics(CurrentBaseFile, false);
+    ASSERT_TRUE(stats.found[EXTREME_LONGEST_TDMA]);
+    FormMain->BitBtnFindLongestTDMA->click();
+    const std::optional<TripGridCell> cell =
+        FindDayExtreme(CurrentBaseFile, EXTREME_LONGEST_TDMA, stats.extremes[EXTREME_LONGEST_TDMA]);
+    ASSERT_TRUE(cell.has_value());
+    EXPECT_EQ(Trip(), cell->trip);
+    EXPECT_EQ(FormMain->StringGridTrip->currentColumn(), TRIP_COL_TDMA);
+    EXPECT_EQ(FormMain->StringGridTrip->currentRow(), cell->row - 1);
+}
+
+TEST_F(DayViewWindowTest, FlagBoxAndCommentEditorSaveIntoTheBaseFile)
+{
+    const std::string file = ChooseDay(0);
+    // A recognised trip with passenger counts.
+    int trip = 0;
+    while (trip < DayTripCount(CurrentBaseFile) &&
+           !(qdb_trip_flag(CurrentBaseFile, trip, QDB_TRIP_IS_RECOGNIZED) == 1 &&
+             qdb_trip_flag(CurrentBaseFile, trip, QDB_VEHICLE_COUNTED_PASSENGERS) == 1))
+        trip++;
+    ASSERT_LT(trip, DayTripCount(CurrentBaseFile));
+    FormMain->ScrollBarTripNo->setValue(trip + 1);
+    QCheckBox *box = FormMain->CheckBoxDontUseTimes;
+    ASSERT_TRUE(box->isEnabled());
+    const bool before = box->isChecked();
+
+    box->click();
+    EXPECT_EQ(box->isChecked(), !before);
+    EXPECT_EQ(FlagInFile(file, QDB_DONT_USE_TIMES), before ? 0 : 1);
+    EXPECT_EQ(Trip(), trip) << "the day shown anew keeps the trip";
+
+    // The comment editor: 40 characters are cut to what the file holds.
+    QPushButton *comment = FormMain->BitBtnPassengersComment;
+    QString typed;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(FormEditTripComment->isVisible());
+        EXPECT_EQ(FormEditTripComment->GroupBox->title(), "Edit passengers comment");
+        FormEditTripComment->EditComment->setText(QString::fromUtf8("Zähler defekt, Fahrgäste geschätzt & mehr"));
+        typed = FormEditTripComment->EditComment->text();
+        FormEditTripComment->BitBtnOK->click();
+    });
+    comment->click();
+    EXPECT_EQ(typed, QString::fromUtf8("Zähler defekt, Fahrgäste geschät"));
+    EXPECT_EQ(CommentOfButton(comment), typed);
+    EXPECT_EQ(comment->text(), typed);
+    DayPtr fresh(QDB_load_and_sort(file.c_str()));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_STREQ(qdb_trip_flag_comment(fresh.get(), trip, QDB_DONT_USE_PASSENGERS),
+                 "Z\xe4hler defekt, Fahrg\xe4ste gesch\xe4t");
+
+    // Cancel changes nothing.
+    QTimer::singleShot(0, [&] {
+        FormEditTripComment->EditComment->setText("other");
+        FormEditTripComment->BitBtnCancel->click();
+    });
+    comment->click();
+    EXPECT_EQ(CommentOfButton(comment), typed);
+}
+
+TEST_F(DayViewWindowTest, AFailedSaveIsReportedAndTheViewShowsTheFile)
+{
+    const std::string file = ChooseDay(0);
+    int trip = 0;
+    while (trip < DayTripCount(CurrentBaseFile) && qdb_trip_flag(CurrentBaseFile, trip, QDB_TRIP_IS_RECOGNIZED) != 1)
+        trip++;
+    FormMain->ScrollBarTripNo->setValue(trip + 1);
+    const bool before = FormMain->CheckBoxDontUseTimes->isChecked();
+    const std::string bytes = ReadFileBytes(file);
+    fs::create_directory(file + ".tmp"); // the temporary file cannot be made
+
+    MessageRecorder recorder;
+    FormMain->CheckBoxDontUseTimes->click();
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].caption, "Environment Error in TFormMain::CheckBoxDontUseXXXClick");
+    EXPECT_EQ(FormMain->CheckBoxDontUseTimes->isChecked(), before);
+    EXPECT_EQ(ReadFileBytes(file), bytes);
+
+    QTimer::singleShot(0, [&] {
+        FormEditTripComment->EditComment->setText("late");
+        FormEditTripComment->BitBtnOK->click();
+    });
+    const QString comment = CommentOfButton(FormMain->BitBtnTimesComment);
+    FormMain->BitBtnTimesComment->click();
+    ASSERT_EQ(recorder.boxes().size(), 2u);
+    EXPECT_EQ(recorder.boxes()[1].caption, "Environment Error in TFormMain::BitBtnTripCommentClick");
+    EXPECT_EQ(CommentOfButton(FormMain->BitBtnTimesComment), comment);
+    EXPECT_EQ(ReadFileBytes(file), bytes);
+}
+
+TEST_F(DayViewWindowTest, ADayThatDoesNotLoadShowsBadFile)
+{
+    const std::string file = FormMain->DayFileName(FormMain->DayDBaseFileListBox->item(0)->text());
+    ASSERT_TRUE(testing_support::WriteFileBytes(file, "not a base file"));
+    ChooseDay(0);
+    EXPECT_EQ(CurrentBaseFile, nullptr);
+    EXPECT_EQ(FormMain->GroupBoxDayDBaseFile->title(), "Bad file");
+    EXPECT_EQ(FormMain->LabelUsableCounts->text(), "");
+    EXPECT_FALSE(FormMain->PageControl->isVisible());
+}
+
+} // namespace
