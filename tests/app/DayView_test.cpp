@@ -7,7 +7,7 @@
 #include "app/DayView.h"
 #include "app/Globals.h"
 #include "app/Navigator.h"
-#include "graphs/Collector.h"
+#include "app/RouteDay.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
