@@ -117,6 +117,12 @@ TripCheck StatisticsRun::CheckImpossibleDeviation(Qdb_handle day, int trip, int 
     const int deviation = actual - planned;
     if (deviation >= -MAX_PLAUSIBLE_DEVIATION && deviation <= MAX_PLAUSIBLE_DEVIATION)
         return TripCheck::Pass;
+    return AskImpossibleDeviation(day, trip, lastStop, deviation, closingLine);
+}
+
+TripCheck StatisticsRun::AskImpossibleDeviation(Qdb_handle day, int trip, int lastStop, int deviation,
+                                                const char *closingLine)
+{
     const char *stopName = qdb_module_name(day, lastStop);
     const std::string text = std::string("Impossible punctuality deviation at stop ") + " " +
                              (stopName ? stopName : "") + "\nTrip  " + DayDateText(day) + " " +

@@ -121,6 +121,9 @@ public:
     // outside -MAX_PLAUSIBLE_DEVIATION .. MAX_PLAUSIBLE_DEVIATION. A stop
     // without both times has no deviation and passes.
     TripCheck CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine);
+    // The question of CheckImpossibleDeviation for a deviation the window
+    // found impossible itself (a window that refuses a missing arrival).
+    TripCheck AskImpossibleDeviation(Qdb_handle day, int trip, int lastStop, int deviation, const char *closingLine);
 
     // Question 2: count objects of kinds from object first differ in their
     // stretch lengths between the reference day and day beyond the run's

@@ -1,0 +1,203 @@
+// The slot collection shared by the section-time windows (see SlotCollection.h).
+#include "analysis/SlotCollection.h"
+
+#include "app/Globals.h"
+#include "app/TimeText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+SlotTableLayout PartitionSlotLayout()
+{
+    return SlotTableLayout{};
+}
+
+SlotTableLayout AttainabilitySlotLayout()
+{
+    SlotTableLayout layout;
+    layout.fixedRows = 8;
+    layout.cornerFormat = "MLT[%s]";
+    layout.missingTripTime = "NA";
+    layout.endStopDepartureCounts = false;
+    layout.compareRoute = false;
+    return layout;
+}
+
+SlotTableLayout GrossNetSlotLayout()
+{
+    SlotTableLayout layout;
+    layout.fixedRows = 4;
+    layout.columnsPerSlot = 2;
+    layout.cornerFormat = "MLT | TTT [%s]";
+    layout.tripTimeRow = 0;
+    layout.tripTimeColumn = 1;
+    layout.timetableCheckFirst = true;
+    return layout;
+}
+
+SlotRunInput SlotRunInputFromProgram()
+{
+    SlotRunInput input;
+    input.earliestDeparture = EarliestDeparture;
+    input.latestDeparture = LatestDeparture;
+    input.departureAtEndStop = DepartureTimeAtEndStop;
+    input.adjustTDSA = AdjustTDSA;
+    input.tolerance = RouteTolerance{MaxRelativeDistanceTolerance, MaxAbsoluteDistanceTolerance};
+    return input;
+}
+
+SlotCollection::SlotCollection(SlotTableLayout layout, ReferenceDayOpener opener)
+    : table(2, layout.fixedRows + 1, 1, layout.fixedRows), layout_(layout), run_(std::move(opener))
+{
+    LastDayRow = layout_.fixedRows - 1;
+}
+
+void SlotCollection::BeginRun(const SlotRunInput &input)
+{
+    input_ = input;
+    run_.BeginRun(input.tolerance);
+    // An empty table: every cell of the last run goes.
+    table.setFixedRows(0);
+    table.setFixedCols(0);
+    table.setRowCount(0);
+    table.setColCount(2);
+    table.setRowCount(layout_.fixedRows + 1);
+    table.setFixedRows(layout_.fixedRows);
+    table.setFixedCols(1);
+    FirstSlot = 0;
+    LastSlot = -1;
+    LastDayRow = layout_.fixedRows - 1;
+    TripsCounted = 0;
+}
+
+int SlotCollection::Take(int collected, Qdb_handle day, int trip, int firstStop, int lastStop, SectionTime &time)
+{
+    if (run_.SetUp(collected, day))
+        SetUp(day, firstStop, lastStop);
+
+    if (layout_.timetableCheckFirst) {
+        if (TripCheck check = CheckTimetable(day, trip, firstStop, lastStop); check != TripCheck::Pass)
+            return CollectResult(check);
+    }
+    if (TripCheck check = CheckDeviation(day, trip, lastStop); check != TripCheck::Pass)
+        return CollectResult(check);
+    if (layout_.compareRoute) {
+        const TripCheck check =
+            run_.CheckRoute(day, trip, firstStop, lastStop - firstStop + 1, QDB_MODULE, OPENING_SEGMENT_VARIES);
+        if (check != TripCheck::Pass)
+            return CollectResult(check);
+    }
+    if (!layout_.timetableCheckFirst) {
+        if (TripCheck check = CheckTimetable(day, trip, firstStop, lastStop); check != TripCheck::Pass)
+            return CollectResult(check);
+    }
+
+    time.slot = trip;
+    if (!SectionTimes(day, trip, firstStop, lastStop, time))
+        return COLLECT_SKIP;
+    StartDayRow(day);
+    ++TripsCounted;
+    return SLOT_TAKEN;
+}
+
+void SlotCollection::Write(int slot, int offset, std::int32_t seconds)
+{
+    table.setCell(Column(slot) + offset, LastDayRow, std::to_string(seconds));
+}
+
+void SlotCollection::EndRun()
+{
+    table.setRowCount(std::max(LastDayRow + 1, layout_.fixedRows + 1));
+}
+
+void SlotCollection::SetUp(Qdb_handle day, int firstStop, int lastStop)
+{
+    TripsCounted = 0;
+    int first = 0, last = -1;
+    FindTripWindow(day, input_.earliestDeparture, input_.latestDeparture, nullptr, nullptr, &last, &first);
+    FirstSlot = std::max(first, 0);
+    LastSlot = std::min(last, MAX_COLLECT_TRIPS - 1);
+    LastDayRow = layout_.fixedRows - 1;
+
+    const char *shortName = qdb_module_short_name(day, firstStop);
+    char corner[64];
+    std::snprintf(corner, sizeof corner, layout_.cornerFormat, shortName ? shortName : "");
+    table.setCell(0, 0, corner);
+    table.setColCount(SlotCount() * layout_.columnsPerSlot + 1);
+    for (int s = FirstSlot; s <= LastSlot; ++s) {
+        table.setCell(Column(s), 0, TripDepartureText(day, s));
+        table.setCell(Column(s) + layout_.tripTimeColumn, layout_.tripTimeRow,
+                      TripTimeText(day, s, firstStop, lastStop));
+    }
+}
+
+TripCheck SlotCollection::CheckDeviation(Qdb_handle day, int trip, int lastStop)
+{
+    const int arrival = qdb_stop_maa(day, trip, lastStop);
+    if (arrival < 0) // never a time: the arrival's deviation is taken as it reads, -1 minus the timetable's
+        return run_.AskImpossibleDeviation(day, trip, lastStop, arrival - qdb_stop_mat(day, trip, lastStop),
+                                           CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
+    return run_.CheckImpossibleDeviation(day, trip, lastStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
+}
+
+TripCheck SlotCollection::CheckTimetable(Qdb_handle day, int trip, int firstStop, int lastStop)
+{
+    const std::string departure = TripDepartureText(day, trip);
+    const std::string tripTime = TripTimeText(day, trip, firstStop, lastStop);
+    const bool inSlots = trip >= FirstSlot && trip <= LastSlot;
+    if (inSlots && departure == table.cell(Column(trip), 0) &&
+        tripTime == table.cell(Column(trip) + layout_.tripTimeColumn, layout_.tripTimeRow))
+        return TripCheck::Pass;
+    // One answer covers both forms of the question for the rest of the run.
+    if (run_.Asked(RunQuestion::TimetableDay) || run_.Asked(RunQuestion::TimetableTrip))
+        return TripCheck::Skip;
+    const std::string firstDay = table.rowCount() > layout_.fixedRows ? table.cell(0, layout_.fixedRows) : "";
+    if (!inSlots)
+        return run_.AskTimetableDay(firstDay, DayDateText(day));
+    const TimetableTripSide reference{firstDay, firstStop, table.cell(Column(trip), 0),
+                                      table.cell(Column(trip) + layout_.tripTimeColumn, layout_.tripTimeRow)};
+    const TimetableTripSide here{DayDateText(day), firstStop, departure, tripTime};
+    return run_.AskTimetableTrip(trip, reference, here);
+}
+
+std::string SlotCollection::TripTimeText(Qdb_handle day, int trip, int firstStop, int lastStop) const
+{
+    const bool toDeparture = layout_.endStopDepartureCounts && input_.departureAtEndStop;
+    const int start = qdb_stop_mlt(day, trip, firstStop);
+    const int end = toDeparture ? qdb_stop_mlt(day, trip, lastStop) : qdb_stop_mat(day, trip, lastStop);
+    if (start < 0 || end < 0)
+        return layout_.missingTripTime;
+    return std::to_string(end - start);
+}
+
+bool SlotCollection::SectionTimes(Qdb_handle day, int trip, int firstStop, int lastStop, SectionTime &time) const
+{
+    const int start = qdb_stop_mla(day, trip, firstStop);
+    const int end = input_.departureAtEndStop ? qdb_stop_mla(day, trip, lastStop) : qdb_stop_maa(day, trip, lastStop);
+    if (start < 0 || end < 0)
+        return false;
+    time.gross = end - start;
+    time.net = time.gross;
+    for (int m = firstStop + 1; m <= lastStop; ++m) {
+        const int stopTime = qdb_stop_tcsa(day, trip, m);
+        if (stopTime < 0)
+            continue;
+        const int beyond = stopTime - input_.adjustTDSA;
+        if (beyond > 0 && (m < lastStop || input_.departureAtEndStop))
+            time.net -= beyond;
+    }
+    return true;
+}
+
+void SlotCollection::StartDayRow(Qdb_handle day)
+{
+    if (table.rowCount() <= LastDayRow + 2)
+        table.setRowCount(table.rowCount() + 100);
+    const std::string date = DayDateText(day);
+    if (table.cell(0, LastDayRow) == date)
+        return;
+    ++LastDayRow;
+    table.setCell(0, LastDayRow, date);
+    for (int c = 1; c < table.colCount(); ++c)
+        table.setCell(c, LastDayRow, std::string());
+}

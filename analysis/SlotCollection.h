@@ -1,0 +1,124 @@
+// The collection by slots that the partition, attainability and gross-and-net
+// windows share. A slot is a scheduled trip of the run's reference day whose
+// departure at its first stop lies in the departure window, addressed by its
+// trip number; the slots are the consecutive trip numbers FirstSlot ..
+// LastSlot. Each slot owns one or two table columns; each collected day owns
+// a table row below the fixed rows, holding the section times of its trips.
+// A trip of a later day counts in the slot of its own number, provided that
+// day has the same timetable.
+//
+// A window's per-trip callback calls Take, which runs the set-up call,
+// checks the trip (impossible deviation, route, timetable; the questions are
+// asked once per run through StatisticsRun) and starts the day's row, and
+// gives the trip's gross and net section times; the window then writes what
+// it keeps with Write and adds it to its SlotSums.
+//
+// The section time runs from the actual departure at the first stop of the
+// range to the actual arrival at the last (its actual departure there when
+// the end-stop departure is chosen). The net time leaves out the part of
+// each stop's time beyond the allowance AdjustTDSA, at the last stop only
+// when the departure there ends the section. A missing time never enters a
+// section time: a missing arrival at the last stop is an impossible
+// deviation, and a trip still missing a time it needs is skipped.
+#pragma once
+
+#include "analysis/StatisticsRun.h"
+#include "graphs/Collector.h"
+#include "graphs/TextTable.h"
+
+#include <cstdint>
+#include <string>
+
+// How a window lays its slots out and which checks it makes.
+struct SlotTableLayout {
+    int fixedRows = 7;
+    int columnsPerSlot = 1;
+    const char *cornerFormat = "MLT [%s]"; // cell (0, 0) with the first stop's short name
+    // Where the reference day's timetable trip time of a slot goes: the row,
+    // and the column within the slot's columns. The departure goes into row
+    // 0 of the slot's first column.
+    int tripTimeRow = 1;
+    int tripTimeColumn = 0;
+    const char *missingTripTime = ""; // the trip time's text when a timetable time is missing
+    bool endStopDepartureCounts = true; // false: the trip time always runs to the arrival at the last stop
+    bool compareRoute = true;
+    bool timetableCheckFirst = false; // the timetable check before the deviation and route checks
+};
+
+// The layouts of the three windows.
+SlotTableLayout PartitionSlotLayout();      // "MLT [%s]", 7 fixed rows, all three checks
+SlotTableLayout AttainabilitySlotLayout();  // "MLT[%s]", 8 fixed rows, "NA", no route comparison
+SlotTableLayout GrossNetSlotLayout();       // "MLT | TTT [%s]", 4 fixed rows, two columns, timetable first
+
+// What a slot collection reads besides the days, fixed for a run.
+struct SlotRunInput {
+    std::int32_t earliestDeparture = 0;    // seconds: the departure window that makes the slots
+    std::int32_t latestDeparture = 108000;
+    bool departureAtEndStop = false;       // DepartureTimeAtEndStop
+    std::int32_t adjustTDSA = 0;           // AdjustTDSA, seconds of stop time allowed
+    RouteTolerance tolerance;              // MaxRelativeDistanceTolerance, MaxAbsoluteDistanceTolerance
+};
+
+// The program's current values of those.
+SlotRunInput SlotRunInputFromProgram();
+
+// A trip's section times over the stop range, seconds.
+struct SectionTime {
+    int slot = -1;
+    std::int32_t gross = 0;
+    std::int32_t net = 0;
+};
+
+// Result of Take for a trip to be kept (beside COLLECT_SKIP and COLLECT_ABORT).
+constexpr int SLOT_TAKEN = COLLECT_COUNT_DAY;
+
+class SlotCollection {
+public:
+    explicit SlotCollection(SlotTableLayout layout, ReferenceDayOpener opener = {});
+
+    // Starts a run: an empty table of fixedRows + 1 rows and one column, and
+    // the questions cleared at its first set-up call.
+    void BeginRun(const SlotRunInput &input);
+
+    // The shared steps of a per-trip callback (see the unit's comment).
+    // SLOT_TAKEN with time filled (the trip counts: TripsCounted is one up),
+    // or COLLECT_SKIP or COLLECT_ABORT.
+    int Take(int collected, Qdb_handle day, int trip, int firstStop, int lastStop, SectionTime &time);
+
+    // Writes seconds into the day's row, in column offset (0 .. columnsPerSlot
+    // - 1) of slot.
+    void Write(int slot, int offset, std::int32_t seconds);
+
+    // After the run: the table keeps the fixed rows and the collected days.
+    void EndRun();
+
+    // The table column of a slot's first column.
+    int Column(int slot) const { return 1 + (slot - FirstSlot) * layout_.columnsPerSlot; }
+    int SlotCount() const { return LastSlot >= FirstSlot ? LastSlot - FirstSlot + 1 : 0; }
+    // The first row of the collected days and the number of days.
+    int FirstDayRow() const { return layout_.fixedRows; }
+    int DayRows() const { return LastDayRow - layout_.fixedRows + 1; }
+
+    const SlotTableLayout &Layout() const { return layout_; }
+    const SlotRunInput &Input() const { return input_; }
+    Qdb_handle ReferenceDay() const { return run_.ReferenceDay(); }
+    StatisticsRun &Run() { return run_; }
+
+    TextTable table;
+    int FirstSlot = 0;
+    int LastSlot = -1;
+    int LastDayRow = 0;     // the row of the latest day; fixedRows - 1 before the first
+    int TripsCounted = 0;
+
+private:
+    void SetUp(Qdb_handle day, int firstStop, int lastStop);
+    TripCheck CheckDeviation(Qdb_handle day, int trip, int lastStop);
+    TripCheck CheckTimetable(Qdb_handle day, int trip, int firstStop, int lastStop);
+    std::string TripTimeText(Qdb_handle day, int trip, int firstStop, int lastStop) const;
+    bool SectionTimes(Qdb_handle day, int trip, int firstStop, int lastStop, SectionTime &time) const;
+    void StartDayRow(Qdb_handle day);
+
+    SlotTableLayout layout_;
+    SlotRunInput input_;
+    StatisticsRun run_;
+};
