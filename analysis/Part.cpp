@@ -21,7 +21,7 @@ AttainabilityMenuChoice AttainabilityMenusFor(int percent)
     return choice;
 }
 
-PartAnalysis::PartAnalysis(ReferenceDayOpener opener) : slots(PartitionSlotLayout(), std::move(opener)) {}
+PartAnalysis::PartAnalysis() : slots(PartitionSlotLayout()) {}
 
 std::optional<AttainabilityMenuChoice> PartAnalysis::SynchroniseMenus(int companyPercent)
 {
@@ -56,7 +56,9 @@ int PartAnalysis::Show(const CollectInput &input, const SlotRunInput &slotInput,
                        CollectProgress *progress)
 {
     AssertCheck(tripTimeStep >= MINSTEP, "TripTimeStepSize >= MINSTEP", "TFormPart::FormShow", __FILE__, __LINE__);
-    slots.BeginRun(slotInput);
+    SlotRunInput runInput = slotInput;
+    runInput.route = input.route;
+    slots.BeginRun(runInput);
     sums.Clear();
     const int used = CollectTrips(
         input,

@@ -36,7 +36,7 @@ AttainabilityMenuChoice AttainabilityMenusFor(int percent);
 
 class PartAnalysis {
 public:
-    explicit PartAnalysis(ReferenceDayOpener opener = {});
+    PartAnalysis();
 
     // The menu synchronisation at showing: the choice for the company
     // attainability percent, when it differs from the one the menus were
@@ -44,7 +44,8 @@ public:
     // user's choices survive showings while it stays the same.
     std::optional<AttainabilityMenuChoice> SynchroniseMenus(int companyPercent);
 
-    // The collection and the table of a showing: collects every selected
+    // The collection and the table of a showing (slotInput's route is
+    // taken from input): collects every selected
     // trip's section time, sets the attainability to attainabilityPercent
     // (the checked item of the attainability menu, when there is one),
     // notes too few trips, computes the periods and writes the labels and

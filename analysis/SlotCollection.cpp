@@ -5,7 +5,6 @@
 #include "app/TimeText.h"
 
 #include <algorithm>
-#include <cstdio>
 
 SlotTableLayout PartitionSlotLayout()
 {
@@ -16,7 +15,7 @@ SlotTableLayout AttainabilitySlotLayout()
 {
     SlotTableLayout layout;
     layout.fixedRows = 8;
-    layout.cornerFormat = "MLT[%s]";
+    layout.cornerPrefix = "MLT[";
     layout.missingTripTime = "NA";
     layout.endStopDepartureCounts = false;
     layout.compareRoute = false;
@@ -28,16 +27,17 @@ SlotTableLayout GrossNetSlotLayout()
     SlotTableLayout layout;
     layout.fixedRows = 4;
     layout.columnsPerSlot = 2;
-    layout.cornerFormat = "MLT | TTT [%s]";
+    layout.cornerPrefix = "MLT | TTT [";
     layout.tripTimeRow = 0;
     layout.tripTimeColumn = 1;
     layout.timetableCheckFirst = true;
     return layout;
 }
 
-SlotRunInput SlotRunInputFromProgram()
+SlotRunInput SlotRunInputFromProgram(const RouteSource &route)
 {
     SlotRunInput input;
+    input.route = route;
     input.earliestDeparture = EarliestDeparture;
     input.latestDeparture = LatestDeparture;
     input.departureAtEndStop = DepartureTimeAtEndStop;
@@ -46,8 +46,9 @@ SlotRunInput SlotRunInputFromProgram()
     return input;
 }
 
-SlotCollection::SlotCollection(SlotTableLayout layout, ReferenceDayOpener opener)
-    : table(2, layout.fixedRows + 1, 1, layout.fixedRows), layout_(layout), run_(std::move(opener))
+SlotCollection::SlotCollection(SlotTableLayout layout)
+    : table(2, layout.fixedRows + 1, 1, layout.fixedRows), layout_(layout),
+      run_([this](Qdb_handle, int date) { return OpenRouteDay(input_.route, date); })
 {
     LastDayRow = layout_.fixedRows - 1;
 }
@@ -120,9 +121,7 @@ void SlotCollection::SetUp(Qdb_handle day, int firstStop, int lastStop)
     LastDayRow = layout_.fixedRows - 1;
 
     const char *shortName = qdb_module_short_name(day, firstStop);
-    char corner[64];
-    std::snprintf(corner, sizeof corner, layout_.cornerFormat, shortName ? shortName : "");
-    table.setCell(0, 0, corner);
+    table.setCell(0, 0, std::string(layout_.cornerPrefix) + (shortName ? shortName : "") + "]");
     table.setColCount(SlotCount() * layout_.columnsPerSlot + 1);
     for (int s = FirstSlot; s <= LastSlot; ++s) {
         table.setCell(Column(s), 0, TripDepartureText(day, s));

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "analysis/StatisticsRun.h"
+#include "app/RouteDay.h"
 #include "graphs/Collector.h"
 #include "graphs/TextTable.h"
 
@@ -33,7 +34,7 @@
 struct SlotTableLayout {
     int fixedRows = 7;
     int columnsPerSlot = 1;
-    const char *cornerFormat = "MLT [%s]"; // cell (0, 0) with the first stop's short name
+    const char *cornerPrefix = "MLT ["; // cell (0, 0): this, the first stop's short name and "]"
     // Where the reference day's timetable trip time of a slot goes: the row,
     // and the column within the slot's columns. The departure goes into row
     // 0 of the slot's first column.
@@ -52,6 +53,7 @@ SlotTableLayout GrossNetSlotLayout();       // "MLT | TTT [%s]", 4 fixed rows, t
 
 // What a slot collection reads besides the days, fixed for a run.
 struct SlotRunInput {
+    RouteSource route;                     // where the reference day is opened
     std::int32_t earliestDeparture = 0;    // seconds: the departure window that makes the slots
     std::int32_t latestDeparture = 108000;
     bool departureAtEndStop = false;       // DepartureTimeAtEndStop
@@ -59,8 +61,8 @@ struct SlotRunInput {
     RouteTolerance tolerance;              // MaxRelativeDistanceTolerance, MaxAbsoluteDistanceTolerance
 };
 
-// The program's current values of those.
-SlotRunInput SlotRunInputFromProgram();
+// The program's current values of those; route as the collection's input has it.
+SlotRunInput SlotRunInputFromProgram(const RouteSource &route);
 
 // A trip's section times over the stop range, seconds.
 struct SectionTime {
@@ -74,7 +76,7 @@ constexpr int SLOT_TAKEN = COLLECT_COUNT_DAY;
 
 class SlotCollection {
 public:
-    explicit SlotCollection(SlotTableLayout layout, ReferenceDayOpener opener = {});
+    explicit SlotCollection(SlotTableLayout layout);
 
     // Starts a run: an empty table of fixedRows + 1 rows and one column, and
     // the questions cleared at its first set-up call.

@@ -1,0 +1,296 @@
+// The partition analysis over small built days: the slot table the
+// collection fills, gross and net section times, the three questions, the
+// labels and notices of a showing, and the rules of the attainability menus.
+#include "analysis/Part.h"
+#include "support/MessageRecorder.h"
+#include "support/TempDir.h"
+
+#include "tools/BaseFileBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using testing_support::MessageRecorder;
+
+namespace {
+
+constexpr int STOPS = 4;
+constexpr int D1 = 20240102, D2 = 20240103, D3 = 20240104; // Tuesday to Thursday
+
+// One trip of a built day: departs from stop 0 at departure, scheduled two
+// minutes per stop; leaves stop 0 ten seconds late and reaches the last stop
+// section seconds later. stopTime: its recorded stop time at stops 1 .. 3.
+struct TripPlan {
+    int departure = 6 * 3600;
+    int section = 400;
+    std::vector<int> stopTime = {10, 10, 10};
+    int arrivalAtEnd = 0; // -1: the actual arrival at the last stop is missing
+};
+
+builder::BaseFileDescription Day(int date, const std::vector<TripPlan> &plans)
+{
+    builder::BaseFileDescription d;
+    d.company = "Quelbar Transport";
+    d.line = "12";
+    d.route = "3";
+    d.date = date;
+    for (int m = 0; m < STOPS; ++m) {
+        builder::ModuleDescription module;
+        module.stop_id = 100 + m;
+        module.distance = 600 * m;
+        module.name = "Stop " + std::to_string(m);
+        module.short_name = "S" + std::to_string(m);
+        d.modules.push_back(module);
+    }
+    int id = 1;
+    for (const TripPlan &plan : plans) {
+        builder::TripDescription trip;
+        trip.trip_id = id++;
+        trip.first_stop = 0;
+        trip.last_stop = STOPS - 1;
+        trip.flags = {true, false, false, false};
+        trip.stops.resize(STOPS);
+        const int leave = plan.departure + 10;
+        for (int m = 0; m < STOPS; ++m) {
+            builder::StopEventDescription &stop = trip.stops[m];
+            stop.mlt = plan.departure + 120 * m;
+            stop.mat = m == 0 ? builder::MISSING : stop.mlt - 20;
+            const int arrival = leave + plan.section * m / (STOPS - 1);
+            const int stopTime = m == 0 ? 0 : plan.stopTime[static_cast<std::size_t>(m - 1)];
+            stop.maa = m == 0 ? builder::MISSING : arrival;
+            stop.mla = m == 0 ? leave : arrival + stopTime;
+            stop.tcsa = m == 0 ? builder::MISSING16 : stopTime;
+        }
+        if (plan.arrivalAtEnd < 0)
+            trip.stops[STOPS - 1].maa = builder::MISSING;
+        d.trips.push_back(trip);
+    }
+    return d;
+}
+
+std::vector<TripPlan> Trips(std::vector<int> sections)
+{
+    std::vector<TripPlan> plans;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        TripPlan plan;
+        plan.departure = 6 * 3600 + 900 * static_cast<int>(i);
+        plan.section = sections[i];
+        plans.push_back(plan);
+    }
+    return plans;
+}
+
+class PartShow : public ::testing::Test {
+protected:
+    void Write(const builder::BaseFileDescription &description)
+    {
+        const char *name = qdb_filename(directory().string().c_str(), "12", "3", description.date);
+        ASSERT_NE(name, nullptr);
+        std::string error;
+        ASSERT_TRUE(builder::WriteBaseFile(description, name, &error)) << error;
+        input.dates.push_back(description.date);
+    }
+
+    std::filesystem::path directory() const { return dir.path() / "______12_______3"; }
+
+    int Show()
+    {
+        input.route.lineRouteDirectory = directory();
+        input.route.lineCode = "______12";
+        input.route.routeCode = "_______3";
+        input.stopCount = STOPS;
+        input.routeDate = D1;
+        input.firstStop = 0;
+        input.lastStop = STOPS - 1;
+        return analysis.Show(input, slotInput, 85, 60, false);
+    }
+
+    std::string Cell(int col, int row) const { return analysis.Table().cell(col, row); }
+
+    void SetUp() override { std::filesystem::create_directories(directory()); }
+
+    testing_support::TempDir dir;
+    CollectInput input;
+    SlotRunInput slotInput;
+    PartAnalysis analysis;
+};
+
+TEST_F(PartShow, FillsTheSlotTableDayByDay)
+{
+    Write(Day(D1, Trips({400, 500, 600})));
+    Write(Day(D2, Trips({420, 520, 620})));
+    EXPECT_EQ(Show(), 6);
+    const TextTable &table = analysis.Table();
+    EXPECT_EQ(table.colCount(), 4);
+    EXPECT_EQ(table.rowCount(), PART_FIXED_ROWS + 2);
+    EXPECT_EQ(Cell(0, 0), "MLT [S0]");
+    EXPECT_EQ(Cell(1, 0), "06:00:00");
+    EXPECT_EQ(Cell(3, 0), "06:30:00");
+    EXPECT_EQ(Cell(1, PART_ROW_CURRENT_TTT), "340"); // 06:05:40 - 06:00:00
+    EXPECT_EQ(Cell(0, PART_FIXED_ROWS), "2024/01/02");
+    EXPECT_EQ(Cell(0, PART_FIXED_ROWS + 1), "2024/01/03");
+    // Net times: the 10 s stop times at stops 1 and 2 lie beyond the
+    // allowance of 0 s; the last stop's counts only with the departure there.
+    EXPECT_EQ(Cell(1, PART_FIXED_ROWS), "380");
+    EXPECT_EQ(Cell(3, PART_FIXED_ROWS + 1), "600");
+    EXPECT_EQ(Cell(2, PART_ROW_COUNTS), "2");
+    EXPECT_EQ(Cell(0, PART_ROW_COUNTS), "date\\number of trips");
+    EXPECT_EQ(Cell(0, PART_ROW_ATTAINABILITY), "        85% value");
+    EXPECT_EQ(analysis.sums.counts[1], 2);
+    EXPECT_EQ(analysis.sums.SlotSum[1], 480 + 500);
+    EXPECT_EQ(analysis.sums.SlotMaximum[1], 500);
+    EXPECT_EQ(analysis.InfoLabel(), "Data about 6 trips collected.");
+    // Rows 2 to 5 come from RePartition: 50 % values are the means.
+    EXPECT_EQ(Cell(1, PART_ROW_MEDIAN), "390");
+}
+
+struct SectionCase {
+    const char *name;
+    std::vector<int> stopTime; // at stops 1, 2, 3
+    bool departureAtEnd;
+    bool gross;
+    int expected;
+};
+
+// Section 400 s from the departure at stop 0 to the arrival at stop 3;
+// allowance 20 s.
+const SectionCase sectionCases[] = {
+    {"net: 50 s at a stop between removes 30 s", {50, 15, 0}, false, false, 370},
+    {"net: 15 s removes nothing", {15, 15, 15}, false, false, 400},
+    {"net: the last stop's time does not count at the arrival", {15, 15, 90}, false, false, 400},
+    {"net: the last stop's time counts at the departure", {15, 15, 90}, true, false, 420},
+    {"gross keeps every stop time", {50, 50, 50}, false, true, 400},
+    {"gross to the departure at the end stop", {50, 50, 50}, true, true, 450},
+    {"a missing stop time is left out", {-1, 50, 0}, false, false, 370},
+};
+
+TEST_F(PartShow, SectionTimesGrossAndNet)
+{
+    for (const SectionCase &c : sectionCases) {
+        SCOPED_TRACE(c.name);
+        TripPlan plan;
+        plan.stopTime = c.stopTime;
+        std::vector<TripPlan> plans = {plan};
+        if (c.stopTime.front() < 0)
+            plans.front().stopTime.front() = 0xFFFF; // the 16-bit missing value
+        input.dates.clear();
+        Write(Day(D1, plans));
+        slotInput.adjustTDSA = 20;
+        slotInput.departureAtEndStop = c.departureAtEnd;
+        analysis.useGrossTime = c.gross;
+        MessageRecorder recorder; // the too-few-trips notice
+        ASSERT_EQ(Show(), 1);
+        EXPECT_EQ(Cell(1, PART_FIXED_ROWS), std::to_string(c.expected));
+        ASSERT_EQ(recorder.boxes().size(), 1u);
+        EXPECT_EQ(recorder.boxes()[0].caption, "Too few trips selected");
+    }
+}
+
+TEST_F(PartShow, ATripWhoseDepartureDiffersRaisesTheTimetableQuestionOnce)
+{
+    Write(Day(D1, Trips({400, 500, 600})));
+    std::vector<TripPlan> moved = Trips({400, 500, 600});
+    moved[1].departure += 1;
+    moved[2].departure += 1;
+    Write(Day(D2, moved));
+    MessageRecorder recorder;
+    recorder.Script({ANSWER_YES});
+    EXPECT_EQ(Show(), 4);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].caption, "Error");
+    EXPECT_EQ(recorder.boxes()[0].text, "Time table differs for trip  2:\n"
+                                        "2024/01/02 MLT[0]=06:15:00 TTT=340\n"
+                                        "2024/01/03 MLT[0]=06:15:01 TTT=340\n"
+                                        "Continue collecting (ignoring trips with differing time tables) ?");
+    EXPECT_EQ(Cell(2, PART_FIXED_ROWS + 1), "");
+    EXPECT_EQ(Cell(1, PART_FIXED_ROWS + 1), "380");
+}
+
+TEST_F(PartShow, ADayWithMoreTripsRaisesTheDayQuestionAndNoMore)
+{
+    Write(Day(D1, Trips({400, 500})));
+    Write(Day(D2, Trips({400, 500, 600})));
+    std::vector<TripPlan> moved = Trips({400, 500, 600});
+    moved[0].departure += 1;
+    Write(Day(D3, moved));
+    MessageRecorder recorder;
+    recorder.Script({ANSWER_YES});
+    EXPECT_EQ(Show(), 2 + 2 + 1);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].text, "Time table differs between 2024/01/02 and 2024/01/03\n"
+                                        "Continue collecting (ignoring days with differing time tables) ?");
+}
+
+TEST_F(PartShow, NoToAQuestionEndsTheRunWithTheDaysCollected)
+{
+    Write(Day(D1, Trips({400, 500})));
+    std::vector<TripPlan> late = Trips({400, 500});
+    late[1].arrivalAtEnd = -1;
+    Write(Day(D2, late));
+    MessageRecorder recorder;
+    recorder.Script({ANSWER_NO});
+    EXPECT_EQ(Show(), 3);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    // A missing arrival is an impossible deviation: -1 minus the timetable's 06:20:40.
+    EXPECT_EQ(recorder.boxes()[0].text, "Impossible punctuality deviation at stop  Stop 3\n"
+                                        "Trip  2024/01/03 06:15:00\n"
+                                        "Deviation -22841s\n"
+                                        "Continue collecting (ignoring trips with this problem) ?");
+    EXPECT_EQ(analysis.Table().rowCount(), PART_FIXED_ROWS + 2);
+    EXPECT_EQ(analysis.InfoLabel(), "Data about 3 trips collected.");
+}
+
+TEST_F(PartShow, WithoutTripsTheLabelsAreStillWritten)
+{
+    Write(Day(D1, Trips({400})));
+    input.dates.clear();
+    EXPECT_EQ(Show(), 0);
+    EXPECT_EQ(Cell(0, PART_ROW_COUNTS), "date\\number of trips");
+    EXPECT_EQ(Cell(0, PART_ROW_TOLERANCE_TTT), "  tolerance TTT");
+    EXPECT_EQ(analysis.InfoLabel(), "Data about 0 trips collected.");
+}
+
+// ---- The attainability menus ------------------------------------------------
+
+struct MenuCase {
+    int company;
+    std::optional<int> minimum, maximum, attainability;
+};
+
+const MenuCase menuCases[] = {
+    {85, 80, 90, 85},
+    {90, 85, 95, 90},
+    {75, 70, 80, 75},
+    {70, 65, 75, std::nullopt},
+    {95, std::nullopt, 96, std::nullopt},
+    {87, std::nullopt, std::nullopt, std::nullopt},
+};
+
+TEST(PartMenus, BoundsAreTheStepsAroundTheCompanyAttainability)
+{
+    for (const MenuCase &c : menuCases) {
+        SCOPED_TRACE(c.company);
+        const AttainabilityMenuChoice choice = AttainabilityMenusFor(c.company);
+        EXPECT_EQ(choice.minimum, c.minimum);
+        EXPECT_EQ(choice.maximum, c.maximum);
+        EXPECT_EQ(choice.attainability, c.attainability);
+    }
+}
+
+TEST(PartMenus, TheUsersChoiceSurvivesWhileTheCompanyAttainabilityStays)
+{
+    PartAnalysis analysis;
+    ASSERT_TRUE(analysis.SynchroniseMenus(85));
+    EXPECT_DOUBLE_EQ(analysis.settings.MinimumAttainability, 0.8);
+    EXPECT_DOUBLE_EQ(analysis.settings.MaximumAttainability, 0.9);
+    analysis.settings.MinimumAttainability = 0.6; // the user's pick
+    EXPECT_FALSE(analysis.SynchroniseMenus(85));
+    EXPECT_DOUBLE_EQ(analysis.settings.MinimumAttainability, 0.6);
+    ASSERT_TRUE(analysis.SynchroniseMenus(90));
+    EXPECT_DOUBLE_EQ(analysis.settings.MinimumAttainability, 0.85);
+    EXPECT_DOUBLE_EQ(analysis.settings.MaximumAttainability, 0.95);
+}
+
+} // namespace
