@@ -1,11 +1,21 @@
 // Homogeneous periods: RePartition alone on its largest candidate tables
 // (250 slots, step 5 s, tolerance 180 s: 73 candidates per slot), with
-// percentiles calculated from the sums and counted from the table.
+// percentiles calculated from the sums and counted from the table; and a
+// whole showing (collection and RePartition) over the weekdays of a
+// generated year of one line route, with its ratio to only reading the days.
+#include "BenchDir.h"
+
+#include "analysis/Part.h"
 #include "analysis/Partition.h"
+#include "app/ShowError.h"
+#include "tools/SampleCompany.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -56,5 +66,99 @@ void BM_RePartition(benchmark::State &state)
     state.counters["slots/s"] = benchmark::Counter(SLOTS, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RePartition)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// A generated year of one line route, its weekdays selected (one timetable,
+// so that no question interrupts the run), the whole route and day.
+struct Year {
+    BenchDir dir;
+    CollectInput input;
+    std::string error;
+
+    Year()
+    {
+        sample::Options options;
+        options.year = true;
+        options.from = 20210104;
+        options.out = dir.file("company");
+        sample::Summary summary;
+        if (!sample::MakeSampleCompany(options, &summary, &error))
+            return;
+        const sample::Plan plan = sample::PlanCompany(options);
+        const sample::LineRoute &route = plan.routes.front();
+        input.route.lineRouteDirectory = std::filesystem::path(options.out) / route.directory;
+        input.route.lineCode = route.directory.substr(0, 8);
+        input.route.routeCode = route.directory.substr(8, 8);
+        input.stopCount = static_cast<std::int32_t>(route.modules.size());
+        input.firstStop = 0;
+        input.lastStop = input.stopCount - 1;
+        for (const sample::PlannedDay &day : plan.days)
+            if (sample::DayTypeOf(day.date) == sample::DayType::WEEKDAY)
+                input.dates.push_back(day.date);
+        input.routeDate = input.dates.front();
+    }
+};
+
+const Year &TheYear()
+{
+    static const Year year;
+    return year;
+}
+
+// Seconds to read the year's days through the collector with a callback
+// that only counts: the cost every collection pays.
+double ReadingSeconds(const CollectInput &input)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        DaysUsed summary;
+        const auto start = std::chrono::steady_clock::now();
+        CollectTrips(input, [](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, summary,
+                     CollectRun{COLLECT_REFUSE_TIMES});
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+// The year's few trips without an arrival are asked about once per run:
+// answered with the default (Yes, skip them), without a word.
+class QuietSink : public MessageSink {
+public:
+    int Show(const MessageBoxRequest &box) override { return DefaultAnswer(box.flags); }
+};
+
+void BM_PartitionYear(benchmark::State &state)
+{
+    QuietSink quiet;
+    MessageSink *previous = SetMessageSink(&quiet);
+    const Year &year = TheYear();
+    if (year.input.dates.empty()) {
+        SetMessageSink(previous);
+        state.SkipWithError(year.error.c_str());
+        return;
+    }
+    const double reading = ReadingSeconds(year.input);
+    PartAnalysis analysis;
+    SlotRunInput slotInput;
+    slotInput.adjustTDSA = 20;
+    CollectInput input = year.input;
+    input.usePercentageCounting = state.range(0) != 0;
+    int used = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        used = analysis.Show(input, slotInput, 85, 60, false);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.SetLabel(input.usePercentageCounting ? "counted percentiles" : "calculated percentiles");
+    state.counters["days"] = static_cast<double>(year.input.dates.size());
+    state.counters["trips"] = used;
+    state.counters["ratio to reading"] = seconds / static_cast<double>(state.iterations()) / reading;
+    SetMessageSink(previous);
+}
+BENCHMARK(BM_PartitionYear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
