@@ -56,9 +56,7 @@ int PartAnalysis::Show(const CollectInput &input, const SlotRunInput &slotInput,
                        CollectProgress *progress)
 {
     AssertCheck(tripTimeStep >= MINSTEP, "TripTimeStepSize >= MINSTEP", "TFormPart::FormShow", __FILE__, __LINE__);
-    SlotRunInput runInput = slotInput;
-    runInput.route = input.route;
-    slots.BeginRun(runInput);
+    slots.BeginRun(input, slotInput);
     sums.Clear();
     const int used = CollectTrips(
         input,

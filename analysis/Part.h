@@ -44,8 +44,7 @@ public:
     // user's choices survive showings while it stays the same.
     std::optional<AttainabilityMenuChoice> SynchroniseMenus(int companyPercent);
 
-    // The collection and the table of a showing (slotInput's route is
-    // taken from input): collects every selected
+    // The collection and the table of a showing: collects every selected
     // trip's section time, sets the attainability to attainabilityPercent
     // (the checked item of the attainability menu, when there is one),
     // notes too few trips, computes the periods and writes the labels and

@@ -34,29 +34,27 @@ SlotTableLayout GrossNetSlotLayout()
     return layout;
 }
 
-SlotRunInput SlotRunInputFromProgram(const RouteSource &route)
+SlotRunInput SlotRunInputFromProgram()
 {
     SlotRunInput input;
-    input.route = route;
     input.earliestDeparture = EarliestDeparture;
     input.latestDeparture = LatestDeparture;
     input.departureAtEndStop = DepartureTimeAtEndStop;
     input.adjustTDSA = AdjustTDSA;
-    input.tolerance = RouteTolerance{MaxRelativeDistanceTolerance, MaxAbsoluteDistanceTolerance};
+    input.tolerance = RouteToleranceFromSettings();
     return input;
 }
 
 SlotCollection::SlotCollection(SlotTableLayout layout)
-    : table(2, layout.fixedRows + 1, 1, layout.fixedRows), layout_(layout),
-      run_([this](Qdb_handle, int date) { return OpenRouteDay(input_.route, date); })
+    : table(2, layout.fixedRows + 1, 1, layout.fixedRows), layout_(layout)
 {
     LastDayRow = layout_.fixedRows - 1;
 }
 
-void SlotCollection::BeginRun(const SlotRunInput &input)
+void SlotCollection::BeginRun(const CollectInput &collection, const SlotRunInput &input)
 {
     input_ = input;
-    run_.BeginRun(input.tolerance);
+    run_.BeginRun(collection, input.tolerance);
     // An empty table: every cell of the last run goes.
     table.setFixedRows(0);
     table.setFixedCols(0);

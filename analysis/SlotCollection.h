@@ -23,7 +23,6 @@
 #pragma once
 
 #include "analysis/StatisticsRun.h"
-#include "app/RouteDay.h"
 #include "graphs/Collector.h"
 #include "graphs/TextTable.h"
 
@@ -53,7 +52,6 @@ SlotTableLayout GrossNetSlotLayout();       // "MLT | TTT [%s]", 4 fixed rows, t
 
 // What a slot collection reads besides the days, fixed for a run.
 struct SlotRunInput {
-    RouteSource route;                     // where the reference day is opened
     std::int32_t earliestDeparture = 0;    // seconds: the departure window that makes the slots
     std::int32_t latestDeparture = 108000;
     bool departureAtEndStop = false;       // DepartureTimeAtEndStop
@@ -61,8 +59,8 @@ struct SlotRunInput {
     RouteTolerance tolerance;              // MaxRelativeDistanceTolerance, MaxAbsoluteDistanceTolerance
 };
 
-// The program's current values of those; route as the collection's input has it.
-SlotRunInput SlotRunInputFromProgram(const RouteSource &route);
+// The program's current values of those.
+SlotRunInput SlotRunInputFromProgram();
 
 // A trip's section times over the stop range, seconds.
 struct SectionTime {
@@ -78,9 +76,10 @@ class SlotCollection {
 public:
     explicit SlotCollection(SlotTableLayout layout);
 
-    // Starts a run: an empty table of fixedRows + 1 rows and one column, and
-    // the questions cleared at its first set-up call.
-    void BeginRun(const SlotRunInput &input);
+    // Starts a run over collection's days: an empty table of fixedRows + 1
+    // rows and one column, the questions cleared at its first set-up call,
+    // the reference days opened from collection's route.
+    void BeginRun(const CollectInput &collection, const SlotRunInput &input);
 
     // The shared steps of a per-trip callback (see the unit's comment).
     // SLOT_TAKEN with time filled (the trip counts: TripsCounted is one up),

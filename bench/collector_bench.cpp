@@ -1,7 +1,7 @@
 // The collector over a generated year of one line route: a callback that only
 // counts (loading, sorting and filtering the days), and one that reads every
 // stop's four times of every trip in the stop range, as the analyses do.
-#include "BenchDir.h"
+#include "SampleYear.h"
 
 #include "app/DayTable.h"
 #include "app/Globals.h"
@@ -20,40 +20,32 @@ namespace {
 // The year, written once for every benchmark of the run, with the whole year
 // selected and the selection on the whole route and day.
 struct Year {
-    BenchDir dir;
+    SampleYear sample;
     int days = 0;
     std::string error;
 
     Year()
     {
-        sample::Options options;
-        options.year = true;
-        options.from = 20210104;
-        options.out = dir.file("company");
-        sample::Summary summary;
-        if (!sample::MakeSampleCompany(options, &summary, &error))
+        const CollectInput &input = sample.input;
+        error = sample.error;
+        if (input.dates.empty())
             return;
-        const sample::Plan plan = sample::PlanCompany(options);
-        const sample::LineRoute &route = plan.routes.front();
-        std::vector<std::int32_t> dates;
-        for (const sample::PlannedDay &day : plan.days)
-            dates.push_back(day.date);
         ResetSelectionState();
-        CompanyDirectory = options.out;
-        LineRouteDirectory = std::filesystem::path(options.out) / route.directory;
-        LineCode = route.directory.substr(0, 8);
-        RouteCode = route.directory.substr(8, 8);
-        StopCount = static_cast<std::int32_t>(route.modules.size());
-        RouteDate = dates.front();
-        FirstStopIndex = 0;
-        LastStopIndex = StopCount - 1;
-        RebuildDayTable(dates);
-        for (std::int32_t date : dates) {
+        CompanyDirectory = sample.dir.path() / "company";
+        LineRouteDirectory = input.route.lineRouteDirectory;
+        LineCode = input.route.lineCode;
+        RouteCode = input.route.routeCode;
+        StopCount = input.stopCount;
+        RouteDate = input.routeDate;
+        FirstStopIndex = input.firstStop;
+        LastStopIndex = input.lastStop;
+        RebuildDayTable(input.dates);
+        for (std::int32_t date : input.dates) {
             int year, week, weekday;
             qdb_date_to_week(date, &year, &week, &weekday);
             SelectDay(year, week, weekday);
         }
-        days = static_cast<int>(dates.size());
+        days = static_cast<int>(input.dates.size());
     }
 };
 

@@ -3,7 +3,7 @@
 // percentiles calculated from the sums and counted from the table; and a
 // whole showing (collection and RePartition) over the weekdays of a
 // generated year of one line route, with its ratio to only reading the days.
-#include "BenchDir.h"
+#include "SampleYear.h"
 
 #include "analysis/Part.h"
 #include "analysis/Partition.h"
@@ -74,31 +74,18 @@ namespace {
 // A generated year of one line route, its weekdays selected (one timetable,
 // so that no question interrupts the run), the whole route and day.
 struct Year {
-    BenchDir dir;
+    SampleYear sample;
     CollectInput input;
     std::string error;
 
-    Year()
+    Year() : input(sample.input), error(sample.error)
     {
-        sample::Options options;
-        options.year = true;
-        options.from = 20210104;
-        options.out = dir.file("company");
-        sample::Summary summary;
-        if (!sample::MakeSampleCompany(options, &summary, &error))
-            return;
-        const sample::Plan plan = sample::PlanCompany(options);
-        const sample::LineRoute &route = plan.routes.front();
-        input.route.lineRouteDirectory = std::filesystem::path(options.out) / route.directory;
-        input.route.lineCode = route.directory.substr(0, 8);
-        input.route.routeCode = route.directory.substr(8, 8);
-        input.stopCount = static_cast<std::int32_t>(route.modules.size());
-        input.firstStop = 0;
-        input.lastStop = input.stopCount - 1;
-        for (const sample::PlannedDay &day : plan.days)
-            if (sample::DayTypeOf(day.date) == sample::DayType::WEEKDAY)
-                input.dates.push_back(day.date);
-        input.routeDate = input.dates.front();
+        input.dates.clear();
+        for (std::int32_t date : sample.input.dates)
+            if (sample::DayTypeOf(date) == sample::DayType::WEEKDAY)
+                input.dates.push_back(date);
+        if (!input.dates.empty())
+            input.routeDate = input.dates.front();
     }
 };
 

@@ -2,6 +2,7 @@
 // collection fills, gross and net section times, the three questions, the
 // labels and notices of a showing, and the rules of the attainability menus.
 #include "analysis/Part.h"
+#include "graphs/CollectorTestSupport.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
@@ -31,19 +32,7 @@ struct TripPlan {
 
 builder::BaseFileDescription Day(int date, const std::vector<TripPlan> &plans)
 {
-    builder::BaseFileDescription d;
-    d.company = "Quelbar Transport";
-    d.line = "12";
-    d.route = "3";
-    d.date = date;
-    for (int m = 0; m < STOPS; ++m) {
-        builder::ModuleDescription module;
-        module.stop_id = 100 + m;
-        module.distance = 600 * m;
-        module.name = "Stop " + std::to_string(m);
-        module.short_name = "S" + std::to_string(m);
-        d.modules.push_back(module);
-    }
+    builder::BaseFileDescription d = collectortest::MakeDay(date, STOPS, {}); // its stops, named "Stop m"
     int id = 1;
     for (const TripPlan &plan : plans) {
         builder::TripDescription trip;
@@ -125,7 +114,7 @@ TEST_F(PartShow, FillsTheSlotTableDayByDay)
     const TextTable &table = analysis.Table();
     EXPECT_EQ(table.colCount(), 4);
     EXPECT_EQ(table.rowCount(), PART_FIXED_ROWS + 2);
-    EXPECT_EQ(Cell(0, 0), "MLT [S0]");
+    EXPECT_EQ(Cell(0, 0), "MLT [0]");
     EXPECT_EQ(Cell(1, 0), "06:00:00");
     EXPECT_EQ(Cell(3, 0), "06:30:00");
     EXPECT_EQ(Cell(1, PART_ROW_CURRENT_TTT), "340"); // 06:05:40 - 06:00:00
