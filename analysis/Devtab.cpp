@@ -100,6 +100,27 @@ void Deviations::SetTrackBarPosition(int position)
     trackBarPosition_ = std::clamp(position, 0, std::max(trackBarMaximum_, 0));
 }
 
+std::optional<CellTarget> Deviations::CellSelection(int column, int row) const
+{
+    Qdb_handle reference = ReferenceDay();
+    if (!reference || column < firstDataColumn_ || row < table_.fixedRows() || column >= table_.colCount() ||
+        row >= table_.rowCount())
+        return std::nullopt;
+    CellTarget target;
+    target.dateText = table_.cell(0, row);
+    target.timeText = target.dateText.size() > 11 ? target.dateText.substr(11) : std::string();
+    // A beacon's column leads to the next stop.
+    const int objects = qdb_noh(reference, kinds_);
+    int object = (column - firstDataColumn_) / columnsPerStop_ + firstObject_;
+    while (object < objects && qdb_object_kind(reference, object, kinds_) != QDB_MODULE)
+        ++object;
+    target.stop = object < objects ? qdb_object_rank(reference, object, kinds_) : -1;
+    const std::string &header = table_.cell(column, 0);
+    const bool arrival = header.size() >= 2 && header.compare(header.size() - 2, 2, " A") == 0;
+    target.gridColumn = arrival ? TRIP_GRID_PDAA : TRIP_GRID_PDLA;
+    return target;
+}
+
 bool Deviations::IsTimeCell(int column, int row, bool showTimesAsMMSS) const
 {
     return showTimesAsMMSS && column >= firstDataColumn_ && row >= 1;

@@ -122,6 +122,19 @@ GraphSettings GraphSettingsFromProgram();
 // bottom scale breaks the line, a value of 999999 is left out.
 void DrawDeviationSegment(Canvas &canvas, scaleinfo &graph, int &previous, int x, int value);
 
+// Where a click in a table cell moves the main window (SelectCell): the
+// day and time of the row, the stop (a module rank) and the trip grid's
+// column (4 PDAA for an arrival column, 6 PDLA for a departure column).
+struct CellTarget {
+    std::string dateText; // the row label
+    std::string timeText; // the label from its 12th character on
+    int stop = -1;
+    int gridColumn = -1;
+    int trip = -1; // not given
+};
+constexpr int TRIP_GRID_PDAA = 4;
+constexpr int TRIP_GRID_PDLA = 6;
+
 // Runs a collection: calls the callback for every trip as CollectData does
 // and fills the summary; returns the trips counted.
 using TripCollection = std::function<int(const CollectFunction &callback, DaysUsed &summary)>;
@@ -152,6 +165,10 @@ public:
     bool Drawable() const;
     // The coordinate object of the last drawing; null before the first.
     scaleinfo *Graph() const { return graph_.get(); }
+
+    // The target of a selected data cell; nullopt for a heading cell, a
+    // label or without a reference day.
+    std::optional<CellTarget> CellSelection(int column, int row) const;
 
     // True when the cell holds seconds to be shown as m:ss.
     bool IsTimeCell(int column, int row, bool showTimesAsMMSS) const;

@@ -299,6 +299,43 @@ TEST_F(DevtabTest, StatisticsRowsCalculatedAndCounted)
     }
 }
 
+// A click in a data cell names the row's day and time, the stop (a
+// beacon's column the next stop) and the trip grid's deviation column.
+TEST_F(DevtabTest, CellSelectionLeadsToTheStop)
+{
+    DayPtr day = files.Write(Day(DATE, {LateBy(0), LateBy(0, 7 * 3600 + 5)}));
+    Devtab::Deviations deviations(files.Opener());
+    deviations.view.includeDetectors = true;
+    deviations.view.times = TimesUsed::ArrivalAndDeparture;
+    ASSERT_EQ(Show(deviations, {day.get()}), 2);
+    struct Case {
+        int column;
+        int row;
+        bool acts;
+        int stop;
+        int gridColumn;
+    };
+    // Columns: 1 "0 A", 2 "0 L", 3 "1 A", 4 "1 L", 5/6 the beacon, 7 "2 A" ...
+    const Case cases[] = {
+        {1, 5, true, 0, Devtab::TRIP_GRID_PDAA}, {2, 4, true, 0, Devtab::TRIP_GRID_PDLA},
+        {5, 4, true, 2, Devtab::TRIP_GRID_PDAA}, {6, 4, true, 2, Devtab::TRIP_GRID_PDLA},
+        {10, 4, true, 3, Devtab::TRIP_GRID_PDLA}, {0, 4, false, 0, 0},
+        {3, 3, false, 0, 0},                     {3, 0, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row));
+        const std::optional<Devtab::CellTarget> target = deviations.CellSelection(c.column, c.row);
+        ASSERT_EQ(target.has_value(), c.acts);
+        if (!c.acts)
+            continue;
+        EXPECT_EQ(target->stop, c.stop);
+        EXPECT_EQ(target->gridColumn, c.gridColumn);
+        EXPECT_EQ(target->trip, -1);
+        EXPECT_EQ(target->dateText, c.row == 4 ? "2008/06/17 06:00:00" : "2008/06/17 07:00:05");
+        EXPECT_EQ(target->timeText, c.row == 4 ? "06:00:00" : "07:00:05");
+    }
+}
+
 TEST_F(DevtabTest, NoTripsLeavesOnlyTheLabels)
 {
     DayPtr day = files.Write(Day(DATE, {LateBy(0)}));
