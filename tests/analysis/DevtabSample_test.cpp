@@ -34,6 +34,7 @@ struct Company {
     std::string directory; // the first line route's directory name
     std::string line, route;
     int stops = 0;
+    std::vector<int64_t> stopDistances, beaconDistances; // metres
     bool ok = false;
 };
 
@@ -60,6 +61,8 @@ const Company &SampleCompany()
                 c.line = truth::Str(r, "line");
                 c.route = truth::Str(r, "route");
                 c.stops = static_cast<int>(truth::Ints(r, "stop_id").size());
+                c.stopDistances = truth::Ints(r, "distance");
+                c.beaconDistances = truth::Ints(r, "beacon_distance");
                 break;
             }
         return madeCompany;
@@ -182,7 +185,7 @@ std::vector<std::string> StatisticsOf(std::vector<double> values, bool counted)
 
 // ---- The analysis -------------------------------------------------------------------
 
-CollectInput InputOf(const Company &company, bool counting)
+CollectInput InputOf(const Company &company, bool counting, int firstStop = FIRST_STOP, int lastStop = LAST_STOP)
 {
     CollectInput input;
     input.route.lineRouteDirectory = std::filesystem::path(company.options.out) / company.directory;
@@ -190,8 +193,8 @@ CollectInput InputOf(const Company &company, bool counting)
     input.route.routeCode = company.directory.substr(8, 8);
     input.stopCount = company.stops;
     input.routeDate = FROM;
-    input.firstStop = FIRST_STOP;
-    input.lastStop = LAST_STOP;
+    input.firstStop = firstStop;
+    input.lastStop = lastStop;
     input.earliestDeparture = EARLIEST;
     input.latestDeparture = LATEST;
     input.dates = SelectedDates();
@@ -241,6 +244,69 @@ TEST(DevtabSample, EveryCellAndStatisticEqualsTheTruth)
                       " A");
         }
     }
+}
+
+// With detectors a beacon between the selected stops has a column of its
+// own, placed by distance; a trip that passed it without a recorded time
+// leaves the cell empty.
+TEST(DevtabSample, BeaconColumnsAreEmptyExactlyWhereNoPassingWasRecorded)
+{
+    const Company &company = SampleCompany();
+    ASSERT_TRUE(company.ok);
+    // The route's last ten stops, where its beacons are.
+    const int firstStop = company.stops - 10, lastStop = company.stops - 1;
+    const int64_t from = company.stopDistances.at(static_cast<std::size_t>(firstStop));
+    const int64_t until = company.stopDistances.at(static_cast<std::size_t>(lastStop));
+    std::vector<int> beacons; // beacon numbers inside the stretch
+    for (std::size_t b = 0; b < company.beaconDistances.size(); ++b)
+        if (company.beaconDistances[b] > from && company.beaconDistances[b] < until)
+            beacons.push_back(static_cast<int>(b));
+    ASSERT_FALSE(beacons.empty());
+
+    // Expected per kept trip: its label and, per beacon, whether it was passed.
+    std::vector<std::pair<std::string, std::vector<bool>>> expected;
+    const std::vector<std::int32_t> dates = SelectedDates();
+    for (const truth::Record &r : company.records) {
+        if (truth::Str(r, "type") != "trip" || truth::Str(r, "line") != company.line ||
+            truth::Str(r, "route") != company.route)
+            continue;
+        const long date = truth::Int(r, "date");
+        const std::vector<int64_t> flags = truth::Ints(r, "flags"), mlt = truth::Ints(r, "MLT");
+        const std::vector<int64_t> mpma = truth::Ints(r, "MPMA");
+        const long departure = mlt.empty() ? -1 : mlt[0];
+        if (!std::binary_search(dates.begin(), dates.end(), static_cast<std::int32_t>(date)) ||
+            truth::Int(r, "first_stop") > firstStop || truth::Int(r, "last_stop") < lastStop ||
+            departure < EARLIEST || departure >= LATEST || flags.size() != 4 || flags[0] != 1 || flags[2] == 1 ||
+            flags[3] == 1)
+            continue;
+        std::vector<bool> passed;
+        for (int b : beacons)
+            passed.push_back(static_cast<std::size_t>(b) < mpma.size() && mpma[static_cast<std::size_t>(b)] >= 0);
+        expected.emplace_back(Label(date, departure), passed);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    Devtab::Deviations deviations;
+    deviations.view.includeDetectors = true;
+    const int n = deviations.Show(InputOf(company, false, firstStop, lastStop), RouteTolerance{0.05f, 10});
+    ASSERT_EQ(n, static_cast<int>(expected.size()));
+    const TextTable &table = deviations.Table();
+    ASSERT_EQ(table.colCount(), lastStop - firstStop + 1 + static_cast<int>(beacons.size()) + 1);
+    // The beacon columns: those whose object is a beacon in the reference day.
+    std::vector<int> beaconColumns;
+    for (int o = deviations.FirstObject(); o <= deviations.LastObject(); ++o)
+        if (qdb_object_kind(deviations.ReferenceDay(), o, deviations.Kinds()) == QDB_BEACON)
+            beaconColumns.push_back(deviations.ColumnOf(o));
+    ASSERT_EQ(beaconColumns.size(), beacons.size());
+    std::vector<std::pair<std::string, std::vector<bool>>> got;
+    for (int row = Devtab::FIXED_ROWS; row < table.rowCount(); ++row) {
+        std::vector<bool> passed;
+        for (int column : beaconColumns)
+            passed.push_back(!table.cell(column, row).empty());
+        got.emplace_back(table.cell(0, row), passed);
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_TRUE(got == expected);
 }
 
 } // namespace
