@@ -10,10 +10,13 @@
 #include "analysis/Partition.h"
 #include "analysis/SlotCollection.h"
 #include "analysis/SlotSums.h"
+#include "graphs/Canvas.h"
 #include "graphs/Collector.h"
+#include "graphs/Scaleinfo.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,6 +36,27 @@ struct AttainabilityMenuChoice {
     std::optional<int> attainability; // the company attainability itself
 };
 AttainabilityMenuChoice AttainabilityMenusFor(int percent);
+
+// The window's tabs: two graphs, then the table.
+constexpr int PART_TAB_ATTAINABILITY = 0; // periods by attainability bounds
+constexpr int PART_TAB_TOLERANCE = 1;     // periods by tolerance
+constexpr int PART_TAB_TABLE = 2;
+
+// What a drawing reads of the window besides the analysis.
+struct PartView {
+    int tab = PART_TAB_ATTAINABILITY;
+    bool proportional = true;            // "&Proportional spacing": slots placed at their departure
+    ZoomState *horizontalZoom = nullptr; // the window's zoom states, null for none
+    ZoomState *verticalZoom = nullptr;
+};
+
+// A flat box around a period's level y from x1 to x2 in colour, with a
+// thick pen: tripWidth capped at the width of "XXXX", minuteHeight at the
+// trip width, both at least 8 pixels; the box reaches a quarter of each
+// beyond x1 .. x2 and above and below y. An end outside visibleLeft ..
+// visibleRight is left open, its lines stopping at that edge.
+void DrawPeriodBracket(Canvas &canvas, int x1, int y, int x2, int tripWidth, int minuteHeight, int visibleLeft,
+                       int visibleRight, Colour colour);
 
 class PartAnalysis {
 public:
@@ -62,6 +86,18 @@ public:
     // "Data about %d trip%s collected."
     std::string InfoLabel() const;
 
+    // The graph of a graph tab inside the margins (x from left to width -
+    // rightMargin, y from height - bottomMargin up to top): the collected
+    // section times and the proposed periods of the tab. Nothing while a
+    // collection runs or before one has found slots.
+    void DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
+                   int height, const PartView &view);
+    // The graph object of the last drawing (the mouse turns pixels into
+    // slots and times with it); null before the first.
+    scaleinfo *Graph() const { return graph_.get(); }
+    // The title of a graph tab.
+    std::string Title(int tab) const;
+
     TextTable &Table() { return slots.table; }
     const TextTable &Table() const { return slots.table; }
 
@@ -73,6 +109,7 @@ public:
     DaysUsed daysUsed;
 
 private:
+    std::unique_ptr<scaleinfo> graph_;
     bool menusPending_ = true;
     int menusPercent_ = -1;
 };

@@ -3,6 +3,7 @@
 // labels and notices of a showing, and the rules of the attainability menus.
 #include "analysis/Part.h"
 #include "graphs/CollectorTestSupport.h"
+#include "graphs/RecordingCanvas.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
@@ -280,6 +281,77 @@ TEST(PartMenus, TheUsersChoiceSurvivesWhileTheCompanyAttainabilityStays)
     ASSERT_TRUE(analysis.SynchroniseMenus(90));
     EXPECT_DOUBLE_EQ(analysis.settings.MinimumAttainability, 0.85);
     EXPECT_DOUBLE_EQ(analysis.settings.MaximumAttainability, 0.95);
+}
+
+// ---- Drawing ---------------------------------------------------------------------
+
+struct BracketCase {
+    const char *name;
+    int visibleLeft, visibleRight;
+    std::vector<std::pair<CanvasPoint, CanvasPoint>> lines;
+};
+
+// From slot pixel 100 to 200 at y 50, trip width 20 and minute height 12:
+// the box reaches 5 pixels beyond the ends and 3 above and below.
+const BracketCase bracketCases[] = {
+    {"closed", 0, 1000,
+     {{{95, 47}, {205, 47}}, {{95, 53}, {205, 53}}, {{95, 47}, {95, 53}}, {{205, 47}, {205, 53}}}},
+    {"open at the left edge", 150, 1000, {{{150, 47}, {205, 47}}, {{150, 53}, {205, 53}}, {{205, 47}, {205, 53}}}},
+    {"open at both edges", 120, 180, {{{120, 47}, {180, 47}}, {{120, 53}, {180, 53}}}},
+    {"outside", 300, 400, {}},
+};
+
+TEST(PartDrawing, PeriodBracketIsABoxOpenWhereItLeavesTheVisibleRange)
+{
+    for (const BracketCase &c : bracketCases) {
+        SCOPED_TRACE(c.name);
+        RecordingCanvas canvas;
+        DrawPeriodBracket(canvas, 100, 50, 200, 20, 12, c.visibleLeft, c.visibleRight, clBlue);
+        std::vector<std::pair<CanvasPoint, CanvasPoint>> lines;
+        for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Line)) {
+            lines.push_back({r.from, r.to});
+            EXPECT_EQ(r.pen.colour, clBlue);
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+bool HasText(const RecordingCanvas &canvas, const std::string &text)
+{
+    for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Text))
+        if (r.text == text)
+            return true;
+    return false;
+}
+
+TEST_F(PartShow, EachGraphTabDrawsItsTitleAndTheTripsPerSlot)
+{
+    Write(Day(D1, Trips({400, 500, 600})));
+    Write(Day(D2, Trips({420, 520, 620})));
+    ASSERT_EQ(Show(), 6);
+    for (int tab : {PART_TAB_ATTAINABILITY, PART_TAB_TOLERANCE}) {
+        SCOPED_TRACE(tab);
+        RecordingCanvas canvas(800, 600);
+        PartView view;
+        view.tab = tab;
+        analysis.DrawImage(canvas, true, 10, 10, 800, 10, 10, 600, view);
+        ASSERT_NE(analysis.Graph(), nullptr);
+        EXPECT_TRUE(HasText(canvas, "2"));
+        EXPECT_FALSE(canvas.recordsOf(RecordingCanvas::Op::Line).empty());
+    }
+    EXPECT_EQ(analysis.Title(PART_TAB_ATTAINABILITY),
+              "Suggested periods based on observed net route section times (feasibility range 70% - 95%)");
+    analysis.useGrossTime = true;
+    EXPECT_EQ(analysis.Title(PART_TAB_TOLERANCE),
+              "Suggested periods based on observed gross route section times (tolerance = 90s, attainability = 85%)");
+}
+
+TEST_F(PartShow, NothingIsDrawnBeforeACollection)
+{
+    RecordingCanvas canvas(800, 600);
+    analysis.DrawImage(canvas, true, 10, 10, 800, 10, 10, 600, PartView{});
+    EXPECT_TRUE(canvas.records.empty());
+    EXPECT_EQ(analysis.Graph(), nullptr);
 }
 
 } // namespace

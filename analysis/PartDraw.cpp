@@ -1,0 +1,239 @@
+// The partition graphs, drawn through Canvas and the graph coordinate
+// object (see Part.h): per slot the trips collected, the current timetable's
+// trip time, the 50 % value and the largest time, and on each tab its own
+// proposed periods.
+#include "analysis/Part.h"
+
+#include "app/MainShell.h"
+#include "graphs/GraphDrawing.h"
+#include "graphs/Statistics.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr scalekind KIND_SLOTS = 0x0404;                                          // trip numbers
+constexpr scalekind KIND_SLOTS_BY_DEPARTURE = SCALE_GRID_LINES | SPACING_BY_TRIP_MLT | 0x0704; // trips at their departure
+constexpr scalekind KIND_TIME_OF_DAY = 0x0707;
+constexpr scalekind KIND_SECTION_TIME = SCALE_GRID_LINES | 0x0808;
+constexpr Colour MEDIAN_BAR = RgbColour(208, 208, 0);
+
+std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char *format, ...)
+{
+    char text[300];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+} // namespace
+
+void DrawPeriodBracket(Canvas &canvas, int x1, int y, int x2, int tripWidth, int minuteHeight, int visibleLeft,
+                       int visibleRight, Colour colour)
+{
+    SetThickPen(canvas);
+    canvas.pen.colour = colour;
+    const int width = std::max(8, std::min(tripWidth, canvas.textWidth("XXXX")));
+    const int height = std::max(8, std::min(minuteHeight, width));
+    const int a = width / 4;
+    const int b = height / 4;
+    const int left = x1 - a;
+    const int right = x2 + a;
+    const int shownLeft = std::max(left, visibleLeft);
+    const int shownRight = std::min(right, visibleRight);
+    if (shownLeft > shownRight)
+        return;
+    canvas.moveTo(shownLeft, y - b);
+    canvas.lineTo(shownRight, y - b);
+    canvas.moveTo(shownLeft, y + b);
+    canvas.lineTo(shownRight, y + b);
+    if (left >= visibleLeft) {
+        canvas.moveTo(left, y - b);
+        canvas.lineTo(left, y + b);
+    }
+    if (right <= visibleRight) {
+        canvas.moveTo(right, y - b);
+        canvas.lineTo(right, y + b);
+    }
+}
+
+std::string PartAnalysis::Title(int tab) const
+{
+    const char *kind = useGrossTime ? "gross" : "net";
+    if (tab == PART_TAB_TOLERANCE)
+        return Format("Suggested periods based on observed %s route section times (tolerance = %ds, attainability = %d%%)",
+                      kind, settings.Tolerance, AttainabilityPercent(daysUsed.da_Percentage));
+    return Format("Suggested periods based on observed %s route section times (feasibility range %d%% - %d%%)", kind,
+                  static_cast<int>(settings.MinimumAttainability * 100 + 0.1),
+                  static_cast<int>(settings.MaximumAttainability * 100 + 0.1));
+}
+
+void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+                             int bottomMargin, int height, const PartView &view)
+{
+    Qdb_handle reference = slots.ReferenceDay();
+    const int first = slots.FirstSlot;
+    const int last = slots.LastSlot;
+    if (Collecting || !reference || last < first)
+        return;
+    const TextTable &table = slots.table;
+
+    // The range of every collected time, rounded outwards.
+    int minimum = 108000, maximum = 0;
+    for (int row = slots.FirstDayRow(); row < table.rowCount(); ++row)
+        for (int column = 1; column < table.colCount(); ++column)
+            if (const std::optional<double> value = CellToDouble(table.cell(column, row))) {
+                minimum = std::min(minimum, static_cast<int>(*value));
+                maximum = std::max(maximum, static_cast<int>(*value));
+            }
+    if (minimum > maximum)
+        minimum = maximum = 0;
+    if (minimum == maximum)
+        ++maximum;
+    const float timeLow = static_cast<float>(RoundDown(KIND_SECTION_TIME, static_cast<float>(minimum)));
+    const float timeHigh = static_cast<float>(RoundUp(KIND_SECTION_TIME, static_cast<float>(maximum)));
+
+    scalekind bottom = KIND_SLOTS;
+    float bottomLow = static_cast<float>(first), bottomHigh = static_cast<float>(last);
+    if (view.proportional) {
+        bottom = KIND_SLOTS_BY_DEPARTURE;
+        bottomLow = static_cast<float>(RoundDown(KIND_TIME_OF_DAY, static_cast<float>(TripFirstDeparture(reference, first))));
+        bottomHigh = static_cast<float>(RoundUp(KIND_TIME_OF_DAY, static_cast<float>(TripFirstDeparture(reference, last))));
+    }
+    FitTextFont(canvas, "", -1, -1);
+    graph_.reset();
+    graph_ = std::make_unique<scaleinfo>(canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", bottom,
+                                         bottomLow, bottomHigh, "", left, width - rightMargin, 0, view.horizontalZoom,
+                                         KIND_SECTION_TIME, timeLow, timeHigh, "", 0, 0, 0, "", height - bottomMargin,
+                                         top, 0, view.verticalZoom, Title(view.tab), &daysUsed);
+    scaleinfo &graph = *graph_;
+    if (daysUsed.da_TripsUsed < 1)
+        return;
+
+    const scaleinfo::scale &axis = graph.scales[1];
+    const int visibleLeft = std::min(axis.pixstart, axis.pixend);
+    const int visibleRight = std::max(axis.pixstart, axis.pixend);
+    auto x = [&graph](int slot) { return graph.topix(1, static_cast<float>(slot)); };
+    auto y = [&graph](double seconds) { return graph.topix(2, static_cast<float>(seconds)); };
+    auto visible = [&](int slot) {
+        const int px = x(slot);
+        return px >= visibleLeft && px <= visibleRight;
+    };
+    auto count = [this](int slot) { return sums.counts[static_cast<std::size_t>(slot)]; };
+    const int slotCount = last - first + 1;
+    const int w = std::max(2, slotCount > 1 ? std::abs(x(last) - x(first)) / (slotCount - 1) : visibleRight - visibleLeft);
+    const int m = std::max(1, std::abs(y(60) - y(0)));
+    const int base = graph.axispos(1);
+
+    // Trips collected per slot above the plot; a cross where there are none.
+    int largest = 0;
+    for (int s = first; s <= last; ++s)
+        largest = std::max(largest, count(s));
+    FitTextFont(canvas, std::to_string(largest), 2 * w - 1, -1);
+    canvas.brush.style = BrushStyle::Clear;
+    const int textHeight = canvas.textHeight("0");
+    const int plotTop = graph.axispos(0);
+    for (int s = first; s <= last; ++s) {
+        if (!visible(s))
+            continue;
+        if (count(s) == 0) {
+            DrawCrossMarker(canvas, x(s), base, w);
+            continue;
+        }
+        const std::string text = std::to_string(count(s));
+        const int raise = (s - first) % 2 == 1 ? textHeight : 0;
+        canvas.textOut(x(s) - canvas.textWidth(text) / 2, plotTop - textHeight - raise, text);
+    }
+    canvas.brush.style = BrushStyle::Solid;
+
+    // The current timetable's trip time.
+    SetThickPen(canvas);
+    canvas.pen.colour = clBlue;
+    for (int s = first; s <= last; ++s)
+        if (const std::optional<double> ttt = CellToDouble(table.cell(slots.Column(s), PART_ROW_CURRENT_TTT));
+            ttt && visible(s)) {
+            canvas.moveTo(x(s) - w / 2, y(*ttt));
+            canvas.lineTo(x(s) + w / 2, y(*ttt));
+        }
+
+    // 50 % values as bars.
+    SetThinPen(canvas);
+    canvas.pen.colour = clBlack;
+    canvas.brush.colour = MEDIAN_BAR;
+    for (int s = first; s <= last; ++s)
+        if (count(s) > 0 && visible(s))
+            DrawBar(canvas, x(s), y(partition.MedianTime[static_cast<std::size_t>(s)]), 2 * w, base, true);
+    canvas.brush.colour = clWhite;
+
+    if (view.tab == PART_TAB_TOLERANCE) {
+        // Every candidate run where it starts, then the attainability times.
+        for (int s = first; s <= last; ++s)
+            for (int k = 0; k <= partition.K; ++k) {
+                const std::int32_t run = partition.Run(s, k);
+                if (run < 0)
+                    continue;
+                const std::int32_t v = partition.Candidate(s, k);
+                const bool starts = s == first || v < partition.ToleranceLow[static_cast<std::size_t>(s - 1)] ||
+                                    v > partition.ToleranceHigh[static_cast<std::size_t>(s - 1)];
+                if (starts)
+                    DrawPeriodBracket(canvas, x(s), y(v), x(s + run), w, m, visibleLeft, visibleRight, clBlue);
+            }
+        for (int s = first; s <= last; ++s)
+            if (partition.AttainabilityTime[static_cast<std::size_t>(s)] > 0 && visible(s))
+                DrawStarMarker(canvas, x(s), y(partition.AttainabilityTime[static_cast<std::size_t>(s)]), w);
+    }
+
+    // The largest time of every slot.
+    for (int s = first; s <= last; ++s)
+        if (count(s) > 0 && visible(s))
+            DrawArrowUp(canvas, x(s), y(sums.SlotMaximum[static_cast<std::size_t>(s)]), w);
+
+    if (view.tab == PART_TAB_ATTAINABILITY) {
+        // The minimum and maximum attainability times, broken where a slot has none.
+        auto polyline = [&](const std::vector<std::int32_t> &times, Colour colour) {
+            SetThinPen(canvas);
+            canvas.pen.colour = colour;
+            bool drawing = false;
+            for (int s = first; s <= last; ++s) {
+                const std::int32_t t = times[static_cast<std::size_t>(s)];
+                if (t < 0 || !visible(s)) {
+                    drawing = false;
+                    continue;
+                }
+                if (drawing)
+                    canvas.lineTo(x(s), y(t));
+                else
+                    canvas.moveTo(x(s), y(t));
+                drawing = true;
+            }
+        };
+        polyline(partition.MinAttainabilityTime, clGreen);
+        polyline(partition.MaxAttainabilityTime, clRed);
+        // Each period from a slot with enough values to the slot before the
+        // next such slot with another TTT.
+        const std::vector<std::int32_t> &ttt = partition.AttainabilityPeriodTTT;
+        for (int s = first; s <= last;) {
+            if (count(s) < 2) {
+                ++s;
+                continue;
+            }
+            int end = s;
+            for (int t = s + 1; t <= last; ++t) {
+                if (count(t) >= 2 && ttt[static_cast<std::size_t>(t)] != ttt[static_cast<std::size_t>(s)])
+                    break;
+                end = t;
+            }
+            DrawPeriodBracket(canvas, x(s), y(ttt[static_cast<std::size_t>(s)]), x(end), w, m, visibleLeft,
+                              visibleRight, clBlue);
+            s = end + 1;
+        }
+    }
+    SetThinPen(canvas);
+}
