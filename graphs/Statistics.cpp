@@ -40,6 +40,15 @@ std::optional<double> CellToDouble(std::string_view text)
     return value;
 }
 
+std::string DoubleToCell(double value, int decimals)
+{
+    char text[400]; // the longest double in fixed notation, with its decimals
+    auto [ptr, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc())
+        return "";
+    return std::string(text, ptr);
+}
+
 int ColumnToDoubles(const TextTable &table, int column, std::vector<double> &values, bool sort)
 {
     values.clear();

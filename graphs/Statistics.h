@@ -8,6 +8,7 @@
 #include "graphs/TextTable.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,10 @@ int CompareDoubles(const double *a, const double *b);
 // blanks around it allowed, nothing else. "12.5", " -3", "+4", "1e3" are
 // numbers; "", "12abc", "1:15", "inf", "nan", "0x1A", "1,5" are not.
 std::optional<double> CellToDouble(std::string_view text);
+
+// A number for a table cell with a fixed number of decimals, in the C
+// locale, rounded as "%.1f" rounds for 1 (the nearest, ties to even).
+std::string DoubleToCell(double value, int decimals);
 
 // Reads the numbers of a column's data rows (fixed rows excluded) into
 // values, skipping cells that are not numbers; sorted ascending with sort.

@@ -78,6 +78,23 @@ TEST(CellToDouble, AcceptsOnlyOneFiniteDecimalNumber)
     }
 }
 
+TEST(DoubleToCell, FixedDecimalsThatReadBack)
+{
+    const struct {
+        double value;
+        int decimals;
+        const char *expected;
+    } cases[] = {
+        {33.6, 1, "33.6"}, {0.04, 1, "0.0"}, {-2.25, 1, "-2.2"}, {999.96, 1, "1000.0"},
+        {1e6, 1, "1000000.0"}, {12.345, 0, "12"}, {7, 2, "7.00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(DoubleToCell(c.value, c.decimals), c.expected);
+        EXPECT_TRUE(CellToDouble(DoubleToCell(c.value, c.decimals)).has_value());
+    }
+}
+
 TEST(ColumnToDoubles, ReadsNumbersOfDataRowsOnly)
 {
     const std::vector<std::string> cells = {"30", " 10 ", "abc", "", "20.5", "n.a.", "+5", "inf", "-2"};
