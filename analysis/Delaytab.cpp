@@ -1,0 +1,299 @@
+#include "analysis/Delaytab.h"
+
+#include "app/MainShell.h"
+#include "app/ShowError.h"
+#include "app/TimeText.h"
+#include "graphs/GraphDrawing.h"
+#include "graphs/Statistics.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace {
+
+constexpr scalekind STOP_SCALE = (SCALE_STOP << 8) | SCALE_STOP;
+constexpr Colour DELAY_COLOUR = clPurple;
+constexpr Colour DWELL_COLOUR = RgbColour(0xD0, 0xD0, 0); // olive yellow
+
+// A duration as the trip database gives it: negative means missing.
+std::optional<int> Known(int seconds)
+{
+    if (seconds < 0)
+        return std::nullopt;
+    return seconds;
+}
+
+// MLA - MAA at the stop; nothing when either time is missing.
+std::optional<int> DwellTime(Qdb_handle day, int trip, int stop)
+{
+    const std::optional<int> arrival = Known(qdb_stop_maa(day, trip, stop));
+    const std::optional<int> departure = Known(qdb_stop_mla(day, trip, stop));
+    if (!arrival || !departure)
+        return std::nullopt;
+    return *departure - *arrival;
+}
+
+void Add(DelayStatistics &statistics, std::optional<int> value)
+{
+    if (value)
+        statistics.values.Add(*value);
+}
+
+} // namespace
+
+std::string DelayGraphTabCaption(float attainability)
+{
+    return "Graph with mean, " + std::to_string(AttainabilityPercent(attainability)) + "% and max";
+}
+
+DelayAnalysis::DelayAnalysis(ReferenceDayOpener opener)
+    : run_(std::move(opener)), table_(DELAY_FIXED_COLS + 1, DELAY_FIXED_ROWS + 1, DELAY_FIXED_COLS, DELAY_FIXED_ROWS)
+{
+}
+
+const DelayStatistics &DelayAnalysis::DelayAt(int stop) const
+{
+    QUELBAR_ASSERT(stop >= 0 && stop < MAX_COLLECT_STOPS, "DelayAnalysis::DelayAt");
+    return delays_[std::clamp(stop, 0, MAX_COLLECT_STOPS - 1)];
+}
+
+const DelayStatistics &DelayAnalysis::DwellAt(int stop) const
+{
+    QUELBAR_ASSERT(stop >= 0 && stop < MAX_COLLECT_STOPS, "DelayAnalysis::DwellAt");
+    return dwells_[std::clamp(stop, 0, MAX_COLLECT_STOPS - 1)];
+}
+
+int DelayAnalysis::DwellColumn(int stop) const
+{
+    if (!showDwell_ || stop < firstStop_ || stop > lastStop_)
+        return -1;
+    return (stop - firstStop_) * columnsPerStop_ + DELAY_FIXED_COLS;
+}
+
+int DelayAnalysis::DelayColumn(int stop) const
+{
+    if (!showDelays_ || stop <= firstStop_ || stop > lastStop_)
+        return -1;
+    return (stop - firstStop_) * columnsPerStop_ + DELAY_FIXED_COLS - 1;
+}
+
+bool DelayAnalysis::IsTimeCell(int column, int row, bool showTimesAsMMSS) const
+{
+    return showTimesAsMMSS && column >= DELAY_FIXED_COLS && row >= 2;
+}
+
+DelayCellTarget DelayAnalysis::CellTarget(int column) const
+{
+    DelayCellTarget target;
+    const int n = columnsPerStop_;
+    const bool dwellOnly = showDwell_ && !showDelays_;
+    target.stop = (column - DELAY_FIXED_COLS + 1) / n + firstStop_ - (dwellOnly ? 1 : 0);
+    if (column % n == 0)
+        target.tripGridColumn = dwellOnly ? 5 : 8;
+    else
+        target.tripGridColumn = 5;
+    return target;
+}
+
+int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
+{
+    table_ = TextTable(DELAY_FIXED_COLS + 1, DELAY_FIXED_ROWS + 1, DELAY_FIXED_COLS, DELAY_FIXED_ROWS);
+    tripsUsed_ = 0;
+    run_.BeginRun();
+    CollectRun how;
+    how.collectflags = COLLECT_REFUSE_TIMES;
+    const int used = CollectTrips(
+        input,
+        [this](int collected, Qdb_handle day, int trip, int from, int until) {
+            return CollectDelay(collected, day, trip, from, until);
+        },
+        summary_, how, progress);
+    tripsUsed_ = used;
+    if (used > 0) {
+        // The percentage values are always calculated, and the header says so.
+        summary_.da_PercentageCounting = 0;
+        table_.setRowCount(DELAY_FIXED_ROWS + used);
+        ComputeStatistics();
+    }
+    WriteLabels();
+    infoLabel_ = TripsCollectedLabel(used);
+    return used;
+}
+
+void DelayAnalysis::SetUpTable(Qdb_handle day)
+{
+    showDelays_ = quantities_ != DelayQuantities::DwellTimes;
+    showDwell_ = quantities_ != DelayQuantities::DelaysBetweenStops;
+    columnsPerStop_ = quantities_ == DelayQuantities::Both ? 2 : 1;
+    int columns = (lastStop_ - firstStop_) * columnsPerStop_ + DELAY_FIXED_COLS + 1;
+    if (!showDwell_)
+        --columns;
+    table_.setColCount(std::max(columns, DELAY_FIXED_COLS + 1));
+    for (int stop = firstStop_; stop <= lastStop_; ++stop) {
+        const char *name = qdb_module_short_name(day, stop);
+        if (const int column = DwellColumn(stop); column >= 0) {
+            table_.setCell(column, 0, name ? name : "");
+            table_.setCell(column, 1, "TSSA");
+        }
+        if (const int column = DelayColumn(stop); column >= 0) {
+            table_.setCell(column, 0, name ? name : "");
+            table_.setCell(column, 1, "TDMA");
+        }
+    }
+    for (DelayStatistics &s : delays_)
+        s = DelayStatistics{};
+    for (DelayStatistics &s : dwells_)
+        s = DelayStatistics{};
+}
+
+int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int from, int until)
+{
+    if (run_.SetUp(collected, day)) {
+        firstStop_ = from;
+        lastStop_ = until;
+        // The collector keeps the stop range below MAX_COLLECT_STOPS.
+        if (from < 0 || until < from || until >= MAX_COLLECT_STOPS)
+            return COLLECT_SKIP;
+        SetUpTable(day);
+    }
+
+    const int row = collected + DELAY_FIXED_ROWS;
+    if (table_.rowCount() <= row)
+        table_.setRowCount(row + 100);
+    table_.setCell(0, row, IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)) + " " +
+                               IntToTime(TIME_AS_HHMM, TripFirstDeparture(day, trip)));
+
+    for (int stop = from; stop <= until; ++stop) {
+        if (stop > from) {
+            const std::optional<int> delay = Known(qdb_stop_tdma(day, trip, stop));
+            Add(delays_[stop], delay);
+            if (const int column = DelayColumn(stop); column >= 0)
+                table_.setCell(column, row, delay ? std::to_string(*delay) : "");
+        }
+        const std::optional<int> dwell = DwellTime(day, trip, stop);
+        Add(dwells_[stop], dwell);
+        if (const int column = DwellColumn(stop); column >= 0)
+            table_.setCell(column, row, dwell ? std::to_string(*dwell) : "");
+    }
+    return COLLECT_COUNT_DAY;
+}
+
+void DelayAnalysis::ComputeStatistics()
+{
+    const double z = PercentileZ(summary_.da_Percentage);
+    const auto compute = [&](DelayStatistics &s, int column) {
+        if (s.values.count > 0) {
+            s.mean = s.values.Mean();
+            s.percentage = s.mean + z * s.values.StandardDeviation();
+        }
+        if (column < 0)
+            return;
+        table_.setCell(column, 2, s.values.count > 0 ? std::to_string(TruncHalfUp(s.mean)) : "");
+        table_.setCell(column, 3, s.values.count > 0 ? std::to_string(TruncHalfUp(s.percentage)) : "");
+    };
+    for (int stop = firstStop_; stop <= lastStop_; ++stop) {
+        if (stop > firstStop_)
+            compute(delays_[stop], DelayColumn(stop));
+        compute(dwells_[stop], DwellColumn(stop));
+    }
+}
+
+void DelayAnalysis::WriteLabels()
+{
+    table_.setCell(0, 0, "Date and MLT[" + table_.cell(1, 0) + "]");
+    table_.setCell(0, 2, "50% value");
+    table_.setCell(0, 3, std::to_string(AttainabilityPercent(summary_.da_Percentage)) + "% value");
+}
+
+std::string DelayAnalysis::Title(int tab) const
+{
+    const std::string percent = std::to_string(AttainabilityPercent(summary_.da_Percentage));
+    if (tab == 0)
+        return "Delays (mean, " + percent + "%, max)";
+    return "Individual delays, mean, " + percent + "%";
+}
+
+void DelayAnalysis::DrawImage(Canvas &canvas, const DelayGraphView &view, bool onScreen, int left, int rightMargin,
+                              int width, int top, int bottomMargin, int height)
+{
+    Qdb_handle reference = run_.ReferenceDay();
+    if (Collecting || reference == nullptr)
+        return;
+
+    int highest = 1;
+    for (int column = DELAY_FIXED_COLS; column < table_.colCount(); ++column)
+        for (int row = DELAY_FIXED_ROWS; row < table_.rowCount(); ++row)
+            if (const std::optional<double> value = CellToDouble(table_.cell(column, row)))
+                highest = std::max(highest, static_cast<int>(*value));
+    int nameId = SCALE_DELAYS;
+    if (!showDwell_)
+        nameId = SCALE_DELAYS_BETWEEN;
+    else if (!showDelays_)
+        nameId = SCALE_DWELL_TIME;
+    const scalekind valueScale = static_cast<scalekind>(nameId << 8) | SCALE_DELAYS | SCALE_GRID_LINES;
+    const float maximum = static_cast<float>(RoundUp(SCALE_DELAYS, static_cast<float>(highest)));
+
+    const scalekind stopScale = STOP_SCALE | (view.proportionalSpacing ? SPACING_BY_DISTANCE : 0);
+    scaleinfo graph(canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", stopScale,
+                    static_cast<float>(firstStop_), static_cast<float>(lastStop_), "", left, width - rightMargin, 0,
+                    view.horizontal, valueScale, 0, maximum, "", 0, 0, 0, "", height - bottomMargin, top, 0,
+                    view.vertical, Title(view.tab), &summary_);
+    if (summary_.da_TripsUsed < 1)
+        return;
+
+    const scaleinfo::scale &stops = graph.scales[1];
+    const auto x = [&graph](int stop) { return graph.topix(1, static_cast<float>(stop)); };
+    const auto y = [&graph](double seconds) { return graph.topix(2, static_cast<float>(seconds)); };
+    int w = 0;
+    if (lastStop_ > firstStop_) {
+        w = ((x(lastStop_) - x(firstStop_)) / (lastStop_ - firstStop_)) / columnsPerStop_;
+    } else {
+        // A single stop: its markers are one stop's unit wide.
+        const float span = std::max(1.0f, stops.hi - stops.lo);
+        w = static_cast<int>((stops.pixend - stops.pixstart) / span) / columnsPerStop_;
+    }
+    w = std::max(w, 1);
+    const int axisLeft = std::min(stops.pixstart, stops.pixend);
+    const int axisRight = std::max(stops.pixstart, stops.pixend);
+
+    const auto figures = [&](int px, const DelayStatistics &s, int column, int tickSize, Colour colour) {
+        if (view.tab == 0 && !view.boxAndWhiskers) {
+            canvas.brush = CanvasBrush{colour, BrushStyle::Solid};
+            DrawArrowUp(canvas, px, y(s.values.maximum), w);
+        }
+        if (view.tab != 0 && column >= 0) {
+            canvas.pen = CanvasPen{};
+            canvas.pen.colour = clGreen;
+            for (int row = DELAY_FIXED_ROWS; row < table_.rowCount(); ++row)
+                if (const std::optional<double> value = CellToDouble(table_.cell(column, row)))
+                    DrawTickMarker(canvas, px, y(*value), tickSize);
+        }
+        canvas.brush = CanvasBrush{colour, BrushStyle::Solid};
+        if (view.boxAndWhiskers) {
+            DrawWhiskerBox(canvas, px, w, y(0), y(s.values.maximum), y(s.mean), y(0), y(s.percentage));
+        } else {
+            DrawBar(canvas, px, y(s.mean), w, y(0), false);
+            DrawStarMarker(canvas, px, y(s.percentage), w);
+        }
+    };
+
+    if (showDelays_) {
+        for (int stop = firstStop_ + 1; stop <= lastStop_; ++stop) {
+            const int px = (x(stop) + x(stop - 1) + 1) / 2;
+            const DelayStatistics &s = delays_[stop];
+            if (px < axisLeft || px > axisRight || s.values.count == 0)
+                continue;
+            figures(px, s, DelayColumn(stop), w, DELAY_COLOUR);
+        }
+    }
+    if (showDwell_) {
+        for (int stop = firstStop_; stop <= lastStop_; ++stop) {
+            const int px = x(stop);
+            const DelayStatistics &s = dwells_[stop];
+            if (px < axisLeft || px > axisRight || s.values.count == 0)
+                continue;
+            figures(px, s, DwellColumn(stop), 2 * w / 3, DWELL_COLOUR);
+        }
+    }
+}

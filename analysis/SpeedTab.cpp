@@ -1,0 +1,270 @@
+#include "analysis/SpeedTab.h"
+
+#include "app/Settings.h"
+#include "app/ShowError.h"
+#include "graphs/GraphDrawing.h"
+#include "graphs/Statistics.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr scalekind SPEED_SCALE = (SCALE_SPEED << 8) | SCALE_SPEED;
+constexpr scalekind STOP_SCALE = (SCALE_STOP << 8) | SCALE_STOP;
+
+// Speeds of one table cell per trip are shown with one decimal.
+std::string SpeedCell(double speed)
+{
+    return DoubleToCell(speed, 1);
+}
+
+std::string MetresCell(int metres)
+{
+    return std::to_string(metres) + "m";
+}
+
+} // namespace
+
+SpeedAnalysis::SpeedAnalysis(ReferenceDayOpener opener)
+    : run_(std::move(opener)), table_(SPEED_FIXED_COLS + 1, SPEED_FIXED_ROWS + 1, SPEED_FIXED_COLS, SPEED_FIXED_ROWS)
+{
+}
+
+void SpeedAnalysis::SetSpeedType(int type, std::string name)
+{
+    const StretchTimeFunction function = StretchTimeOf(type);
+    QUELBAR_ASSERT(function != nullptr, "SpeedAnalysis::SetSpeedType");
+    if (!function)
+        return;
+    speedType_ = type;
+    speedName_ = std::move(name);
+    stretchTime_ = function;
+}
+
+const SpeedStatistics &SpeedAnalysis::StatisticsAt(int index) const
+{
+    QUELBAR_ASSERT(index >= 0 && index < static_cast<int>(statistics_.size()), "SpeedAnalysis::StatisticsAt");
+    return statistics_[std::clamp(index, 0, static_cast<int>(statistics_.size()) - 1)];
+}
+
+int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTolerance tolerance,
+                           CollectProgress *progress)
+{
+    table_ = TextTable(SPEED_FIXED_COLS + 1, SPEED_FIXED_ROWS + 1, SPEED_FIXED_COLS, SPEED_FIXED_ROWS);
+    distanceUnit_ = distanceUnit;
+    tripsUsed_ = 0;
+    run_.BeginRun(tolerance);
+    CollectRun how;
+    how.collectflags = COLLECT_REFUSE_TIMES;
+    const int used = CollectTrips(
+        input,
+        [this](int collected, Qdb_handle day, int trip, int from, int until) {
+            return CollectSpeeds(collected, day, trip, from, until);
+        },
+        summary_, how, progress);
+    tripsUsed_ = used;
+    if (used > 0) {
+        table_.setRowCount(SPEED_FIXED_ROWS + used);
+        ComputeStatistics();
+    }
+    table_.setCell(0, 1, "Date and MLT[" + (table_.colCount() > 1 ? table_.cell(1, 0) : std::string()) + "]");
+    table_.setCell(0, 2, "15% value");
+    table_.setCell(0, 3, "50% value");
+    table_.setCell(0, 4, "85% value");
+    infoLabel_ = TripsCollectedLabel(used);
+    return used;
+}
+
+void SpeedAnalysis::SetUpTable(Qdb_handle day)
+{
+    table_.setColCount(highestObject_ - lowestObject_ + SPEED_FIXED_COLS + 2);
+    const int last = table_.colCount() - 1;
+    const int endDistance = qdb_object_distance(day, highestObject_, kinds_);
+    for (int object = lowestObject_; object <= highestObject_; ++object) {
+        const char *name = qdb_object_short_name(day, object, kinds_);
+        table_.setCell(ColumnOf(object), 0, name ? name : "");
+        table_.setCell(ColumnOf(object), 1, MetresCell(endDistance - qdb_object_distance(day, object, kinds_)));
+    }
+    table_.setCell(last, 0, "Total");
+    table_.setCell(last, 1, MetresCell(endDistance - qdb_object_distance(day, lowestObject_, kinds_)));
+    table_.setCell(0, 0, "");
+    table_.setCell(0, 1, "Date and MLT[" + table_.cell(1, 0) + "]");
+    for (SpeedStatistics &s : statistics_)
+        s = SpeedStatistics{};
+}
+
+int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, int fromStop, int untilStop)
+{
+    if (run_.SetUp(collectedSoFar, day)) {
+        lowestObject_ = qdb_object_number(day, fromStop, QDB_MODULE, kinds_);
+        highestObject_ = qdb_object_number(day, untilStop, QDB_MODULE, kinds_);
+        // The collector keeps the stop range inside the day and below
+        // MAX_COLLECT_STOPS; a day that still does not fit gives nothing.
+        if (lowestObject_ < 0 || highestObject_ < lowestObject_ || highestObject_ + 1 >= MAX_COLLECT_STOPS + 1)
+            return COLLECT_SKIP;
+        SetUpTable(day);
+    }
+
+    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
+        check != TripCheck::Pass)
+        return CollectResult(check);
+    if (TripCheck check = run_.CheckRoute(day, trip, lowestObject_, highestObject_ - lowestObject_ + 1, kinds_,
+                                          OPENING_SEGMENT_VARIES);
+        check != TripCheck::Pass)
+        return CollectResult(check);
+
+    const int row = collectedSoFar + SPEED_FIXED_ROWS;
+    if (table_.rowCount() <= row)
+        table_.setRowCount(row + 100);
+    table_.setCell(0, row, TripRowLabel(qdb_date(day), TripFirstDeparture(day, trip)));
+
+    for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
+        const bool whole = index == highestObject_ + 1;
+        const int from = whole ? lowestObject_ : index - 1;
+        const int to = whole ? highestObject_ : index;
+        const std::optional<double> speed =
+            StretchSpeed(StretchLength(day, from, to, kinds_),
+                         stretchTime_(day, trip, from, to, highestObject_, kinds_), distanceUnit_);
+        if (!speed) {
+            table_.setCell(ColumnOf(index), row, "");
+            continue;
+        }
+        statistics_[index].speeds.Add(*speed);
+        table_.setCell(ColumnOf(index), row, SpeedCell(*speed));
+    }
+    return COLLECT_COUNT_DAY;
+}
+
+void SpeedAnalysis::ComputeStatistics()
+{
+    const bool counted = PercentileSourceOf(summary_) == PercentileSource::Counted;
+    for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
+        SpeedStatistics &s = statistics_[index];
+        const int column = ColumnOf(index);
+        if (s.speeds.count == 0) {
+            for (int row = 2; row <= 4; ++row)
+                table_.setCell(column, row, "");
+            continue;
+        }
+        if (counted) {
+            const SortedColumn values(table_, column);
+            s.p15 = Percentile(values.values().data(), values.count(), 0.15);
+            s.p50 = Percentile(values.values().data(), values.count(), 0.5);
+            s.p85 = Percentile(values.values().data(), values.count(), 0.85);
+        } else {
+            const double spread = s.speeds.count > 1 ? SPEED_SPREAD_Z * s.speeds.StandardDeviation() : 0;
+            s.p50 = s.speeds.Mean();
+            s.p15 = s.p50 - spread;
+            s.p85 = s.p50 + spread;
+        }
+        table_.setCell(column, 2, SpeedCell(s.p15));
+        table_.setCell(column, 3, SpeedCell(s.p50));
+        table_.setCell(column, 4, SpeedCell(s.p85));
+    }
+}
+
+std::string SpeedAnalysis::Title(int tab) const
+{
+    std::string name = speedName_;
+    if (!name.empty())
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    if (tab == 0)
+        return name + " (min, 15%, mean, 85% and max)";
+    return "Mean, 15%, 85% and individual " + name + "s";
+}
+
+void SpeedAnalysis::DrawImage(Canvas &canvas, const SpeedGraphView &view, bool onScreen, int left, int rightMargin,
+                              int width, int top, int bottomMargin, int height)
+{
+    Qdb_handle reference = run_.ReferenceDay();
+    if (Collecting || reference == nullptr || highestObject_ - lowestObject_ < 1)
+        return;
+
+    // The speed range over every trip's cell, cut at 200.
+    double lowest = 100000;
+    double highest = 1;
+    for (int column = SPEED_FIXED_COLS; column < table_.colCount(); ++column)
+        for (int row = SPEED_FIXED_ROWS; row < table_.rowCount(); ++row)
+            if (const std::optional<double> speed = CellToDouble(table_.cell(column, row))) {
+                lowest = std::min(lowest, *speed);
+                highest = std::max(highest, *speed);
+            }
+    if (lowest > highest) // no speed at all: an empty graph from 0
+        lowest = 0;
+    if (lowest < 0)
+        lowest = 0;
+    if (highest == lowest)
+        highest = lowest + 1;
+    if (highest > 200)
+        highest = 200;
+    if (lowest >= highest)
+        lowest = 0;
+    const float low = static_cast<float>(RoundDown(SPEED_SCALE, static_cast<float>(lowest)));
+    const float high = static_cast<float>(RoundUp(SPEED_SCALE, static_cast<float>(highest)));
+
+    canvas.font = CanvasFont{};
+    canvas.font.size = GraphFontSize;
+    const int totalSpace = canvas.textWidth(" Total ");
+    const scalekind stopScale = STOP_SCALE | (view.proportionalSpacing ? SPACING_BY_DISTANCE : 0);
+    scaleinfo graph(canvas, reference, CanvasSize{width, height}, onScreen, stopScale,
+                    static_cast<float>(lowestObject_), static_cast<float>(highestObject_), "Total", 0, 0, 0, "",
+                    left, width - rightMargin, totalSpace, view.horizontal, SPEED_SCALE | SCALE_GRID_LINES, low, high,
+                    "", 0, 0, 0, "", height - bottomMargin, top, 0, view.vertical, Title(view.tab), &summary_);
+    if (summary_.da_TripsUsed < 1)
+        return;
+
+    const scaleinfo::scale &stops = graph.scales[0];
+    const float span = stops.hi - stops.lo;
+    const int size = std::max(1, span > 0 ? static_cast<int>((stops.pixend - stops.pixstart) / span) : 1);
+    const int axisLeft = std::min(stops.pixstart, stops.pixend);
+    const int axisRight = std::max(stops.pixstart, stops.pixend);
+    const int strokeWidth = canvas.pixelsPerInch() > 150 ? 3 : 1;
+
+    for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
+        const bool whole = index == highestObject_ + 1;
+        int x = stops.nonepos;
+        if (!whole) {
+            x = (graph.topix(0, static_cast<float>(index - 1)) + graph.topix(0, static_cast<float>(index)) + 1) / 2;
+            if (x < axisLeft || x > axisRight)
+                continue;
+        }
+        const SpeedStatistics &s = statistics_[index];
+        const int column = ColumnOf(index);
+        const auto y = [&graph](double speed) { return graph.topix(2, static_cast<float>(speed)); };
+
+        if (view.tab == 1) {
+            canvas.pen = CanvasPen{};
+            canvas.pen.colour = clGreen;
+            for (int row = SPEED_FIXED_ROWS; row < table_.rowCount(); ++row)
+                if (const std::optional<double> speed = CellToDouble(table_.cell(column, row)))
+                    DrawTickMarker(canvas, x, y(*speed), size);
+        }
+        if (s.speeds.count == 0)
+            continue;
+
+        if (view.boxAndWhiskers) {
+            DrawWhiskerBox(canvas, x, size, y(s.speeds.maximum), y(s.speeds.minimum), y(s.p50), y(s.p85), y(s.p15));
+            continue;
+        }
+        canvas.brush = CanvasBrush{clNavy, BrushStyle::Solid};
+        if (view.tab == 0) {
+            canvas.pen = CanvasPen{};
+            DrawArrowUp(canvas, x, y(s.speeds.maximum), size);
+            DrawArrowDown(canvas, x, y(s.speeds.minimum), size);
+        }
+        canvas.brush = CanvasBrush{clNavy, BrushStyle::Solid};
+        canvas.pen = CanvasPen{};
+        if (s.speeds.count >= 2) {
+            DrawBar(canvas, x, y(s.p85), size, y(s.p15), true);
+            canvas.pen.colour = clWhite;
+        } else {
+            canvas.pen.colour = clNavy;
+        }
+        canvas.pen.width = strokeWidth;
+        canvas.moveTo(x - size / 4, y(s.p50));
+        canvas.lineTo(x + size / 4, y(s.p50));
+    }
+}

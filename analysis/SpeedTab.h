@@ -1,0 +1,121 @@
+// The speed analysis: how fast the vehicles travel over each stretch between
+// consecutive stops of the selected section and over the whole section, per
+// collected trip, with the 15 %, 50 % and 85 % values and the extremes, under
+// one of the five speed definitions (analysis/StretchTime.h). Its table has
+// a column per stop (the stretch that ends there) and a "Total" column; its
+// graph shows the spread of the speeds per stretch.
+//
+// The window (TFormSpeed) owns one SpeedAnalysis, sets the speed type from
+// its View menu, runs Collect on every showing and draws through DrawImage.
+//
+// Speeds are distance units per hour. A trip without a speed on a stretch (a
+// missing time, a stretch of no duration) has an empty cell there and does
+// not count in that stretch's statistics.
+#pragma once
+
+#include "analysis/StatisticsRun.h"
+#include "analysis/StretchTime.h"
+#include "graphs/Canvas.h"
+#include "graphs/Collector.h"
+#include "graphs/Scaleinfo.h"
+#include "graphs/TextTable.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+// The table's fixed column (trip labels) and rows (stop names, distances and
+// the 15 %, 50 % and 85 % rows).
+constexpr int SPEED_FIXED_COLS = 1;
+constexpr int SPEED_FIXED_ROWS = 5;
+
+// The z of the 15 % and 85 % rows when they are calculated: a fixed 1.04
+// standard deviations either side of the mean.
+constexpr double SPEED_SPREAD_Z = 1.04;
+
+// The statistics of one index: the object that ends a stretch, or the
+// section's last object + 1 for the whole section.
+struct SpeedStatistics {
+    ColumnSums speeds;   // of the trips that have a speed there
+    double p15 = 0;      // the rows 15 %, 50 % and 85 %; valid when speeds.count > 0
+    double p50 = 0;
+    double p85 = 0;
+};
+
+// What the drawing depends on beyond the collected data.
+struct SpeedGraphView {
+    int tab = 0;                      // 0: extremes; 1: every trip's speed
+    bool proportionalSpacing = false; // stops placed at their distance
+    bool boxAndWhiskers = false;      // UseBoxAndWhiskers
+    ZoomState *horizontal = nullptr;  // the window's zoom records; null: no zoom
+    ZoomState *vertical = nullptr;
+};
+
+class SpeedAnalysis {
+public:
+    // opener: how a run opens its reference day (StatisticsRun); by default
+    // the current line route's base file.
+    explicit SpeedAnalysis(ReferenceDayOpener opener = {});
+
+    // The speed type (SPEED_*) of the next collection, and its name as the
+    // graph titles show it ("Operational speed"). Any other type is a
+    // program error.
+    void SetSpeedType(int type, std::string name);
+    int SpeedType() const { return speedType_; }
+    const std::string &SpeedName() const { return speedName_; }
+
+    // A showing's work: clears the table, collects over input (refusing
+    // trips flagged not to use their times), then fills the statistics and
+    // their rows. distanceUnit: metres per distance unit (DistanceUnit).
+    // Returns the number of trips used.
+    int Collect(const CollectInput &input, int distanceUnit, RouteTolerance tolerance,
+                CollectProgress *progress = nullptr);
+
+    // The per-trip callback (CollectSpeeds): at a run's set-up call opens the
+    // reference day and lays out the table; asks about an impossible
+    // deviation at untilStop and a varying route; writes the trip's row and
+    // adds its speeds. 1 used, 0 skipped, -1 abort.
+    int CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, int fromStop, int untilStop);
+
+    // The graph inside the margins (left .. width - rightMargin, top ..
+    // height - bottomMargin) of a canvas of width x height pixels. Draws
+    // nothing without a reference day or with a section of fewer than two
+    // objects; only the header and axes without trips.
+    void DrawImage(Canvas &canvas, const SpeedGraphView &view, bool onScreen, int left, int rightMargin, int width,
+                   int top, int bottomMargin, int height);
+
+    TextTable &Table() { return table_; }
+    const TextTable &Table() const { return table_; }
+    const DaysUsed &Summary() const { return summary_; }
+    DaysUsed &Summary() { return summary_; }
+    // The statistics of index k (LowestObject() + 1 .. HighestObject() + 1).
+    const SpeedStatistics &StatisticsAt(int index) const;
+    int LowestObject() const { return lowestObject_; }
+    int HighestObject() const { return highestObject_; }
+    int Kinds() const { return kinds_; }
+    // The table column of index k.
+    int ColumnOf(int index) const { return index - lowestObject_ + SPEED_FIXED_COLS; }
+    Qdb_handle ReferenceDay() const { return run_.ReferenceDay(); }
+    // "Data about %d trip%s collected." of the last collection.
+    const std::string &InfoLabel() const { return infoLabel_; }
+    // The graph's title for a tab.
+    std::string Title(int tab) const;
+
+private:
+    void SetUpTable(Qdb_handle day);
+    void ComputeStatistics();
+
+    StatisticsRun run_;
+    TextTable table_;
+    DaysUsed summary_;
+    std::string infoLabel_;
+    int speedType_ = SPEED_OPERATIONAL;
+    std::string speedName_ = "Operational speed";
+    StretchTimeFunction stretchTime_ = OperationalSpeedTime;
+    int distanceUnit_ = 1000;
+    int kinds_ = QDB_MODULE; // the window works on stops only
+    int lowestObject_ = 0;
+    int highestObject_ = 0;
+    int tripsUsed_ = 0;
+    std::array<SpeedStatistics, MAX_COLLECT_STOPS + 1> statistics_{};
+};
