@@ -1,6 +1,7 @@
 #include "analysis/Delaytab.h"
 
 #include "app/MainShell.h"
+#include "app/RouteDay.h"
 #include "app/ShowError.h"
 #include "app/TimeText.h"
 #include "graphs/GraphDrawing.h"
@@ -47,8 +48,8 @@ std::string DelayGraphTabCaption(float attainability)
     return "Graph with mean, " + std::to_string(AttainabilityPercent(attainability)) + "% and max";
 }
 
-DelayAnalysis::DelayAnalysis(ReferenceDayOpener opener)
-    : run_(std::move(opener)), table_(DELAY_FIXED_COLS + 1, DELAY_FIXED_ROWS + 1, DELAY_FIXED_COLS, DELAY_FIXED_ROWS)
+DelayAnalysis::DelayAnalysis()
+    : run_([this](Qdb_handle, int date) { return OpenRouteDay(route_, date); }), table_(DELAY_FIXED_COLS + 1, DELAY_FIXED_ROWS + 1, DELAY_FIXED_COLS, DELAY_FIXED_ROWS)
 {
 }
 
@@ -100,6 +101,7 @@ int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
 {
     table_ = TextTable(DELAY_FIXED_COLS + 1, DELAY_FIXED_ROWS + 1, DELAY_FIXED_COLS, DELAY_FIXED_ROWS);
     tripsUsed_ = 0;
+    route_ = input.route;
     run_.BeginRun();
     CollectRun how;
     how.collectflags = COLLECT_REFUSE_TIMES;

@@ -58,9 +58,9 @@ struct DelayCellTarget {
 
 class DelayAnalysis {
 public:
-    // opener: how a run opens its reference day (StatisticsRun); by default
-    // the current line route's base file.
-    explicit DelayAnalysis(ReferenceDayOpener opener = {});
+    // A run's reference day is the base file of its first day, opened from
+    // the collection input's route.
+    DelayAnalysis();
 
     // The quantities of the next collection.
     void SetQuantities(DelayQuantities quantities) { quantities_ = quantities; }
@@ -115,6 +115,7 @@ private:
     void ComputeStatistics();
     void WriteLabels();
 
+    RouteSource route_; // of the collection that runs or ran last
     StatisticsRun run_;
     TextTable table_;
     DaysUsed summary_;

@@ -1,6 +1,7 @@
 #include "analysis/SpeedTab.h"
 
 #include "app/Settings.h"
+#include "app/RouteDay.h"
 #include "app/ShowError.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Statistics.h"
@@ -28,8 +29,8 @@ std::string MetresCell(int metres)
 
 } // namespace
 
-SpeedAnalysis::SpeedAnalysis(ReferenceDayOpener opener)
-    : run_(std::move(opener)), table_(SPEED_FIXED_COLS + 1, SPEED_FIXED_ROWS + 1, SPEED_FIXED_COLS, SPEED_FIXED_ROWS)
+SpeedAnalysis::SpeedAnalysis()
+    : run_([this](Qdb_handle, int date) { return OpenRouteDay(route_, date); }), table_(SPEED_FIXED_COLS + 1, SPEED_FIXED_ROWS + 1, SPEED_FIXED_COLS, SPEED_FIXED_ROWS)
 {
 }
 
@@ -56,6 +57,7 @@ int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTol
     table_ = TextTable(SPEED_FIXED_COLS + 1, SPEED_FIXED_ROWS + 1, SPEED_FIXED_COLS, SPEED_FIXED_ROWS);
     distanceUnit_ = distanceUnit;
     tripsUsed_ = 0;
+    route_ = input.route;
     run_.BeginRun(tolerance);
     CollectRun how;
     how.collectflags = COLLECT_REFUSE_TIMES;

@@ -53,9 +53,9 @@ struct SpeedGraphView {
 
 class SpeedAnalysis {
 public:
-    // opener: how a run opens its reference day (StatisticsRun); by default
-    // the current line route's base file.
-    explicit SpeedAnalysis(ReferenceDayOpener opener = {});
+    // A run's reference day is the base file of its first day, opened from
+    // the collection input's route.
+    SpeedAnalysis();
 
     // The speed type (SPEED_*) of the next collection, and its name as the
     // graph titles show it ("Operational speed"). Any other type is a
@@ -105,6 +105,7 @@ private:
     void SetUpTable(Qdb_handle day);
     void ComputeStatistics();
 
+    RouteSource route_; // of the collection that runs or ran last
     StatisticsRun run_;
     TextTable table_;
     DaysUsed summary_;

@@ -125,7 +125,7 @@ TEST_F(DelaytabTest, MissingValuesStayOutOfCellsAndStatistics)
     ASSERT_EQ(delay.values.count, 2);
     EXPECT_DOUBLE_EQ(delay.mean, 7.5);
     EXPECT_EQ(delay.values.maximum, 10);
-    const double z = PercentileZ(0.85);
+    const double z = PercentileZ(0.85f); // the summary keeps the attainability as a float
     EXPECT_NEAR(delay.percentage, 7.5 + z * SDev(2, 15, 125), 1e-9);
     EXPECT_EQ(t.cell(delayE, 2), "8"); // 7.5 rounded half up
     EXPECT_EQ(t.cell(delayE, 3), std::to_string(static_cast<int>(std::trunc(delay.percentage + 0.5))));

@@ -37,7 +37,7 @@ struct Truth {
 };
 
 // The trips that run stops first .. last, depart from their first stop in
-// the window and may be used for times.
+// the window, are recognised and not flagged against use.
 Truth ReadTruth(const std::string &file, const sample::LineRoute &route, int first, int last)
 {
     Truth truth;
@@ -59,8 +59,10 @@ Truth ReadTruth(const std::string &file, const sample::LineRoute &route, int fir
             t.last = static_cast<int>(truth::Int(r, "last_stop"));
             const std::vector<int64_t> flags = truth::Ints(r, "flags");
             const std::vector<int64_t> mlt = truth::Ints(r, "MLT");
+            // Refusing trips by their times' flag refuses those flagged for
+            // their passengers too.
             if (flags.size() != 4 || mlt.empty() || t.first > first || t.last < last || !flags[0] || flags[2] ||
-                mlt[0] < EARLIEST || mlt[0] >= LATEST)
+                flags[3] || mlt[0] < EARLIEST || mlt[0] >= LATEST)
                 continue;
             const auto byModule = [&](const char *key) {
                 std::vector<int> values(static_cast<std::size_t>(t.last + 1), -1);

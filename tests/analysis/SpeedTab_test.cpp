@@ -206,7 +206,7 @@ TEST_F(SpeedTabTest, ImpossibleDeviationIsAskedOnceAndSkipsTheTrips)
     EXPECT_EQ(Collect(analysis, SPEED_OPERATIONAL), 4);
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(messages.boxes()[0].caption, "Error");
-    EXPECT_NE(messages.boxes()[0].text.find("Impossible punctuality deviation at stop Stop D"), std::string::npos)
+    EXPECT_NE(messages.boxes()[0].text.find("Stop D\nTrip  2008/06/18 06:00:00"), std::string::npos)
         << messages.boxes()[0].text;
     EXPECT_NE(messages.boxes()[0].text.find("Continue collecting (ignoring trips with this problem) ?"),
               std::string::npos);
