@@ -247,15 +247,9 @@ void DelayAnalysis::DrawImage(Canvas &canvas, const DelayGraphView &view, bool o
     const scaleinfo::scale &stops = graph.scales[1];
     const auto x = [&graph](int stop) { return graph.topix(1, static_cast<float>(stop)); };
     const auto y = [&graph](double seconds) { return graph.topix(2, static_cast<float>(seconds)); };
-    int w = 0;
-    if (lastStop_ > firstStop_) {
-        w = ((x(lastStop_) - x(firstStop_)) / (lastStop_ - firstStop_)) / columnsPerStop_;
-    } else {
-        // A single stop: its markers are one stop's unit wide.
-        const float span = std::max(1.0f, stops.hi - stops.lo);
-        w = static_cast<int>((stops.pixend - stops.pixstart) / span) / columnsPerStop_;
-    }
-    w = std::max(w, 1);
+    // A section of a single stop has no stretch to divide: its markers are
+    // one pixel wide.
+    const int w = std::max(1, ((x(lastStop_) - x(firstStop_)) / std::max(1, lastStop_ - firstStop_)) / columnsPerStop_);
     const int axisLeft = std::min(stops.pixstart, stops.pixend);
     const int axisRight = std::max(stops.pixstart, stops.pixend);
 

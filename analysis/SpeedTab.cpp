@@ -219,8 +219,11 @@ void SpeedAnalysis::DrawImage(Canvas &canvas, const SpeedGraphView &view, bool o
         return;
 
     const scaleinfo::scale &stops = graph.scales[0];
-    const float span = stops.hi - stops.lo;
-    const int size = std::max(1, span > 0 ? static_cast<int>((stops.pixend - stops.pixstart) / span) : 1);
+    // The markers are one stop's pitch wide: the mean pixel distance between
+    // neighbouring stops of the section, with or without proportional spacing.
+    const int size = std::max(1, (graph.topix(0, static_cast<float>(highestObject_)) -
+                                  graph.topix(0, static_cast<float>(lowestObject_))) /
+                                     (highestObject_ - lowestObject_));
     const int axisLeft = std::min(stops.pixstart, stops.pixend);
     const int axisRight = std::max(stops.pixstart, stops.pixend);
     const int strokeWidth = canvas.pixelsPerInch() > 150 ? 3 : 1;

@@ -246,6 +246,16 @@ TEST_F(SpeedTabTest, GraphDrawsOneFigurePerStretchAndTheSection)
         green += r.pen.colour == clGreen;
     EXPECT_GT(green, 0u);
 
+    // Proportional spacing and box-and-whiskers draw too, one box per figure.
+    for (const bool proportional : {false, true}) {
+        RecordingCanvas boxes(800, 600);
+        SpeedGraphView boxed;
+        boxed.proportionalSpacing = proportional;
+        boxed.boxAndWhiskers = true;
+        analysis.DrawImage(boxes, boxed, true, 10, 10, 800, 10, 10, 600);
+        EXPECT_GE(boxes.count(RecordingCanvas::Op::Rectangle), 3u) << proportional; // C, D and the section
+    }
+
     // Nothing at all while a collection runs.
     RecordingCanvas busy(800, 600);
     Collecting = true;
