@@ -2,12 +2,11 @@
 // the whole route: each collection with its statistics and table, and its
 // time as a multiple of only reading the same files (a collection whose
 // callback counts and does nothing else).
-#include "BenchDir.h"
+#include "SampleYear.h"
 
 #include "analysis/Delaytab.h"
 #include "analysis/SpeedTab.h"
 #include "graphs/Collector.h"
-#include "tools/SampleCompany.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,31 +20,15 @@
 namespace {
 
 struct Year {
-    BenchDir dir;
-    CollectInput input;
-    std::string error;
+    SampleYear sample;
+    const CollectInput &input = sample.input;
+    const std::string &error = sample.error;
     double readingSeconds = 0; // one collection that only reads the files
 
     Year()
     {
-        sample::Options options;
-        options.year = true;
-        options.from = 20210104;
-        options.out = dir.file("company");
-        sample::Summary summary;
-        if (!sample::MakeSampleCompany(options, &summary, &error))
+        if (input.dates.empty())
             return;
-        const sample::Plan plan = sample::PlanCompany(options);
-        const sample::LineRoute &route = plan.routes.front();
-        input.route.lineRouteDirectory = std::filesystem::path(options.out) / route.directory;
-        input.route.lineCode = route.directory.substr(0, 8);
-        input.route.routeCode = route.directory.substr(8, 8);
-        input.stopCount = static_cast<std::int32_t>(route.modules.size());
-        for (const sample::PlannedDay &day : plan.days)
-            input.dates.push_back(day.date);
-        input.routeDate = input.dates.front();
-        input.firstStop = 0;
-        input.lastStop = input.stopCount - 1;
 
         // The reading time: the best of three, after one run that warms the file cache.
         CollectRun how;
@@ -72,7 +55,7 @@ const Year &TheYear()
 void Measure(benchmark::State &state, const std::function<int()> &collect)
 {
     const Year &year = TheYear();
-    if (!year.error.empty()) {
+    if (year.input.dates.empty()) {
         state.SkipWithError(year.error.c_str());
         return;
     }
