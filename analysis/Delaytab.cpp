@@ -48,9 +48,11 @@ std::string DelayGraphTabCaption(float attainability)
     return "Graph with mean, " + std::to_string(AttainabilityPercent(attainability)) + "% and max";
 }
 
-DelayAnalysis::DelayAnalysis()
-    : run_([this](Qdb_handle, int date) { return OpenRouteDay(route_, date); }), table_(DELAY_FIXED_COLS + 1, DELAY_FIXED_ROWS + 1, DELAY_FIXED_COLS, DELAY_FIXED_ROWS)
+DelayAnalysis::DelayAnalysis(TextTable *table)
+    : run_([this](Qdb_handle, int date) { return OpenRouteDay(route_, date); }),
+      table_(table ? table : &ownTable_)
 {
+    *table_ = TextTable(DELAY_FIXED_COLS + 1, DELAY_FIXED_ROWS + 1, DELAY_FIXED_COLS, DELAY_FIXED_ROWS);
 }
 
 const DelayStatistics &DelayAnalysis::DelayAt(int stop) const
@@ -99,7 +101,7 @@ DelayCellTarget DelayAnalysis::CellTarget(int column) const
 
 int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
 {
-    table_ = TextTable(DELAY_FIXED_COLS + 1, DELAY_FIXED_ROWS + 1, DELAY_FIXED_COLS, DELAY_FIXED_ROWS);
+    *table_ = TextTable(DELAY_FIXED_COLS + 1, DELAY_FIXED_ROWS + 1, DELAY_FIXED_COLS, DELAY_FIXED_ROWS);
     tripsUsed_ = 0;
     route_ = input.route;
     run_.BeginRun();
@@ -115,7 +117,7 @@ int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
     if (used > 0) {
         // The percentage values are always calculated, and the header says so.
         summary_.da_PercentageCounting = 0;
-        table_.setRowCount(DELAY_FIXED_ROWS + used);
+        table_->setRowCount(DELAY_FIXED_ROWS + used);
         ComputeStatistics();
     }
     WriteLabels();
@@ -131,16 +133,16 @@ void DelayAnalysis::SetUpTable(Qdb_handle day)
     int columns = (lastStop_ - firstStop_) * columnsPerStop_ + DELAY_FIXED_COLS + 1;
     if (!showDwell_)
         --columns;
-    table_.setColCount(std::max(columns, DELAY_FIXED_COLS + 1));
+    table_->setColCount(std::max(columns, DELAY_FIXED_COLS + 1));
     for (int stop = firstStop_; stop <= lastStop_; ++stop) {
         const char *name = qdb_module_short_name(day, stop);
         if (const int column = DwellColumn(stop); column >= 0) {
-            table_.setCell(column, 0, name ? name : "");
-            table_.setCell(column, 1, "TSSA");
+            table_->setCell(column, 0, name ? name : "");
+            table_->setCell(column, 1, "TSSA");
         }
         if (const int column = DelayColumn(stop); column >= 0) {
-            table_.setCell(column, 0, name ? name : "");
-            table_.setCell(column, 1, "TDMA");
+            table_->setCell(column, 0, name ? name : "");
+            table_->setCell(column, 1, "TDMA");
         }
     }
     for (DelayStatistics &s : delays_)
@@ -161,9 +163,9 @@ int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int fro
     }
 
     const int row = collected + DELAY_FIXED_ROWS;
-    if (table_.rowCount() <= row)
-        table_.setRowCount(row + 100);
-    table_.setCell(0, row, IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)) + " " +
+    if (table_->rowCount() <= row)
+        table_->setRowCount(row + 100);
+    table_->setCell(0, row, IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)) + " " +
                                IntToTime(TIME_AS_HHMM, TripFirstDeparture(day, trip)));
 
     for (int stop = from; stop <= until; ++stop) {
@@ -171,12 +173,12 @@ int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int fro
             const std::optional<int> delay = Known(qdb_stop_tdma(day, trip, stop));
             Add(delays_[stop], delay);
             if (const int column = DelayColumn(stop); column >= 0)
-                table_.setCell(column, row, delay ? std::to_string(*delay) : "");
+                table_->setCell(column, row, delay ? std::to_string(*delay) : "");
         }
         const std::optional<int> dwell = DwellTime(day, trip, stop);
         Add(dwells_[stop], dwell);
         if (const int column = DwellColumn(stop); column >= 0)
-            table_.setCell(column, row, dwell ? std::to_string(*dwell) : "");
+            table_->setCell(column, row, dwell ? std::to_string(*dwell) : "");
     }
     return COLLECT_COUNT_DAY;
 }
@@ -191,8 +193,8 @@ void DelayAnalysis::ComputeStatistics()
         }
         if (column < 0)
             return;
-        table_.setCell(column, 2, s.values.count > 0 ? std::to_string(TruncHalfUp(s.mean)) : "");
-        table_.setCell(column, 3, s.values.count > 0 ? std::to_string(TruncHalfUp(s.percentage)) : "");
+        table_->setCell(column, 2, s.values.count > 0 ? std::to_string(TruncHalfUp(s.mean)) : "");
+        table_->setCell(column, 3, s.values.count > 0 ? std::to_string(TruncHalfUp(s.percentage)) : "");
     };
     for (int stop = firstStop_; stop <= lastStop_; ++stop) {
         if (stop > firstStop_)
@@ -203,9 +205,9 @@ void DelayAnalysis::ComputeStatistics()
 
 void DelayAnalysis::WriteLabels()
 {
-    table_.setCell(0, 0, "Date and MLT[" + table_.cell(1, 0) + "]");
-    table_.setCell(0, 2, "50% value");
-    table_.setCell(0, 3, std::to_string(AttainabilityPercent(summary_.da_Percentage)) + "% value");
+    table_->setCell(0, 0, "Date and MLT[" + table_->cell(1, 0) + "]");
+    table_->setCell(0, 2, "50% value");
+    table_->setCell(0, 3, std::to_string(AttainabilityPercent(summary_.da_Percentage)) + "% value");
 }
 
 std::string DelayAnalysis::Title(int tab) const
@@ -224,9 +226,9 @@ void DelayAnalysis::DrawImage(Canvas &canvas, const DelayGraphView &view, bool o
         return;
 
     int highest = 1;
-    for (int column = DELAY_FIXED_COLS; column < table_.colCount(); ++column)
-        for (int row = DELAY_FIXED_ROWS; row < table_.rowCount(); ++row)
-            if (const std::optional<double> value = CellToDouble(table_.cell(column, row)))
+    for (int column = DELAY_FIXED_COLS; column < table_->colCount(); ++column)
+        for (int row = DELAY_FIXED_ROWS; row < table_->rowCount(); ++row)
+            if (const std::optional<double> value = CellToDouble(table_->cell(column, row)))
                 highest = std::max(highest, static_cast<int>(*value));
     int nameId = SCALE_DELAYS;
     if (!showDwell_)
@@ -261,8 +263,8 @@ void DelayAnalysis::DrawImage(Canvas &canvas, const DelayGraphView &view, bool o
         if (view.tab != 0 && column >= 0) {
             canvas.pen = CanvasPen{};
             canvas.pen.colour = clGreen;
-            for (int row = DELAY_FIXED_ROWS; row < table_.rowCount(); ++row)
-                if (const std::optional<double> value = CellToDouble(table_.cell(column, row)))
+            for (int row = DELAY_FIXED_ROWS; row < table_->rowCount(); ++row)
+                if (const std::optional<double> value = CellToDouble(table_->cell(column, row)))
                     DrawTickMarker(canvas, px, y(*value), tickSize);
         }
         canvas.brush = CanvasBrush{colour, BrushStyle::Solid};

@@ -58,9 +58,12 @@ struct DelayCellTarget {
 
 class DelayAnalysis {
 public:
-    // A run's reference day is the base file of its first day, opened from
-    // the collection input's route.
-    DelayAnalysis();
+    // table: the table to fill (a window's grid holds it), null for one of
+    // the analysis's own. A run's reference day is the base file of its
+    // first day, opened from the collection input's route.
+    explicit DelayAnalysis(TextTable *table = nullptr);
+    DelayAnalysis(const DelayAnalysis &) = delete;
+    DelayAnalysis &operator=(const DelayAnalysis &) = delete;
 
     // The quantities of the next collection.
     void SetQuantities(DelayQuantities quantities) { quantities_ = quantities; }
@@ -87,8 +90,8 @@ public:
     void DrawImage(Canvas &canvas, const DelayGraphView &view, bool onScreen, int left, int rightMargin, int width,
                    int top, int bottomMargin, int height);
 
-    TextTable &Table() { return table_; }
-    const TextTable &Table() const { return table_; }
+    TextTable &Table() { return *table_; }
+    const TextTable &Table() const { return *table_; }
     const DaysUsed &Summary() const { return summary_; }
     DaysUsed &Summary() { return summary_; }
     int FirstStop() const { return firstStop_; }
@@ -117,7 +120,8 @@ private:
 
     RouteSource route_; // of the collection that runs or ran last
     StatisticsRun run_;
-    TextTable table_;
+    TextTable ownTable_;
+    TextTable *table_;
     DaysUsed summary_;
     std::string infoLabel_;
     DelayQuantities quantities_ = DelayQuantities::Both;

@@ -29,9 +29,11 @@ std::string MetresCell(int metres)
 
 } // namespace
 
-SpeedAnalysis::SpeedAnalysis()
-    : run_([this](Qdb_handle, int date) { return OpenRouteDay(route_, date); }), table_(SPEED_FIXED_COLS + 1, SPEED_FIXED_ROWS + 1, SPEED_FIXED_COLS, SPEED_FIXED_ROWS)
+SpeedAnalysis::SpeedAnalysis(TextTable *table)
+    : run_([this](Qdb_handle, int date) { return OpenRouteDay(route_, date); }),
+      table_(table ? table : &ownTable_)
 {
+    *table_ = TextTable(SPEED_FIXED_COLS + 1, SPEED_FIXED_ROWS + 1, SPEED_FIXED_COLS, SPEED_FIXED_ROWS);
 }
 
 void SpeedAnalysis::SetSpeedType(int type, std::string name)
@@ -54,7 +56,7 @@ const SpeedStatistics &SpeedAnalysis::StatisticsAt(int index) const
 int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTolerance tolerance,
                            CollectProgress *progress)
 {
-    table_ = TextTable(SPEED_FIXED_COLS + 1, SPEED_FIXED_ROWS + 1, SPEED_FIXED_COLS, SPEED_FIXED_ROWS);
+    *table_ = TextTable(SPEED_FIXED_COLS + 1, SPEED_FIXED_ROWS + 1, SPEED_FIXED_COLS, SPEED_FIXED_ROWS);
     distanceUnit_ = distanceUnit;
     tripsUsed_ = 0;
     route_ = input.route;
@@ -69,31 +71,31 @@ int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTol
         summary_, how, progress);
     tripsUsed_ = used;
     if (used > 0) {
-        table_.setRowCount(SPEED_FIXED_ROWS + used);
+        table_->setRowCount(SPEED_FIXED_ROWS + used);
         ComputeStatistics();
     }
-    table_.setCell(0, 1, "Date and MLT[" + (table_.colCount() > 1 ? table_.cell(1, 0) : std::string()) + "]");
-    table_.setCell(0, 2, "15% value");
-    table_.setCell(0, 3, "50% value");
-    table_.setCell(0, 4, "85% value");
+    table_->setCell(0, 1, "Date and MLT[" + (table_->colCount() > 1 ? table_->cell(1, 0) : std::string()) + "]");
+    table_->setCell(0, 2, "15% value");
+    table_->setCell(0, 3, "50% value");
+    table_->setCell(0, 4, "85% value");
     infoLabel_ = TripsCollectedLabel(used);
     return used;
 }
 
 void SpeedAnalysis::SetUpTable(Qdb_handle day)
 {
-    table_.setColCount(highestObject_ - lowestObject_ + SPEED_FIXED_COLS + 2);
-    const int last = table_.colCount() - 1;
+    table_->setColCount(highestObject_ - lowestObject_ + SPEED_FIXED_COLS + 2);
+    const int last = table_->colCount() - 1;
     const int endDistance = qdb_object_distance(day, highestObject_, kinds_);
     for (int object = lowestObject_; object <= highestObject_; ++object) {
         const char *name = qdb_object_short_name(day, object, kinds_);
-        table_.setCell(ColumnOf(object), 0, name ? name : "");
-        table_.setCell(ColumnOf(object), 1, MetresCell(endDistance - qdb_object_distance(day, object, kinds_)));
+        table_->setCell(ColumnOf(object), 0, name ? name : "");
+        table_->setCell(ColumnOf(object), 1, MetresCell(endDistance - qdb_object_distance(day, object, kinds_)));
     }
-    table_.setCell(last, 0, "Total");
-    table_.setCell(last, 1, MetresCell(endDistance - qdb_object_distance(day, lowestObject_, kinds_)));
-    table_.setCell(0, 0, "");
-    table_.setCell(0, 1, "Date and MLT[" + table_.cell(1, 0) + "]");
+    table_->setCell(last, 0, "Total");
+    table_->setCell(last, 1, MetresCell(endDistance - qdb_object_distance(day, lowestObject_, kinds_)));
+    table_->setCell(0, 0, "");
+    table_->setCell(0, 1, "Date and MLT[" + table_->cell(1, 0) + "]");
     for (SpeedStatistics &s : statistics_)
         s = SpeedStatistics{};
 }
@@ -119,9 +121,9 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
         return CollectResult(check);
 
     const int row = collectedSoFar + SPEED_FIXED_ROWS;
-    if (table_.rowCount() <= row)
-        table_.setRowCount(row + 100);
-    table_.setCell(0, row, TripRowLabel(qdb_date(day), TripFirstDeparture(day, trip)));
+    if (table_->rowCount() <= row)
+        table_->setRowCount(row + 100);
+    table_->setCell(0, row, TripRowLabel(qdb_date(day), TripFirstDeparture(day, trip)));
 
     for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
         const bool whole = index == highestObject_ + 1;
@@ -131,11 +133,11 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
             StretchSpeed(StretchLength(day, from, to, kinds_),
                          stretchTime_(day, trip, from, to, highestObject_, kinds_), distanceUnit_);
         if (!speed) {
-            table_.setCell(ColumnOf(index), row, "");
+            table_->setCell(ColumnOf(index), row, "");
             continue;
         }
         statistics_[index].speeds.Add(*speed);
-        table_.setCell(ColumnOf(index), row, SpeedCell(*speed));
+        table_->setCell(ColumnOf(index), row, SpeedCell(*speed));
     }
     return COLLECT_COUNT_DAY;
 }
@@ -148,11 +150,11 @@ void SpeedAnalysis::ComputeStatistics()
         const int column = ColumnOf(index);
         if (s.speeds.count == 0) {
             for (int row = 2; row <= 4; ++row)
-                table_.setCell(column, row, "");
+                table_->setCell(column, row, "");
             continue;
         }
         if (counted) {
-            const SortedColumn values(table_, column);
+            const SortedColumn values(*table_, column);
             s.p15 = Percentile(values.values().data(), values.count(), 0.15);
             s.p50 = Percentile(values.values().data(), values.count(), 0.5);
             s.p85 = Percentile(values.values().data(), values.count(), 0.85);
@@ -162,9 +164,9 @@ void SpeedAnalysis::ComputeStatistics()
             s.p15 = s.p50 - spread;
             s.p85 = s.p50 + spread;
         }
-        table_.setCell(column, 2, SpeedCell(s.p15));
-        table_.setCell(column, 3, SpeedCell(s.p50));
-        table_.setCell(column, 4, SpeedCell(s.p85));
+        table_->setCell(column, 2, SpeedCell(s.p15));
+        table_->setCell(column, 3, SpeedCell(s.p50));
+        table_->setCell(column, 4, SpeedCell(s.p85));
     }
 }
 
@@ -188,9 +190,9 @@ void SpeedAnalysis::DrawImage(Canvas &canvas, const SpeedGraphView &view, bool o
     // The speed range over every trip's cell, cut at 200.
     double lowest = 100000;
     double highest = 1;
-    for (int column = SPEED_FIXED_COLS; column < table_.colCount(); ++column)
-        for (int row = SPEED_FIXED_ROWS; row < table_.rowCount(); ++row)
-            if (const std::optional<double> speed = CellToDouble(table_.cell(column, row))) {
+    for (int column = SPEED_FIXED_COLS; column < table_->colCount(); ++column)
+        for (int row = SPEED_FIXED_ROWS; row < table_->rowCount(); ++row)
+            if (const std::optional<double> speed = CellToDouble(table_->cell(column, row))) {
                 lowest = std::min(lowest, *speed);
                 highest = std::max(highest, *speed);
             }
@@ -243,8 +245,8 @@ void SpeedAnalysis::DrawImage(Canvas &canvas, const SpeedGraphView &view, bool o
         if (view.tab == 1) {
             canvas.pen = CanvasPen{};
             canvas.pen.colour = clGreen;
-            for (int row = SPEED_FIXED_ROWS; row < table_.rowCount(); ++row)
-                if (const std::optional<double> speed = CellToDouble(table_.cell(column, row)))
+            for (int row = SPEED_FIXED_ROWS; row < table_->rowCount(); ++row)
+                if (const std::optional<double> speed = CellToDouble(table_->cell(column, row)))
                     DrawTickMarker(canvas, x, y(*speed), size);
         }
         if (s.speeds.count == 0)

@@ -53,9 +53,12 @@ struct SpeedGraphView {
 
 class SpeedAnalysis {
 public:
-    // A run's reference day is the base file of its first day, opened from
-    // the collection input's route.
-    SpeedAnalysis();
+    // table: the table to fill (a window's grid holds it), null for one of
+    // the analysis's own. A run's reference day is the base file of its
+    // first day, opened from the collection input's route.
+    explicit SpeedAnalysis(TextTable *table = nullptr);
+    SpeedAnalysis(const SpeedAnalysis &) = delete;
+    SpeedAnalysis &operator=(const SpeedAnalysis &) = delete;
 
     // The speed type (SPEED_*) of the next collection, and its name as the
     // graph titles show it ("Operational speed"). Any other type is a
@@ -84,8 +87,8 @@ public:
     void DrawImage(Canvas &canvas, const SpeedGraphView &view, bool onScreen, int left, int rightMargin, int width,
                    int top, int bottomMargin, int height);
 
-    TextTable &Table() { return table_; }
-    const TextTable &Table() const { return table_; }
+    TextTable &Table() { return *table_; }
+    const TextTable &Table() const { return *table_; }
     const DaysUsed &Summary() const { return summary_; }
     DaysUsed &Summary() { return summary_; }
     // The statistics of index k (LowestObject() + 1 .. HighestObject() + 1).
@@ -107,7 +110,8 @@ private:
 
     RouteSource route_; // of the collection that runs or ran last
     StatisticsRun run_;
-    TextTable table_;
+    TextTable ownTable_;
+    TextTable *table_;
     DaysUsed summary_;
     std::string infoLabel_;
     int speedType_ = SPEED_OPERATIONAL;
