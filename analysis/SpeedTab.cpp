@@ -170,6 +170,13 @@ void SpeedAnalysis::ComputeStatistics()
     }
 }
 
+int SpeedAnalysis::CellStop(int column) const
+{
+    if (column == table_->colCount() - 1)
+        --column;
+    return lowestObject_ + column - SPEED_FIXED_COLS;
+}
+
 std::string SpeedAnalysis::Title(int tab) const
 {
     std::string name = speedName_;

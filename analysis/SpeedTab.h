@@ -99,6 +99,10 @@ public:
     // The table column of index k.
     int ColumnOf(int index) const { return index - lowestObject_ + SPEED_FIXED_COLS; }
     Qdb_handle ReferenceDay() const { return run_.ReferenceDay(); }
+    // The stop a cell of a data column leads to in the main window: the
+    // stop that ends the column's stretch (the section's last stop for the
+    // "Total" column); its trip-grid column is always TDMA (8).
+    int CellStop(int column) const;
     // "Data about %d trip%s collected." of the last collection.
     const std::string &InfoLabel() const { return infoLabel_; }
     // The graph's title for a tab.

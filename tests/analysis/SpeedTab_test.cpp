@@ -77,6 +77,10 @@ TEST_F(SpeedTabTest, TableLaysOutStopsDistancesAndStatisticsRows)
     for (int row = ROW1; row < t.rowCount(); ++row)
         EXPECT_EQ(t.cell(1, row), "");
     EXPECT_EQ(analysis.InfoLabel(), "Data about 3 trips collected.");
+    // A cell leads to the stop that ends its stretch; "Total" to the last stop.
+    EXPECT_EQ(analysis.CellStop(1), 1);
+    EXPECT_EQ(analysis.CellStop(COL_C), 2);
+    EXPECT_EQ(analysis.CellStop(COL_TOTAL), 3);
 }
 
 TEST_F(SpeedTabTest, EachDefinitionGivesItsSpeedsPerStretchAndOverTheSection)
