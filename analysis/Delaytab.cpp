@@ -218,7 +218,7 @@ std::string DelayAnalysis::Title(int tab) const
     return "Individual delays, mean, " + percent + "%";
 }
 
-void DelayAnalysis::DrawImage(Canvas &canvas, const DelayGraphView &view, bool onScreen, int left, int rightMargin,
+void DelayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScreen, int left, int rightMargin,
                               int width, int top, int bottomMargin, int height)
 {
     Qdb_handle reference = run_.ReferenceDay();

@@ -13,10 +13,10 @@
 // empty cell there and does not count in that stop's statistics.
 #pragma once
 
+#include "analysis/GraphView.h"
 #include "analysis/StatisticsRun.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
-#include "graphs/Scaleinfo.h"
 #include "graphs/TextTable.h"
 
 #include <array>
@@ -39,15 +39,6 @@ struct DelayStatistics {
     ColumnSums values;       // of the trips that have the value there
     double mean = 0;         // valid when values.count > 0
     double percentage = 0;   // mean + z x standard deviation
-};
-
-// What the drawing depends on beyond the collected data.
-struct DelayGraphView {
-    int tab = 0;                      // 0: mean, percentage value and maximum; 1: every trip's value
-    bool proportionalSpacing = false; // stops placed at their distance
-    bool boxAndWhiskers = false;      // UseBoxAndWhiskers
-    ZoomState *horizontal = nullptr;  // the window's zoom records; null: no zoom
-    ZoomState *vertical = nullptr;
 };
 
 // Where a cell of the table leads in the main window's trip grid.
@@ -87,7 +78,7 @@ public:
     // The graph inside the margins (left .. width - rightMargin, top ..
     // height - bottomMargin) of a canvas of width x height pixels. Draws
     // nothing without a reference day; only the header and axes without trips.
-    void DrawImage(Canvas &canvas, const DelayGraphView &view, bool onScreen, int left, int rightMargin, int width,
+    void DrawImage(Canvas &canvas, const GraphView &view, bool onScreen, int left, int rightMargin, int width,
                    int top, int bottomMargin, int height);
 
     TextTable &Table() { return *table_; }

@@ -187,7 +187,7 @@ std::string SpeedAnalysis::Title(int tab) const
     return "Mean, 15%, 85% and individual " + name + "s";
 }
 
-void SpeedAnalysis::DrawImage(Canvas &canvas, const SpeedGraphView &view, bool onScreen, int left, int rightMargin,
+void SpeedAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScreen, int left, int rightMargin,
                               int width, int top, int bottomMargin, int height)
 {
     Qdb_handle reference = run_.ReferenceDay();

@@ -13,11 +13,11 @@
 // not count in that stretch's statistics.
 #pragma once
 
+#include "analysis/GraphView.h"
 #include "analysis/StatisticsRun.h"
 #include "analysis/StretchTime.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
-#include "graphs/Scaleinfo.h"
 #include "graphs/TextTable.h"
 
 #include <array>
@@ -40,15 +40,6 @@ struct SpeedStatistics {
     double p15 = 0;      // the rows 15 %, 50 % and 85 %; valid when speeds.count > 0
     double p50 = 0;
     double p85 = 0;
-};
-
-// What the drawing depends on beyond the collected data.
-struct SpeedGraphView {
-    int tab = 0;                      // 0: extremes; 1: every trip's speed
-    bool proportionalSpacing = false; // stops placed at their distance
-    bool boxAndWhiskers = false;      // UseBoxAndWhiskers
-    ZoomState *horizontal = nullptr;  // the window's zoom records; null: no zoom
-    ZoomState *vertical = nullptr;
 };
 
 class SpeedAnalysis {
@@ -84,7 +75,7 @@ public:
     // height - bottomMargin) of a canvas of width x height pixels. Draws
     // nothing without a reference day or with a section of fewer than two
     // objects; only the header and axes without trips.
-    void DrawImage(Canvas &canvas, const SpeedGraphView &view, bool onScreen, int left, int rightMargin, int width,
+    void DrawImage(Canvas &canvas, const GraphView &view, bool onScreen, int left, int rightMargin, int width,
                    int top, int bottomMargin, int height);
 
     TextTable &Table() { return *table_; }

@@ -182,7 +182,7 @@ TEST_F(DelaytabTest, GraphDrawsTheStatisticsOrEveryValue)
     EXPECT_EQ(analysis.Title(0), "Delays (mean, 85%, max)");
     EXPECT_EQ(analysis.Title(1), "Individual delays, mean, 85%");
 
-    DelayGraphView view;
+    GraphView view;
     RecordingCanvas statistics(800, 600);
     analysis.DrawImage(statistics, view, true, 10, 10, 800, 10, 10, 600);
     std::size_t purple = 0;
@@ -205,7 +205,7 @@ TEST_F(DelaytabTest, ASingleStopDrawsWithoutDividingByZero)
     ASSERT_EQ(Collect(analysis, DelayQuantities::Both, 4, 4), 3);
     EXPECT_EQ(analysis.Table().colCount(), 2); // only the dwell time at E
     RecordingCanvas canvas(800, 600);
-    analysis.DrawImage(canvas, DelayGraphView{}, true, 10, 10, 800, 10, 10, 600);
+    analysis.DrawImage(canvas, GraphView{}, true, 10, 10, 800, 10, 10, 600);
     EXPECT_FALSE(canvas.records.empty());
 }
 

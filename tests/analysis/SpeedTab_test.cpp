@@ -236,7 +236,7 @@ TEST_F(SpeedTabTest, GraphDrawsOneFigurePerStretchAndTheSection)
     SpeedAnalysis analysis;
     ASSERT_EQ(Collect(analysis, SPEED_OPERATIONAL), 3);
     RecordingCanvas canvas(800, 600);
-    SpeedGraphView view;
+    GraphView view;
     analysis.DrawImage(canvas, view, true, 10, 10, 800, 10, 10, 600);
     EXPECT_GT(canvas.count(RecordingCanvas::Op::Line), 0u);
     EXPECT_GT(canvas.count(RecordingCanvas::Op::FillRect) + canvas.count(RecordingCanvas::Op::Rectangle), 0u);
@@ -253,7 +253,7 @@ TEST_F(SpeedTabTest, GraphDrawsOneFigurePerStretchAndTheSection)
     // Proportional spacing and box-and-whiskers draw too, one box per figure.
     for (const bool proportional : {false, true}) {
         RecordingCanvas boxes(800, 600);
-        SpeedGraphView boxed;
+        GraphView boxed;
         boxed.proportionalSpacing = proportional;
         boxed.boxAndWhiskers = true;
         analysis.DrawImage(boxes, boxed, true, 10, 10, 800, 10, 10, 600);
@@ -273,13 +273,13 @@ TEST_F(SpeedTabTest, GraphWithoutTripsDrawsOnlyItsFrame)
     SpeedAnalysis analysis;
     ASSERT_EQ(Collect(analysis, SPEED_OPERATIONAL), 3);
     RecordingCanvas full(800, 600);
-    analysis.DrawImage(full, SpeedGraphView{}, true, 10, 10, 800, 10, 10, 600);
+    analysis.DrawImage(full, GraphView{}, true, 10, 10, 800, 10, 10, 600);
 
     CollectInput input = route.Input(FIRST, LAST);
     input.earliestDeparture = 20 * 3600; // no trip departs this late
     ASSERT_EQ(analysis.Collect(input, 1000, RouteTolerance{}), 0);
     RecordingCanvas empty(800, 600);
-    analysis.DrawImage(empty, SpeedGraphView{}, true, 10, 10, 800, 10, 10, 600);
+    analysis.DrawImage(empty, GraphView{}, true, 10, 10, 800, 10, 10, 600);
     EXPECT_FALSE(empty.records.empty());
     EXPECT_LT(empty.records.size(), full.records.size());
 }
