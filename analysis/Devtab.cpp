@@ -73,9 +73,14 @@ int ObjectStatistics::ArrivalMaximum() const { return ExtremeOf(arrival, true); 
 int ObjectStatistics::DepartureMinimum() const { return ExtremeOf(departure, false); }
 int ObjectStatistics::DepartureMaximum() const { return ExtremeOf(departure, true); }
 
-Deviations::Deviations(ReferenceDayOpener opener)
-    : run_(std::move(opener)), table_(FIXED_COLS + 1, FIXED_ROWS + 1, FIXED_COLS, FIXED_ROWS)
+Deviations::Deviations(TextTable *table, ReferenceDayOpener opener)
+    : run_(std::move(opener)), ownTable_(FIXED_COLS + 1, FIXED_ROWS + 1, FIXED_COLS, FIXED_ROWS),
+      table_(table ? table : &ownTable_)
 {
+    table_->setColCount(std::max(table_->colCount(), FIXED_COLS + 1));
+    table_->setRowCount(std::max(table_->rowCount(), FIXED_ROWS + 1));
+    table_->setFixedCols(FIXED_COLS);
+    table_->setFixedRows(FIXED_ROWS);
 }
 
 int Deviations::Which(int object) const
@@ -103,11 +108,11 @@ void Deviations::SetTrackBarPosition(int position)
 std::optional<CellTarget> Deviations::CellSelection(int column, int row) const
 {
     Qdb_handle reference = ReferenceDay();
-    if (!reference || column < firstDataColumn_ || row < table_.fixedRows() || column >= table_.colCount() ||
-        row >= table_.rowCount())
+    if (!reference || column < firstDataColumn_ || row < table_->fixedRows() || column >= table_->colCount() ||
+        row >= table_->rowCount())
         return std::nullopt;
     CellTarget target;
-    target.dateText = table_.cell(0, row);
+    target.dateText = table_->cell(0, row);
     target.timeText = target.dateText.size() > 11 ? target.dateText.substr(11) : std::string();
     // A beacon's column leads to the next stop.
     const int objects = qdb_noh(reference, kinds_);
@@ -115,7 +120,7 @@ std::optional<CellTarget> Deviations::CellSelection(int column, int row) const
     while (object < objects && qdb_object_kind(reference, object, kinds_) != QDB_MODULE)
         ++object;
     target.stop = object < objects ? qdb_object_rank(reference, object, kinds_) : -1;
-    const std::string &header = table_.cell(column, 0);
+    const std::string &header = table_->cell(column, 0);
     const bool arrival = header.size() >= 2 && header.compare(header.size() - 2, 2, " A") == 0;
     target.gridColumn = arrival ? TRIP_GRID_PDAA : TRIP_GRID_PDLA;
     return target;
@@ -142,13 +147,13 @@ int Deviations::Show(const TripCollection &collect, RouteTolerance tolerance)
 
 int Deviations::Collect(const TripCollection &collect)
 {
-    for (int row = 0; row < table_.rowCount(); ++row)
-        for (int column = 0; column < table_.colCount(); ++column)
-            table_.setCell(column, row, "");
+    for (int row = 0; row < table_->rowCount(); ++row)
+        for (int column = 0; column < table_->colCount(); ++column)
+            table_->setCell(column, row, "");
     includeDetectors_ = view.includeDetectors;
     kinds_ = includeDetectors_ ? QDB_MODULE | QDB_BEACON : QDB_MODULE;
-    firstDataColumn_ = table_.fixedCols();
-    firstDataRow_ = table_.fixedRows();
+    firstDataColumn_ = table_->fixedCols();
+    firstDataRow_ = table_->fixedRows();
     delayMode_ = view.delayMode;
 
     const int n = collect([this](int collected, Qdb_handle day, int trip, int from, int until) {
@@ -156,13 +161,13 @@ int Deviations::Collect(const TripCollection &collect)
     }, summary_);
 
     if (n > 0) {
-        table_.setCell(0, 0, "Date and MLT");
-        table_.setRowCount(n + firstDataRow_);
+        table_->setCell(0, 0, "Date and MLT");
+        table_->setRowCount(n + firstDataRow_);
         ComputeStatisticsRows();
     }
-    table_.setCell(0, ROW_15, "15% value");
-    table_.setCell(0, ROW_50, "50% value");
-    table_.setCell(0, ROW_85, "85% value");
+    table_->setCell(0, ROW_15, "15% value");
+    table_->setCell(0, ROW_50, "50% value");
+    table_->setCell(0, ROW_85, "85% value");
     return n;
 }
 
@@ -177,7 +182,7 @@ void Deviations::SetUpRun(Qdb_handle day, int from, int until)
     const int previousColumnsPerStop = columnsPerStop_;
     columnsPerStop_ = Which(firstObject_) == USE_ARRIVAL_AND_DEPARTURE ? 2 : 1;
     const int objects = lastObject_ - firstObject_ + 1;
-    table_.setColCount(objects * columnsPerStop_ + firstDataColumn_);
+    table_->setColCount(objects * columnsPerStop_ + firstDataColumn_);
     WriteHeaders(day);
     statistics_.assign(static_cast<std::size_t>(std::max(objects, 0)), ObjectStatistics{});
 
@@ -196,14 +201,14 @@ void Deviations::WriteHeaders(Qdb_handle day)
         const int column = ColumnOf(object);
         switch (Which(object)) {
         case USE_ARRIVAL:
-            table_.setCell(column, 0, shortName + " A");
+            table_->setCell(column, 0, shortName + " A");
             break;
         case USE_DEPARTURE:
-            table_.setCell(column, 0, shortName + " L");
+            table_->setCell(column, 0, shortName + " L");
             break;
         default:
-            table_.setCell(column, 0, shortName + " A");
-            table_.setCell(column + 1, 0, shortName + " L");
+            table_->setCell(column, 0, shortName + " A");
+            table_->setCell(column + 1, 0, shortName + " L");
             break;
         }
     }
@@ -224,10 +229,10 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
         check != TripCheck::Pass)
         return CollectResult(check);
 
-    if (table_.rowCount() <= collected + firstDataRow_)
-        table_.setRowCount(table_.rowCount() + 100);
+    if (table_->rowCount() <= collected + firstDataRow_)
+        table_->setRowCount(table_->rowCount() + 100);
     const int row = collected + firstDataRow_;
-    table_.setCell(0, row, TripRowLabel(qdb_date(day), TripFirstDeparture(day, trip)));
+    table_->setCell(0, row, TripRowLabel(qdb_date(day), TripFirstDeparture(day, trip)));
 
     int removed = 0; // seconds of delay taken out so far on this trip
     for (int object = firstObject_; object <= lastObject_; ++object) {
@@ -244,9 +249,9 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
         // A beacon passed without a recorded time, or a stop without the
         // times used there: empty cells, not counted, no delay taken out.
         if ((usesArrival && !hasArrival) || (usesDeparture && !hasDeparture)) {
-            table_.setCell(column, row, "");
+            table_->setCell(column, row, "");
             if (columnsPerStop_ == 2)
-                table_.setCell(column + 1, row, "");
+                table_->setCell(column + 1, row, "");
             continue;
         }
         int arrival = maa - mat;
@@ -275,12 +280,12 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
         if (hasDeparture)
             statistics.departure.Add(departure);
         if (which == USE_ARRIVAL) {
-            table_.setCell(column, row, std::to_string(arrival));
+            table_->setCell(column, row, std::to_string(arrival));
         } else if (which == USE_DEPARTURE) {
-            table_.setCell(column, row, std::to_string(departure));
+            table_->setCell(column, row, std::to_string(departure));
         } else {
-            table_.setCell(column, row, std::to_string(arrival));
-            table_.setCell(column + 1, row, std::to_string(departure));
+            table_->setCell(column, row, std::to_string(arrival));
+            table_->setCell(column + 1, row, std::to_string(departure));
         }
     }
     return COLLECT_COUNT_DAY;
@@ -297,11 +302,11 @@ void Deviations::ComputeStatisticsRows()
         const int column = ColumnOf(object);
         if (counted) {
             if (which == USE_DEPARTURE) {
-                statistics.departureRows = CountedRows(table_, column);
+                statistics.departureRows = CountedRows(*table_, column);
             } else {
-                statistics.arrivalRows = CountedRows(table_, column);
+                statistics.arrivalRows = CountedRows(*table_, column);
                 if (which == USE_ARRIVAL_AND_DEPARTURE)
-                    statistics.departureRows = CountedRows(table_, column + 1);
+                    statistics.departureRows = CountedRows(*table_, column + 1);
             }
         } else {
             if (which != USE_DEPARTURE)
@@ -310,11 +315,11 @@ void Deviations::ComputeStatisticsRows()
                 statistics.departureRows = CalculatedRows(statistics.departure);
         }
         if (which == USE_DEPARTURE) {
-            WriteRows(table_, column, statistics.departureRows);
+            WriteRows(*table_, column, statistics.departureRows);
         } else {
-            WriteRows(table_, column, statistics.arrivalRows);
+            WriteRows(*table_, column, statistics.arrivalRows);
             if (which == USE_ARRIVAL_AND_DEPARTURE)
-                WriteRows(table_, column + 1, statistics.departureRows);
+                WriteRows(*table_, column + 1, statistics.departureRows);
         }
     }
 }

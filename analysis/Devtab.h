@@ -142,8 +142,13 @@ using TripCollection = std::function<int(const CollectFunction &callback, DaysUs
 // The window's data and computations (the unit's variables).
 class Deviations {
 public:
-    // opener: how a run opens its reference day (see StatisticsRun).
-    explicit Deviations(ReferenceDayOpener opener = {});
+    // table: the table to fill (a window's grid holds it; its fixed rows and
+    // columns are set to the layout's), null for one of its own. opener: how
+    // a run opens its reference day (see StatisticsRun); a run over a
+    // collection input opens it from the input's route.
+    explicit Deviations(TextTable *table = nullptr, ReferenceDayOpener opener = {});
+    Deviations(const Deviations &) = delete;
+    Deviations &operator=(const Deviations &) = delete;
 
     // FormShow's computation: clears the table, collects over input (trip
     // flags refused: dont_use_times), and fills the statistics rows. Returns
@@ -185,8 +190,8 @@ public:
 
     ViewOptions view;
 
-    const TextTable &Table() const { return table_; }
-    TextTable &Table() { return table_; }
+    const TextTable &Table() const { return *table_; }
+    TextTable &Table() { return *table_; }
     const DaysUsed &Summary() const { return summary_; }
     DaysUsed &Summary() { return summary_; }
     Qdb_handle ReferenceDay() const { return run_.ReferenceDay(); }
@@ -205,7 +210,8 @@ private:
     void WriteHeaders(Qdb_handle day);
 
     StatisticsRun run_;
-    TextTable table_;
+    TextTable ownTable_;
+    TextTable *table_;
     DaysUsed summary_;
     int kinds_ = QDB_MODULE;
     bool includeDetectors_ = false;

@@ -84,7 +84,7 @@ void Deviations::DrawImage(Canvas &canvas, const GraphArea &area, const GraphSet
     if (!Drawable())
         return;
     Qdb_handle reference = ReferenceDay();
-    const TextTable &table = table_;
+    const TextTable &table = *table_;
 
     // The class range with a fifth more on either side.
     QUELBAR_ASSERT(!settings.punctualityClasses.empty(), "Devtab::DrawImage");

@@ -99,7 +99,7 @@ protected:
 
     DayFiles files;
     DayPtr day;
-    Devtab::Deviations deviations{files.Opener()};
+    Devtab::Deviations deviations{nullptr, files.Opener()};
     Devtab::GraphSettings settings{{-60, 0, 60, 180}, false};
     ZoomState xZoom = ZoomState::FromNumbers(8, 1, 0);
     ZoomState yZoom = ZoomState::FromNumbers(6, 1, 0);

@@ -143,7 +143,7 @@ TEST_F(DevtabTest, ColumnsAndHeadersFollowTheTimesUsed)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Devtab::Deviations deviations(files.Opener());
+        Devtab::Deviations deviations(nullptr, files.Opener());
         deviations.view.times = c.times;
         deviations.view.includeDetectors = c.detectors;
         ASSERT_EQ(Show(deviations, {day.get()}), 1);
@@ -189,7 +189,7 @@ TEST_F(DevtabTest, DelayModes)
         plan.arrival = c.arrival;
         plan.tdma = c.tdma;
         DayPtr day = files.Write(Day(DATE, {plan}));
-        Devtab::Deviations deviations(files.Opener());
+        Devtab::Deviations deviations(nullptr, files.Opener());
         deviations.view.times = TimesUsed::Arrival;
         deviations.view.delayMode = c.mode;
         ASSERT_EQ(Show(deviations, {day.get()}), 1);
@@ -209,7 +209,7 @@ TEST_F(DevtabTest, MissingTimesLeaveEmptyCells)
     description.trips[1].mpma = {7 * 3600 + 120 + 60 + 20};
     DayPtr day = files.Write(description);
 
-    Devtab::Deviations deviations(files.Opener());
+    Devtab::Deviations deviations(nullptr, files.Opener());
     deviations.view.includeDetectors = true;
     ASSERT_EQ(Show(deviations, {day.get()}), 2);
     // Objects: 0, 1, the beacon, 2, 3.
@@ -234,7 +234,7 @@ TEST_F(DevtabTest, TrackBarKeepsTheStop)
     DayPtr day = files.Write(Day(DATE, {LateBy(0)}));
     for (int k = 0; k < MODULES; ++k) {
         SCOPED_TRACE(k);
-        Devtab::Deviations deviations(files.Opener());
+        Devtab::Deviations deviations(nullptr, files.Opener());
         Show(deviations, {day.get()});
         EXPECT_EQ(deviations.TrackBarMaximum(), 3);
         deviations.SetTrackBarPosition(k);
@@ -257,7 +257,7 @@ TEST_F(DevtabTest, ImpossibleDeviationAsksInEveryDelayMode)
     for (Devtab::DelayMode mode :
          {Devtab::DELAY_OBSERVED, Devtab::DELAY_REMOVE_ALL, Devtab::DELAY_CONDITIONAL_PRIORITY}) {
         SCOPED_TRACE(mode);
-        Devtab::Deviations deviations(files.Opener());
+        Devtab::Deviations deviations(nullptr, files.Opener());
         deviations.view.delayMode = mode;
         MessageRecorder recorder;
         recorder.Script({ANSWER_YES});
@@ -287,7 +287,7 @@ TEST_F(DevtabTest, StatisticsRowsCalculatedAndCounted)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Devtab::Deviations deviations(files.Opener());
+        Devtab::Deviations deviations(nullptr, files.Opener());
         ASSERT_EQ(Show(deviations, {day.get()}, c.counting), 3);
         const int column = deviations.ColumnOf(MODULES - 1);
         EXPECT_EQ(deviations.Table().cell(column, 1), c.rows[0]);
@@ -304,7 +304,7 @@ TEST_F(DevtabTest, StatisticsRowsCalculatedAndCounted)
 TEST_F(DevtabTest, CellSelectionLeadsToTheStop)
 {
     DayPtr day = files.Write(Day(DATE, {LateBy(0), LateBy(0, 7 * 3600 + 5)}));
-    Devtab::Deviations deviations(files.Opener());
+    Devtab::Deviations deviations(nullptr, files.Opener());
     deviations.view.includeDetectors = true;
     deviations.view.times = TimesUsed::ArrivalAndDeparture;
     ASSERT_EQ(Show(deviations, {day.get()}), 2);
@@ -336,10 +336,23 @@ TEST_F(DevtabTest, CellSelectionLeadsToTheStop)
     }
 }
 
+// A window's grid holds the table: the analysis fills that one.
+TEST_F(DevtabTest, FillsTheTableItIsGiven)
+{
+    DayPtr day = files.Write(Day(DATE, {LateBy(7)}));
+    TextTable grid(3, 3, 0, 0);
+    Devtab::Deviations deviations(&grid, files.Opener());
+    EXPECT_EQ(grid.fixedRows(), Devtab::FIXED_ROWS);
+    EXPECT_EQ(grid.fixedCols(), Devtab::FIXED_COLS);
+    ASSERT_EQ(Show(deviations, {day.get()}), 1);
+    EXPECT_EQ(&deviations.Table(), &grid);
+    EXPECT_EQ(grid.cell(4, 4), "7");
+}
+
 TEST_F(DevtabTest, NoTripsLeavesOnlyTheLabels)
 {
     DayPtr day = files.Write(Day(DATE, {LateBy(0)}));
-    Devtab::Deviations deviations(files.Opener());
+    Devtab::Deviations deviations(nullptr, files.Opener());
     ASSERT_EQ(Show(deviations, {day.get()}), 1);
     EXPECT_EQ(Show(deviations, {}), 0);
     EXPECT_EQ(deviations.Table().cell(0, 0), "");
