@@ -2,57 +2,35 @@
 // analysis (collection, table, statistics rows and the statistics graph) and,
 // for comparison, only reading the same base files into memory. The analysis
 // reports its time as a multiple of the reading time ("x reading").
-#include "BenchDir.h"
+#include "SampleYear.h"
 
 #include "analysis/Devtab.h"
 #include "app/RouteDay.h"
 #include "graphs/RecordingCanvas.h"
-#include "tools/SampleCompany.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The year, written once for the run; the selection is the whole route, the
-// whole day and every date.
+// The year, written once for the run, and the files of its days.
 struct Year {
-    BenchDir dir;
-    CollectInput input;
+    SampleYear year;
     std::vector<std::string> files;
-    std::string error;
 
     Year()
     {
-        sample::Options options;
-        options.year = true;
-        options.from = 20210104;
-        options.out = dir.file("company");
-        sample::Summary summary;
-        if (!sample::MakeSampleCompany(options, &summary, &error))
-            return;
-        const sample::Plan plan = sample::PlanCompany(options);
-        const sample::LineRoute &route = plan.routes.front();
-        input.route.lineRouteDirectory = std::filesystem::path(options.out) / route.directory;
-        input.route.lineCode = route.directory.substr(0, 8);
-        input.route.routeCode = route.directory.substr(8, 8);
-        input.stopCount = static_cast<std::int32_t>(route.modules.size());
-        input.firstStop = 0;
-        input.lastStop = input.stopCount - 1;
-        for (const sample::PlannedDay &day : plan.days) {
-            input.dates.push_back(day.date);
+        for (std::int32_t date : year.input.dates) {
             std::string file;
             Qdb_handle opened = nullptr;
-            if (LoadRouteDay(input.route, day.date, opened, file) == RouteDayLoad::Opened)
+            if (LoadRouteDay(year.input.route, date, opened, file) == RouteDayLoad::Opened)
                 qdb_close(opened);
             files.push_back(file);
         }
-        input.routeDate = input.dates.front();
     }
 };
 
@@ -79,7 +57,7 @@ void BM_ReadingTheFiles(benchmark::State &state)
 {
     const Year &year = TheYear();
     if (year.files.empty()) {
-        state.SkipWithError(year.error.c_str());
+        state.SkipWithError(year.year.error.c_str());
         return;
     }
     for (auto _ : state)
@@ -92,7 +70,7 @@ void BM_PunctualityDeviations(benchmark::State &state)
 {
     const Year &year = TheYear();
     if (year.files.empty()) {
-        state.SkipWithError(year.error.c_str());
+        state.SkipWithError(year.year.error.c_str());
         return;
     }
     double reading = ReadAll(year);
@@ -104,7 +82,7 @@ void BM_PunctualityDeviations(benchmark::State &state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         Devtab::Deviations deviations;
-        trips = deviations.Show(year.input, RouteTolerance{0.05f, 10});
+        trips = deviations.Show(year.year.input, RouteTolerance{0.05f, 10});
         RecordingCanvas canvas(1000, 800);
         Devtab::GraphArea area;
         area.width = 1000;

@@ -23,6 +23,19 @@ struct DayCloser {
 };
 using DayPtr = std::unique_ptr<day, DayCloser>;
 
+// count modules every spacing metres, named "Stop <m>", short names "<m>".
+inline void AddModules(builder::BaseFileDescription &day, int count, int spacing = 600)
+{
+    for (int m = 0; m < count; ++m) {
+        builder::ModuleDescription module;
+        module.stop_id = 100 + m;
+        module.distance = spacing * m;
+        module.name = "Stop " + std::to_string(m);
+        module.short_name = std::to_string(m % 100);
+        day.modules.push_back(module);
+    }
+}
+
 // Days of one line route kept as files in a temporary directory.
 class DayFiles {
 public:

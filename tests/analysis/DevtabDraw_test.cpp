@@ -27,14 +27,7 @@ builder::BaseFileDescription Day(const std::vector<int> &lateness)
 {
     builder::BaseFileDescription d;
     d.date = DATE;
-    for (int m = 0; m < MODULES; ++m) {
-        builder::ModuleDescription module;
-        module.stop_id = 100 + m;
-        module.distance = 600 * m;
-        module.name = "Stop " + std::to_string(m);
-        module.short_name = std::to_string(m);
-        d.modules.push_back(module);
-    }
+    AddModules(d, MODULES);
     for (std::size_t t = 0; t < lateness.size(); ++t) {
         builder::TripDescription trip;
         trip.trip_id = static_cast<int>(t) + 1;

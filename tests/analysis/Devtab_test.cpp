@@ -39,14 +39,7 @@ builder::BaseFileDescription Day(int date, const std::vector<TripPlan> &trips)
 {
     builder::BaseFileDescription d;
     d.date = date;
-    for (int m = 0; m < MODULES; ++m) {
-        builder::ModuleDescription module;
-        module.stop_id = 100 + m;
-        module.distance = 600 * m;
-        module.name = "Stop " + std::to_string(m);
-        module.short_name = std::to_string(m);
-        d.modules.push_back(module);
-    }
+    AddModules(d, MODULES);
     d.beacons.push_back({77, BEACON_DISTANCE});
     int id = 1;
     for (const TripPlan &plan : trips) {
