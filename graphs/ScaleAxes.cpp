@@ -407,19 +407,22 @@ std::vector<double> scaleinfo::TickValues(const scale &s, double step, bool vert
     if (!std::isfinite(low) || !std::isfinite(high))
         return ticks;
     if (!vertical) {
-        for (double t = std::floor(s.lo / step) * step; ticks.size() < MAX_TICKS; t += step) {
-            if (s.lo <= s.hi ? t > s.hi : t < s.hi)
-                break;
-            if (t >= low && t <= high)
+        // From the lower end up, whichever way the scale runs.
+        std::size_t iterations = 0;
+        for (double t = std::floor(low / step) * step; t <= high && ++iterations <= MAX_TICKS; t += step) {
+            if (t >= low)
                 ticks.push_back(t);
             if (t + step == t)
                 break;
         }
+        if (s.lo > s.hi)
+            std::reverse(ticks.begin(), ticks.end());
         return ticks;
     }
     const double lowTrunc = std::trunc(low);
     const double highTrunc = std::trunc(high);
-    for (double t = std::floor(lowTrunc / step) * step; t <= highTrunc + 0.1 * step && ticks.size() < MAX_TICKS;
+    std::size_t iterations = 0;
+    for (double t = std::floor(lowTrunc / step) * step; t <= highTrunc + 0.1 * step && ++iterations <= MAX_TICKS;
          t += step) {
         if (t >= lowTrunc - 0.1 * step)
             ticks.push_back(t);

@@ -331,6 +331,27 @@ TEST_F(ScaleAxes, TimeAxisTicksAlternateLongAndShortWithLabelsBelow)
     EXPECT_NE(std::find(texts.begin(), texts.end(), "time [hh:mm]"), texts.end());
 }
 
+TEST_F(ScaleAxes, ReversedAndEmptyHorizontalScalesStillEndTheirTicks)
+{
+    // Values from right to left: ticks from 100 down to 0, the first at the left.
+    GraphArgs a;
+    a.bottom = {FREE, 100, 0, ""};
+    a.left = {FREE, 0, 100, ""};
+    graph = BuildGraph(canvas, day.get(), a);
+    std::vector<std::string> labels;
+    const int y = graph->axispos(1);
+    for (const auto &r : canvas.recordsOf(Op::Text))
+        if (r.from.y > y && r.from.y < y + 40)
+            labels.push_back(r.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"100", "90", "80", "70", "60", "50", "40", "30", "20", "10", "0"}));
+
+    // A distance scale running backwards from 0 to -1 m (a route without positions).
+    a.bottom = {0x0606, 0, -1, ""};
+    canvas.records.clear();
+    graph = BuildGraph(canvas, day.get(), a);
+    EXPECT_GT(canvas.count(Op::Line), 0u);
+}
+
 TEST_F(ScaleAxes, DateLabelsAreTurnedAndAllTheirTicksShort)
 {
     DaysUsed summary;
