@@ -471,6 +471,7 @@ void TFormMain::BuildLayout()
     BitBtnPassengersComment = NewButton(TabSheetTripInfo, "BitBtnPassengersComment", "");
     for (QPushButton *comment : {BitBtnTimesComment, BitBtnPassengersComment}) {
         comment->setMinimumWidth(200);
+        SetHelpKeyword(comment, "Main_TripFlagCommentEditButton");
         comment->setStyleSheet("text-align: left");
     }
     flags->addWidget(CheckBoxDontUseTimes);
