@@ -67,6 +67,32 @@ void TextTable::setCell(int col, int row, std::string text)
     rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = std::move(text);
 }
 
+void TextTable::reorderDataRows(const std::vector<int> &order)
+{
+    const int dataRows = rowCount() - fixedRows_;
+    std::vector<bool> seen(static_cast<std::size_t>(std::max(dataRows, 0)));
+    bool valid = static_cast<int>(order.size()) == dataRows;
+    for (std::size_t i = 0; valid && i < order.size(); i++) {
+        valid = order[i] >= 0 && order[i] < dataRows && !seen[static_cast<std::size_t>(order[i])];
+        if (valid)
+            seen[static_cast<std::size_t>(order[i])] = true;
+    }
+    AssertCheck(valid, "order is a permutation of the data rows", "TextTable::reorderDataRows", __FILE__, __LINE__);
+    // Rows are moved, not copied: their cells stay where they are in memory.
+    std::vector<std::vector<std::string>> data(static_cast<std::size_t>(dataRows));
+    for (std::size_t i = 0; i < order.size(); i++)
+        data[i] = std::move(rows_[static_cast<std::size_t>(fixedRows_ + order[i])]);
+    for (std::size_t i = 0; i < data.size(); i++)
+        rows_[static_cast<std::size_t>(fixedRows_) + i] = std::move(data[i]);
+}
+
+void TextTable::clearCells()
+{
+    for (auto &row : rows_)
+        for (auto &text : row)
+            text.clear();
+}
+
 void TextTable::setCurrentCell(int col, int row)
 {
     AssertCheck(col >= 0 && col < colCount_ && row >= 0 && row < rowCount(),

@@ -29,6 +29,13 @@ public:
     const std::string &cell(int col, int row) const;
     void setCell(int col, int row, std::string text);
 
+    // Puts the data rows in a new order, every column moving with its row:
+    // order[i] is the data row (counted from 0 at fixedRows()) that becomes
+    // data row i. order must hold every data row once (AssertCheck).
+    void reorderDataRows(const std::vector<int> &order);
+    // Every cell, fixed ones included, becomes "".
+    void clearCells();
+
     // The current (selected) cell; it follows the table when it shrinks.
     int col() const { return col_; }
     int row() const { return row_; }

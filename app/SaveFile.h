@@ -1,0 +1,13 @@
+// Writing a whole file so that it is either replaced completely or left as it
+// was: the bytes go to a new temporary file in the same directory, which is
+// then renamed over the target. A failure on the way (no such directory, a
+// full disk, no permission) removes the temporary file and says why.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// True when file now holds bytes; otherwise false with the system's reason in
+// error, and the file (if any) as it was.
+bool SaveFileReplacing(const std::filesystem::path &file, std::string_view bytes, std::string &error);

@@ -1,0 +1,264 @@
+#include "graphs/StringGrid.h"
+
+#include "platform/TextCodec.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+TextTableModel::TextTableModel(const TextTable *table, QObject *parent) : QAbstractTableModel(parent), table_(table)
+{
+}
+
+int TextTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : table_->rowCount();
+}
+
+int TextTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : table_->colCount();
+}
+
+QVariant TextTableModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= table_->rowCount() ||
+        index.column() >= table_->colCount())
+        return {};
+    return DecodeText(table_->cell(index.column(), index.row()));
+}
+
+Qt::ItemFlags TextTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // Fixed cells take no part in selection: a click on them leaves the
+    // current cell where it is, and the keys pass over them.
+    if (index.column() < table_->fixedCols() || index.row() < table_->fixedRows())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void TextTableModel::Reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void TextTableModel::CellChanged(int col, int row)
+{
+    const QModelIndex cell = index(row, col);
+    emit dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
+TableCellDelegate::TableCellDelegate(TStringGrid *grid) : QStyledItemDelegate(grid), grid_(grid)
+{
+}
+
+void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int col = index.column();
+    const int row = index.row();
+    const TextTable &table = grid_->Table();
+    if (col >= table.colCount() || row >= table.rowCount())
+        return;
+    const bool timeCell = grid_->TimeCell() && grid_->TimeCell()(col, row);
+    DrawTableCell(painter, *grid_, col, row, option.rect, (option.state & QStyle::State_Selected) != 0, timeCell,
+                  grid_->GroupSize(), grid_->GroupStart());
+}
+
+QSize TableCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return {TStringGrid::DefaultColWidth, option.fontMetrics.height() + 4};
+}
+
+void DrawTableCell(QPainter *painter, const TStringGrid &grid, int col, int row, const QRect &rect, bool selected,
+                   bool timeCell, int groupSize, int groupStart)
+{
+    const CellLook look = TableCellLook(grid.Table(), col, row, selected, timeCell, groupSize, groupStart);
+    const QPalette &palette = grid.palette();
+    QColor fill = palette.color(QPalette::Base);
+    QColor text = palette.color(QPalette::Text);
+    switch (look.fill) {
+    case CellFill::Fixed:
+        fill = palette.color(QPalette::Button);
+        text = palette.color(QPalette::ButtonText);
+        break;
+    case CellFill::FixedShaded:
+        fill = palette.color(QPalette::Dark);
+        text = palette.color(QPalette::ButtonText);
+        break;
+    case CellFill::Selected:
+        fill = palette.color(QPalette::Highlight);
+        text = palette.color(QPalette::HighlightedText);
+        break;
+    case CellFill::Data:
+        break;
+    }
+    painter->save();
+    painter->fillRect(rect, fill);
+    const QString shown = DecodeText(look.text);
+    const QFontMetrics metrics(grid.font());
+    const int width = metrics.horizontalAdvance(shown);
+    const int right = rect.left() + rect.width(); // just outside the cell
+    const int x = look.rightAligned ? right - 2 - width : rect.left() + (rect.width() - width) / 2;
+    painter->setPen(text);
+    painter->setFont(grid.font());
+    painter->setClipRect(rect);
+    painter->drawText(x, rect.top() + metrics.ascent() + 1, shown);
+    painter->setPen(Qt::black);
+    if (look.currentColumn) {
+        painter->drawLine(rect.left(), rect.top(), rect.left(), rect.bottom());
+        painter->drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+    }
+    if (look.currentRow) {
+        painter->drawLine(rect.left(), rect.top(), rect.right(), rect.top());
+        painter->drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    }
+    painter->restore();
+}
+
+TStringGrid::TStringGrid(QWidget *parent) : QTableView(parent), model_(new TextTableModel(&table_, this))
+{
+    setModel(model_);
+    setItemDelegate(new TableCellDelegate(this));
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    // Rows of one height: the view needs no measuring, however many rows.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setDefaultSectionSize(DefaultColWidth);
+    horizontalHeader()->setMinimumSectionSize(1);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    ShowCurrentCell();
+}
+
+void TStringGrid::Reload()
+{
+    // A reset gives every column the default width again.
+    std::vector<int> widths;
+    for (int col = 0; col < model_->columnCount(); col++)
+        widths.push_back(columnWidth(col));
+    model_->Reload();
+    for (int col = 0; col < static_cast<int>(widths.size()) && col < table_.colCount(); col++)
+        setColumnWidth(col, widths[static_cast<std::size_t>(col)]);
+    ShowCurrentCell();
+    viewport()->update();
+}
+
+void TStringGrid::CellChanged(int col, int row)
+{
+    model_->CellChanged(col, row);
+}
+
+void TStringGrid::Invalidate()
+{
+    viewport()->update();
+}
+
+void TStringGrid::SetCellStyle(TimeCellFunction timeCell, int groupSize, int groupStart)
+{
+    timeCell_ = std::move(timeCell);
+    groupSize_ = groupSize;
+    groupStart_ = groupStart;
+    viewport()->update();
+}
+
+void TStringGrid::SetColWidth(int col, int pixels)
+{
+    setColumnWidth(col, pixels);
+}
+
+bool TStringGrid::MouseToCell(const QPoint &point, int &col, int &row) const
+{
+    const int r = rowAt(point.y());
+    const int c = columnAt(point.x());
+    if (r < 0 || c < 0)
+        return false;
+    col = c;
+    row = r;
+    return true;
+}
+
+void TStringGrid::SetCurrentCell(int col, int row)
+{
+    SetCurrentCellQuietly(col, row);
+    emit CellSelected(col, row);
+}
+
+void TStringGrid::SetCurrentCellQuietly(int col, int row)
+{
+    table_.setCurrentCell(col, row);
+    ShowCurrentCell();
+    scrollTo(model_->index(row, col));
+    viewport()->update();
+}
+
+// The view's current index follows the table's current cell.
+void TStringGrid::ShowCurrentCell()
+{
+    if (table_.colCount() == 0 || table_.rowCount() == 0)
+        return;
+    const QModelIndex cell = model_->index(table_.row(), table_.col());
+    if (selectionModel() && currentIndex() != cell) {
+        quiet_ = true;
+        selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+        quiet_ = false;
+    }
+}
+
+void TStringGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (!current.isValid() || quiet_)
+        return;
+    table_.setCurrentCell(current.column(), current.row());
+    // The outline of the current row and column moves with it.
+    viewport()->update();
+    emit CellSelected(current.column(), current.row());
+}
+
+void TStringGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    emit MouseUp(event->button(), event->modifiers(), event->position().toPoint());
+}
+
+void ClearTable(TStringGrid *grid)
+{
+    ClearTable(grid->Table());
+    grid->Reload();
+}
+
+bool PopupAtCell(TStringGrid *grid, int x, int y, QMenu *menu, int *column)
+{
+    int col = 0;
+    int row = 0;
+    if (!grid->MouseToCell(QPoint(x, y), col, row) || !IsColumnHeaderCell(grid->Table(), col, row))
+        return false;
+    if (column)
+        *column = col;
+    menu->popup(grid->viewport()->mapToGlobal(QPoint(x, y)));
+    return true;
+}
+
+void FindExtremeValue(TStringGrid *grid, int column, bool highest)
+{
+    const TextTable &table = grid->Table();
+    if (column < 0 || column >= table.colCount())
+        return;
+    if (const std::optional<int> row = FindExtremeRow(table, column, highest))
+        grid->SetCurrentCell(column, *row);
+}
+
+void SortTableByColumn(TStringGrid *grid, int column)
+{
+    if (column < 0 || column >= grid->Table().colCount())
+        return;
+    SortTableByColumn(grid->Table(), column);
+    grid->Reload();
+}
