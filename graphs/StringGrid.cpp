@@ -134,18 +134,17 @@ TStringGrid::TStringGrid(QWidget *parent) : QTableView(parent), model_(new TextT
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
-    ShowCurrentCell();
+    Reload();
 }
 
 void TStringGrid::Reload()
 {
-    // A reset gives every column the default width again.
-    std::vector<int> widths;
-    for (int col = 0; col < model_->columnCount(); col++)
-        widths.push_back(columnWidth(col));
     model_->Reload();
-    for (int col = 0; col < static_cast<int>(widths.size()) && col < table_.colCount(); col++)
-        setColumnWidth(col, widths[static_cast<std::size_t>(col)]);
+    // A reset forgets the widths (new columns even come without one).
+    for (int col = 0; col < table_.colCount(); col++)
+        setColumnWidth(col, col < static_cast<int>(colWidths_.size()) && colWidths_[static_cast<std::size_t>(col)] > 0
+                                ? colWidths_[static_cast<std::size_t>(col)]
+                                : DefaultColWidth);
     ShowCurrentCell();
     viewport()->update();
 }
@@ -170,6 +169,11 @@ void TStringGrid::SetCellStyle(TimeCellFunction timeCell, int groupSize, int gro
 
 void TStringGrid::SetColWidth(int col, int pixels)
 {
+    if (col < 0)
+        return;
+    if (static_cast<int>(colWidths_.size()) <= col)
+        colWidths_.resize(static_cast<std::size_t>(col) + 1, 0);
+    colWidths_[static_cast<std::size_t>(col)] = pixels;
     setColumnWidth(col, pixels);
 }
 

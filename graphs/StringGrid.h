@@ -18,6 +18,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <vector>
+
 class QMenu;
 class TStringGrid;
 
@@ -73,7 +75,8 @@ public:
     int GroupSize() const { return groupSize_; }
     int GroupStart() const { return groupStart_; }
 
-    // Column widths in pixels; every column starts at DefaultColWidth.
+    // Column widths in pixels; every column starts at DefaultColWidth. A
+    // width set here is kept while the table changes.
     static constexpr int DefaultColWidth = 64;
     void SetColWidth(int col, int pixels);
 
@@ -101,6 +104,7 @@ private:
 
     TextTable table_;
     TextTableModel *model_;
+    std::vector<int> colWidths_; // set by SetColWidth; 0 for the default
     TimeCellFunction timeCell_;
     int groupSize_ = 1;
     int groupStart_ = GROUP_START_FIXED_COLS;
