@@ -1,5 +1,7 @@
 #include "app/Screen.h"
 
+#include "analysis/FormDelays.h"
+#include "analysis/FormSpeed.h"
 #include "app/Calendar.h"
 #include "app/EditTripComment.h"
 #include "app/MainScreen.h"
@@ -133,12 +135,12 @@ void CreateForms(const QStringList &arguments)
     FormCalendar = Register(new TFormCalendar);
     FormTimes = Register(new TFormTimes);
     FormDeviations = Placeholder("FormDeviations");
-    FormDelays = Placeholder("FormDelays");
+    FormDelays = Register(new TFormDelays);
     FormPart = Placeholder("FormPart");
     FormGrossNet = Placeholder("FormGrossNet");
     FormFeas = Placeholder("FormFeas");
     FormPass = Placeholder("FormPass");
-    FormSpeed = Placeholder("FormSpeed");
+    FormSpeed = Register(new TFormSpeed);
     FormAbout = Placeholder("FormAbout");
     FormProgress = Register(new TFormProgress);
     FormRegularity = Placeholder("FormRegularity");

@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, AllWindowsAreCreatedInOrderWithTheirCaptions)
     EXPECT_TRUE(IsBuiltForm(FormMain));
     EXPECT_TRUE(IsBuiltForm(FormCalendar));
     EXPECT_TRUE(IsBuiltForm(FormTimes));
-    EXPECT_TRUE(IsPlaceholderForm(FormDelays));
+    EXPECT_TRUE(IsBuiltForm(FormDelays));
     EXPECT_EQ(forms[5], FormDelays);
     EXPECT_EQ(forms[36], FormSourceDetails);
 }
@@ -160,9 +160,9 @@ TEST_F(MainWindowTest, GraphMenuFollowsDaysDayListAndBuiltWindows)
     ShowMain();
     FormMain->BitBtnDaysSelected->setText("3 days selected between 2012/06/18 and 2012/06/20");
     FormMain->ItemGraphClick();
-    // Every analysis window is still a placeholder: nothing can be opened.
+    // Only the built analysis windows can be opened.
     for (QAction *item : FormMain->ItemGraph->actions()) {
-        if (item->menu())
+        if (item->menu() || item == FormMain->ItemDelays || item == FormMain->ItemSpeed)
             EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
         else
             EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
@@ -413,6 +413,7 @@ TEST_F(MainWindowTest, RegenerationShowsVisibleWindowsAgainLastFirst)
     FormMain->ItemManuallyRegenerateGraphs->trigger();
     EXPECT_TRUE(recorder.shown.isEmpty()) << "manual regeneration";
     FormMain->ItemAutomaticallyRegenerateAllGraphs->trigger();
+    recorder.shown.removeAll("FormProgress"); // the delays window's collection
     EXPECT_EQ(recorder.shown, (QStringList{"FormDelays", "FormMain"}));
     EXPECT_TRUE(FormDelays->isVisible());
     EXPECT_TRUE(FormMain->isVisible());

@@ -1,0 +1,108 @@
+// The frame of a statistics window: the menus (File with Regraph and Close,
+// Edit with Copy, View with the zoom items and the window's own items, and
+// the Window menu), the tabs (graph tabs first, "Table" last), the graph
+// image with its zoom buttons and scroll bars, and the table with its
+// information label and its header pop-up (highest and lowest value, sort).
+//
+// A window derives from it, adds its View items, and gives three things: its
+// collection (run by every showing), its drawing on a canvas (run by every
+// resize, tab change, zoom and redraw toggle) and its cell rules. Nothing
+// is drawn or recomputed while a collection runs.
+#pragma once
+
+#include "analysis/GraphView.h"
+#include "graphs/Canvas.h"
+#include "graphs/Scaleinfo.h"
+
+#include <QImage>
+#include <QMainWindow>
+
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QScrollBar;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+class TStringGrid;
+
+class TAnalysisForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // graphTabs: the captions of the graph tabs; the zoom hints "%d %d %d"
+    // start the horizontal and vertical zoom records.
+    TAnalysisForm(const std::vector<std::string> &graphTabs, const char *horizontalZoom, const char *verticalZoom,
+                  QWidget *parent = nullptr);
+
+    TStringGrid *StringGrid() const { return grid_; }
+    QLabel *LabelInfo() const { return labelInfo_; }
+    QTabBar *TabControl() const { return tabs_; }
+    QMenu *ItemView() const { return viewMenu_; }
+    QAction *ItemRegraph() const { return regraph_; }
+    QAction *ItemCopy() const { return copy_; }
+    QAction *ItemZoomHIn() const { return zoomHIn_; }
+    QAction *ItemZoomHOut() const { return zoomHOut_; }
+    QAction *ItemZoomVIn() const { return zoomVIn_; }
+    QAction *ItemZoomVOut() const { return zoomVOut_; }
+    // The first zoom item of the View menu: a window's own items that come
+    // before the zoom items are inserted before it.
+    QAction *FirstZoomItem() const { return zoomVIn_; }
+    // The image the graph was last drawn on.
+    const QImage &GraphImage() const { return image_; }
+    ZoomState &HorizontalZoom() { return horizontal_; }
+    ZoomState &VerticalZoom() { return vertical_; }
+
+    // Collects and draws anew, as hiding and showing the window does.
+    void ItemRegraphClick();
+    // Draws the graph anew from the collected data (PanelImageResize).
+    void Redraw();
+    // The view record of the current tab and settings, for the drawing.
+    GraphView CurrentView(bool proportionalSpacing);
+    // Adds a checkable View item that only needs a new drawing
+    // (ItemToggleAndReDraw).
+    QAction *AddRedrawToggle(const QString &caption, bool checked);
+
+protected:
+    // The window's collection into the grid's table; the frame reloads the
+    // grid afterwards.
+    virtual void Collect() = 0;
+    // The window's graph on canvas inside the margins (Part of DrawImage).
+    virtual void DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+                           int bottomMargin, int height) = 0;
+    // After a header click: the column whose header was clicked last.
+    int PopupColumn() const { return popupColumn_; }
+
+    void showEvent(QShowEvent *event) override;
+    // A resize of the graph's image draws it anew.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void TabControlChange(int index);
+    void ShowZoomControls();
+    void GridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint &point);
+    QToolButton *ZoomButton(const char *text, QAction *action);
+
+    QTabBar *tabs_ = nullptr;
+    QStackedWidget *panels_ = nullptr;
+    QLabel *imageGraph_ = nullptr;
+    QLabel *labelInfo_ = nullptr;
+    TStringGrid *grid_ = nullptr;
+    QMenu *viewMenu_ = nullptr;
+    QMenu *windowMenu_ = nullptr;
+    QMenu *popupMenu_ = nullptr;
+    QAction *regraph_ = nullptr;
+    QAction *copy_ = nullptr;
+    QAction *zoomHIn_ = nullptr, *zoomHOut_ = nullptr, *zoomVIn_ = nullptr, *zoomVOut_ = nullptr;
+    QToolButton *zoomHInButton_ = nullptr, *zoomHOutButton_ = nullptr;
+    QToolButton *zoomVInButton_ = nullptr, *zoomVOutButton_ = nullptr;
+    QScrollBar *scrollHorizontal_ = nullptr;
+    QScrollBar *scrollVertical_ = nullptr;
+    ZoomState horizontal_;
+    ZoomState vertical_;
+    QImage image_;
+    int graphTabs_ = 1;
+    int popupColumn_ = -1;
+};

@@ -1,0 +1,126 @@
+// The speed and delays windows driven offscreen over a small line route:
+// showing collects and draws, the View items collect again or redraw, the
+// tabs switch between graph and table, zoom, copy and close.
+#include "analysis/FormDelays.h"
+#include "analysis/FormSpeed.h"
+
+#include "StopTimesRoute.h"
+#include "app/Settings.h"
+#include "graphs/CollectorTestSupport.h"
+#include "graphs/StringGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int DAY1 = 20080617;
+constexpr int T0600 = 6 * 3600;
+
+// Three trips on one day of the eight-stop route, the section B .. D.
+class SpeedDelaysFormsTest : public collectortest::CollectorFixture {
+protected:
+    void SetUp() override
+    {
+        CollectorFixture::SetUp();
+        WriteDay(stoptimes::MakeDay(DAY1, {{stoptimes::RegularTrip(T0600)},
+                                           {stoptimes::RegularTrip(T0600 + 600, 90, 30, 10)},
+                                           {stoptimes::RegularTrip(T0600 + 1200)}}));
+        ChooseRoute(stoptimes::StopCount(), DAY1);
+        FirstStopIndex = 1;
+        LastStopIndex = 3;
+        SelectDays({DAY1}, {DAY1});
+    }
+
+    // Whether the graph's image holds anything but white.
+    static bool Drawn(const QImage &image)
+    {
+        if (image.isNull())
+            return false;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                    return true;
+        return false;
+    }
+};
+
+TEST_F(SpeedDelaysFormsTest, SpeedWindowCollectsDrawsAndRecollectsForEachSpeedType)
+{
+    TFormSpeed form;
+    EXPECT_EQ(form.TabControl()->count(), 3);
+    EXPECT_TRUE(form.SpeedItem(SPEED_OPERATIONAL)->isChecked());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    const TextTable &table = form.StringGrid()->Table();
+    EXPECT_EQ(table.rowCount(), SPEED_FIXED_ROWS + 3);
+    EXPECT_EQ(table.cell(2, SPEED_FIXED_ROWS), "40.5");
+    EXPECT_EQ(form.LabelInfo()->text(), "Data about 3 trips collected.");
+    EXPECT_TRUE(Drawn(form.GraphImage()));
+    EXPECT_EQ(form.Analysis().SpeedName(), "Operational speed");
+
+    form.SpeedItem(SPEED_PASSING)->trigger();
+    EXPECT_TRUE(form.SpeedItem(SPEED_PASSING)->isChecked());
+    EXPECT_EQ(form.Analysis().SpeedType(), SPEED_PASSING);
+    EXPECT_EQ(table.cell(2, SPEED_FIXED_ROWS), "54.0");
+    form.SpeedItem(SPEED_MAXIMUM)->trigger();
+    EXPECT_EQ(form.Analysis().SpeedName(), "Maximum observed speed");
+
+    // Zooming in lets the graph zoom out again.
+    EXPECT_FALSE(form.ItemZoomHOut()->isEnabled());
+    form.ItemZoomHIn()->trigger();
+    EXPECT_TRUE(form.ItemZoomHOut()->isEnabled());
+    EXPECT_EQ(form.HorizontalZoom().index, 1);
+
+    // The table tab leaves nothing to copy; a graph tab copies its image.
+    form.TabControl()->setCurrentIndex(2);
+    EXPECT_FALSE(form.ItemCopy()->isEnabled());
+    form.TabControl()->setCurrentIndex(1);
+    ASSERT_TRUE(form.ItemCopy()->isEnabled());
+    form.ItemCopy()->trigger();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), form.GraphImage().size());
+
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(SpeedDelaysFormsTest, DelaysWindowFollowsItsQuantities)
+{
+    TFormDelays form;
+    EXPECT_TRUE(form.ItemBothDelays()->isChecked());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    const TextTable &table = form.StringGrid()->Table();
+    EXPECT_EQ(table.colCount(), 2 * 2 + 2); // dwell at B, then delay and dwell at C and D
+    EXPECT_EQ(table.rowCount(), DELAY_FIXED_ROWS + 3);
+    EXPECT_EQ(form.LabelInfo()->text(), "Data about 3 trips collected.");
+    EXPECT_EQ(form.TabControl()->tabText(0).toStdString(), DelayGraphTabCaption(CompanyAttainability));
+    EXPECT_TRUE(Drawn(form.GraphImage()));
+
+    form.ItemDelaysBetweenStops()->trigger();
+    EXPECT_TRUE(form.ItemDelaysBetweenStops()->isChecked());
+    EXPECT_FALSE(form.ItemBothDelays()->isChecked());
+    EXPECT_EQ(table.colCount(), 3); // delays into C and D
+    EXPECT_EQ(table.cell(1, 1), "TDMA");
+    EXPECT_EQ(table.cell(1, DELAY_FIXED_ROWS + 1), "10");
+
+    // Proportional spacing only draws anew: the table stays as it is.
+    const QImage before = form.GraphImage();
+    form.ItemProportionalSpacing()->trigger();
+    EXPECT_EQ(table.colCount(), 3);
+    EXPECT_TRUE(Drawn(form.GraphImage()));
+    EXPECT_NE(form.GraphImage(), before);
+
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+}
+
+} // namespace
