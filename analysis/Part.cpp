@@ -21,7 +21,7 @@ AttainabilityMenuChoice AttainabilityMenusFor(int percent)
     return choice;
 }
 
-PartAnalysis::PartAnalysis() : slots(PartitionSlotLayout()) {}
+PartAnalysis::PartAnalysis(TextTable *windowTable) : slots(PartitionSlotLayout(), windowTable) {}
 
 std::optional<AttainabilityMenuChoice> PartAnalysis::SynchroniseMenus(int companyPercent)
 {

@@ -60,7 +60,8 @@ void DrawPeriodBracket(Canvas &canvas, int x1, int y, int x2, int tripWidth, int
 
 class PartAnalysis {
 public:
-    PartAnalysis();
+    // windowTable: the window grid's table, which the analysis fills (null: one of its own).
+    explicit PartAnalysis(TextTable *windowTable = nullptr);
 
     // The menu synchronisation at showing: the choice for the company
     // attainability percent, when it differs from the one the menus were

@@ -45,8 +45,8 @@ SlotRunInput SlotRunInputFromProgram()
     return input;
 }
 
-SlotCollection::SlotCollection(SlotTableLayout layout)
-    : table(2, layout.fixedRows + 1, 1, layout.fixedRows), layout_(layout)
+SlotCollection::SlotCollection(SlotTableLayout layout, TextTable *windowTable)
+    : ownTable_(2, layout.fixedRows + 1, 1, layout.fixedRows), table(windowTable ? *windowTable : ownTable_), layout_(layout)
 {
     LastDayRow = layout_.fixedRows - 1;
 }

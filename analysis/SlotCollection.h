@@ -73,8 +73,14 @@ struct SectionTime {
 constexpr int SLOT_TAKEN = COLLECT_COUNT_DAY;
 
 class SlotCollection {
+    TextTable ownTable_; // the table when the window gives none
+
 public:
-    explicit SlotCollection(SlotTableLayout layout);
+    // windowTable: the window grid's table, which the collection fills (null: one
+    // of its own).
+    explicit SlotCollection(SlotTableLayout layout, TextTable *windowTable = nullptr);
+    SlotCollection(const SlotCollection &) = delete;
+    SlotCollection &operator=(const SlotCollection &) = delete;
 
     // Starts a run over collection's days: an empty table of fixedRows + 1
     // rows and one column, the questions cleared at its first set-up call,
@@ -105,7 +111,7 @@ public:
     Qdb_handle ReferenceDay() const { return run_.ReferenceDay(); }
     StatisticsRun &Run() { return run_; }
 
-    TextTable table;
+    TextTable &table;
     int FirstSlot = 0;
     int LastSlot = -1;
     int LastDayRow = 0;     // the row of the latest day; fixedRows - 1 before the first
