@@ -7,6 +7,7 @@
 // counted percentiles read the slot columns back.
 #pragma once
 
+#include "analysis/PassingMoments.h"
 #include "analysis/Partition.h"
 #include "analysis/SlotCollection.h"
 #include "analysis/SlotSums.h"
@@ -48,6 +49,27 @@ struct PartView {
     bool proportional = true;            // "&Proportional spacing": slots placed at their departure
     ZoomState *horizontalZoom = nullptr; // the window's zoom states, null for none
     ZoomState *verticalZoom = nullptr;
+    // The store whose accepted periods are drawn over the proposals; null
+    // or holding another route or timetable: none.
+    const PassingMomentsStore *store = nullptr;
+    std::int32_t tripTimeStep = 60; // TripTimeStepSize: below 60 periods also show their time as m:ss
+};
+
+// What the mouse holds on the graph, from a press to its release.
+struct PartDrag {
+    int DragTrip = -1;         // the boundary's trip, or the first trip of the grabbed level's period; -1 none
+    bool DragBoundary = false; // a boundary (sideways) or a level (up and down)
+    int DragLevelFrom = -1;    // pixels: the grabbed level's span
+    int DragLevelTo = -1;
+    int DropTrip = -1;         // boundary: the trip before which it now stands; -1 until the mouse moves
+    int DropLevel = -1;        // level: the time now chosen, seconds; -1 until the mouse moves
+    int DragLinePixel = -1;    // the inverted line last drawn, -1 none
+};
+
+// How the partitioning is initialised in the store.
+enum class InitialPeriods {
+    Calculated,       // "&From calculated periods": the tab's proposed TTTs
+    CurrentTimetable, // "From &current timetable": the timetable's TTTs
 };
 
 // A flat box around a period's level y from x1 to x2 in colour, with a
@@ -99,6 +121,29 @@ public:
     // The title of a graph tab.
     std::string Title(int tab) const;
 
+    // "&Initialize partitioning": the store takes the reference day's route
+    // (replaced unless it holds it already), its boundaries are cleared, and
+    // every slot that covers the section gets both proposed TTTs and, as
+    // its section time, the TTT that initial and the shown tab choose.
+    // False when the store could not take the route (it said why).
+    bool InitializePartitioning(PassingMomentsStore &store, InitialPeriods initial, int tab);
+
+    // The mouse on the graph (pixels of the last drawing). MouseDown grabs
+    // the nearest boundary or level of the accepted periods within 10
+    // pixels; MouseMove follows it with an inverted line; MouseUp changes
+    // the store and ends the grab (true when the store changed).
+    bool MouseDown(const PassingMomentsStore &store, int x, int y);
+    void DrawGrab(Canvas &canvas, const PassingMomentsStore &store);
+    void MouseMove(Canvas &canvas, int x, int y, std::int32_t tripTimeStep);
+    bool MouseUp(PassingMomentsStore &store);
+    // "&Insert boundary" on a grabbed level: the period's second trip starts
+    // a period; the grab ends.
+    void InsertBoundary(PassingMomentsStore &store);
+    const PartDrag &Drag() const { return drag_; }
+    // The accepted period's attainability of level over slots first .. last:
+    // the share of their collected times that make it; none without values.
+    std::optional<double> PeriodAttainability(int first, int last, int level) const;
+
     TextTable &Table() { return slots.table; }
     const TextTable &Table() const { return slots.table; }
 
@@ -110,7 +155,17 @@ public:
     DaysUsed daysUsed;
 
 private:
+    bool CoversSection(const PassingMomentsStore &store, int trip) const;
+    int FirstStoredLevel(const PassingMomentsStore &store) const;
+    int SlotPixel(int slot) const;
+    int MidPixel(int slot) const; // halfway between slot - 1 and slot
+    int AxisLeft() const;
+    int AxisRight() const;
+    int PeriodEnd(const PassingMomentsStore &store, int start) const;
+    void DrawAcceptedPeriods(Canvas &canvas, const PassingMomentsStore &store, std::int32_t tripTimeStep);
+
     std::unique_ptr<scaleinfo> graph_;
+    PartDrag drag_;
     bool menusPending_ = true;
     int menusPercent_ = -1;
 };

@@ -235,5 +235,7 @@ void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
             s = end + 1;
         }
     }
+    if (view.store && view.store->StoreReference() && view.store->IsValid(reference))
+        DrawAcceptedPeriods(canvas, *view.store, view.tripTimeStep);
     SetThinPen(canvas);
 }

@@ -355,3 +355,109 @@ TEST_F(PartShow, NothingIsDrawnBeforeACollection)
 }
 
 } // namespace
+
+namespace {
+
+// ---- The accepted partitioning in the store ----------------------------------------
+
+class PartStore : public PartShow {
+protected:
+    void SetUp() override
+    {
+        PartShow::SetUp();
+        Write(Day(D1, Trips({400, 500, 600, 700})));
+        Write(Day(D2, Trips({420, 520, 620, 720})));
+        ASSERT_EQ(Show(), 8);
+    }
+
+    void Draw()
+    {
+        RecordingCanvas canvas(800, 600);
+        PartView view;
+        view.store = &store;
+        analysis.DrawImage(canvas, true, 10, 10, 800, 10, 10, 600, view);
+        ASSERT_NE(analysis.Graph(), nullptr);
+    }
+
+    int X(int slot) { return analysis.Graph()->topix(1, static_cast<float>(slot)); }
+    int Mid(int slot) { return (X(slot - 1) + X(slot)) / 2; }
+    int Y(int seconds) { return analysis.Graph()->topix(2, static_cast<float>(seconds)); }
+    std::vector<int> Levels()
+    {
+        std::vector<int> levels;
+        for (int t = 0; t < 4; ++t)
+            levels.push_back(store.ModuleTime(t, STOPS - 1));
+        return levels;
+    }
+
+    PassingMomentsStore store;
+    RecordingCanvas lines{800, 600};
+};
+
+TEST_F(PartStore, InitialisingFromTheTimetableOrTheCalculatedPeriods)
+{
+    ASSERT_TRUE(analysis.InitializePartitioning(store, InitialPeriods::CurrentTimetable, PART_TAB_ATTAINABILITY));
+    EXPECT_EQ(Levels(), (std::vector<int>{340, 340, 340, 340}));
+    EXPECT_EQ(store.table.cell(STORE_FIRST_COLUMN + 1, STORE_FIRST_ROW), "-2");
+    EXPECT_EQ(store.TrajectTime(0, 0, STOPS - 1), 340);
+    ASSERT_TRUE(analysis.InitializePartitioning(store, InitialPeriods::Calculated, PART_TAB_TOLERANCE));
+    std::vector<int> tolerance;
+    for (int s = 0; s < 4; ++s)
+        tolerance.push_back(std::stoi(analysis.Table().cell(1 + s, PART_ROW_TOLERANCE_TTT)));
+    EXPECT_EQ(Levels(), tolerance);
+    EXPECT_EQ(store.table.cell(2, STORE_FIRST_ROW), std::to_string(tolerance[0])); // TTTT
+    EXPECT_EQ(store.table.cell(1, STORE_FIRST_ROW), analysis.Table().cell(1, PART_ROW_ATTAINABILITY_TTT)); // TTTA
+}
+
+TEST_F(PartStore, DraggingABoundaryTwoTripsRightGivesThemTheEarlierPeriodsTime)
+{
+    ASSERT_TRUE(analysis.InitializePartitioning(store, InitialPeriods::CurrentTimetable, PART_TAB_ATTAINABILITY));
+    store.SetTrajectTime(2, 0, STOPS - 1, 600);
+    store.SetTrajectTime(3, 0, STOPS - 1, 600);
+    Draw();
+    ASSERT_TRUE(analysis.MouseDown(store, Mid(2), (Y(0) + Y(600)) / 2));
+    EXPECT_TRUE(analysis.Drag().DragBoundary);
+    EXPECT_EQ(analysis.Drag().DragTrip, 2);
+    analysis.MouseMove(lines, X(3) + 1, (Y(0) + Y(600)) / 2, 60);
+    EXPECT_EQ(analysis.Drag().DropTrip, 4);
+    ASSERT_TRUE(analysis.MouseUp(store));
+    EXPECT_EQ(Levels(), (std::vector<int>{340, 340, 340, 340}));
+    EXPECT_EQ(analysis.Drag().DragTrip, -1);
+}
+
+TEST_F(PartStore, DraggingALevelSnapsToTheNextStepAbove)
+{
+    ASSERT_TRUE(analysis.InitializePartitioning(store, InitialPeriods::CurrentTimetable, PART_TAB_ATTAINABILITY));
+    store.SetTrajectTime(2, 0, STOPS - 1, 600);
+    store.SetTrajectTime(3, 0, STOPS - 1, 600);
+    Draw();
+    ASSERT_TRUE(analysis.MouseDown(store, X(0) + 1, Y(340)));
+    EXPECT_FALSE(analysis.Drag().DragBoundary);
+    EXPECT_EQ(analysis.Drag().DragTrip, 0);
+    analysis.MouseMove(lines, X(0) + 1, (Y(540) + Y(600)) / 2, 60);
+    EXPECT_EQ(analysis.Drag().DropLevel, 600);
+    // The moving line is drawn inverting, so drawing it again erases it.
+    ASSERT_FALSE(lines.records.empty());
+    EXPECT_EQ(lines.records.back().pen.mode, PenMode::Not);
+    ASSERT_TRUE(analysis.MouseUp(store));
+    EXPECT_EQ(Levels(), (std::vector<int>{600, 600, 600, 600}));
+}
+
+TEST_F(PartStore, InsertingABoundaryStartsAPeriodAtTheSecondTrip)
+{
+    ASSERT_TRUE(analysis.InitializePartitioning(store, InitialPeriods::CurrentTimetable, PART_TAB_ATTAINABILITY));
+    Draw();
+    EXPECT_FALSE(store.Boundary(1, 0, STOPS - 1));
+    ASSERT_TRUE(analysis.MouseDown(store, X(1), Y(340)));
+    analysis.InsertBoundary(store);
+    EXPECT_TRUE(store.Boundary(1, 0, STOPS - 1));
+    EXPECT_EQ(Levels(), (std::vector<int>{340, 340, 340, 340}));
+}
+
+TEST_F(PartStore, NothingIsGrabbedWhileTheStoreHoldsAnotherTimetable)
+{
+    Draw();
+    EXPECT_FALSE(analysis.MouseDown(store, X(1), Y(340)));
+}
+
+} // namespace
