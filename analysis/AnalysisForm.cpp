@@ -126,14 +126,15 @@ TAnalysisForm::TAnalysisForm(const std::vector<std::string> &graphTabs, const ch
     setCentralWidget(central);
 
     popupMenu_ = new QMenu(this);
-    popupMenu_->addAction("Find &highest value", this, [this] { FindExtremeValue(grid_, popupColumn_, true); });
-    popupMenu_->addAction("Find &lowest value", this, [this] { FindExtremeValue(grid_, popupColumn_, false); });
-    popupMenu_->addAction("&Sort by values in this column", this,
-                          [this] { SortTableByColumn(grid_, popupColumn_); });
+    findHighest_ =
+        popupMenu_->addAction("Find &highest value", this, [this] { FindExtremeValue(grid_, popupColumn_, true); });
+    findLowest_ =
+        popupMenu_->addAction("Find &lowest value", this, [this] { FindExtremeValue(grid_, popupColumn_, false); });
+    sort_ = popupMenu_->addAction("&Sort by values in this column", this,
+                                  [this] { SortTableByColumn(grid_, popupColumn_); });
     connect(grid_, &TStringGrid::MouseUp, this, &TAnalysisForm::GridMouseUp);
     connect(tabs_, &QTabBar::currentChanged, this, &TAnalysisForm::TabControlChange);
 
-    resize(GraphWinWidth, GraphWinHeight);
     TabControlChange(0);
 }
 
@@ -232,9 +233,25 @@ void TAnalysisForm::GridMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, const QP
 
 void TAnalysisForm::showEvent(QShowEvent *event)
 {
+    // The configured size applies to the first showing of the run.
+    if (!shown_) {
+        shown_ = true;
+        resize(GraphWinWidth, GraphWinHeight);
+        if (GraphWinMaximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         ItemRegraphClick();
+}
+
+bool TAnalysisForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && timesAsMMSS_ != ShowTimesAsMMSS) {
+        timesAsMMSS_ = ShowTimesAsMMSS;
+        grid_->Invalidate();
+    }
+    return QMainWindow::event(event);
 }
 
 bool TAnalysisForm::eventFilter(QObject *watched, QEvent *event)

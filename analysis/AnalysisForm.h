@@ -43,6 +43,10 @@ public:
     QMenu *ItemView() const { return viewMenu_; }
     QAction *ItemRegraph() const { return regraph_; }
     QAction *ItemCopy() const { return copy_; }
+    // The header pop-up's items.
+    QAction *ItemFindHighestValue() const { return findHighest_; }
+    QAction *ItemFindLowestValue() const { return findLowest_; }
+    QAction *ItemSort() const { return sort_; }
     QAction *ItemZoomHIn() const { return zoomHIn_; }
     QAction *ItemZoomHOut() const { return zoomHOut_; }
     QAction *ItemZoomVIn() const { return zoomVIn_; }
@@ -76,6 +80,9 @@ protected:
     int PopupColumn() const { return popupColumn_; }
 
     void showEvent(QShowEvent *event) override;
+    // Activation repaints the table when ShowTimesAsMMSS changed since it
+    // was last painted (FormActivate).
+    bool event(QEvent *event) override;
     // A resize of the graph's image draws it anew.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -95,6 +102,7 @@ private:
     QMenu *popupMenu_ = nullptr;
     QAction *regraph_ = nullptr;
     QAction *copy_ = nullptr;
+    QAction *findHighest_ = nullptr, *findLowest_ = nullptr, *sort_ = nullptr;
     QAction *zoomHIn_ = nullptr, *zoomHOut_ = nullptr, *zoomVIn_ = nullptr, *zoomVOut_ = nullptr;
     QToolButton *zoomHInButton_ = nullptr, *zoomHOutButton_ = nullptr;
     QToolButton *zoomVInButton_ = nullptr, *zoomVOutButton_ = nullptr;
@@ -105,4 +113,6 @@ private:
     QImage image_;
     int graphTabs_ = 1;
     int popupColumn_ = -1;
+    bool timesAsMMSS_ = false; // the ShowTimesAsMMSS the table was last painted with
+    bool shown_ = false;       // the window was shown once (its size set then)
 };

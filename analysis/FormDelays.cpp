@@ -38,6 +38,9 @@ TFormDelays::TFormDelays(QWidget *parent)
     QAction *detectors = ItemView()->addAction("&Include detectors");
     detectors->setVisible(false);
     StringGrid()->SetColWidth(0, FIRST_COLUMN_WIDTH);
+    // The delays window finds only the highest value.
+    ItemFindLowestValue()->setVisible(false);
+    ItemFindHighestValue()->setText("&Find highest value");
     StringGrid()->SetCellStyle(
         [this](int col, int row) { return analysis_.IsTimeCell(col, row, ShowTimesAsMMSS); }, 1, 0);
 }

@@ -53,11 +53,14 @@ protected:
 
 TEST_F(SpeedDelaysFormsTest, SpeedWindowCollectsDrawsAndRecollectsForEachSpeedType)
 {
+    GraphWinWidth = 640;
+    GraphWinHeight = 480;
     TFormSpeed form;
     EXPECT_EQ(form.TabControl()->count(), 3);
     EXPECT_TRUE(form.SpeedItem(SPEED_OPERATIONAL)->isChecked());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.size(), QSize(640, 480)) << "the first showing takes the configured size";
 
     const TextTable &table = form.StringGrid()->Table();
     EXPECT_EQ(table.rowCount(), SPEED_FIXED_ROWS + 3);
@@ -95,6 +98,7 @@ TEST_F(SpeedDelaysFormsTest, DelaysWindowFollowsItsQuantities)
 {
     TFormDelays form;
     EXPECT_TRUE(form.ItemBothDelays()->isChecked());
+    EXPECT_FALSE(form.ItemFindLowestValue()->isVisible()) << "the delays window finds only the highest";
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
