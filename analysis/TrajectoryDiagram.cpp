@@ -300,6 +300,24 @@ std::unique_ptr<scaleinfo> DrawTrajectoryDiagram(Canvas &canvas, Qdb_handle day,
     return graph;
 }
 
+std::unique_ptr<scaleinfo> PrintTrajectoryPage(Canvas &canvas, const std::string &dayCaption, Qdb_handle day,
+                                               const TrajectoryView &view, int pageWidth, int pageHeight,
+                                               ZoomState *horizontal, ZoomState *vertical)
+{
+    constexpr int MARGIN = 40;
+    FitTextFont(canvas, "", -1, -1);
+    canvas.brush.style = BrushStyle::Clear;
+    canvas.textOut((pageWidth - canvas.textWidth(dayCaption)) / 2, MARGIN, dayCaption);
+    const int top = 2 * canvas.textHeight("Xy") + MARGIN;
+    return DrawTrajectoryDiagram(canvas, day, view, false, MARGIN, MARGIN, pageWidth, top, MARGIN, pageHeight,
+                                 horizontal, vertical);
+}
+
+std::string ZoomToTripCaption(int trip)
+{
+    return "Zoom to trip " + std::to_string(trip + 1);
+}
+
 // ---- Zoom to a trip -------------------------------------------------------------------------
 
 bool TripTimeSpan(Qdb_handle day, int trip, int *lo, int *hi)

@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 // The View items of the window.
 struct TrajectoryView {
@@ -54,6 +56,15 @@ std::unique_ptr<scaleinfo> DrawTrajectoryDiagram(Canvas &canvas, Qdb_handle day,
                                                  bool onScreen, int left, int rightMargin, int width, int top,
                                                  int bottomMargin, int height, ZoomState *horizontal,
                                                  ZoomState *vertical);
+
+// The printed page: the day's caption centred at the top, the diagram below
+// it within 40-pixel margins (not on screen: the scroll bars are not fitted).
+std::unique_ptr<scaleinfo> PrintTrajectoryPage(Canvas &canvas, const std::string &dayCaption, Qdb_handle day,
+                                               const TrajectoryView &view, int pageWidth, int pageHeight,
+                                               ZoomState *horizontal, ZoomState *vertical);
+
+// The caption of the zoom button for trip (0-based): "Zoom to trip 1" for 0.
+std::string ZoomToTripCaption(int trip);
 
 // The time span (seconds) that zooming to trip must show: from the earlier
 // of its scheduled and measured start, rounded down to a minute, to the later

@@ -375,6 +375,28 @@ TEST(TrajectoryDiagram, VirtualRouteWithoutTripsDrawsItsAxesOnly)
         << "no day, nothing drawn";
 }
 
+TEST(TrajectoryDiagram, PrintedPageHasTheDayCaptionAboveTheDiagram)
+{
+    TempDir dir;
+    DayPtr day = BuilderDay(dir, {{1, 21600}, {2, 25200}});
+    RecordingCanvas page(2000, 2800, 300);
+    const std::string caption = "Base-file of 2008/06/17: 2 trips scheduled";
+    ZoomState vertical = ZoomState::FromNumbers(10, 2, 0, 180);
+    auto graph = PrintTrajectoryPage(page, caption, day.get(), TrajectoryView(), 2000, 2800, nullptr, &vertical);
+    ASSERT_NE(graph, nullptr);
+    const auto texts = page.recordsOf(Op::Text);
+    ASSERT_FALSE(texts.empty());
+    const auto first = std::find_if(texts.begin(), texts.end(), [&](const auto &r) { return r.text == caption; });
+    ASSERT_NE(first, texts.end());
+    EXPECT_EQ(first->from.y, 40);
+    EXPECT_EQ(first->from.x, (2000 - page.textWidth(caption)) / 2);
+    EXPECT_GT(graph->axispos(0), 40 + 2 * page.textHeight("Xy")) << "the diagram below the caption";
+    EXPECT_LE(graph->axispos(1), 2800 - 40);
+    EXPECT_FALSE(vertical.scrollBarFitted) << "a page has no scroll bars";
+    EXPECT_EQ(ZoomToTripCaption(0), "Zoom to trip 1");
+    EXPECT_EQ(ZoomToTripCaption(41), "Zoom to trip 42");
+}
+
 TEST(TrajectoryDiagram, ZoomToTripShowsItsWholeTimeSpan)
 {
     TempDir dir;
