@@ -2,6 +2,7 @@
 
 #include "analysis/FormDelays.h"
 #include "analysis/FormSpeed.h"
+#include "analysis/TrajectoryGraph.h"
 #include "app/Calendar.h"
 #include "app/EditTripComment.h"
 #include "app/MainScreen.h"
@@ -130,8 +131,16 @@ bool IsBuiltForm(const QWidget *form)
 void CreateForms(const QStringList &arguments)
 {
     screen.clear();
-    FormMain = Register(new TFormMain(arguments));
-    FormTrajectoryGraph = Placeholder("FormTrajectoryGraph");
+    auto *mainForm = new TFormMain(arguments);
+    FormMain = Register(mainForm);
+    auto *trajectories = new TFormTrajectoryGraph;
+    FormTrajectoryGraph = Register(trajectories);
+    // The diagram draws the day on display and zooms to the trip shown.
+    QObject::connect(mainForm, &TFormMain::DayShown, trajectories, [trajectories] {
+        if (trajectories->isVisible())
+            trajectories->RedrawTrajectoryGraph();
+    });
+    QObject::connect(mainForm, &TFormMain::TripShown, trajectories, &TFormTrajectoryGraph::SetZoomTrip);
     FormCalendar = Register(new TFormCalendar);
     FormTimes = Register(new TFormTimes);
     FormDeviations = Placeholder("FormDeviations");

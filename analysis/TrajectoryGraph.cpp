@@ -1,0 +1,165 @@
+#include "analysis/TrajectoryGraph.h"
+
+#include "app/DayView.h"
+#include "app/Globals.h"
+#include "platform/Printer.h"
+#include "platform/QtCanvas.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolBar>
+
+namespace {
+
+constexpr int PANEL_TOP_HEIGHT = 47;
+// The vertical scroll bar's range: finer steps than the other windows' 100.
+constexpr int VERTICAL_SCROLL_MAXIMUM = 180;
+
+} // namespace
+
+TFormTrajectoryGraph::TFormTrajectoryGraph(QWidget *parent)
+    : TAnalysisForm({"DONT MAKE ME VISIBLE"}, "4 1 0", "10 2 0", parent)
+{
+    setObjectName("FormTrajectoryGraph");
+    setWindowTitle("Time-distance diagram");
+    TabControl()->hide();
+    ItemRegraph()->setVisible(false);
+    VerticalZoom().scrollMaximum = VERTICAL_SCROLL_MAXIMUM;
+
+    // File > Print, before Close.
+    QMenu *file = menuBar()->actions().front()->menu();
+    ItemPrint = new QAction("&Print ...", this);
+    ItemPrint->setObjectName("ItemPrint");
+    file->insertAction(file->actions().back(), ItemPrint);
+    connect(ItemPrint, &QAction::triggered, this, &TFormTrajectoryGraph::ItemPrintClick);
+
+    ItemProportionalSpacing = AddRedrawToggle("&Proportional spacing", true);
+    ItemProportionalSpacing->setObjectName("ItemProportionalSpacing");
+    ItemProportionalSpacing->setStatusTip("Place the stops (and beacons) according to their distance on the route");
+    // Nothing is collected here, so these two need a new drawing only.
+    ItemIncludeDetectors = AddRedrawToggle("&Include detectors", false);
+    ItemIncludeDetectors->setObjectName("ItemIncludeDetectors");
+    ItemDrawExtrapolatedTimeTable = AddRedrawToggle("&Extrapolate timetable", false);
+    ItemDrawExtrapolatedTimeTable->setObjectName("ItemDrawExtrapolatedTimeTable");
+    ItemDrawExtrapolatedTimeTable->setStatusTip(
+        "Estimate timetable times for unvisited stops for  trips that start (or end) somewhere within the route");
+
+    // The panel on top: legend, the day, and the zoom-to-trip button.
+    PanelTop = new QWidget(this);
+    PanelTop->setObjectName("PanelTop");
+    PanelTop->setFixedHeight(PANEL_TOP_HEIGHT);
+    PanelTop->setMinimumWidth(10);
+    PanelTop->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    PanelTop->installEventFilter(this);
+    Label_Legend = new QLabel("Dashed: Scheduled.  Solid: Measured.  Colors identify vehicles.", PanelTop);
+    Label_Legend->setObjectName("Label_Legend");
+    Label_Legend->move(4, 4);
+    Label_Date = new QLabel(PanelTop);
+    Label_Date->setObjectName("Label_Date");
+    Label_Date->move(4, 24);
+    BitBtnZoomToTripXX = new QPushButton("Zoom to trip XX", PanelTop);
+    BitBtnZoomToTripXX->setObjectName("BitBtnZoomToTripXX");
+    connect(BitBtnZoomToTripXX, &QPushButton::clicked, this, &TFormTrajectoryGraph::BitBtnZoomToTripXXClick);
+    QToolBar *top = addToolBar("PanelTop");
+    top->setMovable(false);
+    top->setFloatable(false);
+    top->addWidget(PanelTop);
+
+    SetZoomTrip(0);
+}
+
+TFormTrajectoryGraph::~TFormTrajectoryGraph() = default;
+
+void TFormTrajectoryGraph::SetZoomTrip(int trip)
+{
+    ZoomTripNo = trip;
+    BitBtnZoomToTripXX->setText(QString::fromStdString(ZoomToTripCaption(trip)));
+    PanelTopResize();
+}
+
+TrajectoryView TFormTrajectoryGraph::View() const
+{
+    TrajectoryView view;
+    view.proportionalSpacing = ItemProportionalSpacing->isChecked();
+    view.includeDetectors = ItemIncludeDetectors->isChecked();
+    view.extrapolatedTimetable = ItemDrawExtrapolatedTimeTable->isChecked();
+    return view;
+}
+
+void TFormTrajectoryGraph::DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+                                     int bottomMargin, int height)
+{
+    Graph.reset();
+    if (CurrentBaseFile == nullptr)
+        return;
+    ItemIncludeDetectors->setEnabled(TrajectoryDetectorsAllowed(CurrentBaseFile));
+    Label_Date->setText(QString::fromStdString(ComputeDayStatistics(CurrentBaseFile, ShowTimesAsMMSS).groupCaption));
+    PanelTopResize();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    Graph = DrawTrajectoryDiagram(canvas, CurrentBaseFile, View(), onScreen, left, rightMargin, width, top,
+                                  bottomMargin, height, &HorizontalZoom(), &VerticalZoom());
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TFormTrajectoryGraph::BitBtnZoomToTripXXClick()
+{
+    if (!Graph || CurrentBaseFile == nullptr)
+        return;
+    ZoomToTrip(CurrentBaseFile, ZoomTripNo, VerticalZoom(), [this]() {
+        Redraw();
+        return Graph.get();
+    });
+}
+
+void TFormTrajectoryGraph::ItemPrintClick()
+{
+    QPrinter &printer = ThePrinter();
+    QPrintDialog dialog(&printer, this);
+    dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
+    dialog.setMinMax(1, 1);
+    if (dialog.exec() == QDialog::Accepted)
+        PrintOn(printer);
+}
+
+void TFormTrajectoryGraph::PrintOn(QPrinter &printer)
+{
+    printer.setDocName("Trajectory Graph");
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    QtCanvas canvas(&painter);
+    // Copies of the zoom states: a page has no scroll bars to fit.
+    ZoomState horizontal = HorizontalZoom();
+    ZoomState vertical = VerticalZoom();
+    PrintTrajectoryPage(canvas, Label_Date->text().toStdString(), CurrentBaseFile, View(), printer.width(),
+                        printer.height(), &horizontal, &vertical);
+    painter.end();
+}
+
+void TFormTrajectoryGraph::PanelTopResize()
+{
+    const int room = PanelTop->width() - 2;
+    BitBtnZoomToTripXX->adjustSize();
+    BitBtnZoomToTripXX->move(PanelTop->width() - BitBtnZoomToTripXX->width() - 4,
+                             (PANEL_TOP_HEIGHT - BitBtnZoomToTripXX->height()) / 2);
+    for (QLabel *label : {Label_Legend, Label_Date}) {
+        label->adjustSize();
+        label->setVisible(label->x() + label->width() <= room);
+    }
+}
+
+bool TFormTrajectoryGraph::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == PanelTop && event->type() == QEvent::Resize)
+        PanelTopResize();
+    return TAnalysisForm::eventFilter(watched, event);
+}
