@@ -50,6 +50,17 @@ std::string TableName(const char *const (&table)[N], float value, const char *ex
     return i >= 0 && i < static_cast<int>(N) ? table[i] : "";
 }
 
+// A black line across the plot; the pen's colour and style are kept.
+void DrawGridLine(Canvas &canvas, CanvasPoint from, CanvasPoint to)
+{
+    const CanvasPen saved = canvas.pen;
+    canvas.pen.colour = clBlack;
+    canvas.moveTo(from.x, from.y);
+    canvas.lineTo(to.x, to.y);
+    canvas.pen.colour = saved.colour;
+    canvas.pen.style = saved.style;
+}
+
 int Percentage(std::int64_t count, std::int64_t scheduled)
 {
     if (scheduled <= 0)
@@ -462,14 +473,9 @@ void scaleinfo::drawhorizontalaxis(const scale &s, bool top, int y)
 
         if (s.kind & SCALE_GRID_LINES) {
             const bool onAxis = (px == axispos(2) && scales[2].kind != 0) || (px == axispos(3) && scales[3].kind != 0);
-            if (!onAxis) {
-                const CanvasPen saved = c.pen;
-                c.pen.colour = clBlack;
-                c.moveTo(px, y);
-                c.lineTo(px, top ? axispos(1) : axispos(0) - std::max(scales[2].labelspace, scales[3].labelspace));
-                c.pen.colour = saved.colour;
-                c.pen.style = saved.style;
-            }
+            if (!onAxis)
+                DrawGridLine(c, {px, y},
+                             {px, top ? axispos(1) : axispos(0) - std::max(scales[2].labelspace, scales[3].labelspace)});
         }
 
         const int length = dates ? tw : longTick ? tw + th : tw;
@@ -553,14 +559,8 @@ void scaleinfo::drawverticalaxis(const scale &s, bool left, int x)
 
         if (s.kind & SCALE_GRID_LINES) {
             const bool onAxis = (py == axispos(0) && scales[0].kind != 0) || (py == axispos(1) && scales[1].kind != 0);
-            if (!onAxis) {
-                const CanvasPen saved = c.pen;
-                c.pen.colour = clBlack;
-                c.moveTo(x, py);
-                c.lineTo(left ? axispos(3) : axispos(2), py);
-                c.pen.colour = saved.colour;
-                c.pen.style = saved.style;
-            }
+            if (!onAxis)
+                DrawGridLine(c, {x, py}, {left ? axispos(3) : axispos(2), py});
         }
         if (!(s.kind & SCALE_NO_TICK_MARKS)) {
             c.moveTo(x, py);

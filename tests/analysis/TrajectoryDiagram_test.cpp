@@ -71,6 +71,20 @@ std::vector<Segment> MeasuredSegments(const RecordingCanvas &canvas)
     return segments;
 }
 
+// A day's route of four stops a kilometre apart, without trips.
+builder::BaseFileDescription FourStopsKilometreApart()
+{
+    builder::BaseFileDescription d;
+    for (int m = 0; m < 4; ++m) {
+        builder::ModuleDescription module;
+        module.stop_id = m + 1;
+        module.distance = 1000 * m;
+        module.short_name = std::to_string(m);
+        d.modules.push_back(module);
+    }
+    return d;
+}
+
 // The name a base file of the day must have to be opened as the main window does.
 std::string DayFileName(const TempDir &dir, const builder::BaseFileDescription &d)
 {
@@ -312,14 +326,7 @@ TEST(TrajectoryDiagram, BeaconWithoutPassingIsCircledAtTheInterpolatedTime)
 TEST(TrajectoryDiagram, ExtrapolatedTimetableMarksStopsTheTripDoesNotServe)
 {
     TempDir dir;
-    builder::BaseFileDescription d;
-    for (int m = 0; m < 4; ++m) {
-        builder::ModuleDescription module;
-        module.stop_id = m + 1;
-        module.distance = 1000 * m;
-        module.short_name = std::to_string(m);
-        d.modules.push_back(module);
-    }
+    builder::BaseFileDescription d = FourStopsKilometreApart();
     for (int t = 0; t < 2; ++t) {
         builder::TripDescription trip;
         trip.trip_id = t + 1;
@@ -402,14 +409,7 @@ TEST(TrajectoryDiagram, ZoomToTripShowsItsWholeTimeSpan)
     TempDir dir;
     // The trip of interest departs 07:00:10; 15 minutes over three stops plus
     // its own end: make its last stop 07:41:50 by a slow timetable.
-    builder::BaseFileDescription d;
-    for (int m = 0; m < 4; ++m) {
-        builder::ModuleDescription module;
-        module.stop_id = m + 1;
-        module.distance = 1000 * m;
-        module.short_name = std::to_string(m);
-        d.modules.push_back(module);
-    }
+    builder::BaseFileDescription d = FourStopsKilometreApart();
     const std::pair<int, int> spans[] = {{5 * 3600, 5 * 3600 + 900}, {25210, 27710}, {22 * 3600, 22 * 3600 + 900}};
     int id = 1;
     for (const auto &[start, end] : spans) {
