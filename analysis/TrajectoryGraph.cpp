@@ -2,6 +2,7 @@
 
 #include "app/DayView.h"
 #include "app/Globals.h"
+#include "platform/HelpTags.h"
 #include "platform/Printer.h"
 #include "platform/QtCanvas.h"
 
@@ -40,6 +41,7 @@ TFormTrajectoryGraph::TFormTrajectoryGraph(QWidget *parent)
     ItemPrint = new QAction("&Print ...", this);
     ItemPrint->setObjectName("ItemPrint");
     file->insertAction(file->actions().back(), ItemPrint);
+    SetHelpContext(ItemPrint, 113);
     connect(ItemPrint, &QAction::triggered, this, &TFormTrajectoryGraph::ItemPrintClick);
 
     ItemProportionalSpacing = AddRedrawToggle("&Proportional spacing", true);
@@ -50,6 +52,7 @@ TFormTrajectoryGraph::TFormTrajectoryGraph(QWidget *parent)
     ItemIncludeDetectors->setObjectName("ItemIncludeDetectors");
     ItemDrawExtrapolatedTimeTable = AddRedrawToggle("&Extrapolate timetable", false);
     ItemDrawExtrapolatedTimeTable->setObjectName("ItemDrawExtrapolatedTimeTable");
+    SetHelpContext(ItemDrawExtrapolatedTimeTable, 119);
     ItemDrawExtrapolatedTimeTable->setStatusTip(
         "Estimate timetable times for unvisited stops for  trips that start (or end) somewhere within the route");
 
@@ -68,6 +71,8 @@ TFormTrajectoryGraph::TFormTrajectoryGraph(QWidget *parent)
     Label_Date->move(4, 24);
     BitBtnZoomToTripXX = new QPushButton("Zoom to trip XX", PanelTop);
     BitBtnZoomToTripXX->setObjectName("BitBtnZoomToTripXX");
+    SetHelpKeyword(BitBtnZoomToTripXX, "T_ButtonZoomToTrip");
+    SetHelpContext(BitBtnZoomToTripXX, 175);
     connect(BitBtnZoomToTripXX, &QPushButton::clicked, this, &TFormTrajectoryGraph::BitBtnZoomToTripXXClick);
     QToolBar *top = addToolBar("PanelTop");
     top->setMovable(false);
