@@ -272,7 +272,7 @@ void SpeedAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
         canvas.brush = CanvasBrush{clNavy, BrushStyle::Solid};
         canvas.pen = CanvasPen{};
         if (s.speeds.count >= 2) {
-            DrawBar(canvas, x, y(s.p85), size, y(s.p15), true);
+            DrawBar(canvas, x, y(s.p85), size, y(s.p15), false);
             canvas.pen.colour = clWhite;
         } else {
             canvas.pen.colour = clNavy;

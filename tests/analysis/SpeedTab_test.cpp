@@ -175,6 +175,52 @@ TEST_F(SpeedTabTest, OneTripGivesEqualRows)
     EXPECT_EQ(analysis.InfoLabel(), "Data about 1 trip collected.");
 }
 
+// Navy bars from the 15 % to the 85 % value, as the graph drew them.
+std::size_t NavyBars(const RecordingCanvas &canvas)
+{
+    std::size_t bars = 0;
+    for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::FillRect))
+        bars += r.brush.colour == clNavy;
+    return bars;
+}
+
+TEST_F(SpeedTabTest, OneTripDrawsNoBar)
+{
+    SpeedAnalysis analysis;
+    ASSERT_EQ(Collect(analysis, SPEED_OPERATIONAL), 3);
+    RecordingCanvas three(800, 600);
+    analysis.DrawImage(three, GraphView{}, true, 10, 10, 800, 10, 10, 600);
+    EXPECT_EQ(NavyBars(three), 3u); // C, D and the section
+
+    Route single;
+    single.Write(MakeDay(DAY1, {{RegularTrip(T0600)}}));
+    ASSERT_EQ(analysis.Collect(single.Input(FIRST, LAST), 1000, RouteTolerance{}), 1);
+    RecordingCanvas one(800, 600);
+    analysis.DrawImage(one, GraphView{}, true, 10, 10, 800, 10, 10, 600);
+    EXPECT_EQ(NavyBars(one), 0u);
+}
+
+TEST_F(SpeedTabTest, GraphIsCutAt200)
+{
+    Route fast;
+    fast.Write(MakeDay(DAY1, {{RegularTrip(T0600, 10)}})); // 900 m in 10 s: 324 km/h
+    SpeedAnalysis analysis;
+    analysis.SetSpeedType(SPEED_PASSING, "Passing speed");
+    ASSERT_EQ(analysis.Collect(fast.Input(FIRST, LAST), 1000, RouteTolerance{}), 1);
+    ASSERT_EQ(analysis.Table().cell(COL_C, ROW1), "324.0");
+    RecordingCanvas canvas(800, 600);
+    analysis.DrawImage(canvas, GraphView{}, true, 10, 10, 800, 10, 10, 600);
+    bool labelled200 = false;
+    for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Text)) {
+        const std::optional<double> number = CellToDouble(r.text);
+        if (!number)
+            continue;
+        labelled200 = labelled200 || *number == 200;
+        EXPECT_LE(*number, 200) << r.text;
+    }
+    EXPECT_TRUE(labelled200);
+}
+
 TEST_F(SpeedTabTest, AStretchOfNoDurationHasNoSpeed)
 {
     Route zero;
