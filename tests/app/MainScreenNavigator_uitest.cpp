@@ -15,7 +15,7 @@
 #include "app/Screen.h"
 #include "app/TimeText.h"
 #include "app/Times.h"
-#include "graphs/Collector.h"
+#include "app/RouteDay.h"
 #include "platform/HelpTags.h"
 #include "platform/QtSettingsStore.h"
 #include "support/MessageRecorder.h"

@@ -7,7 +7,7 @@
 #include "app/Globals.h"
 #include "app/Navigator.h"
 #include "app/TimeText.h"
-#include "graphs/Collector.h"
+#include "app/RouteDay.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 

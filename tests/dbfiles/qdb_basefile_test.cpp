@@ -657,6 +657,58 @@ TEST(QdbNames, FilenameToDate)
     EXPECT_STREQ(qdb_error_message, "qdb_filename_to_date: Filename == NULL");
 }
 
+TEST(QdbNames, ParseFilenameTellsWhatANameIs)
+{
+    // date: the exact day name's date; V: a virtual route's name; P: shaped like a day's name.
+    const struct {
+        const char *filename;
+        const char *code;
+        bool dayPattern;
+        int date;
+        bool isVirtual;
+    } cases[] = {
+        {"T______12_______3_2008_251.qdb", "______12_______3", true, 20080617, false},
+        {"company/______12_______3/T______12_______3_2009_536.qdb", "______12_______3", true, 20100103, false},
+        {"T______12_______3_________.qdb", "______12_______3", true, -1, true}, // "_" fits every "?"
+        {"T______12_______3_2010_531.qdb", "______12_______3", true, -1, false}, // 2010 has no week 53
+        {"T______12_______3_2012_2a2.qdb", "______12_______3", true, -1, false},
+        {"T______12_______3_2012_257.qdb", "______12_______3", true, -1, false},
+        {"T______12_______3_2012_252.QDB", "______12_______3", false, -1, false},
+        {"T______12_______3_2012_252.qdb.bak", "______12_______3", false, -1, false},
+        {"T______12_______3_2012_2521.qdb", "______12_______3", false, -1, false},
+        {"t______12_______3_2012_252.qdb", "______12_______3", false, -1, false},
+        {"X______12_______3", "______12_______3", false, -1, false}, // the code whatever comes first
+        {"T______12______3", "", false, -1, false},
+        {"", "", false, -1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.filename);
+        Qdb_filename_parts parts;
+        ASSERT_EQ(qdb_parse_filename(c.filename, &parts), 0);
+        EXPECT_STREQ(parts.code, c.code);
+        EXPECT_EQ(parts.day_pattern, c.dayPattern);
+        EXPECT_EQ(parts.date, c.date);
+        EXPECT_EQ(parts.is_virtual, c.isVirtual);
+    }
+    Qdb_filename_parts parts;
+    EXPECT_EQ(qdb_parse_filename(nullptr, &parts), 0);
+    EXPECT_EQ(parts.date, -1);
+    EXPECT_EQ(qdb_parse_filename("T______12_______3_2008_251.qdb", nullptr), 33);
+}
+
+TEST(QdbNames, FilenameIsOfItsDay)
+{
+    const char *built = qdb_filename("dir", "12", "3", 20080617);
+    const std::string kept = built;
+    EXPECT_EQ(qdb_filename_is_of("dir/T______12_______3_2008_251.qdb", "12", "3", 20080617), 1);
+    EXPECT_EQ(qdb_filename_is_of("dir/T______12_______3_2008_252.qdb", "12", "3", 20080617), 0);
+    EXPECT_EQ(qdb_filename_is_of("dir/T______12_______4_2008_251.qdb", "12", "3", 20080617), 0);
+    EXPECT_EQ(qdb_filename_is_of("dir/T______12_______3_________.qdb", "12", "3", -1), 1);
+    EXPECT_EQ(qdb_filename_is_of("dir/x.qdb", "../x", "3", 20080617), -33);
+    EXPECT_EQ(qdb_filename_is_of(nullptr, "12", "3", 20080617), -33);
+    EXPECT_EQ(kept, built) << "qdb_filename's buffer is left as it was";
+}
+
 TEST(QdbNames, EveryNameParsesBackToItsDate)
 {
     for (int date : {19010101, 20080617, 20081229, 20100103, 20991231}) {

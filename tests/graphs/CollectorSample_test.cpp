@@ -156,10 +156,9 @@ protected:
         ASSERT_FALSE(truth->days.empty());
         ASSERT_GE(truth->stops, 12);
         const std::string &code = plan->routes.front().directory;
-        CompanyDirectory = companyDirectory;
-        LineRouteDirectory = std::filesystem::path(companyDirectory) / code;
-        LineCode = code.substr(0, 8);
-        RouteCode = code.substr(8, 8);
+        input.route.lineRouteDirectory = std::filesystem::path(companyDirectory) / code;
+        input.route.lineCode = code.substr(0, 8);
+        input.route.routeCode = code.substr(8, 8);
         ChooseRoute(truth->stops, truth->days.begin()->first);
     }
 
@@ -176,13 +175,10 @@ protected:
     // Selects every date from first to last, with a base file or not.
     void SelectRange(int first, int last)
     {
-        std::vector<int> listed;
-        for (const auto &[date, trips] : truth->days)
-            listed.push_back(date);
         std::vector<int> all;
         for (int date = first; date <= last; date = AddDays(date, 1))
             all.push_back(date);
-        SelectDays(listed, all);
+        SelectDays(all);
     }
 
     static testing_support::TempDir *company;
@@ -199,10 +195,10 @@ std::string CollectorSample::companyDirectory;
 TEST_F(CollectorSample, FiltersPassExactlyTheTripsOfTheTruthFile)
 {
     SelectRange(FROM, TO);
-    FirstStopIndex = 2;
-    LastStopIndex = truth->stops - 3;
-    EarliestDeparture = 7 * 3600;
-    LatestDeparture = 19 * 3600;
+    input.firstStop = 2;
+    input.lastStop = truth->stops - 3;
+    input.earliestDeparture = 7 * 3600;
+    input.latestDeparture = 19 * 3600;
     const std::vector<int> recorded = RecordedDates(FROM, TO);
     int flagged = 0;
     for (int date : recorded)
@@ -215,8 +211,8 @@ TEST_F(CollectorSample, FiltersPassExactlyTheTripsOfTheTruthFile)
         int scheduled = 0, excluded = 0;
         for (int date : recorded) {
             for (const TruthTrip &t : truth->days.at(date)) {
-                if (t.first > FirstStopIndex || t.last < LastStopIndex || t.departure < EarliestDeparture ||
-                    t.departure >= LatestDeparture)
+                if (t.first > input.firstStop || t.last < input.lastStop || t.departure < input.earliestDeparture ||
+                    t.departure >= input.latestDeparture)
                     continue;
                 ++scheduled;
                 if (!(flags & 0x100) && !t.recognized)
@@ -231,12 +227,12 @@ TEST_F(CollectorSample, FiltersPassExactlyTheTripsOfTheTruthFile)
 
         std::vector<std::pair<int, int>> seen;
         DaysUsed summary;
-        const int used = CollectData(
+        const int used = Collect(
             [&](int, Qdb_handle day, int trip, int, int) {
                 seen.emplace_back(qdb_date(day), qdb_trip_company_code(day, trip));
                 return COLLECT_COUNT_DAY;
             },
-            &summary, flags, GROUP_BY_DATE, 1, 0);
+            summary, flags);
 
         SCOPED_TRACE("collectflags " + std::to_string(flags));
         std::sort(expected.begin(), expected.end());
@@ -264,13 +260,13 @@ TEST_F(CollectorSample, DaysGroupedByWeekdayComeMondayFirst)
                      [](int a, int b) { return WeekdayOf(a) < WeekdayOf(b); });
     std::vector<int> visited;
     DaysUsed summary;
-    CollectData(
+    Collect(
         [&](int, Qdb_handle day, int, int, int) {
             if (visited.empty() || visited.back() != qdb_date(day))
                 visited.push_back(qdb_date(day));
             return COLLECT_LIST_DAY;
         },
-        &summary, 0x100, GROUP_BY_WEEKDAY, 1, 0);
+        summary, 0x100, GROUP_BY_WEEKDAY);
     EXPECT_EQ(visited, expected);
     EXPECT_EQ(summary.da_TripsUsed, 0);
     EXPECT_EQ(summary.da_Dates.size(), expected.size());
@@ -283,11 +279,12 @@ TEST_F(CollectorSample, DamagedFilesAreLeftOutWithOneMessage)
     SelectRange(first, AddDays(FROM, 1));
     MessageRecorder messages;
     DaysUsed summary;
-    CollectData([](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, &summary, 2, GROUP_BY_DATE, 1, 0);
+    Collect([](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, summary, 2);
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(messages.boxes()[0].caption, "Environment Error in CollectCallBack");
     const std::string file =
-        qdb_filename(LineRouteDirectory.string().c_str(), LineCode.c_str(), RouteCode.c_str(), first);
+        qdb_filename(input.route.lineRouteDirectory.string().c_str(), input.route.lineCode.c_str(),
+                     input.route.routeCode.c_str(), first);
     EXPECT_NE(messages.boxes()[0].text.find(file), std::string::npos) << messages.boxes()[0].text;
     EXPECT_EQ(summary.da_DayCount, static_cast<int>(RecordedDates(FROM, AddDays(FROM, 1)).size()));
     EXPECT_EQ(summary.da_FirstDate, RecordedDates(FROM, TO).front());

@@ -1,16 +1,17 @@
 // Helpers for the collector's tests: a line route of small base files made
-// with the builder, the selection pointed at it, and a progress window that
-// records what the walk told it and can press Cancel after a number of days.
+// with the builder, a collection input pointed at it, and a progress window
+// that records what the walk told it and can press Cancel after a number of
+// days. The tests hand the collection its input as a value; only the tests of
+// CollectData and LoadBaseFileForDate set the program's selection.
 #pragma once
 
-#include "app/DayTable.h"
-#include "app/Globals.h"
 #include "dbfiles/qdb.h"
 #include "graphs/Collector.h"
 #include "tools/BaseFileBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -150,39 +151,28 @@ public:
     }
 };
 
-// A company directory with one line route, the selection pointed at it and
-// the recording progress window installed. Every day written is also
-// selected unless told otherwise.
+// A company directory with one line route, a collection input pointed at it
+// and the recording progress window to run under.
 class CollectorFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetSelectionState();
-        ResetSettings();
-        ReleaseDayTable();
         CollectCancelled = false;
-        HideWrongFileNameWarning = false;
-        CompanyDirectory = dir.path();
-        LineRouteDirectory = dir.path() / LINE_ROUTE_CODE;
-        std::filesystem::create_directories(LineRouteDirectory);
-        LineCode = "______12";
-        RouteCode = "_______3";
-        previousProgress = SetCollectProgress(&progress);
+        input.route.lineRouteDirectory = dir.path() / LINE_ROUTE_CODE;
+        input.route.lineCode = "______12";
+        input.route.routeCode = "_______3";
+        std::filesystem::create_directories(input.route.lineRouteDirectory);
     }
 
     void TearDown() override
     {
-        SetCollectProgress(previousProgress);
-        ReleaseDayTable();
-        ResetSelectionState();
-        ResetSettings();
         CollectCancelled = false;
         HideWrongFileNameWarning = false;
     }
 
     std::string DayFile(int date) const
     {
-        return qdb_filename(LineRouteDirectory.string().c_str(), LINE, ROUTE, date);
+        return qdb_filename(input.route.lineRouteDirectory.string().c_str(), LINE, ROUTE, date);
     }
 
     void WriteDay(const builder::BaseFileDescription &description)
@@ -200,12 +190,12 @@ protected:
     // first day, the whole stop range, the whole day.
     void ChooseRoute(int stopCount, int routeDate)
     {
-        StopCount = stopCount;
-        RouteDate = routeDate;
-        FirstStopIndex = 0;
-        LastStopIndex = stopCount - 1;
-        EarliestDeparture = 0;
-        LatestDeparture = 108000;
+        input.stopCount = stopCount;
+        input.routeDate = routeDate;
+        input.firstStop = 0;
+        input.lastStop = stopCount - 1;
+        input.earliestDeparture = 0;
+        input.latestDeparture = 108000;
     }
 
     // For every date a day of `trips` plain trips over `stops` stops; the
@@ -215,23 +205,26 @@ protected:
         for (int date : dates)
             WriteDay(MakeDay(date, stops, PlainTrips(trips)));
         ChooseRoute(stops, dates.front());
-        SelectDays(dates, dates);
+        SelectDays(dates);
     }
 
-    // Builds the day table from the listed dates and selects the chosen ones.
-    void SelectDays(const std::vector<int> &listed, const std::vector<int> &selected)
+    // The selected days, as the calendar gives them: in date order.
+    void SelectDays(std::vector<int> dates)
     {
-        RebuildDayTable(std::vector<std::int32_t>(listed.begin(), listed.end()));
-        for (int date : selected) {
-            int year, week, weekday;
-            qdb_date_to_week(date, &year, &week, &weekday);
-            SelectDay(year, week, weekday);
-        }
+        std::sort(dates.begin(), dates.end());
+        input.dates.assign(dates.begin(), dates.end());
     }
 
+    // A collection of input under the recording progress window.
+    int Collect(const CollectFunction &callback, DaysUsed &summary, int collectflags, int grouping = GROUP_BY_DATE,
+                int passes = 1, int pass = 0)
+    {
+        return CollectTrips(input, callback, summary, CollectRun{collectflags, grouping, passes, pass}, &progress);
+    }
+
+    CollectInput input;
     testing_support::TempDir dir;
     RecordingProgress progress;
-    CollectProgress *previousProgress = nullptr;
 };
 
 } // namespace collectortest

@@ -3,6 +3,7 @@
 // its member routes' days, and the callback gets exactly the route's trips.
 #include "CollectorTestSupport.h"
 
+#include "app/Globals.h"
 #include "app/Navigator.h"
 #include "app/TimeText.h"
 #include "tools/SampleCompany.h"
@@ -89,19 +90,18 @@ protected:
         ASSERT_TRUE(choice.chosen);
         ASSERT_TRUE(choice.isVirtual);
         ASSERT_NE(CurrentBaseFile, nullptr);
-        EarliestDeparture = 0;
-        LatestDeparture = 108000;
-        std::vector<int> listed, all;
-        for (const std::string &entry : choice.days)
-            listed.push_back(DateToInt(DATE_AS_YYYYMMDD, entry, true));
+        input = CollectInputFromProgram();
+        ASSERT_TRUE(input.route.isVirtual);
+        std::vector<int> all;
         for (int date = FROM; date <= TO; date = AddDays(date, 1))
             all.push_back(date);
-        SelectDays(listed, all);
+        SelectDays(all);
     }
 
     void TearDown() override
     {
         CloseCurrentBaseFile();
+        ResetSelectionState();
         CollectorFixture::TearDown();
     }
 
@@ -153,11 +153,11 @@ TEST_F(CollectorVirtualRoute, EachDateGivesExactlyTheRouteTripsOfThatDate)
     std::map<int, int> seenPerRange[2];
     for (int r = 0; r < 2; ++r) {
         SCOPED_TRACE(ranges[r].name);
-        FirstStopIndex = ranges[r].first;
-        LastStopIndex = ranges[r].last;
+        input.firstStop = ranges[r].first;
+        input.lastStop = ranges[r].last;
         std::map<int, int> lastTrip;
         DaysUsed summary;
-        const int used = CollectData(
+        const int used = Collect(
             [&](int, Qdb_handle day, int trip, int, int) {
                 EXPECT_NE(day, shown);
                 EXPECT_EQ(qdb_virtual_count(day), 2);
@@ -169,7 +169,7 @@ TEST_F(CollectorVirtualRoute, EachDateGivesExactlyTheRouteTripsOfThatDate)
                 ++seenPerRange[r][date];
                 return COLLECT_COUNT_DAY;
             },
-            &summary, COLLECT_UNRECOGNIZED, GROUP_BY_DATE, 1, 0);
+            summary, COLLECT_UNRECOGNIZED);
 
         std::vector<int> dates;
         for (const auto &[date, list] : expected)
@@ -210,6 +210,9 @@ TEST_F(CollectorVirtualRoute, LoadBaseFileForDateOpensTheRouteSetToTheDate)
     for (int date : {FROM, ONE_MEMBER_MISSING, BOTH_MEMBERS_MISSING}) {
         SCOPED_TRACE(date);
         DayPtr day(LoadBaseFileForDate(CurrentBaseFile, date));
+        DayPtr byValue(OpenRouteDay(input.route, date));
+        ASSERT_NE(byValue, nullptr) << qdb_error_message;
+        EXPECT_EQ(qdb_nth(byValue.get()), qdb_nth(day.get()));
         ASSERT_NE(day, nullptr) << qdb_error_message;
         EXPECT_EQ(qdb_date(day.get()), date);
         EXPECT_EQ(qdb_nmh(day.get()), StopCount);

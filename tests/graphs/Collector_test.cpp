@@ -92,14 +92,14 @@ TEST_F(CollectorOrder, WalksTheSelectedDaysInDateOrderAcrossAYearWithWeek53)
     for (int date : listed)
         if (date != 20201230)
             selected.push_back(date);
-    SelectDays(listed, selected);
     // A selected day without a base file is walked over silently.
-    SelectDay(2020, 53, 6); // 2021-01-03 has a file; 2020-12-27 (week 52, Sunday) has none
-    SelectDay(2020, 52, 6);
+    std::vector<int> withMissing = selected;
+    withMissing.push_back(20201227);
+    SelectDays(withMissing);
 
     Recorder recorder;
     DaysUsed summary;
-    const int used = CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0);
+    const int used = Collect(recorder.Function(), summary, 2);
 
     EXPECT_EQ(recorder.Dates(), selected);
     EXPECT_EQ(used, 2 * static_cast<int>(selected.size()));
@@ -157,7 +157,7 @@ TEST_P(CollectorGrouping, VisitsTheDaysInGroupsThenByDate)
 
     Recorder recorder;
     DaysUsed summary;
-    CollectData(recorder.Function(), &summary, 2, grouping, 1, 0);
+    Collect(recorder.Function(), summary, 2, grouping, 1, 0);
 
     EXPECT_EQ(recorder.Dates(), expected);
     // The dates list each day's own date in visiting order; the extremes are
@@ -180,7 +180,7 @@ TEST_F(CollectorOrder, AnUnknownGroupingIsAProgramError)
     MessageRecorder messages;
     Recorder recorder;
     DaysUsed summary;
-    EXPECT_THROW(CollectData(recorder.Function(), &summary, 2, 4, 1, 0), ProgramAborted);
+    EXPECT_THROW(Collect(recorder.Function(), summary, 2, 4, 1, 0), ProgramAborted);
     EXPECT_FALSE(Collecting);
     EXPECT_TRUE(recorder.calls.empty());
 }
@@ -251,11 +251,11 @@ protected:
             trips.push_back(row.trip);
         WriteDay(MakeDay(20080617, 5, trips));
         ChooseRoute(5, 20080617);
-        FirstStopIndex = 1;
-        LastStopIndex = 3;
-        EarliestDeparture = EARLIEST;
-        LatestDeparture = LATEST;
-        SelectDays({20080617}, {20080617});
+        input.firstStop = 1;
+        input.lastStop = 3;
+        input.earliestDeparture = EARLIEST;
+        input.latestDeparture = LATEST;
+        SelectDays({20080617});
     }
 };
 
@@ -275,7 +275,7 @@ TEST_F(CollectorFilters, PassExactlyTheTripsTheFlagsAllow)
 
         Recorder recorder;
         DaysUsed summary;
-        const int used = CollectData(recorder.Function(), &summary, flags, GROUP_BY_DATE, 1, 0);
+        const int used = Collect(recorder.Function(), summary, flags);
 
         SCOPED_TRACE("collectflags " + std::to_string(flags));
         EXPECT_EQ(recorder.TripIds(), expectedUsed);
@@ -293,7 +293,7 @@ TEST_F(CollectorFilters, HandTheSelectedStopsAndTheSortedDayToTheCallback)
     std::vector<int> departures;
     int calls = 0;
     DaysUsed summary;
-    CollectData(
+    Collect(
         [&](int, Qdb_handle day, int trip, int firstStop, int lastStop) {
             ++calls;
             EXPECT_EQ(firstStop, 1);
@@ -301,7 +301,7 @@ TEST_F(CollectorFilters, HandTheSelectedStopsAndTheSortedDayToTheCallback)
             departures.push_back(qdb_stop_mlt(day, trip, 1));
             return COLLECT_COUNT;
         },
-        &summary, 0, GROUP_BY_DATE, 1, 0);
+        summary, 0);
     EXPECT_GT(calls, 0);
     EXPECT_TRUE(std::is_sorted(departures.begin(), departures.end()));
 }
@@ -332,7 +332,7 @@ TEST_F(CollectorProtocol, EachResultCountsAndListsAsAgreed)
         Recorder recorder;
         recorder.result = c.result;
         DaysUsed summary;
-        const int used = CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0);
+        const int used = Collect(recorder.Function(), summary, 2);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(used, c.used);
         EXPECT_EQ(summary.da_TripsUsed, c.used);
@@ -350,12 +350,12 @@ TEST_F(CollectorProtocol, CollectedIsZeroUntilTheFirstTripIsCounted)
     PlainRoute({20080617}, 3, 5);
     std::vector<int> seen;
     DaysUsed summary;
-    CollectData(
+    Collect(
         [&](int collected, Qdb_handle, int trip, int, int) {
             seen.push_back(collected);
             return trip < 2 ? COLLECT_SKIP : COLLECT_COUNT;
         },
-        &summary, 2, GROUP_BY_DATE, 1, 0);
+        summary, 2);
     EXPECT_EQ(seen, (std::vector<int>{0, 0, 0, 1, 2}));
 }
 
@@ -366,12 +366,12 @@ TEST_F(CollectorProtocol, AbortEndsTheRunWithWhatWasCounted)
     int calls = 0;
     bool collectingInCallback = false;
     DaysUsed summary;
-    const int used = CollectData(
+    const int used = Collect(
         [&](int, Qdb_handle, int, int, int) {
             collectingInCallback = Collecting;
             return ++calls == 5 ? COLLECT_ABORT : COLLECT_COUNT_DAY;
         },
-        &summary, 2, GROUP_BY_DATE, 1, 0);
+        summary, 2);
     EXPECT_EQ(calls, 5);
     EXPECT_EQ(used, 4);
     EXPECT_EQ(summary.da_TripsUsed, 4);
@@ -388,7 +388,7 @@ TEST_F(CollectorProtocol, AnUnknownResultIsAProgramError)
     PlainRoute({20080617}, 3, 2);
     MessageRecorder messages;
     DaysUsed summary;
-    EXPECT_THROW(CollectData([](int, Qdb_handle, int, int, int) { return 3; }, &summary, 2, GROUP_BY_DATE, 1, 0),
+    EXPECT_THROW(Collect([](int, Qdb_handle, int, int, int) { return 3; }, summary, 2),
                  ProgramAborted);
     EXPECT_FALSE(Collecting);
     ASSERT_EQ(messages.boxes().size(), 1u);
@@ -402,14 +402,14 @@ TEST_F(CollectorProtocol, ASecondRunCannotStartWhileOneRuns)
     inner.da_DayCount = 77;
     int innerResult = -1;
     DaysUsed summary;
-    const int used = CollectData(
+    const int used = Collect(
         [&](int, Qdb_handle, int, int, int) {
             Recorder nested;
-            innerResult = CollectData(nested.Function(), &inner, 2, GROUP_BY_DATE, 1, 0);
+            innerResult = Collect(nested.Function(), inner, 2);
             EXPECT_TRUE(nested.calls.empty());
             return COLLECT_COUNT;
         },
-        &summary, 2, GROUP_BY_DATE, 1, 0);
+        summary, 2);
     EXPECT_EQ(innerResult, 0);
     EXPECT_EQ(inner.da_DayCount, 77);
     EXPECT_EQ(used, 2);
@@ -433,7 +433,7 @@ TEST_F(CollectorCancel, CancelAfterNDaysStopsBeforeTheNextDay)
         progress.messagesProcessed = 0;
         Recorder recorder;
         DaysUsed summary;
-        const int used = CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0);
+        const int used = Collect(recorder.Function(), summary, 2);
         SCOPED_TRACE("cancel after " + std::to_string(n) + " days");
         EXPECT_EQ(recorder.Dates(), std::vector<int>(days.begin(), days.begin() + n));
         EXPECT_EQ(used, 2 * n);
@@ -451,7 +451,7 @@ TEST_F(CollectorCancel, CancelDuringTheLastDayStillEndsDone)
     progress.cancelAfterDays = 2;
     Recorder recorder;
     DaysUsed summary;
-    EXPECT_EQ(CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0), 4);
+    EXPECT_EQ(Collect(recorder.Function(), summary, 2), 4);
     EXPECT_EQ(progress.lastResult, COLLECT_DONE);
     EXPECT_EQ(summary.da_DayCount, 2);
 }
@@ -470,12 +470,12 @@ TEST_F(CollectorStopCount, NoEndsTheRunAsCancelledBeforeTheNextDay)
     for (int date : days)
         WriteDay(MakeDay(date, date == 20080618 ? 5 : 4, PlainTrips(2)));
     ChooseRoute(4, days.front());
-    SelectDays(days, days);
+    SelectDays(days);
     MessageRecorder messages;
     messages.Script({ANSWER_NO});
     Recorder recorder;
     DaysUsed summary;
-    const int used = CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0);
+    const int used = Collect(recorder.Function(), summary, 2);
 
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_TRUE(messages.boxes()[0].question);
@@ -493,12 +493,12 @@ TEST_F(CollectorStopCount, NoOnTheLastDayEndsCancelledWithoutFurtherMessage)
 {
     WriteDay(MakeDay(20080618, 5, PlainTrips(2)));
     ChooseRoute(4, 20080616);
-    SelectDays({20080618}, {20080618});
+    SelectDays({20080618});
     MessageRecorder messages;
     messages.Script({ANSWER_NO});
     Recorder recorder;
     DaysUsed summary;
-    EXPECT_EQ(CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0), 0);
+    EXPECT_EQ(Collect(recorder.Function(), summary, 2), 0);
     EXPECT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(progress.lastResult, COLLECT_CANCELLED);
     EXPECT_TRUE(recorder.calls.empty());
@@ -510,12 +510,12 @@ TEST_F(CollectorStopCount, YesGoesOnAndTheQuestionComesForEveryOddDay)
     for (int date : days)
         WriteDay(MakeDay(date, date == 20080616 ? 4 : 5, PlainTrips(2)));
     ChooseRoute(4, days.front());
-    SelectDays(days, days);
+    SelectDays(days);
     MessageRecorder messages;
     messages.Script({ANSWER_YES, ANSWER_YES});
     Recorder recorder;
     DaysUsed summary;
-    EXPECT_EQ(CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0), 6);
+    EXPECT_EQ(Collect(recorder.Function(), summary, 2), 6);
     ASSERT_EQ(messages.boxes().size(), 2u);
     EXPECT_EQ(messages.boxes()[1].text, STOP_QUESTION);
     EXPECT_EQ(recorder.Dates(), days);
@@ -534,12 +534,12 @@ TEST_F(CollectorLimits, TheTripBeyondTheLimitEndsItsDayWithAMessage)
     WriteDay(MakeDay(20080617, 2, trips));
     WriteDay(MakeDay(20080618, 2, PlainTrips(3, 90001)));
     ChooseRoute(2, 20080617);
-    SelectDays({20080617, 20080618}, {20080617, 20080618});
+    SelectDays({20080617, 20080618});
     MessageRecorder messages;
     Recorder recorder;
     recorder.result = COLLECT_COUNT;
     DaysUsed summary;
-    const int used = CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0);
+    const int used = Collect(recorder.Function(), summary, 2);
 
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(messages.boxes()[0].caption, "Environment Error in CollectCallBack");
@@ -557,13 +557,13 @@ TEST_F(CollectorLimits, ADayWithTooManyStopsGivesAMessageAndNoTrips)
     WriteDay(MakeDay(20080617, MAX_COLLECT_STOPS, PlainTrips(2)));
     WriteDay(MakeDay(20080618, MAX_COLLECT_STOPS - 1, PlainTrips(2, 50)));
     ChooseRoute(MAX_COLLECT_STOPS, 20080617);
-    LastStopIndex = 10;
-    SelectDays({20080617, 20080618}, {20080617, 20080618});
+    input.lastStop = 10;
+    SelectDays({20080617, 20080618});
     MessageRecorder messages;
     messages.Script({ANSWER_YES});
     Recorder recorder;
     DaysUsed summary;
-    CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0);
+    Collect(recorder.Function(), summary, 2);
 
     ASSERT_EQ(messages.boxes().size(), 2u);
     EXPECT_EQ(messages.boxes()[0].text,
@@ -581,18 +581,19 @@ TEST_F(CollectorSummary, CopiesTheSelectionTheSettingsAndTheRoute)
 {
     WriteDay(MakeDay(20080617, 5, PlainTrips(4)));
     ChooseRoute(5, 20080617);
-    FirstStopIndex = 1;
-    LastStopIndex = 3;
-    EarliestDeparture = 6 * 3600;
-    LatestDeparture = 7 * 3600;
-    UsePercentageCounting = true;
-    CompanyAttainability = 0.8f;
-    SelectDays({20080617}, {20080617});
+    input.firstStop = 1;
+    input.lastStop = 3;
+    input.earliestDeparture = 6 * 3600;
+    input.latestDeparture = 7 * 3600;
+    input.usePercentageCounting = true;
+    input.companyAttainability = 0.8f;
+    input.daysSelectedText = "1 day selected: 2008/06/17";
+    SelectDays({20080617});
     Recorder recorder;
     DaysUsed summary;
     summary.da_NoExclusions = 1;
     summary.da_Dates = {"junk"};
-    CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0);
+    Collect(recorder.Function(), summary, 2);
 
     EXPECT_EQ(summary.da_FromTime, 6 * 3600);
     EXPECT_EQ(summary.da_UntilTime, 7 * 3600);
@@ -603,7 +604,6 @@ TEST_F(CollectorSummary, CopiesTheSelectionTheSettingsAndTheRoute)
     EXPECT_EQ(summary.da_Company, "Quelbar Transport");
     EXPECT_EQ(summary.da_Line, "12");
     EXPECT_EQ(summary.da_Route, "3");
-    EXPECT_EQ(summary.da_DaysText, DaysSelectedText);
     EXPECT_EQ(summary.da_DaysText, "1 day selected: 2008/06/17");
     EXPECT_FLOAT_EQ(summary.da_Percentage, 0.8f);
     EXPECT_EQ(summary.da_PercentageCounting, 1);
@@ -619,7 +619,7 @@ TEST_F(CollectorSummary, ProgressShowsCaptionBarAndDayText)
     Recorder recorder;
     DaysUsed summary;
     // The second of four passes over the same days.
-    CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 4, 1);
+    Collect(recorder.Function(), summary, 2, GROUP_BY_DATE, 4, 1);
     EXPECT_EQ(progress.caption, "Collecting data...");
     EXPECT_EQ(progress.barMinimum, 0);
     EXPECT_EQ(progress.barMaximum, 3 * 4 - 1);
@@ -634,12 +634,12 @@ TEST_F(CollectorSummary, NoStopRangeEndsAtOnceAndLeavesTheSummary)
 {
     PlainRoute({20080617}, 3, 2);
     for (auto range : {std::pair{-1, 2}, std::pair{2, 1}}) {
-        FirstStopIndex = range.first;
-        LastStopIndex = range.second;
+        input.firstStop = range.first;
+        input.lastStop = range.second;
         Recorder recorder;
         DaysUsed summary;
         summary.da_DayCount = 5;
-        EXPECT_EQ(CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0), 0);
+        EXPECT_EQ(Collect(recorder.Function(), summary, 2), 0);
         EXPECT_EQ(summary.da_DayCount, 5);
         EXPECT_TRUE(recorder.calls.empty());
         EXPECT_EQ(progress.lastResult, COLLECT_CANCELLED);
@@ -650,12 +650,12 @@ TEST_F(CollectorSummary, NoSelectedDayEndsSilentlyWithAClearedSummary)
 {
     WriteDay(MakeDay(20080617, 3, PlainTrips(2)));
     ChooseRoute(3, 20080617);
-    SelectDays({20080617}, {});
+    SelectDays({});
     DaysUsed summary;
     summary.da_DayCount = 5;
     summary.da_Dates = {"20080101"};
     Recorder recorder;
-    EXPECT_EQ(CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0), 0);
+    EXPECT_EQ(Collect(recorder.Function(), summary, 2), 0);
     EXPECT_EQ(summary.da_DayCount, 0);
     EXPECT_TRUE(summary.da_Dates.empty());
     EXPECT_EQ(summary.da_FirstDate, -1);
@@ -667,11 +667,11 @@ TEST_F(CollectorSummary, NoUsedDayGivesThePlainMessage)
 {
     // Selected, but without base files.
     ChooseRoute(3, 20080617);
-    SelectDays({20080616, 20080617}, {20080616, 20080617});
+    SelectDays({20080616, 20080617});
     MessageRecorder messages;
     Recorder recorder;
     DaysUsed summary;
-    EXPECT_EQ(CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0), 0);
+    EXPECT_EQ(Collect(recorder.Function(), summary, 2), 0);
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(messages.boxes()[0].level, PLAIN_MESSAGE);
     EXPECT_EQ(messages.boxes()[0].caption, "CollectCallBack");
@@ -687,11 +687,11 @@ TEST_F(CollectorSummary, ADamagedBaseFileIsLeftOutWithOneMessagePerRun)
     for (int date : {20080616, 20080618})
         ASSERT_TRUE(testing_support::WriteFileBytes(DayFile(date), "not a base file"));
     ChooseRoute(3, 20080617);
-    SelectDays(days, days);
+    SelectDays(days);
     MessageRecorder messages;
     Recorder recorder;
     DaysUsed summary;
-    EXPECT_EQ(CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0), 2);
+    EXPECT_EQ(Collect(recorder.Function(), summary, 2), 2);
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(messages.boxes()[0].caption, "Environment Error in CollectCallBack");
     EXPECT_EQ(messages.boxes()[0].text.rfind("Base file \"" + DayFile(20080616) +
@@ -706,19 +706,19 @@ TEST_F(CollectorSummary, ADamagedBaseFileIsLeftOutWithOneMessagePerRun)
 
 using CollectorLoading = CollectorFixture;
 
-TEST_F(CollectorLoading, LoadBaseFileForDateOpensTheDaySorted)
+TEST_F(CollectorLoading, OpenRouteDayOpensTheDaySorted)
 {
     // Written latest first: the day comes back in order of departure.
     std::vector<TripSpec> trips = {{1, 0, -1, 9 * 3600}, {2, 0, -1, 7 * 3600}, {3, 0, -1, 8 * 3600}};
     WriteDay(MakeDay(20080617, 3, trips));
-    DayPtr day(LoadBaseFileForDate(nullptr, 20080617));
+    DayPtr day(OpenRouteDay(input.route, 20080617));
     ASSERT_TRUE(day);
     EXPECT_EQ(qdb_date(day.get()), 20080617);
     std::vector<int> ids;
     for (int t = 0; t < qdb_nth(day.get()); ++t)
         ids.push_back(qdb_trip_company_code(day.get(), t));
     EXPECT_EQ(ids, (std::vector<int>{2, 3, 1}));
-    EXPECT_EQ(LoadBaseFileForDate(nullptr, 20080618), nullptr);
+    EXPECT_EQ(OpenRouteDay(input.route, 20080618), nullptr);
 }
 
 TEST_F(CollectorLoading, AWronglyNamedFileIsRefusedUntilTheWarningIsSwitchedOff)
@@ -751,11 +751,11 @@ TEST_F(CollectorLoading, AWronglyNamedDayIsLeftOutOfTheRun)
     WriteDayAs(MakeDay(20080617, 3, PlainTrips(1)), DayFile(20080618));
     WriteDay(MakeDay(20080616, 3, PlainTrips(1)));
     ChooseRoute(3, 20080616);
-    SelectDays({20080616, 20080618}, {20080616, 20080618});
+    SelectDays({20080616, 20080618});
     MessageRecorder messages;
     Recorder recorder;
     DaysUsed summary;
-    EXPECT_EQ(CollectData(recorder.Function(), &summary, 2, GROUP_BY_DATE, 1, 0), 1);
+    EXPECT_EQ(Collect(recorder.Function(), summary, 2), 1);
     EXPECT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(recorder.Dates(), (std::vector<int>{20080616}));
 }
@@ -780,7 +780,7 @@ TEST_F(CollectorLoading, FindTripWindowFindsTheTripsDepartingInTheWindow)
     std::vector<TripSpec> trips = {
         {1, 0, -1, -1}, {2, 0, -1, 7 * 3600}, {3, 0, -1, 8 * 3600}, {4, 0, -1, 9 * 3600}, {5, 0, -1, 10 * 3600}};
     WriteDay(MakeDay(20080617, 3, trips));
-    DayPtr day(LoadBaseFileForDate(nullptr, 20080617));
+    DayPtr day(OpenRouteDay(input.route, 20080617));
     ASSERT_TRUE(day);
     ASSERT_EQ(qdb_trip_company_code(day.get(), 0), 1);
 
@@ -793,10 +793,8 @@ TEST_F(CollectorLoading, FindTripWindowFindsTheTripsDepartingInTheWindow)
         {"empty between two trips", 8 * 3600 + 1, 9 * 3600 - 1, 3, 2, -1, -1},
     };
     for (const WindowCase &c : cases) {
-        EarliestDeparture = c.earliest;
-        LatestDeparture = c.latest;
         int first = -9, last = -9, firstDeparture = -9, lastDeparture = -9;
-        FindTripWindow(day.get(), &firstDeparture, &lastDeparture, &last, &first);
+        FindTripWindow(day.get(), c.earliest, c.latest, &firstDeparture, &lastDeparture, &last, &first);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(first, c.first);
         EXPECT_EQ(last, c.last);
@@ -804,18 +802,16 @@ TEST_F(CollectorLoading, FindTripWindowFindsTheTripsDepartingInTheWindow)
         EXPECT_EQ(lastDeparture, c.lastDeparture);
     }
     // Every pointer may be null.
-    FindTripWindow(day.get(), nullptr, nullptr, nullptr, nullptr);
+    FindTripWindow(day.get(), 0, 108000, nullptr, nullptr, nullptr, nullptr);
 }
 
 TEST_F(CollectorLoading, FindTripWindowWithEveryTripAfterTheWindow)
 {
     WriteDay(MakeDay(20080617, 3, PlainTrips(3)));
-    DayPtr day(LoadBaseFileForDate(nullptr, 20080617));
+    DayPtr day(OpenRouteDay(input.route, 20080617));
     ASSERT_TRUE(day);
-    EarliestDeparture = 0;
-    LatestDeparture = 3600;
     int first = -9, last = -9, firstDeparture = -9, lastDeparture = -9;
-    FindTripWindow(day.get(), &firstDeparture, &lastDeparture, &last, &first);
+    FindTripWindow(day.get(), 0, 3600, &firstDeparture, &lastDeparture, &last, &first);
     EXPECT_EQ(last, -1);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(firstDeparture, -1);
