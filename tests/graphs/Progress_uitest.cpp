@@ -61,7 +61,7 @@ TEST_F(ProgressWindow, RunsTheCollectionOnceShownAndClosesDone)
     bool shownDuringWalk = true;
     QString caption;
     DaysUsed summary;
-    const int used = CollectData(
+    const int used = CollectTrips(input,
         [&](int, Qdb_handle day, int, int, int) {
             if (visited.empty() || visited.back() != qdb_date(day))
                 visited.push_back(qdb_date(day));
@@ -69,7 +69,7 @@ TEST_F(ProgressWindow, RunsTheCollectionOnceShownAndClosesDone)
             caption = form.windowTitle();
             return COLLECT_COUNT;
         },
-        &summary, 2, GROUP_BY_DATE, 1, 0);
+        summary, CollectRun{2});
     EXPECT_EQ(used, 8);
     EXPECT_EQ(visited, days);
     EXPECT_TRUE(shownDuringWalk);
@@ -88,7 +88,7 @@ TEST_F(ProgressWindow, CancelIsHeardBeforeTheNextDay)
     TFormProgress form;
     std::vector<int> visited;
     DaysUsed summary;
-    const int used = CollectData(
+    const int used = CollectTrips(input,
         [&](int, Qdb_handle day, int, int, int) {
             if (visited.empty() || visited.back() != qdb_date(day)) {
                 visited.push_back(qdb_date(day));
@@ -99,7 +99,7 @@ TEST_F(ProgressWindow, CancelIsHeardBeforeTheNextDay)
             }
             return COLLECT_COUNT;
         },
-        &summary, 2, GROUP_BY_DATE, 1, 0);
+        summary, CollectRun{2});
     EXPECT_EQ(visited, std::vector<int>(days.begin(), days.begin() + 2));
     EXPECT_EQ(used, 4);
     EXPECT_EQ(summary.da_DayCount, 2);
@@ -109,8 +109,8 @@ TEST_F(ProgressWindow, CancelIsHeardBeforeTheNextDay)
 
     // The next run starts afresh.
     visited.clear();
-    EXPECT_EQ(CollectData(
-                  [&](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, &summary, 2, GROUP_BY_DATE, 1, 0),
+    EXPECT_EQ(CollectTrips(input,
+                  [&](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, summary, CollectRun{2}),
               8);
     EXPECT_FALSE(CollectCancelled);
     EXPECT_EQ(form.result(), COLLECT_DONE);
@@ -122,7 +122,7 @@ TEST_F(ProgressWindow, NeitherEscapeNorClosingEndsTheRun)
     int calls = 0;
     bool alwaysVisible = true;
     DaysUsed summary;
-    const int used = CollectData(
+    const int used = CollectTrips(input,
         [&](int, Qdb_handle, int, int, int) {
             ++calls;
             alwaysVisible = alwaysVisible && form.isVisible();
@@ -133,7 +133,7 @@ TEST_F(ProgressWindow, NeitherEscapeNorClosingEndsTheRun)
             }
             return COLLECT_COUNT;
         },
-        &summary, 2, GROUP_BY_DATE, 1, 0);
+        summary, CollectRun{2});
     EXPECT_EQ(calls, 8);
     EXPECT_EQ(used, 8);
     EXPECT_TRUE(alwaysVisible);
@@ -144,10 +144,10 @@ TEST_F(ProgressWindow, AbortByTheCallbackClosesCancelled)
 {
     TFormProgress form;
     DaysUsed summary;
-    EXPECT_EQ(CollectData([](int collected, Qdb_handle, int, int, int) {
+    EXPECT_EQ(CollectTrips(input, [](int collected, Qdb_handle, int, int, int) {
                   return collected == 3 ? COLLECT_ABORT : COLLECT_COUNT;
               },
-                          &summary, 2, GROUP_BY_DATE, 1, 0),
+                          summary, CollectRun{2}),
               3);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), COLLECT_CANCELLED);
