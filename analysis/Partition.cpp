@@ -1,6 +1,6 @@
 #include "analysis/Partition.h"
 
-#include "app/MainShell.h"
+#include "app/Settings.h"
 #include "app/ShowError.h"
 #include "app/TimeText.h"
 #include "graphs/Statistics.h"

@@ -2,6 +2,7 @@
 #include "app/Calendar.h"
 
 #include "app/SelectionState.h"
+#include "platform/HelpTags.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,11 +21,6 @@ namespace {
 // come from the palette.
 const QColor DataColour(0, 128, 0);
 const QColor SelectedTextColour(255, 0, 0);
-
-void SetHelpKeyword(QWidget *widget, const char *keyword)
-{
-    widget->setProperty("HelpKeyword", QString::fromLatin1(keyword));
-}
 
 } // namespace
 

@@ -755,7 +755,7 @@ void TFormMain::ItemUsePercentageCounterClick(QAction *sender)
 void TFormMain::ItemSetCompanyAttainabilityClick(QAction *sender)
 {
     sender->setChecked(true); // choosing the checked item again keeps it
-    CompanyAttainability = static_cast<float>(sender->data().toInt() * 0.01);
+    CompanyAttainability = AttainabilityFraction(sender->data().toInt());
     RegraphAll();
 }
 

@@ -108,11 +108,6 @@ std::string StatusTextOfHint(std::string_view hint)
     return std::string(hint);
 }
 
-std::int32_t AttainabilityPercent(float fraction)
-{
-    return static_cast<std::int32_t>(static_cast<double>(fraction) * 100.0 + 0.01);
-}
-
 void ReportEscapedException(const char *what)
 {
     ShowError(PLAIN_MESSAGE, BOX_OK | BOX_ICONERROR, "Quelbar", "%s", what ? what : "Unknown exception");

@@ -118,10 +118,6 @@ std::string StatusTextOfHint(std::string_view hint);
 
 // ---- Settings menu ----
 
-// The attainability item that is checked for a fraction: trunc(fraction x
-// 100 + 0.01), so 0.85 gives 85.
-std::int32_t AttainabilityPercent(float fraction);
-
 // ---- Errors ----
 
 // Shows an exception that escaped an event handler (caption "Quelbar", the

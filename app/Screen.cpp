@@ -13,6 +13,7 @@
 #include "app/Times.h"
 #include "graphs/Collector.h"
 #include "graphs/Progress.h"
+#include "platform/HelpTags.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -274,7 +275,7 @@ void FillWindowMenu(QMenu *windowMenu, QWidget *owner)
         item->setObjectName("ItemRaiseWindow");
         item->setCheckable(true);
         item->setChecked(form->windowTitle() == ownerCaption);
-        item->setProperty("HelpContext", WINDOW_MENU_HELP_CONTEXT);
+        SetHelpContext(item, WINDOW_MENU_HELP_CONTEXT);
         QPointer<QWidget> target(form);
         QObject::connect(item, &QAction::triggered, item, [target] {
             if (target)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 #include <system_error>
+#include <variant>
 
 namespace {
 
@@ -126,6 +127,16 @@ bool IsValidTolerance(double tolerance)
     return std::isfinite(tolerance) && tolerance >= 0.0;
 }
 
+std::int32_t AttainabilityPercent(float fraction)
+{
+    return static_cast<std::int32_t>(static_cast<double>(fraction) * 100.0 + 0.01);
+}
+
+float AttainabilityFraction(std::int32_t percent)
+{
+    return static_cast<float>(percent * 0.01);
+}
+
 bool IsValidAttainabilityPercent(std::int32_t percent)
 {
     return percent >= MIN_ATTAINABILITY_PERCENT && percent <= MAX_ATTAINABILITY_PERCENT;
@@ -211,7 +222,7 @@ public:
             return false;
         if (!IsValidAttainabilityPercent(percent))
             return Fail(name, "out of range");
-        target = static_cast<float>(percent * 0.01);
+        target = AttainabilityFraction(percent);
         return Loaded();
     }
 
@@ -275,26 +286,79 @@ private:
 
 } // namespace
 
+namespace {
+
+// How a setting is stored and checked.
+enum class SettingKind {
+    Bool,         // 0 or 1 (any other integer reads as true)
+    Int,          // an integer, checked by valid when given
+    Percent,      // attainability: whole percent stored, a fraction held
+    Tolerance,    // a double stored, a float held
+    TripTimeStep, // an integer; one that is no menu value reads as 60
+    Classes,      // the punctuality classes' text
+};
+
+using SettingVariable = std::variant<bool *, std::int32_t *, float *, std::vector<std::int32_t> *>;
+
+struct StoredSetting {
+    const char *name;
+    SettingKind kind;
+    SettingVariable variable;
+    bool (*valid)(std::int32_t) = nullptr;
+};
+
+bool IsValidAbsoluteTolerance(std::int32_t metres)
+{
+    return IsValidTolerance(metres);
+}
+
+// Every stored setting, in the order of loading and storing.
+const StoredSetting STORED_SETTINGS[SETTINGS_COUNT] = {
+    {"UsePercentageCounting", SettingKind::Bool, &UsePercentageCounting},
+    {"ShowTimesAsMMSS", SettingKind::Bool, &ShowTimesAsMMSS},
+    {"CompanyAttainability", SettingKind::Percent, &CompanyAttainability},
+    {"PrinterOrientationLandscape", SettingKind::Bool, &PrinterOrientationLandscape},
+    {"AutomaticallyRegenerateAllGraphs", SettingKind::Bool, &AutomaticallyRegenerateAllGraphs},
+    {"DistanceUnit", SettingKind::Int, &DistanceUnit, IsValidDistanceUnit},
+    {"MaxRelativeDistanceTolerance", SettingKind::Tolerance, &MaxRelativeDistanceTolerance},
+    {"MaxAbsoluteDistanceTolerance", SettingKind::Int, &MaxAbsoluteDistanceTolerance, IsValidAbsoluteTolerance},
+    {"AdjustTDSA", SettingKind::Int, &AdjustTDSA},
+    {"UseBoxAndWhiskers", SettingKind::Bool, &UseBoxAndWhiskers},
+    {"GraphFontSize", SettingKind::Int, &GraphFontSize, IsValidGraphFontSize},
+    {"GraphWinWidth", SettingKind::Int, &GraphWinWidth, IsValidGraphWinWidth},
+    {"GraphWinHeight", SettingKind::Int, &GraphWinHeight, IsValidGraphWinHeight},
+    {"GraphWinMaximized", SettingKind::Bool, &GraphWinMaximized},
+    {"TripTimeStepSize", SettingKind::TripTimeStep, &TripTimeStepSize},
+    {"PunctualityClasses", SettingKind::Classes, &PuncDevClasses},
+};
+
+bool LoadSetting(Loader &load, const StoredSetting &setting)
+{
+    switch (setting.kind) {
+    case SettingKind::Bool:
+        return load.Bool(setting.name, *std::get<bool *>(setting.variable));
+    case SettingKind::Int:
+        return load.Int(setting.name, *std::get<std::int32_t *>(setting.variable), setting.valid);
+    case SettingKind::Percent:
+        return load.Percent(setting.name, *std::get<float *>(setting.variable));
+    case SettingKind::Tolerance:
+        return load.Tolerance(setting.name, *std::get<float *>(setting.variable));
+    case SettingKind::TripTimeStep:
+        return load.TripTimeStep(setting.name, *std::get<std::int32_t *>(setting.variable));
+    case SettingKind::Classes:
+        return load.Classes(setting.name, *std::get<std::vector<std::int32_t> *>(setting.variable));
+    }
+    return false;
+}
+
+} // namespace
+
 SettingsLoadResult LoadSettings(SettingsStore &store)
 {
     Loader load(store);
-    load.Bool("UsePercentageCounting", UsePercentageCounting) &&
-        load.Bool("ShowTimesAsMMSS", ShowTimesAsMMSS) &&
-        load.Percent("CompanyAttainability", CompanyAttainability) &&
-        load.Bool("PrinterOrientationLandscape", PrinterOrientationLandscape) &&
-        load.Bool("AutomaticallyRegenerateAllGraphs", AutomaticallyRegenerateAllGraphs) &&
-        load.Int("DistanceUnit", DistanceUnit, IsValidDistanceUnit) &&
-        load.Tolerance("MaxRelativeDistanceTolerance", MaxRelativeDistanceTolerance) &&
-        load.Int("MaxAbsoluteDistanceTolerance", MaxAbsoluteDistanceTolerance,
-                 [](std::int32_t metres) { return IsValidTolerance(metres); }) &&
-        load.Int("AdjustTDSA", AdjustTDSA) &&
-        load.Bool("UseBoxAndWhiskers", UseBoxAndWhiskers) &&
-        load.Int("GraphFontSize", GraphFontSize, IsValidGraphFontSize) &&
-        load.Int("GraphWinWidth", GraphWinWidth, IsValidGraphWinWidth) &&
-        load.Int("GraphWinHeight", GraphWinHeight, IsValidGraphWinHeight) &&
-        load.Bool("GraphWinMaximized", GraphWinMaximized) &&
-        load.TripTimeStep("TripTimeStepSize", TripTimeStepSize) &&
-        load.Classes("PunctualityClasses", PuncDevClasses);
+    // The first value that fails ends the loading.
+    std::all_of(std::begin(STORED_SETTINGS), std::end(STORED_SETTINGS),
+                [&load](const StoredSetting &setting) { return LoadSetting(load, setting); });
     DistanceUnitName = DistanceUnitNameFor(DistanceUnit);
     return load.result;
 }
@@ -315,27 +379,34 @@ double WidenShortest(float value)
 
 } // namespace
 
+namespace {
+
+bool StoreSetting(SettingsStore &store, const StoredSetting &setting)
+{
+    switch (setting.kind) {
+    case SettingKind::Bool:
+        return store.WriteInt(setting.name, *std::get<bool *>(setting.variable) ? 1 : 0);
+    case SettingKind::Int:
+    case SettingKind::TripTimeStep:
+        return store.WriteInt(setting.name, *std::get<std::int32_t *>(setting.variable));
+    case SettingKind::Percent:
+        return store.WriteInt(setting.name, AttainabilityPercent(*std::get<float *>(setting.variable)));
+    case SettingKind::Tolerance:
+        return store.WriteDouble(setting.name, WidenShortest(*std::get<float *>(setting.variable)));
+    case SettingKind::Classes:
+        return store.WriteString(setting.name,
+                                 PunctualityClassesText(*std::get<std::vector<std::int32_t> *>(setting.variable)));
+    }
+    return false;
+}
+
+} // namespace
+
 bool StoreSettings(SettingsStore &store)
 {
-    // Whole percent, truncated; the 0.01 keeps 0.85 (a float a little below)
-    // from becoming 84.
-    const auto percent = static_cast<std::int32_t>(static_cast<double>(CompanyAttainability) * 100.0 + 0.01);
-    const bool stored = store.WriteInt("UsePercentageCounting", UsePercentageCounting ? 1 : 0) &&
-                        store.WriteInt("ShowTimesAsMMSS", ShowTimesAsMMSS ? 1 : 0) &&
-                        store.WriteInt("CompanyAttainability", percent) &&
-                        store.WriteInt("PrinterOrientationLandscape", PrinterOrientationLandscape ? 1 : 0) &&
-                        store.WriteInt("AutomaticallyRegenerateAllGraphs", AutomaticallyRegenerateAllGraphs ? 1 : 0) &&
-                        store.WriteInt("DistanceUnit", DistanceUnit) &&
-                        store.WriteDouble("MaxRelativeDistanceTolerance", WidenShortest(MaxRelativeDistanceTolerance)) &&
-                        store.WriteInt("MaxAbsoluteDistanceTolerance", MaxAbsoluteDistanceTolerance) &&
-                        store.WriteInt("AdjustTDSA", AdjustTDSA) &&
-                        store.WriteInt("UseBoxAndWhiskers", UseBoxAndWhiskers ? 1 : 0) &&
-                        store.WriteInt("GraphFontSize", GraphFontSize) &&
-                        store.WriteInt("GraphWinWidth", GraphWinWidth) &&
-                        store.WriteInt("GraphWinHeight", GraphWinHeight) &&
-                        store.WriteInt("GraphWinMaximized", GraphWinMaximized ? 1 : 0) &&
-                        store.WriteInt("TripTimeStepSize", TripTimeStepSize) &&
-                        store.WriteString("PunctualityClasses", PunctualityClassesText(PuncDevClasses)) &&
+    // The first write that fails ends the storing.
+    const bool stored = std::all_of(std::begin(STORED_SETTINGS), std::end(STORED_SETTINGS),
+                                    [&store](const StoredSetting &setting) { return StoreSetting(store, setting); }) &&
                         store.Flush();
     if (!stored)
         ShowError(PLAIN_MESSAGE, BOX_ICONEXCLAMATION | BOX_OK, "TFormMain::FormDestroy",

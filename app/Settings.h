@@ -82,6 +82,12 @@ bool IsValidGraphWinWidth(std::int32_t pixels);
 bool IsValidGraphWinHeight(std::int32_t pixels);
 bool IsValidTolerance(double tolerance); // finite and at least 0
 bool IsValidAttainabilityPercent(std::int32_t percent);
+
+// Attainability is stored, shown and chosen in whole percent and used as a
+// fraction. Percent of a fraction: truncated, after adding 0.01 so that 0.85
+// (a float a little below) gives 85, not 84.
+std::int32_t AttainabilityPercent(float fraction);
+float AttainabilityFraction(std::int32_t percent);
 bool IsValidPunctualityClasses(const std::vector<std::int32_t> &bounds); // at least 2, strictly ascending
 
 // The stored text of the punctuality classes: the bounds joined by "|"

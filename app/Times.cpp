@@ -3,6 +3,7 @@
 
 #include "app/SelectionState.h"
 #include "app/TimeText.h"
+#include "platform/HelpTags.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,7 +37,7 @@ TFormTimes::TFormTimes(QWidget *parent) : QDialog(parent, Qt::Popup)
     for (QWidget *control : std::initializer_list<QWidget *>{group, labelEarliest, labelLatest, EditEarliest_,
                                                              EditLatest_, BitBtnResetEarliest_,
                                                              BitBtnResetLatest_, BitBtnOK_})
-        control->setProperty("HelpKeyword", QStringLiteral("DT"));
+        SetHelpKeyword(control, "DT");
     // Resets never take the focus away from the edits.
     BitBtnResetEarliest_->setAutoDefault(false);
     BitBtnResetLatest_->setAutoDefault(false);

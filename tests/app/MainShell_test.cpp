@@ -277,18 +277,6 @@ TEST(MainShell, StatusTextOfHints)
     EXPECT_EQ(StatusTextOfHint(""), "");
 }
 
-TEST(MainShell, AttainabilityItemOfAFraction)
-{
-    const struct {
-        float fraction;
-        std::int32_t percent;
-    } rows[] = {{0.75f, 75}, {0.8f, 80}, {0.85f, 85}, {0.9f, 90}, {0.849f, 84}, {0.87f, 87}};
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.fraction);
-        EXPECT_EQ(AttainabilityPercent(row.fraction), row.percent);
-    }
-}
-
 TEST(MainShell, EscapedExceptionIsShownAndTheProgramGoesOn)
 {
     MessageRecorder recorder;

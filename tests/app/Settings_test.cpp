@@ -471,4 +471,21 @@ TEST(SelectionState, InitialValues)
     EXPECT_FALSE(DataViewed);
 }
 
+TEST(AttainabilityUnits, PercentAndFractionConvertBothWays)
+{
+    // The menu item checked for a fraction, truncated.
+    const struct {
+        float fraction;
+        std::int32_t percent;
+    } rows[] = {{0.75f, 75}, {0.8f, 80}, {0.85f, 85}, {0.9f, 90}, {0.849f, 84}, {0.87f, 87}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.fraction);
+        EXPECT_EQ(AttainabilityPercent(row.fraction), row.percent);
+    }
+    // Every percent that may be stored comes back as itself.
+    for (std::int32_t percent = MIN_ATTAINABILITY_PERCENT; percent <= MAX_ATTAINABILITY_PERCENT; ++percent)
+        EXPECT_EQ(AttainabilityPercent(AttainabilityFraction(percent)), percent) << percent;
+    EXPECT_FLOAT_EQ(AttainabilityFraction(85), 0.85f);
+}
+
 } // namespace
