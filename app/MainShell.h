@@ -5,6 +5,7 @@
 // reads its controls into these functions and applies the results.
 #pragma once
 
+#include "app/Settings.h" // AttainabilityPercent, which the Settings menu checks by
 #include "dbfiles/qdb.h"
 
 #include <cstdint>
@@ -115,8 +116,6 @@ bool ConfirmExit();
 // The text the status bar shows for a hint: "" for a revision text (a hint
 // that begins with "$Id: "), else the hint.
 std::string StatusTextOfHint(std::string_view hint);
-
-// ---- Settings menu ----
 
 // ---- Errors ----
 
