@@ -24,18 +24,19 @@ constexpr int DAY1 = 20080617;
 constexpr int T0600 = 6 * 3600;
 
 // Three trips on one day of the eight-stop route, the section B .. D.
-class SpeedDelaysFormsTest : public collectortest::CollectorFixture {
+class SpeedDelaysFormsTest : public collectortest::ProgramInputFixture {
 protected:
     void SetUp() override
     {
-        CollectorFixture::SetUp();
+        ProgramInputFixture::SetUp();
         WriteDay(stoptimes::MakeDay(DAY1, {{stoptimes::RegularTrip(T0600)},
                                            {stoptimes::RegularTrip(T0600 + 600, 90, 30, 10)},
                                            {stoptimes::RegularTrip(T0600 + 1200)}}));
         ChooseRoute(stoptimes::StopCount(), DAY1);
-        FirstStopIndex = 1;
-        LastStopIndex = 3;
-        SelectDays({DAY1}, {DAY1});
+        input.firstStop = 1;
+        input.lastStop = 3;
+        SelectDays({DAY1});
+        SelectInProgram();
     }
 
     // Whether the graph's image holds anything but white.

@@ -6,9 +6,6 @@
 // that set the program-wide selection.
 #include "CollectorTestSupport.h"
 
-#include "app/DayTable.h"
-#include "app/Globals.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -17,42 +14,16 @@ using namespace collectortest;
 
 namespace {
 
-class CollectorProgramInput : public CollectorFixture {
+class CollectorProgramInput : public ProgramInputFixture {
 protected:
     void SetUp() override
     {
-        CollectorFixture::SetUp();
-        ResetSelectionState();
-        ResetSettings();
-        ReleaseDayTable();
+        ProgramInputFixture::SetUp();
         CompanyDirectory = dir.path();
         LineRouteDirectory = input.route.lineRouteDirectory;
         LineCode = input.route.lineCode;
         RouteCode = input.route.routeCode;
-        previousProgress = SetCollectProgress(&progress);
     }
-
-    void TearDown() override
-    {
-        SetCollectProgress(previousProgress);
-        ReleaseDayTable();
-        ResetSelectionState();
-        ResetSettings();
-        CollectorFixture::TearDown();
-    }
-
-    // Selects the dates in the calendar's day table, which lists them.
-    static void SelectInCalendar(const std::vector<int> &listed, const std::vector<int> &selected)
-    {
-        RebuildDayTable(std::vector<std::int32_t>(listed.begin(), listed.end()));
-        for (int date : selected) {
-            int year, week, weekday;
-            qdb_date_to_week(date, &year, &week, &weekday);
-            SelectDay(year, week, weekday);
-        }
-    }
-
-    CollectProgress *previousProgress = nullptr;
 };
 
 TEST_F(CollectorProgramInput, TakesTheSelectionTheCalendarAndTheSettings)

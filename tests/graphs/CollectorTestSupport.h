@@ -2,9 +2,12 @@
 // with the builder, a collection input pointed at it, and a progress window
 // that records what the walk told it and can press Cancel after a number of
 // days. The tests hand the collection its input as a value; only the tests of
-// CollectData and LoadBaseFileForDate set the program's selection.
+// windows, CollectData and LoadBaseFileForDate, which take their input from
+// the program, set the program's selection (ProgramInputFixture).
 #pragma once
 
+#include "app/DayTable.h"
+#include "app/Globals.h"
 #include "dbfiles/qdb.h"
 #include "graphs/Collector.h"
 #include "tools/BaseFileBuilder.h"
@@ -225,6 +228,68 @@ protected:
     CollectInput input;
     testing_support::TempDir dir;
     RecordingProgress progress;
+};
+
+// For the tests of windows and of the collector's program-wide forms, which
+// take their input from the program: the fixture's input made the program's
+// selection, calendar and settings, with the recording progress window
+// installed; all of it is put back afterwards.
+class ProgramInputFixture : public CollectorFixture {
+protected:
+    void SetUp() override
+    {
+        CollectorFixture::SetUp();
+        ResetProgramState();
+        previousProgress = SetCollectProgress(&progress);
+    }
+
+    void TearDown() override
+    {
+        SetCollectProgress(previousProgress);
+        ResetProgramState();
+        CollectorFixture::TearDown();
+    }
+
+    static void ResetProgramState()
+    {
+        ReleaseDayTable();
+        ResetSelectionState();
+        ResetSettings();
+    }
+
+    // Makes input the program's selection: the route, its stops, the
+    // departure window and the settings; its dates listed and selected in the
+    // calendar's day table.
+    void SelectInProgram()
+    {
+        CompanyDirectory = input.route.lineRouteDirectory.parent_path();
+        LineRouteDirectory = input.route.lineRouteDirectory;
+        LineCode = input.route.lineCode;
+        RouteCode = input.route.routeCode;
+        StopCount = input.stopCount;
+        RouteDate = input.routeDate;
+        FirstStopIndex = input.firstStop;
+        LastStopIndex = input.lastStop;
+        EarliestDeparture = input.earliestDeparture;
+        LatestDeparture = input.latestDeparture;
+        CompanyAttainability = input.companyAttainability;
+        UsePercentageCounting = input.usePercentageCounting;
+        SelectInCalendar(std::vector<int>(input.dates.begin(), input.dates.end()),
+                         std::vector<int>(input.dates.begin(), input.dates.end()));
+    }
+
+    // Lists the dates in the calendar's day table and selects the chosen ones.
+    static void SelectInCalendar(const std::vector<int> &listed, const std::vector<int> &selected)
+    {
+        RebuildDayTable(std::vector<std::int32_t>(listed.begin(), listed.end()));
+        for (int date : selected) {
+            int year, week, weekday;
+            qdb_date_to_week(date, &year, &week, &weekday);
+            SelectDay(year, week, weekday);
+        }
+    }
+
+    CollectProgress *previousProgress = nullptr;
 };
 
 } // namespace collectortest
