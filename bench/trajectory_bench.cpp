@@ -1,0 +1,143 @@
+// The time-distance diagram of every day of a generated year of one line
+// route, as a user stepping through the days sees it: each day loaded and
+// sorted, and its diagram drawn on a window image (and, for the layout
+// alone, on the recording canvas). For comparison, only reading the same
+// base files; the diagrams report their time as a multiple of it ("x reading").
+#include "SampleYear.h"
+
+#include "analysis/TrajectoryDiagram.h"
+#include "app/RouteDay.h"
+#include "graphs/RecordingCanvas.h"
+#include "platform/QtCanvas.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int WIDTH = 1200;
+constexpr int HEIGHT = 900;
+
+struct Year {
+    SampleYear year;
+    std::vector<std::string> files;
+
+    Year()
+    {
+        for (std::int32_t date : year.input.dates) {
+            std::string file;
+            Qdb_handle opened = nullptr;
+            if (LoadRouteDay(year.input.route, date, opened, file) == RouteDayLoad::Opened)
+                qdb_close(opened);
+            files.push_back(file);
+        }
+    }
+};
+
+const Year &TheYear()
+{
+    static const Year year;
+    return year;
+}
+
+// Loads every base file of the year and frees it again; seconds.
+double ReadAll(const Year &year)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string &file : year.files) {
+        Qdb_handle day = qdb_load(file.c_str());
+        benchmark::DoNotOptimize(day);
+        if (day)
+            qdb_close(day);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ReadingTheFiles(benchmark::State &state)
+{
+    const Year &year = TheYear();
+    if (year.files.empty()) {
+        state.SkipWithError(year.year.error.c_str());
+        return;
+    }
+    for (auto _ : state)
+        ReadAll(year);
+    state.counters["days"] = static_cast<double>(year.files.size());
+}
+BENCHMARK(BM_ReadingTheFiles)->Unit(benchmark::kMillisecond);
+
+// Every day's diagram on canvasFor(): loading, sorting and drawing.
+template <typename Draw>
+void DiagramsOfTheYear(benchmark::State &state, Draw draw)
+{
+    const Year &year = TheYear();
+    if (year.files.empty()) {
+        state.SkipWithError(year.year.error.c_str());
+        return;
+    }
+    double reading = ReadAll(year);
+    for (int i = 0; i < 2; ++i)
+        reading = std::min(reading, ReadAll(year));
+    double drawing = 0;
+    int iterations = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string &file : year.files) {
+            Qdb_handle day = QDB_load_and_sort(file.c_str());
+            if (!day)
+                continue;
+            draw(day);
+            qdb_close(day);
+        }
+        drawing += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++iterations;
+    }
+    state.counters["days"] = static_cast<double>(year.files.size());
+    state.counters["x reading"] = iterations > 0 ? drawing / iterations / reading : 0.0;
+}
+
+void BM_TrajectoryDiagrams_QImage(benchmark::State &state)
+{
+    QImage image(WIDTH, HEIGHT, QImage::Format_RGB32);
+    ZoomState horizontal = ZoomState::FromNumbers(4, 1, 0);
+    ZoomState vertical = ZoomState::FromNumbers(10, 2, 0, 180);
+    DiagramsOfTheYear(state, [&](Qdb_handle day) {
+        image.fill(Qt::white);
+        QtCanvas canvas(&image);
+        auto graph = DrawTrajectoryDiagram(canvas, day, TrajectoryView(), true, 10, 10, WIDTH, 10, 10, HEIGHT,
+                                           &horizontal, &vertical);
+        benchmark::DoNotOptimize(graph.get());
+    });
+}
+BENCHMARK(BM_TrajectoryDiagrams_QImage)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_TrajectoryDiagrams_RecordingCanvas(benchmark::State &state)
+{
+    DiagramsOfTheYear(state, [&](Qdb_handle day) {
+        RecordingCanvas canvas(WIDTH, HEIGHT);
+        auto graph = DrawTrajectoryDiagram(canvas, day, TrajectoryView(), true, 10, 10, WIDTH, 10, 10, HEIGHT,
+                                           nullptr, nullptr);
+        benchmark::DoNotOptimize(canvas.records.size());
+    });
+}
+BENCHMARK(BM_TrajectoryDiagrams_RecordingCanvas)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
