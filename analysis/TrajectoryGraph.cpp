@@ -115,6 +115,15 @@ void TFormTrajectoryGraph::DrawGraph(Canvas &canvas, bool onScreen, int left, in
     QGuiApplication::restoreOverrideCursor();
 }
 
+void TFormTrajectoryGraph::RedrawTrajectoryGraph()
+{
+    if (!isVisible()) {
+        Graph.reset();
+        return;
+    }
+    Redraw();
+}
+
 void TFormTrajectoryGraph::BitBtnZoomToTripXXClick()
 {
     if (!Graph || CurrentBaseFile == nullptr)

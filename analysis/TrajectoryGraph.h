@@ -29,8 +29,9 @@ public:
     int ZoomTripNo = 0;
 
     // Draws the diagram anew (PanelImageResize); the main window calls it
-    // when the day on display changes.
-    void RedrawTrajectoryGraph() { Redraw(); }
+    // when the day on display changes. A hidden window only lets go of the
+    // old day's diagram, and draws when it is shown.
+    void RedrawTrajectoryGraph();
     // Zooms the time axis to trip ZoomTripNo; nothing without a diagram or
     // when the trip cannot be shown.
     void BitBtnZoomToTripXXClick();

@@ -137,10 +137,7 @@ void CreateForms(const QStringList &arguments)
     auto *trajectories = new TFormTrajectoryGraph;
     FormTrajectoryGraph = Register(trajectories);
     // The diagram draws the day on display and zooms to the trip shown.
-    QObject::connect(mainForm, &TFormMain::DayShown, trajectories, [trajectories] {
-        if (trajectories->isVisible())
-            trajectories->RedrawTrajectoryGraph();
-    });
+    QObject::connect(mainForm, &TFormMain::DayShown, trajectories, &TFormTrajectoryGraph::RedrawTrajectoryGraph);
     QObject::connect(mainForm, &TFormMain::TripShown, trajectories, &TFormTrajectoryGraph::SetZoomTrip);
     FormCalendar = Register(new TFormCalendar);
     FormTimes = Register(new TFormTimes);

@@ -106,6 +106,16 @@ TEST_F(TrajectoryWindow, DrawsTheDayOnDisplayWhenShown)
     EXPECT_EQ(form.Graph, nullptr);
     EXPECT_EQ(Ink(form.GraphImage()), 0);
     CurrentBaseFile = LoadDay(dir);
+
+    // Hidden, it keeps no diagram of a day that may be gone, and draws again when shown.
+    form.RedrawTrajectoryGraph();
+    ASSERT_NE(form.Graph, nullptr);
+    form.hide();
+    form.RedrawTrajectoryGraph();
+    EXPECT_EQ(form.Graph, nullptr);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_NE(form.Graph, nullptr);
 }
 
 TEST_F(TrajectoryWindow, ZoomButtonNamesTheTripAndShowsItsWholeSpan)
