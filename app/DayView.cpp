@@ -202,7 +202,7 @@ TextTable RouteGridTable(Qdb_handle day, std::int32_t distanceUnit, const std::s
     constexpr int kinds = QDB_MODULE | QDB_BEACON;
     constexpr int columns = static_cast<int>(std::size(ROUTE_GRID_COLUMNS));
     const int objects = day ? std::max(qdb_noh(day, kinds), 0) : 0;
-    TextTable table(columns, objects + 1, 0, 1);
+    TextTable table(columns, objects + 1, ROUTE_GRID_FIXED_COLUMNS, 1);
     for (int c = 0; c < columns; c++)
         table.setCell(c, 0, ROUTE_GRID_COLUMNS[c].header);
     const float unit = static_cast<float>(distanceUnit);

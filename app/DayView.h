@@ -116,7 +116,7 @@ constexpr int TRIP_COL_STOP = 0, TRIP_COL_MAT = 1, TRIP_COL_MLT = 2, TRIP_COL_MA
 
 struct TripView {
     bool valid = false;            // the trip exists
-    TextTable grid{TRIP_COL_COUNT, 1, 3, 1}; // header row, then one row per stop of the trip
+    TextTable grid{TRIP_COL_COUNT, 1, 3, 1}; // header row, then one row per stop; 3 heading columns
     std::string departure;         // MLT at the trip's first stop, HH:MM:SS; "" when missing
     std::string scheduledShift;    // "Shift: 4201"
     // The metadata entries: vehicle, observed shift, driver, trip code.

@@ -7,6 +7,7 @@
 #include "app/Help.h"
 #include "app/MainShell.h"
 #include "app/Screen.h"
+#include "graphs/StringGrid.h"
 #include "app/SelectionState.h"
 #include "app/Settings.h"
 #include "platform/HelpTags.h"
@@ -36,7 +37,6 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <array>
@@ -131,16 +131,20 @@ Widget *Named(Widget *widget, const char *name)
     return widget;
 }
 
-void SetUpGrid(QTableWidget *grid, const GridColumn *columns, int count)
+// The grid's heading row and column widths; fixedCols columns are headings too.
+void SetUpGrid(TStringGrid *grid, const GridColumn *columns, int count, int fixedCols)
 {
-    grid->setColumnCount(count);
-    QStringList headers;
-    for (int c = 0; c < count; c++)
-        headers << columns[c].header;
-    grid->setHorizontalHeaderLabels(headers);
-    for (int c = 0; c < count; c++)
+    TextTable &table = grid->Table();
+    table.setColCount(count);
+    table.setRowCount(1);
+    table.setFixedRows(1);
+    table.setFixedCols(fixedCols);
+    for (int c = 0; c < count; c++) {
+        table.setCell(c, 0, columns[c].header);
         if (columns[c].width != GRID_DEFAULT_WIDTH)
-            grid->setColumnWidth(c, columns[c].width);
+            grid->SetColWidth(c, columns[c].width);
+    }
+    grid->Reload();
 }
 
 } // namespace
@@ -403,9 +407,7 @@ void TFormMain::BuildLayout()
 
     TabSheetRouteInfo = Named(new QWidget, "TabSheetRouteInfo");
     auto *route = new QVBoxLayout(TabSheetRouteInfo);
-    StringGridRoute = Named(new QTableWidget(TabSheetRouteInfo), "StringGridRoute");
-    StringGridRoute->verticalHeader()->hide();
-    StringGridRoute->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGridRoute = Named(new TStringGrid(TabSheetRouteInfo), "StringGridRoute");
     route->addWidget(StringGridRoute);
     PageControl->addTab(TabSheetRouteInfo, "Route description");
 
@@ -479,9 +481,7 @@ void TFormMain::BuildLayout()
     flags->addWidget(CheckBoxDontUsePassengers);
     flags->addWidget(BitBtnPassengersComment, 1);
     trip->addLayout(flags);
-    StringGridTrip = Named(new QTableWidget(TabSheetTripInfo), "StringGridTrip");
-    StringGridTrip->verticalHeader()->hide();
-    StringGridTrip->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGridTrip = Named(new TStringGrid(TabSheetTripInfo), "StringGridTrip");
     trip->addWidget(StringGridTrip, 1);
     PageControl->addTab(TabSheetTripInfo, "Trip information");
     PageControl->setVisible(false);
@@ -499,8 +499,10 @@ void TFormMain::BuildLayout()
 
 void TFormMain::SetUpGrids()
 {
-    SetUpGrid(StringGridRoute, ROUTE_GRID_COLUMNS, static_cast<int>(std::size(ROUTE_GRID_COLUMNS)));
-    SetUpGrid(StringGridTrip, TRIP_GRID_COLUMNS, static_cast<int>(std::size(TRIP_GRID_COLUMNS)));
+    SetUpGrid(StringGridRoute, ROUTE_GRID_COLUMNS, static_cast<int>(std::size(ROUTE_GRID_COLUMNS)),
+              ROUTE_GRID_FIXED_COLUMNS);
+    SetUpGrid(StringGridTrip, TRIP_GRID_COLUMNS, static_cast<int>(std::size(TRIP_GRID_COLUMNS)),
+              TRIP_GRID_FIXED_COLUMNS);
     CheckBoxDontUseTimes->setProperty("Tag", QDB_DONT_USE_TIMES);
     CheckBoxDontUsePassengers->setProperty("Tag", QDB_DONT_USE_PASSENGERS);
 }

@@ -18,8 +18,6 @@
 // data() is their Tag; help contexts and keywords are set with HelpTags.h.
 #pragma once
 
-#include "graphs/TextTable.h"
-
 #include <QMainWindow>
 #include <QStringList>
 
@@ -43,10 +41,10 @@ class QPushButton;
 class QScrollBar;
 class QStatusBar;
 class QTabWidget;
-class QTableWidget;
 class QVBoxLayout;
 class QWidget;
 class TDirectoryListBox;
+class TStringGrid;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -274,11 +272,11 @@ public:
     QLabel *LabelUsableCounts = nullptr;
     QTabWidget *PageControl = nullptr;
     QWidget *TabSheetRouteInfo = nullptr, *TabSheetTripInfo = nullptr;
-    QTableWidget *StringGridRoute = nullptr;
+    TStringGrid *StringGridRoute = nullptr; // header row, then one row per stop and beacon
     QWidget *PanelTripDetails = nullptr; // the trip selector and the trip's fields go here
     QCheckBox *CheckBoxDontUseTimes = nullptr, *CheckBoxDontUsePassengers = nullptr;
     QPushButton *BitBtnTimesComment = nullptr, *BitBtnPassengersComment = nullptr; // captions are the comments
-    QTableWidget *StringGridTrip = nullptr;
+    TStringGrid *StringGridTrip = nullptr;  // header row, then one row per stop of the trip
     // The trip selector and the trip's fields, on PanelTripDetails.
     QScrollBar *ScrollBarTripNo = nullptr; // position = trip number, 1 ..
     QLineEdit *EditTripNo = nullptr;
@@ -325,6 +323,5 @@ private:
     bool fillingStopCombos_ = false; // their selection events are ignored while set
     bool tripNoFromEdit_ = false;    // the number box moves the scroll bar: it is not written back
     bool tripViewComplete_ = true;   // clear while the trip view is rebuilt: flag clicks are ignored
-    TextTable tripTable_{1, 1, 0, 1}; // what the trip grid shows
     QStringList stopNames_;       // names of the chosen line route's stops
 };

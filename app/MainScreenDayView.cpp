@@ -10,6 +10,7 @@
 #include "app/Globals.h"
 #include "app/MainShell.h"
 #include "app/Screen.h"
+#include "graphs/StringGrid.h"
 #include "platform/TextCodec.h"
 
 #include <QCheckBox>
@@ -26,7 +27,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTableWidget>
 
 #include <algorithm>
 
@@ -35,19 +35,11 @@ namespace {
 // DayExtremes before a day's values: no value yet.
 constexpr std::int32_t NO_SMALLEST = 99999, NO_LARGEST = -99999;
 
-// Shows a table's data rows in a grid whose header holds the fixed row.
-void ShowTable(QTableWidget *grid, const TextTable &table)
+// Shows a table in a grid: the grid's table becomes a copy of it.
+void ShowTable(TStringGrid *grid, const TextTable &table)
 {
-    grid->setColumnCount(table.colCount());
-    grid->setRowCount(table.rowCount() - table.fixedRows());
-    for (int row = table.fixedRows(); row < table.rowCount(); row++) {
-        for (int col = 0; col < table.colCount(); col++) {
-            auto *item = new QTableWidgetItem(DecodeText(table.cell(col, row)));
-            if (col >= table.fixedCols())
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            grid->setItem(row - table.fixedRows(), col, item);
-        }
-    }
+    grid->Table() = table;
+    grid->Reload();
 }
 
 QColor StripeColor(StripeColour colour)
@@ -164,7 +156,7 @@ void TFormMain::BitBtnFindExtremeClick(QPushButton *sender)
     if (!cell)
         return;
     ScrollBarTripNo->setValue(cell->trip + 1);
-    StringGridTrip->setCurrentCell(cell->row - 1, cell->col);
+    StringGridTrip->SetCurrentCell(cell->col, cell->row);
 }
 
 // ---- The trip ----
@@ -212,12 +204,11 @@ void TFormMain::ScrollBarTripNoChange()
     tripViewComplete_ = true;
 
     ShowTable(StringGridTrip, view.grid);
-    tripTable_ = view.grid;
     int widest = TRIP_GRID_COLUMNS[TRIP_COL_STOP].width;
     const QFontMetrics metrics = StringGridTrip->fontMetrics();
     for (int row = view.grid.fixedRows(); row < view.grid.rowCount(); row++)
         widest = std::max(widest, metrics.horizontalAdvance(DecodeText(view.grid.cell(TRIP_COL_STOP, row))) + 4);
-    StringGridTrip->setColumnWidth(TRIP_COL_STOP, widest);
+    StringGridTrip->SetColWidth(TRIP_COL_STOP, widest);
 }
 
 void TFormMain::EditTripNoChange()
@@ -233,12 +224,12 @@ void TFormMain::EditTripNoChange()
 
 void TFormMain::StringGridTripMouseMove(const QPoint &position)
 {
-    const QModelIndex index = StringGridTrip->indexAt(position);
-    if (!index.isValid() || !CurrentBaseFile) {
+    int col = 0, row = 0;
+    if (!StringGridTrip->MouseToCell(position, col, row)) {
         StatusBarPanel0->setText("");
         return;
     }
-    StatusBarPanel0->setText(DecodeText(TripCellStatusText(tripTable_, index.column(), index.row() + 1)));
+    StatusBarPanel0->setText(DecodeText(TripCellStatusText(StringGridTrip->Table(), col, row)));
 }
 
 void TFormMain::CheckBoxDontUseXXXClick(QCheckBox *sender)

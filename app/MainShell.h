@@ -133,13 +133,15 @@ struct GridColumn {
 };
 constexpr int GRID_DEFAULT_WIDTH = -1;
 
-// The route grid: one row per object (stops and beacons by position).
+// The route grid: one row per object (stops and beacons by position); the
+// number column is a heading.
 constexpr GridColumn ROUTE_GRID_COLUMNS[] = {
     {"#", 20},           {"Stop name", 115},  {"Code", 30},
     {"Company code", 80}, {"Length", 80},     {"Distance", 80},
     {"Geo EW", GRID_DEFAULT_WIDTH}, {"Geo NS", GRID_DEFAULT_WIDTH}, {"Geo X", GRID_DEFAULT_WIDTH},
     {"Geo Y", GRID_DEFAULT_WIDTH},  {"Radius", GRID_DEFAULT_WIDTH},
 };
+constexpr int ROUTE_GRID_FIXED_COLUMNS = 1;
 
 // The trip grid: one row per stop of the shown trip; the first three columns
 // are fixed. The stop column is at least this wide and grows with its texts.

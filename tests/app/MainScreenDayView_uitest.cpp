@@ -12,6 +12,7 @@
 #include "app/Navigator.h"
 #include "app/RouteDay.h"
 #include "app/Screen.h"
+#include "graphs/StringGrid.h"
 #include "platform/QtSettingsStore.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
@@ -27,7 +28,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -49,6 +49,12 @@ struct DayCloser {
     void operator()(day *d) const { qdb_close(d); }
 };
 using DayPtr = std::unique_ptr<day, DayCloser>;
+
+// The text a grid shows in a cell.
+QString CellText(const TStringGrid *grid, int col, int row)
+{
+    return grid->Model()->data(grid->Model()->index(row, col)).toString();
+}
 
 class DayViewWindowTest : public ::testing::Test {
 protected:
@@ -118,10 +124,11 @@ TEST_F(DayViewWindowTest, ChoosingADayFillsTheRouteGridAndTheTripView)
 
     // Route grid: one row per stop and beacon, in kilometres.
     const int objects = qdb_noh(CurrentBaseFile, QDB_MODULE | QDB_BEACON);
-    QTableWidget *route = FormMain->StringGridRoute;
-    ASSERT_EQ(route->rowCount(), objects);
-    EXPECT_EQ(route->item(0, 1)->text().toStdString(), qdb_object_name(CurrentBaseFile, 0, QDB_MODULE | QDB_BEACON));
-    EXPECT_TRUE(route->item(objects - 1, 5)->text().endsWith(" km"));
+    TStringGrid *route = FormMain->StringGridRoute;
+    ASSERT_EQ(route->Model()->rowCount(), objects + 1);
+    EXPECT_EQ(CellText(route, 1, 0), "Stop name");
+    EXPECT_EQ(CellText(route, 1, 1).toStdString(), qdb_object_name(CurrentBaseFile, 0, QDB_MODULE | QDB_BEACON));
+    EXPECT_TRUE(CellText(route, 5, objects).endsWith(" km"));
 
     // Counts and extremes of the day.
     const DayStatistics stats = ComputeDayStatistics(CurrentBaseFile, false);
@@ -137,16 +144,24 @@ TEST_F(DayViewWindowTest, ChoosingADayFillsTheRouteGridAndTheTripView)
     EXPECT_EQ(FormMain->EditTripNo->text(), "1");
     const TripView view = MakeTripView(CurrentBaseFile, 0, false, AdjustTDSA);
     EXPECT_EQ(FormMain->LabelTime->text().toStdString(), view.departure);
-    QTableWidget *trip = FormMain->StringGridTrip;
-    ASSERT_EQ(trip->rowCount(), view.grid.rowCount() - 1);
-    EXPECT_EQ(trip->item(0, TRIP_COL_MLT)->text().toStdString(), view.grid.cell(TRIP_COL_MLT, 1));
+    TStringGrid *trip = FormMain->StringGridTrip;
+    ASSERT_EQ(trip->Model()->rowCount(), view.grid.rowCount());
+    EXPECT_EQ(trip->Table().fixedCols(), 3);
+    EXPECT_EQ(CellText(trip, TRIP_COL_MLT, 1).toStdString(), view.grid.cell(TRIP_COL_MLT, 1));
+    EXPECT_GE(trip->columnWidth(TRIP_COL_STOP), 125);
+
+    // The status bar explains the cell under the mouse.
+    const QRect cellRect = trip->visualRect(trip->Model()->index(2, TRIP_COL_PDAA));
+    FormMain->StringGridTripMouseMove(cellRect.center());
+    EXPECT_EQ(FormMain->StatusBarPanel0->text().toStdString(),
+              "Punctuality Deviation on Arrival Actually at stop " + view.grid.cell(TRIP_COL_STOP, 2));
     EXPECT_EQ(FormMain->ComboBoxTripInfo1->currentText().toStdString(), view.metadata[0]);
     EXPECT_EQ(FormMain->ComboBoxTripInfo2->currentText().toStdString(), view.metadata[1]);
     EXPECT_EQ(FormMain->CheckBoxDontUseTimes->isEnabled(), view.recognised);
 
     // The mile unit shows the day anew.
     FormMain->ItemSetDistanceUnitClick(FormMain->ItemDistanceUnitMile);
-    EXPECT_TRUE(route->item(objects - 1, 5)->text().endsWith(" mile"));
+    EXPECT_TRUE(CellText(route, 5, objects).endsWith(" mile"));
     FormMain->ItemSetDistanceUnitClick(FormMain->ItemDistanceUnitKm);
 }
 
@@ -179,8 +194,8 @@ TEST_F(DayViewWindowTest, TripSelectorNumberBoxAndExtremeButtonsMoveTheTripView)
         FindDayExtreme(CurrentBaseFile, EXTREME_LONGEST_TDMA, stats.extremes[EXTREME_LONGEST_TDMA]);
     ASSERT_TRUE(cell.has_value());
     EXPECT_EQ(Trip(), cell->trip);
-    EXPECT_EQ(FormMain->StringGridTrip->currentColumn(), TRIP_COL_TDMA);
-    EXPECT_EQ(FormMain->StringGridTrip->currentRow(), cell->row - 1);
+    EXPECT_EQ(FormMain->StringGridTrip->Table().col(), TRIP_COL_TDMA);
+    EXPECT_EQ(FormMain->StringGridTrip->Table().row(), cell->row);
 }
 
 TEST_F(DayViewWindowTest, FlagBoxAndCommentEditorSaveIntoTheBaseFile)

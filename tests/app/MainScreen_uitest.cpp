@@ -11,6 +11,7 @@
 #include "app/SelectionState.h"
 #include "app/Settings.h"
 #include "app/Times.h"
+#include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
 #include "platform/HelpWindow.h"
 #include "platform/QtSettingsStore.h"
@@ -23,7 +24,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -509,11 +509,12 @@ TEST_F(MainWindowTest, FirstPaintingSetsUpTheGridsOnce)
 {
     FormMain->show();
     // The first painting queues the set-up; under load it can take a while.
-    ASSERT_TRUE(QTest::qWaitFor([] { return FormMain->StringGridRoute->columnCount() == 11; }, 10000));
-    EXPECT_EQ(FormMain->StringGridRoute->horizontalHeaderItem(1)->text(), "Stop name");
+    ASSERT_TRUE(QTest::qWaitFor([] { return FormMain->StringGridRoute->Table().colCount() == 11; }, 10000));
+    EXPECT_EQ(FormMain->StringGridRoute->Table().cell(1, 0), "Stop name");
     EXPECT_EQ(FormMain->StringGridRoute->columnWidth(1), 115);
-    EXPECT_EQ(FormMain->StringGridTrip->columnCount(), 13);
-    EXPECT_EQ(FormMain->StringGridTrip->horizontalHeaderItem(4)->text(), "PDAA");
+    EXPECT_EQ(FormMain->StringGridTrip->Table().colCount(), 13);
+    EXPECT_EQ(FormMain->StringGridTrip->Table().fixedCols(), 3);
+    EXPECT_EQ(FormMain->StringGridTrip->Table().cell(4, 0), "PDAA");
     EXPECT_EQ(FormMain->CheckBoxDontUseTimes->property("Tag").toInt(), 2);
     EXPECT_EQ(FormMain->CheckBoxDontUsePassengers->property("Tag").toInt(), 3);
     EXPECT_EQ(FormMain->PageControl->currentWidget(), FormMain->TabSheetTripInfo);
