@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -196,6 +197,18 @@ void TAnalysisForm::Redraw()
     ShowZoomControls();
 }
 
+void TAnalysisForm::DrawOnGraph(const std::function<void(Canvas &)> &draw)
+{
+    if (image_.isNull())
+        return;
+    {
+        QtCanvas canvas(&image_);
+        if (canvas.isActive())
+            draw(canvas);
+    }
+    imageGraph_->setPixmap(QPixmap::fromImage(image_));
+}
+
 void TAnalysisForm::ShowZoomControls()
 {
     zoomHIn_->setEnabled(horizontal_.CanZoomIn());
@@ -224,6 +237,7 @@ void TAnalysisForm::TabControlChange(int index)
     copy_->setEnabled(graph);
     if (graph)
         Redraw();
+    TabChanged(index);
 }
 
 void TAnalysisForm::GridMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, const QPoint &point)
@@ -258,5 +272,10 @@ bool TAnalysisForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == imageGraph_ && event->type() == QEvent::Resize)
         Redraw();
+    if (watched == imageGraph_ && !Collecting &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+         event->type() == QEvent::MouseButtonRelease) &&
+        ImageMouse(static_cast<QMouseEvent *>(event)))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }

@@ -17,12 +17,15 @@
 #include <QImage>
 #include <QMainWindow>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
 class QAction;
 class QLabel;
 class QMenu;
+class QMouseEvent;
 class QScrollBar;
 class QStackedWidget;
 class QTabBar;
@@ -68,6 +71,11 @@ public:
     // Adds a checkable View item that only needs a new drawing
     // (ItemToggleAndReDraw).
     QAction *AddRedrawToggle(const QString &caption, bool checked);
+    // The label that shows the graph's image.
+    QLabel *ImageGraph() const { return imageGraph_; }
+    // Draws over the graph's image as it stands (a line that follows the
+    // mouse) and shows the result.
+    void DrawOnGraph(const std::function<void(Canvas &)> &draw);
 
 protected:
     // The window's collection into the grid's table; the frame reloads the
@@ -78,6 +86,11 @@ protected:
                            int bottomMargin, int height) = 0;
     // After a header click: the column whose header was clicked last.
     int PopupColumn() const { return popupColumn_; }
+    // After the tabs switched to index (graph or table).
+    virtual void TabChanged(int index) {}
+    // A mouse press, move or release over the graph's image (image
+    // coordinates); true when the window used it.
+    virtual bool ImageMouse(QMouseEvent *event) { return false; }
 
     void showEvent(QShowEvent *event) override;
     // Activation repaints the table when ShowTimesAsMMSS changed since it

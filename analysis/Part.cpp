@@ -21,7 +21,7 @@ AttainabilityMenuChoice AttainabilityMenusFor(int percent)
     return choice;
 }
 
-PartAnalysis::PartAnalysis(TextTable *windowTable) : slots(PartitionSlotLayout(), windowTable) {}
+PartAnalysis::PartAnalysis(TextTable *windowTable) : collection(PartitionSlotLayout(), windowTable) {}
 
 std::optional<AttainabilityMenuChoice> PartAnalysis::SynchroniseMenus(int companyPercent)
 {
@@ -42,12 +42,12 @@ int PartAnalysis::CollectSectionTime(int collected, Qdb_handle day, int trip, in
     if (collected == 0)
         sums.Clear();
     SectionTime time;
-    const int result = slots.Take(collected, day, trip, firstStop, lastStop, time);
+    const int result = collection.Take(collected, day, trip, firstStop, lastStop, time);
     if (result != SLOT_TAKEN)
         return result;
     const std::int32_t seconds = useGrossTime ? time.gross : time.net;
     sums.Add(time.slot, seconds);
-    slots.Write(time.slot, 0, seconds);
+    collection.Write(time.slot, 0, seconds);
     return COLLECT_COUNT_DAY;
 }
 
@@ -56,7 +56,7 @@ int PartAnalysis::Show(const CollectInput &input, const SlotRunInput &slotInput,
                        CollectProgress *progress)
 {
     AssertCheck(tripTimeStep >= MINSTEP, "TripTimeStepSize >= MINSTEP", "TFormPart::FormShow", __FILE__, __LINE__);
-    slots.BeginRun(input, slotInput);
+    collection.BeginRun(input, slotInput);
     sums.Clear();
     const int used = CollectTrips(
         input,
@@ -64,38 +64,38 @@ int PartAnalysis::Show(const CollectInput &input, const SlotRunInput &slotInput,
             return CollectSectionTime(collected, day, trip, firstStop, lastStop);
         },
         daysUsed, CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0}, progress);
-    slots.EndRun();
+    collection.EndRun();
     if (used > 0) {
         if (attainabilityPercent)
             daysUsed.da_Percentage = static_cast<float>(*attainabilityPercent * 0.01);
         NoticeTooFewTrips(used);
         Recompute(tripTimeStep, showTimesAsMMSS);
     }
-    TextTable &table = slots.table;
+    TextTable &table = collection.table;
     table.setCell(0, PART_ROW_CURRENT_TTT, "      current TTT");
     table.setCell(0, PART_ROW_ATTAINABILITY_TTT, " attainability TTT");
     table.setCell(0, PART_ROW_TOLERANCE_TTT, "  tolerance TTT");
     table.setCell(0, PART_ROW_MEDIAN, "        50% value");
     table.setCell(0, PART_ROW_ATTAINABILITY, AttainabilityRowLabel(daysUsed.da_Percentage));
     table.setCell(0, PART_ROW_COUNTS, "date\\number of trips");
-    for (int s = slots.FirstSlot; s <= slots.LastSlot; ++s)
-        table.setCell(slots.Column(s), PART_ROW_COUNTS, std::to_string(sums.counts[static_cast<std::size_t>(s)]));
+    for (int s = collection.FirstSlot; s <= collection.LastSlot; ++s)
+        table.setCell(collection.Column(s), PART_ROW_COUNTS, std::to_string(sums.counts[static_cast<std::size_t>(s)]));
     return used;
 }
 
 void PartAnalysis::Recompute(std::int32_t tripTimeStep, bool showTimesAsMMSS)
 {
     PartitionRun run;
-    run.FirstSlot = slots.FirstSlot;
-    run.LastSlot = slots.LastSlot;
+    run.FirstSlot = collection.FirstSlot;
+    run.LastSlot = collection.LastSlot;
     run.Step = tripTimeStep;
     run.Attainability = daysUsed.da_Percentage;
     run.Counting = daysUsed.da_PercentageCounting != 0;
     run.ShowTimesAsMMSS = showTimesAsMMSS;
-    RePartition(partition, sums, settings, run, slots.table);
+    RePartition(partition, sums, settings, run, collection.table);
 }
 
 std::string PartAnalysis::InfoLabel() const
 {
-    return TripsCollectedLabel(slots.TripsCounted);
+    return TripsCollectedLabel(collection.TripsCounted);
 }

@@ -144,12 +144,12 @@ public:
     // the share of their collected times that make it; none without values.
     std::optional<double> PeriodAttainability(int first, int last, int level) const;
 
-    TextTable &Table() { return slots.table; }
-    const TextTable &Table() const { return slots.table; }
+    TextTable &Table() { return collection.table; }
+    const TextTable &Table() const { return collection.table; }
 
     PartitionSettings settings;
     bool useGrossTime = false; // the View item "Use gross times": else net times
-    SlotCollection slots;
+    SlotCollection collection;
     SlotSums sums;
     Partition partition;
     DaysUsed daysUsed;

@@ -78,16 +78,16 @@ std::string PartAnalysis::Title(int tab) const
 void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
                              int bottomMargin, int height, const PartView &view)
 {
-    Qdb_handle reference = slots.ReferenceDay();
-    const int first = slots.FirstSlot;
-    const int last = slots.LastSlot;
+    Qdb_handle reference = collection.ReferenceDay();
+    const int first = collection.FirstSlot;
+    const int last = collection.LastSlot;
     if (Collecting || !reference || last < first)
         return;
-    const TextTable &table = slots.table;
+    const TextTable &table = collection.table;
 
     // The range of every collected time, rounded outwards.
     int minimum = 108000, maximum = 0;
-    for (int row = slots.FirstDayRow(); row < table.rowCount(); ++row)
+    for (int row = collection.FirstDayRow(); row < table.rowCount(); ++row)
         for (int column = 1; column < table.colCount(); ++column)
             if (const std::optional<double> value = CellToDouble(table.cell(column, row))) {
                 minimum = std::min(minimum, static_cast<int>(*value));
@@ -157,7 +157,7 @@ void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
     SetThickPen(canvas);
     canvas.pen.colour = clBlue;
     for (int s = first; s <= last; ++s)
-        if (const std::optional<double> ttt = CellToDouble(table.cell(slots.Column(s), PART_ROW_CURRENT_TTT));
+        if (const std::optional<double> ttt = CellToDouble(table.cell(collection.Column(s), PART_ROW_CURRENT_TTT));
             ttt && visible(s)) {
             canvas.moveTo(x(s) - w / 2, y(*ttt));
             canvas.lineTo(x(s) + w / 2, y(*ttt));

@@ -34,7 +34,7 @@ bool PartAnalysis::CoversSection(const PassingMomentsStore &store, int trip) con
 
 int PartAnalysis::FirstStoredLevel(const PassingMomentsStore &store) const
 {
-    for (int s = slots.FirstSlot; s <= slots.LastSlot; ++s)
+    for (int s = collection.FirstSlot; s <= collection.LastSlot; ++s)
         if (CoversSection(store, s)) {
             const int level = store.ModuleTime(s, daysUsed.da_UntilStop);
             if (level != -1)
@@ -62,9 +62,9 @@ int PartAnalysis::AxisRight() const
 
 int PartAnalysis::MidPixel(int slot) const
 {
-    if (slot <= slots.FirstSlot)
+    if (slot <= collection.FirstSlot)
         return AxisLeft();
-    if (slot > slots.LastSlot)
+    if (slot > collection.LastSlot)
         return AxisRight();
     return (SlotPixel(slot - 1) + SlotPixel(slot)) / 2;
 }
@@ -75,15 +75,15 @@ int PartAnalysis::PeriodEnd(const PassingMomentsStore &store, int start) const
 {
     const int stop = daysUsed.da_UntilStop;
     const int level = store.ModuleTime(start, stop);
-    for (int t = start + 1; t <= slots.LastSlot; ++t)
+    for (int t = start + 1; t <= collection.LastSlot; ++t)
         if (CoversSection(store, t) && (store.ModuleTime(t, stop) != level || store.Boundary(t, t - 1, stop)))
             return t - 1;
-    return slots.LastSlot;
+    return collection.LastSlot;
 }
 
 bool PartAnalysis::InitializePartitioning(PassingMomentsStore &store, InitialPeriods initial, int tab)
 {
-    Qdb_handle reference = slots.ReferenceDay();
+    Qdb_handle reference = collection.ReferenceDay();
     if (!reference || !store.SelectLineAndRoute(reference))
         return false;
     store.ClearBoundaries();
@@ -92,14 +92,14 @@ bool PartAnalysis::InitializePartitioning(PassingMomentsStore &store, InitialPer
     const int row = initial == InitialPeriods::CurrentTimetable ? PART_ROW_CURRENT_TTT
                     : tab == PART_TAB_ATTAINABILITY              ? PART_ROW_ATTAINABILITY_TTT
                                                                  : PART_ROW_TOLERANCE_TTT;
-    const TextTable &table = slots.table;
+    const TextTable &table = collection.table;
     // The store takes no time below 0 or beyond its range: a tolerance TTT
     // below 0 (a small step and a short attainability time) is stored as 0.
     auto storable = [](int time) { return time < 0 ? -1 : std::min(time, MAX_STORED_TIME); };
-    for (int t = slots.FirstSlot; t <= slots.LastSlot; ++t) {
+    for (int t = collection.FirstSlot; t <= collection.LastSlot; ++t) {
         if (!store.CheckTrip(t, from, to) || store.Mlt(t) == -1)
             continue;
-        const int column = slots.Column(t);
+        const int column = collection.Column(t);
         store.SetTTT(0, t, from, to, storable(partition.AttainabilityPeriodTTT[static_cast<std::size_t>(t)]));
         const std::string &toleranceText = table.cell(column, PART_ROW_TOLERANCE_TTT);
         const int tolerance = CellInt(toleranceText);
@@ -130,7 +130,7 @@ std::optional<double> PartAnalysis::PeriodAttainability(int first, int last, int
     std::vector<double> values;
     for (int s = first; s <= last; ++s) {
         std::vector<double> column;
-        ColumnToDoubles(slots.table, slots.Column(s), column, false);
+        ColumnToDoubles(collection.table, collection.Column(s), column, false);
         values.insert(values.end(), column.begin(), column.end());
     }
     if (values.empty())
@@ -148,7 +148,7 @@ void PartAnalysis::DrawAcceptedPeriods(Canvas &canvas, const PassingMomentsStore
     int level = FirstStoredLevel(store);
     int left = AxisLeft();
     canvas.pen.colour = RgbColour(128, 0, 128);
-    for (int t = slots.FirstSlot; t <= slots.LastSlot; ++t) {
+    for (int t = collection.FirstSlot; t <= collection.LastSlot; ++t) {
         if (!CoversSection(store, t))
             continue;
         const int x = std::min(MidPixel(t + 1), AxisRight());
@@ -160,7 +160,7 @@ void PartAnalysis::DrawAcceptedPeriods(Canvas &canvas, const PassingMomentsStore
             canvas.lineTo(left, graph.topix(2, static_cast<float>(std::max(level, newLevel))));
             level = newLevel;
             int end = t;
-            for (int u = t + 1; u <= slots.LastSlot; ++u) {
+            for (int u = t + 1; u <= collection.LastSlot; ++u) {
                 if (CoversSection(store, u) && store.Boundary(u, u - 1, stop))
                     break;
                 end = u;
@@ -196,8 +196,8 @@ void PartAnalysis::DrawAcceptedPeriods(Canvas &canvas, const PassingMomentsStore
 bool PartAnalysis::MouseDown(const PassingMomentsStore &store, int x, int y)
 {
     drag_ = PartDrag{};
-    Qdb_handle reference = slots.ReferenceDay();
-    if (!graph_ || !reference || slots.LastSlot < slots.FirstSlot || !store.IsValid(reference))
+    Qdb_handle reference = collection.ReferenceDay();
+    if (!graph_ || !reference || collection.LastSlot < collection.FirstSlot || !store.IsValid(reference))
         return false;
     scaleinfo &graph = *graph_;
     const int stop = daysUsed.da_UntilStop;
@@ -206,10 +206,10 @@ bool PartAnalysis::MouseDown(const PassingMomentsStore &store, int x, int y)
     int best = GRAB_DISTANCE;
     int previousLevel = FirstStoredLevel(store);
     int previousPixel = AxisLeft();
-    int previousTrip = slots.FirstSlot;
-    for (int t = slots.FirstSlot + 1; t <= slots.LastSlot && previousPixel <= AxisRight(); ++t) {
+    int previousTrip = collection.FirstSlot;
+    for (int t = collection.FirstSlot + 1; t <= collection.LastSlot && previousPixel <= AxisRight(); ++t) {
         const bool start = CoversSection(store, t) && store.Boundary(t, t - 1, stop);
-        if (t != slots.LastSlot && !start)
+        if (t != collection.LastSlot && !start)
             continue;
         const int bx = start ? MidPixel(t) : AxisRight();
         if (bx < previousPixel)
@@ -259,8 +259,8 @@ void PartAnalysis::DrawGrab(Canvas &canvas, const PassingMomentsStore &store)
     } else {
         const int y = graph.topix(2, static_cast<float>(store.ModuleTime(drag_.DragTrip, stop)));
         const int end = PeriodEnd(store, drag_.DragTrip);
-        canvas.moveTo(drag_.DragTrip <= slots.FirstSlot ? AxisLeft() : MidPixel(drag_.DragTrip), y);
-        canvas.lineTo(end >= slots.LastSlot ? AxisRight() : MidPixel(end + 1), y);
+        canvas.moveTo(drag_.DragTrip <= collection.FirstSlot ? AxisLeft() : MidPixel(drag_.DragTrip), y);
+        canvas.lineTo(end >= collection.LastSlot ? AxisRight() : MidPixel(end + 1), y);
     }
 }
 
@@ -274,8 +274,8 @@ void PartAnalysis::MouseMove(Canvas &canvas, int x, int y, std::int32_t tripTime
     const int plotTop = graph.axispos(0);
     const int plotBottom = graph.axispos(1);
     if (drag_.DragBoundary) {
-        int drop = slots.FirstSlot;
-        while (drop <= slots.LastSlot && SlotPixel(drop) <= x)
+        int drop = collection.FirstSlot;
+        while (drop <= collection.LastSlot && SlotPixel(drop) <= x)
             ++drop;
         drag_.DropTrip = drop;
         const int pixel = MidPixel(drop);
@@ -329,7 +329,7 @@ bool PartAnalysis::MouseUp(PassingMomentsStore &store)
                     store.CopyTimes(drag.DragTrip - 1, t, from, to);
                 store.SetBoundary(t, false);
             }
-            if (drag.DropTrip <= slots.LastSlot && drag.DropTrip < store.Nth())
+            if (drag.DropTrip <= collection.LastSlot && drag.DropTrip < store.Nth())
                 store.SetBoundary(drag.DropTrip, true);
         } else {
             // The later period grows back over the trips before it.

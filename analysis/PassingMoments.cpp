@@ -6,6 +6,7 @@
 #include "app/TimeText.h"
 #include "graphs/GraphDrawing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -40,7 +41,17 @@ std::string Text(const char *text)
 
 } // namespace
 
-PassingMomentsStore::PassingMomentsStore() : table(STORE_FIRST_COLUMN + 1, STORE_FIRST_ROW + 1, STORE_FIRST_COLUMN, STORE_FIRST_ROW) {}
+PassingMomentsStore::PassingMomentsStore(TextTable *windowTable)
+    : ownTable_(STORE_FIRST_COLUMN + 1, STORE_FIRST_ROW + 1, STORE_FIRST_COLUMN, STORE_FIRST_ROW),
+      table(windowTable ? *windowTable : ownTable_)
+{
+    if (windowTable) {
+        table.setColCount(std::max(table.colCount(), STORE_FIRST_COLUMN + 1));
+        table.setRowCount(std::max(table.rowCount(), STORE_FIRST_ROW + 1));
+        table.setFixedCols(STORE_FIRST_COLUMN);
+        table.setFixedRows(STORE_FIRST_ROW);
+    }
+}
 
 PassingMomentsStore::~PassingMomentsStore()
 {

@@ -53,8 +53,11 @@ struct StoreView {
 };
 
 class PassingMomentsStore {
+    TextTable ownTable_; // the table when the window gives none
+
 public:
-    PassingMomentsStore();
+    // windowTable: the window grid's table, which holds the store (null: one of its own).
+    explicit PassingMomentsStore(TextTable *windowTable = nullptr);
     ~PassingMomentsStore();
     PassingMomentsStore(const PassingMomentsStore &) = delete;
     PassingMomentsStore &operator=(const PassingMomentsStore &) = delete;
@@ -117,7 +120,7 @@ public:
                    int height, const StoreView &view);
     scaleinfo *Graph() const { return graph_.get(); }
 
-    TextTable table;
+    TextTable &table;
     int TTTFromStop = -1;
     int TTTToStop = -1;
 

@@ -1,7 +1,9 @@
 #include "app/Screen.h"
 
 #include "analysis/FormDelays.h"
+#include "analysis/FormPassingMoments.h"
 #include "analysis/FormSpeed.h"
+#include "analysis/PartTab.h"
 #include "analysis/TrajectoryGraph.h"
 #include "app/Calendar.h"
 #include "app/EditTripComment.h"
@@ -143,7 +145,7 @@ void CreateForms(const QStringList &arguments)
     FormTimes = Register(new TFormTimes);
     FormDeviations = Placeholder("FormDeviations");
     FormDelays = Register(new TFormDelays);
-    FormPart = Placeholder("FormPart");
+    FormPart = Register(new TFormPart);
     FormGrossNet = Placeholder("FormGrossNet");
     FormFeas = Placeholder("FormFeas");
     FormPass = Placeholder("FormPass");
@@ -159,7 +161,7 @@ void CreateForms(const QStringList &arguments)
     FormGraphs = Placeholder("FormGraphs");
     FormErrorLimits = Placeholder("FormErrorLimits");
     FormAdjustTDSA = Placeholder("FormAdjustTDSA");
-    FormPassingMoments = Placeholder("FormPassingMoments");
+    FormPassingMoments = Register(new TFormPassingMoments);
     FormEditVirtualRoute = Placeholder("FormEditVirtualRoute");
     FormVirtualBasics = Placeholder("FormVirtualBasics");
     FormQuality = Placeholder("FormQuality");

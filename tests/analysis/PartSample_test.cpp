@@ -184,8 +184,8 @@ TEST_F(PartSample, EverySlotsValuesAgreeWithTheTruthFile)
 
         const TextTable &table = analysis.Table();
         int compared = 0, slotsWithData = 0;
-        for (int s = analysis.slots.FirstSlot; s <= analysis.slots.LastSlot; ++s) {
-            const int column = analysis.slots.Column(s);
+        for (int s = analysis.collection.FirstSlot; s <= analysis.collection.LastSlot; ++s) {
+            const int column = analysis.collection.Column(s);
             const auto found = expected.find(table.cell(column, 0));
             const std::size_t count = analysis.sums.counts[static_cast<std::size_t>(s)];
             if (found == expected.end()) {

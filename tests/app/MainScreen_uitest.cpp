@@ -162,7 +162,8 @@ TEST_F(MainWindowTest, GraphMenuFollowsDaysDayListAndBuiltWindows)
     FormMain->ItemGraphClick();
     // Only the built analysis windows can be opened.
     for (QAction *item : FormMain->ItemGraph->actions()) {
-        if (item->menu() || item == FormMain->ItemDelays || item == FormMain->ItemSpeed)
+        if (item->menu() || item == FormMain->ItemDelays || item == FormMain->ItemSpeed ||
+            item == FormMain->ItemHomogeneousPeriods)
             EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
         else
             EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();

@@ -1,0 +1,113 @@
+#include "analysis/FormPassingMoments.h"
+
+#include "app/Screen.h"
+#include "app/Settings.h"
+#include "app/ShowError.h"
+#include "graphs/StringGrid.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+constexpr int FIRST_COLUMN_WIDTH = 110;
+
+} // namespace
+
+TFormPassingMoments::TFormPassingMoments(QWidget *parent)
+    : TAnalysisForm({"Graph with scheduled trips and stops"}, "6 1 0", "12 1 0", parent),
+      store_(&StringGrid()->Table())
+{
+    setWindowTitle("Accepted partitioning and passing moments");
+    QMenu *file = menuBar()->actions().first()->menu();
+    QAction *close = file->actions().last();
+    QAction *reset = new QAction("&Reset", this);
+    file->insertAction(close, reset);
+    connect(reset, &QAction::triggered, this, &TFormPassingMoments::ItemResetClick);
+    QAction *exportItem = new QAction("&Export homogeneous periods and driving times", this);
+    QAction *importItem = new QAction("&Import homogeneous periods and driving times", this);
+    file->insertAction(close, exportItem);
+    file->insertAction(close, importItem);
+    connect(exportItem, &QAction::triggered, this,
+            &TFormPassingMoments::ItemExportHomogeneousPeriodsAndDrivingTimesClick);
+    connect(importItem, &QAction::triggered, this,
+            &TFormPassingMoments::ItemImportHomegeneousPeriodsAndDrivingTimesClick);
+    ItemRegraph()->setVisible(false); // the store collects nothing
+    proportionalTrips_ = AddRedrawToggle("&Proportional spacing of trips", true);
+    proportionalStops_ = AddRedrawToggle("Proportional &spacing of stops", false);
+    StringGrid()->SetColWidth(0, FIRST_COLUMN_WIDTH);
+    StringGrid()->SetCellStyle([](int column, int) { return IsTimeColumn(column); });
+}
+
+bool TFormPassingMoments::IsTimeColumn(int column)
+{
+    return ShowTimesAsMMSS && column > 0;
+}
+
+void TFormPassingMoments::Collect() {}
+
+void TFormPassingMoments::DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+                                    int bottomMargin, int height)
+{
+    StoreView view;
+    const GraphView current = CurrentView(false);
+    view.proportionalTrips = proportionalTrips_->isChecked();
+    view.proportionalStops = proportionalStops_->isChecked();
+    view.horizontalZoom = current.horizontal;
+    view.verticalZoom = current.vertical;
+    store_.DrawGraph(canvas, onScreen, left, rightMargin, width, top, bottomMargin, height, view);
+}
+
+void TFormPassingMoments::ItemResetClick()
+{
+    if (!store_.StoreReference())
+        return;
+    store_.Reset();
+    StringGrid()->Reload();
+    Redraw();
+}
+
+void TFormPassingMoments::ItemExportHomogeneousPeriodsAndDrivingTimesClick()
+{
+    if (!store_.StoreReference())
+        return;
+    const QString name = QFileDialog::getSaveFileName(this, "Save as", QString::fromStdString(store_.ExportFileName()),
+                                                      "ASCII Text (*.txt)");
+    if (name.isEmpty())
+        return;
+    QString file = name;
+    if (!file.endsWith(".txt", Qt::CaseInsensitive) && !file.contains('.'))
+        file += ".txt";
+    store_.SaveToFile(file.toStdString());
+}
+
+void TFormPassingMoments::ItemImportHomegeneousPeriodsAndDrivingTimesClick()
+{
+    ShowError(ENVIRONMENT_ERROR, BOX_OK, "TFormPassingMoments::ItemImportHomegeneousPeriodsAndDrivingTimesClick",
+              "Importing of homogeneous periods and passing moments is not yet implemented");
+}
+
+void TFormPassingMoments::ShowOrRedraw()
+{
+    StringGrid()->Reload();
+    if (isHidden())
+        show();
+    else
+        Redraw();
+}
+
+PassingMomentsStore &FormPassingMomentsStore()
+{
+    if (auto *form = dynamic_cast<TFormPassingMoments *>(FormPassingMoments))
+        return form->Store();
+    static PassingMomentsStore store;
+    return store;
+}
+
+void ShowOrRedrawPassingMoments()
+{
+    if (auto *form = dynamic_cast<TFormPassingMoments *>(FormPassingMoments))
+        form->ShowOrRedraw();
+}
