@@ -49,13 +49,11 @@ SlotCollection::SlotCollection(SlotTableLayout layout, TextTable *windowTable)
     : ownTable_(2, layout.fixedRows + 1, 1, layout.fixedRows), table(windowTable ? *windowTable : ownTable_), layout_(layout)
 {
     LastDayRow = layout_.fixedRows - 1;
+    ClearTable();
 }
 
-void SlotCollection::BeginRun(const CollectInput &collection, const SlotRunInput &input)
+void SlotCollection::ClearTable()
 {
-    input_ = input;
-    run_.BeginRun(collection, input.tolerance);
-    // An empty table: every cell of the last run goes.
     table.setFixedRows(0);
     table.setFixedCols(0);
     table.setRowCount(0);
@@ -63,6 +61,13 @@ void SlotCollection::BeginRun(const CollectInput &collection, const SlotRunInput
     table.setRowCount(layout_.fixedRows + 1);
     table.setFixedRows(layout_.fixedRows);
     table.setFixedCols(1);
+}
+
+void SlotCollection::BeginRun(const CollectInput &collection, const SlotRunInput &input)
+{
+    input_ = input;
+    run_.BeginRun(collection, input.tolerance);
+    ClearTable(); // every cell of the last run goes
     FirstSlot = 0;
     LastSlot = -1;
     LastDayRow = layout_.fixedRows - 1;

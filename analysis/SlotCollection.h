@@ -118,6 +118,8 @@ public:
     int TripsCounted = 0;
 
 private:
+    // An empty table of fixedRows + 1 rows and two columns.
+    void ClearTable();
     void SetUp(Qdb_handle day, int firstStop, int lastStop);
     TripCheck CheckDeviation(Qdb_handle day, int trip, int lastStop);
     TripCheck CheckTimetable(Qdb_handle day, int trip, int firstStop, int lastStop);
