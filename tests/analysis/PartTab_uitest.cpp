@@ -26,19 +26,20 @@ namespace {
 
 constexpr int DAY1 = 20080617, DAY2 = 20080618;
 
-class PartTabTest : public collectortest::CollectorFixture {
+class PartTabTest : public collectortest::ProgramInputFixture {
 protected:
     void SetUp() override
     {
-        CollectorFixture::SetUp();
+        ProgramInputFixture::SetUp();
         PlainRoute({DAY1, DAY2}, 5, 4);
+        SelectInProgram();
         savedStore = FormPassingMoments;
         FormPassingMoments = &storeForm;
     }
     void TearDown() override
     {
         FormPassingMoments = savedStore;
-        CollectorFixture::TearDown();
+        ProgramInputFixture::TearDown();
     }
 
     static bool Checked(QMenu *menu, int tag)
