@@ -207,6 +207,22 @@ const char *qdb_text_or_empty(const char *text)
     return text ? text : "";
 }
 
+std::string qdb_printable(const char *text)
+{
+    std::string shown;
+    for (const char *c = qdb_text_or_empty(text); *c; ++c) {
+        unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else {
+            shown += *c;
+        }
+    }
+    return shown;
+}
+
 void qdb_copy_text(char *target, size_t size, const char *text)
 {
     size_t length = text ? strnlen(text, size - 1) : 0;
@@ -292,8 +308,8 @@ Qdb_handle qdb_new(const char *basedir, const char *company_name, const char *li
         qdb_fail(QDB_ERROR_BAD_ARGUMENT,
                  "%s: bad arguments (Company_name=\"%s\", Line_ID=\"%s\", Route_ID=\"%s\", Date=%08d, Nth=%d, Nmh=%d, "
                  "Nbh=%d)",
-                 name, qdb_text_or_empty(company_name), qdb_text_or_empty(line_id), qdb_text_or_empty(route_id), date,
-                 nth, nmh, nbh);
+                 name, qdb_printable(company_name).c_str(), qdb_printable(line_id).c_str(),
+                 qdb_printable(route_id).c_str(), date, nth, nmh, nbh);
         return nullptr;
     }
 

@@ -284,7 +284,8 @@ void read_code(const Reader &r, const Path &parent, const char *name, const char
              QDB_ID_LENGTH);
     qdb_copy_text(out, QDB_ID_LENGTH + 1, value.dv_text);
     if (!qdb_code_is_safe(qdb_strip_id(out)))
-        fail(QDB_ERROR_BAD_HANDLE, "%s code \"%s\" of \"%s\" cannot be part of a file name", what, out, r.file());
+        fail(QDB_ERROR_BAD_HANDLE, "%s code \"%s\" of \"%s\" cannot be part of a file name", what,
+             qdb_printable(out).c_str(), r.file());
 }
 
 void read_code(const Reader &r, const char *name, char *out)
@@ -381,19 +382,27 @@ void import_timetable(const Reader &r, day *d)
         d->dy_days[i] = r.bit(v / days.index / i) ? 1 : 0;
 }
 
-// A float of a module: decimal text, or "nan" in any case.
-float geo_float(const Reader &r, const Path &path, const char *name)
+// A float of a module: decimal text, or "nan" in any case. An optional item,
+// so a value that cannot be read at all (a reserved nibble) is passed over
+// and *out stays as it was; text that reads but is no number is refused.
+void geo_float(const Reader &r, const Path &path, const char *name, float *out)
 {
-    Db_value value = read_value(r.db(), path);
+    Db_value value;
+    if (db_get_data(r.db(), path.count, path.index.data(), &value, nullptr, nullptr) != 0)
+        return;
     value.dv_text[DB_VALUE_SIZE - 1] = '\0';
     const char *text = value.dv_text;
     const char *end = text + std::strlen(text);
     float result = 0;
     auto [rest, error] = std::from_chars(text, end, result, std::chars_format::general);
-    if (error == std::errc() && rest != text)
-        return result;
-    if (qdb_equals_ignoring_case(text, "nan"))
-        return QDB_NAN;
+    if (error == std::errc() && rest != text) {
+        *out = result;
+        return;
+    }
+    if (qdb_equals_ignoring_case(text, "nan")) {
+        *out = QDB_NAN;
+        return;
+    }
     fail(QDB_ERROR_BAD_HANDLE, "%s: cannot extract %s field", "qdb_import_data", name);
 }
 
@@ -438,7 +447,7 @@ void import_modules(const Reader &r, day *d)
         }
         for (int i = 0; i < 3; ++i)
             if (mm.geo[i].present() && mm.geo[i].kind == DB_FLOAT32)
-                module.*kGeoFloatFields[i] = geo_float(r, at / mm.geo[i].index, kGeoFloatNames[i]);
+                geo_float(r, at / mm.geo[i].index, kGeoFloatNames[i], &(module.*kGeoFloatFields[i]));
     }
 }
 
@@ -556,10 +565,13 @@ void import_trip(const Reader &r, const TripMembers &m, const Path &at, int numb
 
     int first = r.integer(at / m.first_stop.index, m.first_stop, "first_stop");
     int last = r.integer(at / m.last_stop.index, m.last_stop, "last_stop");
-    if (first < 0 || first > last || last >= d->dy_nmh)
+    // The last module indexes the trip's stop records: it must be one of the
+    // route's. The first is only where the trip starts, limited to 0 .. last.
+    if (last < 0 || last >= d->dy_nmh)
         fail(QDB_ERROR_BAD_HANDLE,
              "trip %d of \"%s\" runs from module %d to module %d, outside the route's modules 0..%d", number, r.file(),
              first, last, d->dy_nmh - 1);
+    first = std::clamp(first, 0, last);
     trip.first_stop = static_cast<int16_t>(first);
     trip.last_stop = static_cast<int16_t>(last);
 
@@ -1203,11 +1215,44 @@ bool same_base_file(const std::string &a, const std::string &b)
            qdb_equals_ignoring_case(pa.extension().c_str(), pb.extension().c_str());
 }
 
+// Makes the failure's message name the file it is about: a user collecting
+// a year of days must learn which of them failed. Messages that name it
+// already stay as they are.
+void name_file_in_message(const char *filename)
+{
+    if (!filename || std::strstr(qdb_error_message, filename))
+        return;
+    std::string suffix = std::string(" (file \"") + filename + "\")";
+    size_t used = std::strlen(qdb_error_message);
+    if (suffix.size() >= sizeof qdb_error_message)
+        return;
+    // The file matters more than the end of a long message.
+    size_t at = std::min(used, sizeof qdb_error_message - 1 - suffix.size());
+    std::memcpy(qdb_error_message + at, suffix.c_str(), suffix.size() + 1);
+}
+
+Qdb_handle load_day(const char *filename);
+
 } // namespace
 
 // ---- Loading and saving ----------------------------------------------------
 
 Qdb_handle qdb_load(const char *filename)
+{
+    Qdb_handle d = nullptr;
+    try {
+        d = load_day(filename);
+        if (!d)
+            name_file_in_message(filename);
+    } catch (const std::bad_alloc &) {
+        // Only the message's suffix can run out of memory here; the message stays.
+    }
+    return d;
+}
+
+namespace {
+
+Qdb_handle load_day(const char *filename)
 {
     const char *fn = "qdb_load";
     // The name for messages, also while a nested load runs.
@@ -1311,6 +1356,8 @@ Qdb_handle qdb_load(const char *filename)
     }
     return d;
 }
+
+} // namespace
 
 int qdb_save(Qdb_handle handle)
 {

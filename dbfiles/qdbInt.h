@@ -228,6 +228,9 @@ bool qdb_company_is_valid(const char *company_name);
 bool qdb_id_is_valid(const char *id);
 // text, or "" for null (printf's %s must never see a null pointer).
 const char *qdb_text_or_empty(const char *text);
+// text for a message: control characters shown as \xNN, so that a hostile
+// code cannot garble or hide what the user reads; null gives "".
+std::string qdb_printable(const char *text);
 // Copies at most size - 1 characters of text and terminates; null gives "".
 void qdb_copy_text(char *target, size_t size, const char *text);
 // True when a and b are equal but for the case of ASCII letters.

@@ -78,7 +78,7 @@ const char *qdb_filename(const char *basedir, const char *line_id, const char *r
     }
     if (!ids_can_be_named(line_id, route_id)) {
         qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Line_ID \"%s\" or Route_ID \"%s\" cannot be part of a file name", fn,
-                 line_id, route_id);
+                 qdb_printable(line_id).c_str(), qdb_printable(route_id).c_str());
         return nullptr;
     }
     char name[BASE_NAME_SIZE];

@@ -206,7 +206,8 @@ Qdb_handle qdb_new_virtual(const char *basedir, const char *company_name, const 
         nmh > QDB_MAX_COUNT) {
         qdb_fail(QDB_ERROR_BAD_ARGUMENT,
                  "%s: bad arguments (Company_name=\"%s\", Line_ID=\"%s\", Route_ID=\"%s\", Nmh=%d)", name,
-                 qdb_text_or_empty(company_name), qdb_text_or_empty(line_id), qdb_text_or_empty(route_id), nmh);
+                 qdb_printable(company_name).c_str(), qdb_printable(line_id).c_str(), qdb_printable(route_id).c_str(),
+                 nmh);
         return nullptr;
     }
     day *d = qdb_new(basedir, company_name, line_id, route_id, -1, -1, nmh, 0);
@@ -247,7 +248,8 @@ int qdb_update_virtual_member(Qdb_handle handle, int rank, const char *basedir, 
                          "%s: bad argument(s): Rank=%d(allowed range is 0..%d), Line_ID=\"%s\", Route_ID=\"%s\", "
                          "Nml=%d, Nmh=%d, Offset=%d (allowed range is 0..%d + Nmh - Nml), From_date=%d, "
                          "Until_date=%d, From_time=% d, Until_time=%d",
-                         name, rank, count, qdb_text_or_empty(line_id), qdb_text_or_empty(route_id), nml, nmh, offset,
+                         name, rank, count, qdb_printable(line_id).c_str(), qdb_printable(route_id).c_str(), nml, nmh,
+                         offset,
                          d->dy_nmh, from_date, until_date, from_time, until_time);
     if (!day_flags)
         return -qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Day_flags is NULL", name);

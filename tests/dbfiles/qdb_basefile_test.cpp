@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -404,6 +405,9 @@ std::vector<DamagedCase> DamagedCases()
         {"route ..", [](D &d) { d.route = ".."; }, 6,
          "qdb_load: error importing basic information from db-file: route code \"..\" of \"%f\" cannot be part of a "
          "file name"},
+        {"line with a control character", [](D &d) { d.line = "1\x1b[2J"; }, 6,
+         "qdb_load: error importing basic information from db-file: line code \"1\\x1b[2J\" of \"%f\" cannot be "
+         "part of a file name"},
         {"line with a backslash", [](D &d) { d.line = "a\\b"; }, 6,
          "qdb_load: error importing basic information from db-file: line code \"a\\b\" of \"%f\" cannot be part of "
          "a file name"},
@@ -431,16 +435,13 @@ std::vector<DamagedCase> DamagedCases()
          "\"beacon_events\"*"},
         {"one module", [](D &d) { d.modules.resize(1); }, 6,
          "qdb_load: error in qdb_new: bad arguments (Company_name=\"Quelbar Transport\", Line_ID=\"12\", "
-         "Route_ID=\"3\", Date=20080617, Nth=3, Nmh=1, Nbh=2)"},
+         "Route_ID=\"3\", Date=20080617, Nth=3, Nmh=1, Nbh=2) (file \"%f\")"},
         {"last stop beyond the modules", [](D &d) { d.trips[1].last_stop = 5; }, 6,
          "qdb_load: error importing data from db-file: trip 1 of \"%f\" runs from module 1 to module 5, outside the "
          "route's modules 0..4"},
-        {"negative first stop", [](D &d) { d.trips[2].first_stop = -1; }, 6,
-         "qdb_load: error importing data from db-file: trip 2 of \"%f\" runs from module -1 to module 4, outside "
+        {"negative last stop", [](D &d) { d.trips[2].first_stop = -3, d.trips[2].last_stop = -2; }, 6,
+         "qdb_load: error importing data from db-file: trip 2 of \"%f\" runs from module -3 to module -2, outside "
          "the route's modules 0..4"},
-        {"first stop after the last", [](D &d) { d.trips[0].first_stop = 3, d.trips[0].last_stop = 2; }, 6,
-         "qdb_load: error importing data from db-file: trip 0 of \"%f\" runs from module 3 to module 2, outside the "
-         "route's modules 0..4"},
         {"no first stop", [](D &d) { d.omit = {"trip.first_stop"}; }, 33,
          "qdb_load: error importing data from db-file: db_find_index: no subitem named \"first_stop\"*"},
         {"no stop event flags", [](D &d) { d.omit = {"stop_event.flags"}; }, 33,
@@ -466,7 +467,8 @@ std::vector<DamagedCase> DamagedCases()
              d.omit = {"module.geo_y"};
              d.extra = {{"module", "geo_y", DB_FLOAT32, 0, "."}};
          },
-         6, "qdb_load: error importing data from db-file: qdb_import_data: cannot extract geo_y field"},
+         6,
+         "qdb_load: error importing data from db-file: qdb_import_data: cannot extract geo_y field (file \"%f\")"},
         {"default days of 3 bits",
          [](D &d) {
              d.omit = {"Thursday", "Friday", "Saturday", "Sunday"};
@@ -485,6 +487,78 @@ TEST(QdbLoad, DamagedFilesAreRefusedAndLeftAsTheyWere)
         qdbtest::ExpectLoadOfWritten(description, (dir.path() / "T______12_______3_2008_251.qdb").string(),
                                      c.number, c.message);
     }
+}
+
+// Bytes of a written file with the only occurrence of from replaced by to.
+void PatchFile(const std::string &file, const std::string &from, const std::string &to)
+{
+    std::string bytes = testing_support::ReadFileBytes(file);
+    size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(from, at + 1), std::string::npos) << "not unique";
+    bytes.replace(at, from.size(), to);
+    ASSERT_TRUE(testing_support::WriteFileBytes(file, bytes));
+}
+
+TEST(QdbLoad, FirstModuleOutsideTheTripIsLimitedToIt)
+{
+    TempDir dir;
+    BaseFileDescription description = qdbtest::FullDay();
+    description.trips[2].first_stop = -1;
+    description.trips[0].first_stop = 3;
+    description.trips[0].last_stop = 2;
+    QdbPtr d(qdb_load(qdbtest::WriteDay(description, dir.path()).c_str()));
+    ASSERT_NE(d, nullptr) << qdb_error_message;
+    EXPECT_EQ(qdb_trip_nml(d.get(), 2), 0);
+    EXPECT_EQ(qdb_trip_nmh(d.get(), 2), 4);
+    EXPECT_EQ(qdb_trip_nml(d.get(), 0), 2);
+    EXPECT_EQ(qdb_trip_nmh(d.get(), 0), 2);
+    EXPECT_EQ(qdb_stop_mat(d.get(), 0, 2), 25200 + 600);
+    EXPECT_EQ(qdb_stop_mat(d.get(), 0, 3), -33);
+    // The loads run from the limited first module: none boarded before module
+    // 0, 5 at it (alightings 1 .. 4, boardings 5 .. 1 by module).
+    EXPECT_EQ(qdb_stop_npa(d.get(), 2, 0, 0), 0);
+    EXPECT_EQ(qdb_stop_npa(d.get(), 2, 1, 0), 5);
+    EXPECT_EQ(qdb_stop_npa(d.get(), 2, 2, 0), 8);
+}
+
+TEST(QdbLoad, UnreadableCoordinateIsPassedOver)
+{
+    TempDir dir;
+    BaseFileDescription description = qdbtest::FullDay();
+    description.modules[2].geo_x = 1234.5f; // "1234.500000": bytes 21 43 5A 00 00 F0 FF
+    std::string file = qdbtest::WriteDay(description, dir.path());
+    // Nibble 4 becomes the reserved value 14.
+    PatchFile(file, std::string("\x21\x43\x5a\x00\x00\xf0\xff", 7), std::string("\x21\x43\x5e\x00\x00\xf0\xff", 7));
+    QdbPtr d(qdb_load(file.c_str()));
+    ASSERT_NE(d, nullptr) << qdb_error_message;
+    EXPECT_TRUE(std::isnan(qdb_module_X(d.get(), 2)));
+    EXPECT_EQ(qdb_module_Y(d.get(), 2), -4.5f);
+    EXPECT_EQ(qdb_module_X(d.get(), 3), 4.5f);
+}
+
+TEST(QdbLoad, TimetableDatesAreTakenOnlyAsDates)
+{
+    TempDir dir;
+    BaseFileDescription description = qdbtest::FullDay();
+    description.omit = {"valid.from"};
+    description.extra = {{"valid", "from", DB_INT32, 20080601, ""}};
+    QdbPtr d(qdb_load(qdbtest::WriteDay(description, dir.path()).c_str()));
+    ASSERT_NE(d, nullptr) << qdb_error_message;
+    EXPECT_EQ(d->dy_valid_from, -1);
+    EXPECT_EQ(d->dy_valid_until, 20080831);
+}
+
+TEST(QdbLoad, EveryFailureNamesTheFile)
+{
+    TempDir dir;
+    std::string file = qdbtest::WriteDay(qdbtest::FullDay(), dir.path());
+    // The kind byte of "magic" (Uint32) becomes a kind that no item has.
+    PatchFile(file, std::string("\x23\x05magic", 7), std::string("\x1f\x05magic", 7));
+    EXPECT_EQ(qdb_load(file.c_str()), nullptr);
+    EXPECT_EQ(qdb_error_number, 33);
+    EXPECT_EQ(std::string(qdb_error_message),
+              "qdb_load: error loading db-file: db_load: bad kind (0x1f) (file \"" + file + "\")");
 }
 
 TEST(QdbLoad, TooFewFlagCommentsAreRefused)
@@ -512,8 +586,10 @@ TEST(QdbLoad, TooFewFlagCommentsAreRefused)
     QdbPtr d(qdb_load(file.c_str()));
     EXPECT_EQ(d, nullptr);
     EXPECT_EQ(qdb_error_number, 6);
-    EXPECT_STREQ(qdb_error_message, "qdb_load: error importing data from db-file: qdb_import_data: too few elements "
-                                    "in trip_flag_comments array (minimum is 4, got 3)");
+    EXPECT_EQ(std::string(qdb_error_message),
+              "qdb_load: error importing data from db-file: qdb_import_data: too few elements "
+                                    "in trip_flag_comments array (minimum is 4, got 3) (file \"" +
+                                    file + "\")");
     EXPECT_EQ(qdbtest::Snapshot(dir.path()), before);
 }
 
