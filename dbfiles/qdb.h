@@ -29,6 +29,9 @@
 // One day or virtual route in memory; opaque outside the library.
 struct day;
 typedef day *Qdb_handle;
+// A db file in memory (dbfiles.h), for qdb_fill_indexlist_for_flag.
+struct Db_state;
+typedef Db_state *Db_handle;
 
 constexpr int QDB_NO_VALUE = -1;       // a missing time, date, id or count
 constexpr int QDB_NO_COUNT16 = 0xFFFF; // a missing 16-bit count as stored
@@ -250,9 +253,11 @@ const char *qdb_object_short_name(Qdb_handle handle, int object, int kinds);
 // object of Kind (k) in the list" when Kinds leaves that kind out.
 int qdb_object_number(Qdb_handle handle, int rank, int kind, int kinds);
 // Object number of the trip's first (nol) and last (noh) object: its first and
-// last module, or with beacons only the first and last beacon within them. On a
-// virtual route only Kinds QDB_MODULE ("Bad Kinds (k), must be QDB_MODULE
-// (1) ...", -33).
+// last module, or with beacons only the first and last beacon within them
+// (their positions included): a trip without a beacon there has none, "no
+// beacon between <from>m and <to>m on Trip_number (t)", -33. On a virtual
+// route only Kinds QDB_MODULE ("Bad Kinds (k), must be QDB_MODULE (1) ...",
+// -33).
 int qdb_trip_nol(Qdb_handle handle, int trip, int kinds);
 int qdb_trip_noh(Qdb_handle handle, int trip, int kinds);
 // The trip's time at an object between its first and last module (else "Bad
@@ -416,3 +421,12 @@ int qdb_parse_filename(const char *filename, Qdb_filename_parts *parts);
 // for line_id, route_id and date, 0 when it does not, the negated error number
 // when no name can be made of them. qdb_filename's buffer is left as it was.
 int qdb_filename_is_of(const char *filename, const char *line_id, const char *route_id, int date);
+// The index list of a flags Bitvector in a base file's tree, with 0 for the
+// element numbers that the caller fills in: Kind 1 a module's flags
+// [modules, 0, flags] (the Bitvector is added when the modules have none,
+// which releases the db's data block), Kind 2 a trip's flags [trips, 0,
+// flags], Kind 3 a stop event's flags [trips, 0, stop_events, 0, flags].
+// Returns the number of entries written (3 or 5) or a negated error number:
+// -33 "bad Kind (k)"; "error in db_find_index: <db message>" or "error in
+// db_add_field: <db message>" with the db layer's number.
+int qdb_fill_indexlist_for_flag(Db_handle db, int32_t indexlist[5], int kind);

@@ -1409,3 +1409,44 @@ int qdb_save(Qdb_handle handle)
     d->dy_trips_changed = false;
     return 0;
 }
+
+int qdb_fill_indexlist_for_flag(Db_handle db, int32_t indexlist[5], int kind)
+{
+    const char *fn = "qdb_fill_indexlist_for_flag";
+    if (kind < 1 || kind > 3)
+        return -qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad Kind (%d)", fn, kind);
+    if (!indexlist)
+        return -qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Indexlist is NULL", fn);
+    // Fills indexlist[count] with the member called name of the item that
+    // the first count entries address.
+    auto find = [&](int count, const char *name) {
+        int index = db_find_index(db, count, indexlist, nullptr, name);
+        if (index < 0)
+            return -qdb_fail(db_error_number, "%s: error in db_find_index: %s", fn, db_error_message);
+        indexlist[count] = index;
+        return 0;
+    };
+    if (kind == 1) {
+        if (int rc = find(0, "modules"); rc != 0)
+            return rc;
+        indexlist[1] = 0;
+        // Modules of the schema carry no flags: the Bitvector is added, which
+        // releases the db's data block.
+        int index = db_find_index(db, 2, indexlist, nullptr, "flags");
+        if (index < 0)
+            index = db_add_field(db, 2, indexlist, DB_BITVECTOR, "flags", 0);
+        if (index < 0)
+            return -qdb_fail(db_error_number, "%s: error in db_add_field: %s", fn, db_error_message);
+        indexlist[2] = index;
+        return 3;
+    }
+    if (int rc = find(0, "trips"); rc != 0)
+        return rc;
+    indexlist[1] = 0;
+    if (kind == 2)
+        return find(2, "flags") == 0 ? 3 : -qdb_error_number;
+    if (int rc = find(2, "stop_events"); rc != 0)
+        return rc;
+    indexlist[3] = 0;
+    return find(4, "flags") == 0 ? 5 : -qdb_error_number;
+}

@@ -190,18 +190,31 @@ int trip_object(const char *caller, Qdb_handle handle, int trip, int kinds, bool
         for (int o = count - 1; o >= 0 && found < 0; --o)
             if (object_at(o).kind == QDB_MODULE && qdb_object_position(handle, object_at(o)) == position)
                 found = o;
-    } else if (first) {
+        if (found < 0)
+            return -qdb_fail(QDB_ERROR_BAD_ARGUMENT,
+                             "QDB_TRIP_OBJECT: Program error: cannot find objectno at %dm in objectlist", position);
+        return found;
+    }
+    // Beacons only: the first (last) beacon within the trip's stretch, never
+    // one before its first or after its last module.
+    int32_t from = handle->dy_modules[static_cast<size_t>(qdb_ref_first_module(ref))].distance;
+    int32_t to = handle->dy_modules[static_cast<size_t>(qdb_ref_last_module(ref))].distance;
+    auto inside = [&](int o) {
+        int32_t at = qdb_object_position(handle, object_at(o));
+        return at >= from && at <= to;
+    };
+    if (first) {
         for (int o = 0; o < count && found < 0; ++o)
-            if (qdb_object_position(handle, object_at(o)) >= position)
+            if (inside(o))
                 found = o;
     } else {
         for (int o = count - 1; o >= 0 && found < 0; --o)
-            if (qdb_object_position(handle, object_at(o)) <= position)
+            if (inside(o))
                 found = o;
     }
     if (found < 0)
-        return -qdb_fail(QDB_ERROR_BAD_ARGUMENT, "QDB_TRIP_OBJECT: Program error: cannot find objectno at %dm in objectlist",
-                         position);
+        return -qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: no beacon between %dm and %dm on Trip_number (%d)", caller, from,
+                         to, trip);
     return found;
 }
 

@@ -224,6 +224,35 @@ TEST(DbTree, FindIndexListOfExistingNamesIsCut)
     EXPECT_GT(message.size(), 863u);
 }
 
+// Names are listed while the message has at most 863 characters: after the
+// name that ends exactly at character 863 comes one more, then "...".
+TEST(DbTree, FindIndexListIsCutAfter863Characters)
+{
+    const std::string head = "db_find_index: no subitem named \"nope\" found, existing items are:";
+    // A first name that leaves a multiple of 10 characters to 863, then names
+    // that take 10 characters each with their blank.
+    size_t rest = 863 - head.size() - 1;
+    std::string first(rest % 10 == 0 ? 10 : rest % 10, 'f');
+    size_t to_863 = (rest - first.size()) / 10;
+    DbPtr db(db_new());
+    AddBase(db.get(), DB_STRUCTURE, "S");
+    Add(db.get(), {}, DB_INT8, first.c_str());
+    std::string expected = head + " " + first;
+    for (size_t i = 0; i < to_863 + 5; ++i) {
+        std::string name = "name_" + std::to_string(1000 + i); // 9 characters
+        Add(db.get(), {}, DB_INT8, name.c_str());
+        if (i <= to_863)
+            expected += " " + name;
+        if (i + 1 == to_863) {
+            ASSERT_EQ(expected.size(), 863u);
+        }
+    }
+    expected += "...";
+    EXPECT_EQ(db_find_index(db.get(), 0, nullptr, nullptr, "nope"), -33);
+    EXPECT_EQ(std::string(db_error_message), expected);
+    EXPECT_EQ(expected.size(), 876u);
+}
+
 // ---- Handles ----
 
 TEST(DbTree, InvalidHandlesAreRefused)

@@ -636,6 +636,76 @@ TEST(QdbLoad, UnreadableFilesGiveTheDbLayersError)
     EXPECT_EQ(qdb_error_number, 14);
 }
 
+// ---- Flag index lists ----------------------------------------------------------
+
+// The name and kind of the item that an index list addresses.
+std::string ItemAt(Db_handle db, const int32_t *indexlist, int count)
+{
+    char name[DB_NAME_SIZE];
+    int kind = 0;
+    Db_value value;
+    if (db_get_data(db, count, indexlist, &value, &kind, name) != 0)
+        return db_error_message;
+    return std::string(name) + " " + db_type_name(kind);
+}
+
+TEST(QdbFlagIndexList, AddressesTheFlagsOfTripsStopsAndModules)
+{
+    DbPtr db(builder::BuildBaseFile(qdbtest::FullDay(), nullptr));
+    ASSERT_NE(db, nullptr);
+    int32_t list[5] = {-9, -9, -9, -9, -9};
+    ASSERT_EQ(qdb_fill_indexlist_for_flag(db.get(), list, 2), 3) << qdb_error_message;
+    EXPECT_EQ(list[1], 0);
+    EXPECT_EQ(ItemAt(db.get(), list, 3), "flags Bitvector");
+    // Trip 2's flags as FullDay sets them: recognised, counted, times not used.
+    list[1] = 2;
+    int32_t bit[4] = {list[0], list[1], list[2], 2};
+    Db_value value;
+    ASSERT_EQ(db_get_data(db.get(), 4, bit, &value, nullptr, nullptr), 0);
+    EXPECT_EQ(value.dv_int32, 1);
+
+    ASSERT_EQ(qdb_fill_indexlist_for_flag(db.get(), list, 3), 5) << qdb_error_message;
+    EXPECT_EQ(list[1], 0);
+    EXPECT_EQ(list[3], 0);
+    EXPECT_EQ(ItemAt(db.get(), list, 4), "stop_event Structure");
+    EXPECT_EQ(ItemAt(db.get(), list, 5), "flags Bitvector");
+    list[3] = 3; // module 3 of trip 0 has no_control_time_allowed
+    int32_t stop_bit[6] = {list[0], list[1], list[2], list[3], list[4], 0};
+    ASSERT_EQ(db_get_data(db.get(), 6, stop_bit, &value, nullptr, nullptr), 0);
+    EXPECT_EQ(value.dv_int32, 1);
+
+    // Modules have no flags: the Bitvector is added once, found after that.
+    ASSERT_EQ(qdb_fill_indexlist_for_flag(db.get(), list, 1), 3) << qdb_error_message;
+    EXPECT_EQ(ItemAt(db.get(), list, 3), "flags Bitvector");
+    int32_t again[5];
+    ASSERT_EQ(qdb_fill_indexlist_for_flag(db.get(), again, 1), 3);
+    EXPECT_EQ(std::vector<int32_t>(again, again + 3), std::vector<int32_t>(list, list + 3));
+}
+
+TEST(QdbFlagIndexList, Failures)
+{
+    BaseFileDescription route = qdbtest::FullDay();
+    route.trips.clear();
+    DbPtr db(builder::BuildBaseFile(route, nullptr));
+    ASSERT_NE(db, nullptr);
+    int32_t list[5];
+    EXPECT_EQ(qdb_fill_indexlist_for_flag(db.get(), list, 4), -33);
+    EXPECT_STREQ(qdb_error_message, "qdb_fill_indexlist_for_flag: bad Kind (4)");
+    EXPECT_EQ(qdb_fill_indexlist_for_flag(db.get(), list, 0), -33);
+    EXPECT_EQ(qdb_fill_indexlist_for_flag(db.get(), list, 3), -33);
+    EXPECT_EQ(std::string(qdb_error_message)
+                  .rfind("qdb_fill_indexlist_for_flag: error in db_find_index: db_find_index: no subitem named "
+                         "\"trips\" found",
+                         0),
+              0u)
+        << qdb_error_message;
+    EXPECT_EQ(qdb_fill_indexlist_for_flag(nullptr, list, 2), -6);
+    EXPECT_EQ(std::string(qdb_error_message)
+                  .rfind("qdb_fill_indexlist_for_flag: error in db_find_index: db_find_index: invalid Db_handle", 0),
+              0u)
+        << qdb_error_message;
+}
+
 // ---- Names -------------------------------------------------------------------
 
 TEST(QdbNames, FilenameOfDayAndVirtualRoute)

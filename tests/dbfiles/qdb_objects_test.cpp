@@ -226,6 +226,29 @@ TEST_F(TripObjects, FirstAndLastObjectOfATrip)
     EXPECT_STREQ(qdb_error_message, "qdb_get_trip: bad Trip_number (2), range is [0..1]");
 }
 
+TEST_F(TripObjects, BeaconsOfATripLieWithinIt)
+{
+    day *d = day_.get();
+    // Modules 2 .. 3 (1000 .. 1500 m): only the beacon at 1250 m.
+    SetTripModules(d, 0, 2, 3);
+    EXPECT_EQ(qdb_trip_nol(d, 0, 2), 2);
+    EXPECT_EQ(qdb_trip_noh(d, 0, 2), 2);
+    // Module 2 alone: no beacon lies there, and none before or after it is
+    // the trip's (the next one after it, the last one before it).
+    SetTripModules(d, 0, 2, 2);
+    EXPECT_EQ(qdb_trip_nol(d, 0, 2), -33);
+    EXPECT_STREQ(qdb_error_message, "qdb_trip_nol: no beacon between 1000m and 1000m on Trip_number (0)");
+    EXPECT_EQ(qdb_error_number, 33);
+    EXPECT_EQ(qdb_trip_noh(d, 0, 2), -33);
+    EXPECT_STREQ(qdb_error_message, "qdb_trip_noh: no beacon between 1000m and 1000m on Trip_number (0)");
+    // Module 3 alone at the route's end: no beacon follows at all.
+    SetTripModules(d, 0, 3, 3);
+    EXPECT_EQ(qdb_trip_nol(d, 0, 2), -33);
+    // Modules and beacons together still give the trip's modules.
+    EXPECT_EQ(qdb_trip_nol(d, 0, 3), 6);
+    EXPECT_EQ(qdb_trip_noh(d, 0, 3), 6);
+}
+
 TEST(QdbObjects, VirtualRouteHasOnlyModulesAsObjects)
 {
     QdbPtr route(qdb_new(nullptr, "Q", "V1", "1", -1, -1, 4, 0));

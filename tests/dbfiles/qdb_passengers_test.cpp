@@ -68,6 +68,11 @@ const BalanceCase kBalanceCases[] = {
     // stop's alightings take a share, so 1 remains unbalanced.
     {"alightings at the first stop take a share", 3, 0, 2, -1, -1, {10, 5, 0}, {6, 3, 8}, {8, 4, 0}, {7, 3, 8},
      {7, 8, 9}},
+    // B = 1, A = 3, D = -2. The divisor search starts at M = 1, the largest
+    // boarding and inner alighting: the first stop's 6 alightings do not
+    // raise it (from 6 the search would stop at divisor 3).
+    {"the first stop's alightings do not bound the divisor", 3, 0, 2, -1, -1, {1, 0, 0}, {6, 0, 3}, {2, 0, 0},
+     {5, 0, 3}, {5, 2, 2}},
 };
 
 TEST(QdbBalancing, CountsAreSpreadOverTheStops)
@@ -146,6 +151,7 @@ const LoadAfterCase kLoadAfterCases[] = {
     {"balanced", {10, 5, 0}, {0, 3, 8}, 1, {0, 7, 8, 0}},
     {"raw, boarding at the last stop", {10, 5, 2}, {0, 3, 8}, 0, {0, 10, 12, 6}},
     {"balanced, boarding at the last stop", {10, 5, 2}, {0, 3, 8}, 1, {0, 7, 8, 2}},
+    {"raw, one boarding at the last stop", {10, 5, 1}, {0, 3, 8}, 0, {0, 10, 12, 5}},
     {"raw without counts: no loads", {-1, -1, -1}, {-1, -1, -1}, 0, {-1, -1, -1, -1}},
 };
 

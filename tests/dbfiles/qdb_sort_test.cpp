@@ -202,6 +202,10 @@ protected:
                 {-1, -1, 32440, 32680, 32920, 33160, -1, -1, -1});
         SetFullTrip(day_.get(), 2, 25200, 120, 30);
         SetFullTrip(day_.get(), 3, 28800, 180, 20);
+        // Codes in order of departure: A 1, B 2, C 3, D 4.
+        const int codes[4] = {4, 3, 1, 2};
+        for (int t = 0; t < 4; ++t)
+            day_->dy_trips[static_cast<size_t>(t)].trip_id = codes[t];
     }
     QdbPtr day_;
 };
@@ -225,7 +229,8 @@ TEST_F(ShortTrip, SortingAtAModuleOrdersByTheExtrapolatedDeparture)
 {
     ASSERT_EQ(qdb_sort_trips(day_.get(), 0, 1.0), 0) << qdb_error_message;
     EXPECT_EQ(day_->dy_trip_sort, (std::vector<int32_t>{2, 3, 1, 0})); // A, B, C, D
-    EXPECT_EQ(qdb_trip_company_code(day_.get(), 2), qdb_trip_company_code(day_.get(), 2));
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(qdb_trip_company_code(day_.get(), t), t + 1) << "sorted trip " << t;
     EXPECT_EQ(qdb_trip_nml(day_.get(), 2), 2);
     // The extrapolated times moved with their trips.
     EXPECT_EQ(Show(Extrapolated(day_.get(), 2)), Show(kShortTripTimes));
@@ -236,6 +241,16 @@ TEST_F(ShortTrip, SortingAtAModuleOrdersByTheExtrapolatedDeparture)
     EXPECT_EQ(day_->dy_trip_sort, (std::vector<int32_t>{0, 1, 2, 3}));
     EXPECT_TRUE(day_->dy_extrapolated.empty());
     EXPECT_EQ(qdb_stop_mate(day_.get(), 1, 8), 33610);
+}
+
+// C's arrival at its own first module is missing: the dwell of the trips
+// around it there (B 20 s, D 10 s: 15 s) comes before its departure.
+TEST_F(ShortTrip, MissingArrivalAtTheFirstModuleTakesTheDwellOfOthers)
+{
+    day_->dy_trips[1].stops[2].MAT = -1;
+    ASSERT_EQ(qdb_extrapolate_times(day_.get(), 1.0), 0) << qdb_error_message;
+    std::vector<qdb_times> times = Extrapolated(day_.get(), 1);
+    EXPECT_EQ(Show({times[1], times[2], times[3]}), Show({{32270, 32285}, {32425, 32440}, {32640, 32680}}));
 }
 
 TEST_F(ShortTrip, StopMateChecksTripAndModule)
