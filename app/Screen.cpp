@@ -14,6 +14,8 @@
 #include "app/Settings.h"
 #include "app/Times.h"
 #include "graphs/Collector.h"
+#include "graphs/GraphWindow.h"
+#include "graphs/Graphs.h"
 #include "graphs/Progress.h"
 #include "platform/HelpTags.h"
 
@@ -100,8 +102,14 @@ QWidget *Placeholder(const char *variable)
     return Register(CreatePlaceholder(variable));
 }
 
+// A graph window computes anew as hiding and showing it would, without the
+// flicker of really hiding it; any other window is hidden and shown.
 void Reshow(QWidget *form)
 {
+    if (auto *graph = qobject_cast<TGraphWindow *>(form)) {
+        graph->Regraph();
+        return;
+    }
     form->hide();
     form->show();
 }
@@ -158,7 +166,7 @@ void CreateForms(const QStringList &arguments)
     FormCollect = Placeholder("FormCollect");
     FormAvailable = Placeholder("FormAvailable");
     FormPassDay = Placeholder("FormPassDay");
-    FormGraphs = Placeholder("FormGraphs");
+    FormGraphs = Register(new TFormGraphs);
     FormErrorLimits = Placeholder("FormErrorLimits");
     FormAdjustTDSA = Placeholder("FormAdjustTDSA");
     FormPassingMoments = Register(new TFormPassingMoments);

@@ -1,0 +1,34 @@
+// The sixteen graph windows as data: what their shared menu and resize
+// handlers differ in (save name, print title, table tab, initial zoom
+// states, the View items bound to a new drawing or a new collection), and for
+// the twelve statistics windows their tabs and the arguments of their table
+// painting and printing. The window base (graphs/GraphWindow.h) reads its row.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+struct GraphWindowMember {
+    const char *className;   // "TFormDeviations"
+    const char *caption;     // "Punctuality deviations"
+    const char *saveName;    // title handed to Save and Save as
+    const char *printTitle;  // title handed to PrintIt
+    int tableTab;            // tab index of the Table tab, -1 for none
+    int graphTabs;           // tabs 0 .. graphTabs - 1 show the graph
+    const char *zoomX;       // initial hint of the horizontal zoom panel, "%d %d %d"
+    const char *zoomY;       // of the vertical one
+    const char *redrawItems; // View items bound to ItemToggleAndReDraw, blank-separated
+    const char *regraphItems; // View items bound to ItemToggleAndReGraph
+    const char *hiddenItems; // of these, the ones that are not visible
+    // Statistics windows only (firstColumnTemplate null for the others):
+    const char *firstColumnTemplate; // width of printed column 0
+    const char *columnTemplate;      // width of every other printed column
+    int printGroup;                  // column group of the printout (0: the window's own)
+    int firstColumnWidth;            // pixels of grid column 0
+};
+
+constexpr std::size_t GRAPH_WINDOW_COUNT = 16;
+extern const GraphWindowMember GRAPH_WINDOWS[GRAPH_WINDOW_COUNT];
+
+// The member of a class name; null when it is none.
+const GraphWindowMember *GraphWindowMemberOf(std::string_view className);

@@ -1,0 +1,281 @@
+#include "graphs/Graphs.h"
+
+#include "app/MainScreen.h"
+#include "app/SaveFile.h"
+#include "app/Screen.h"
+#include "app/SelectionState.h"
+#include "app/ShowError.h"
+#include "app/TimeText.h"
+#include "dbfiles/qdb.h"
+#include "graphs/Progress.h"
+#include "graphs/StringGrid.h"
+#include "graphs/TableOutput.h"
+#include "platform/Printer.h"
+#include "platform/QtCanvas.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <cstring>
+
+TGraphImage::TGraphImage(QWidget *parent) : QWidget(parent)
+{
+}
+
+void TGraphImage::SetPictureSize(int width, int height)
+{
+    picture_ = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    picture_.fill(Qt::white);
+    update();
+}
+
+void TGraphImage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    if (!picture_.isNull())
+        painter.drawImage(0, 0, picture_);
+}
+
+TFormGraphs::TFormGraphs(QWidget *parent) : QWidget(parent)
+{
+    setObjectName("FormGraphs");
+    SaveDialog = new QFileDialog(this);
+    SaveDialog->setObjectName("SaveDialog");
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setOption(QFileDialog::DontUseNativeDialog);
+    PrintDialog = new QPrintDialog(&ThePrinter(), this);
+    PrintDialog->setObjectName("PrintDialog");
+    PrintSetupDialog = new QPageSetupDialog(&ThePrinter(), this);
+    PrintSetupDialog->setObjectName("PrintSetupDialog");
+}
+
+TFormGraphs *GraphsHost()
+{
+    if (auto *host = qobject_cast<TFormGraphs *>(FormGraphs))
+        return host;
+    static TFormGraphs *own = nullptr;
+    if (!own)
+        own = new TFormGraphs;
+    return own;
+}
+
+bool SaveBitmap(const QImage &picture, const std::string &fileName)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    std::string error = "the picture cannot be written as a bitmap";
+    if (picture.save(&buffer, "BMP") &&
+        SaveFileReplacing(fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error))
+        return true;
+    ShowError(ENVIRONMENT_ERROR, BOX_ICONEXCLAMATION, "Save", "Cannot open file %s for writing\r\n%s",
+              fileName.c_str(), error.c_str());
+    return false;
+}
+
+bool Save(QWidget *object, const std::string &title, const DaysUsed *summary, std::string &graphFileName,
+          std::string &tableFileName)
+{
+    if (auto *image = qobject_cast<TGraphImage *>(object)) {
+        if (graphFileName.empty())
+            return SaveAs(object, title, summary, graphFileName, tableFileName);
+        return SaveBitmap(image->Picture(), graphFileName);
+    }
+    if (auto *grid = qobject_cast<TStringGrid *>(object)) {
+        if (tableFileName.empty())
+            return SaveAs(object, title, summary, graphFileName, tableFileName);
+        return SaveTableToFile(title, summary, grid->Table(), tableFileName);
+    }
+    ShowError(PROGRAM_ERROR, 0, "Save", "Cannot save object of type %s.\r\nPlease report this error",
+              object ? object->metaObject()->className() : "(none)");
+    return false;
+}
+
+bool SaveAs(QWidget *object, const std::string &title, const DaysUsed *summary, std::string &graphFileName,
+            std::string &tableFileName)
+{
+    const bool graph = qobject_cast<TGraphImage *>(object) != nullptr;
+    std::string &name = graph ? graphFileName : tableFileName;
+    QFileDialog *dialog = GraphsHost()->SaveDialog;
+    dialog->setNameFilter(graph ? "Bit Map (*.bmp)" : "ASCII Text (*.txt)");
+    dialog->setDefaultSuffix(graph ? "bmp" : "txt");
+    if (!name.empty())
+        dialog->selectFile(QFile::decodeName(name.c_str()));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return false;
+    name = QFile::encodeName(dialog->selectedFiles().front()).toStdString();
+    return Save(object, title, summary, graphFileName, tableFileName);
+}
+
+void PrintSetup()
+{
+    GraphsHost()->PrintSetupDialog->exec();
+}
+
+namespace {
+
+// The page layout of a table on printer, measured at the printer's resolution
+// without starting a print job.
+TablePageLayout MeasureOnPrinter(QPrinter &printer, const TStringGrid *grid, const DaysUsed *summary,
+                                 const std::string &firstColumnTemplate, const std::string &columnTemplate)
+{
+    QImage measure(1, 1, QImage::Format_RGB32);
+    const int dotsPerMeter = static_cast<int>(printer.resolution() / 0.0254 + 0.5);
+    measure.setDotsPerMeterX(dotsPerMeter);
+    measure.setDotsPerMeterY(dotsPerMeter);
+    QtCanvas canvas(&measure);
+    return MeasureTablePages(canvas, printer.width(), printer.height(), firstColumnTemplate, columnTemplate,
+                             grid->Table(), summary != nullptr);
+}
+
+} // namespace
+
+void PrintIt(QWidget *object, const std::string &title, const DaysUsed *summary, const DrawFunction &draw,
+             const std::string &firstColumnTemplate, const std::string &columnTemplate, int columnGroup,
+             const TimeCellFunction &timeCell)
+{
+    auto *grid = qobject_cast<TStringGrid *>(object);
+    auto *image = qobject_cast<TGraphImage *>(object);
+    if (!grid && !image) {
+        ShowError(PROGRAM_ERROR, 0, "PrintIt", "Cannot print object of type %s\r\nPlease report this error",
+                  object ? object->metaObject()->className() : "(none)");
+        return;
+    }
+    QPrinter &printer = ThePrinter();
+    QPrintDialog *dialog = GraphsHost()->PrintDialog;
+    dialog->setOptions({});
+    printer.setPrintRange(QPrinter::AllPages);
+    dialog->setMinMax(1, 1);
+    printer.setFromTo(1, 1);
+    int pages = 1;
+    if (grid) {
+        dialog->setOption(QAbstractPrintDialog::PrintPageRange);
+        pages = MeasureOnPrinter(printer, grid, summary, firstColumnTemplate, columnTemplate).pageCount();
+        dialog->setMinMax(1, pages);
+        printer.setFromTo(1, pages);
+    }
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    if (grid) {
+        int from = 1;
+        int to = pages;
+        if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+            from = printer.fromPage();
+            to = printer.toPage() > 0 ? printer.toPage() : pages;
+        }
+        PrintPages(printer, title + " Table", grid, summary, firstColumnTemplate, columnTemplate, columnGroup, timeCell,
+                   from, to);
+        return;
+    }
+    printer.setDocName(QString::fromStdString(title + " Graph"));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    QtCanvas canvas(&painter);
+    const int m = canvas.pixelsPerInch() / 2;
+    if (draw)
+        draw(canvas, false, m, m, printer.width(), m, m, printer.height());
+    painter.end();
+}
+
+void PrintPages(QPrinter &printer, const std::string &pageTitle, const TStringGrid *grid, const DaysUsed *summary,
+                const std::string &firstColumnTemplate, const std::string &columnTemplate, int columnGroup,
+                const TimeCellFunction &timeCell, int firstPage, int lastPage)
+{
+    const TablePageLayout layout = MeasureOnPrinter(printer, grid, summary, firstColumnTemplate, columnTemplate);
+    firstPage = std::max(firstPage, 1);
+    lastPage = std::min(lastPage, layout.pageCount());
+    if (firstPage > lastPage)
+        return;
+    printer.setDocName(QString::fromStdString(pageTitle));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    // The progress window shows that pages are being made; it is not modal
+    // and closes when the printing is done.
+    TFormProgress *progress = FormProgress;
+    if (progress) {
+        progress->SetCaption("Printing...");
+        progress->SetBar(firstPage, lastPage, firstPage);
+        progress->show();
+    }
+    QtCanvas canvas(&painter);
+    for (int page = firstPage; page <= lastPage; page++) {
+        if (page > firstPage)
+            printer.newPage();
+        DrawTablePage(canvas, layout, page, pageTitle, grid->Table(), summary, columnGroup, timeCell);
+    }
+    painter.end();
+    if (progress)
+        progress->hide();
+}
+
+void SelectCell(const std::string &dateText, const std::string &timeText, int stop, int column, int trip)
+{
+    if (Collecting || !FormMain)
+        return;
+    FormMain->PageControl->setCurrentWidget(FormMain->TabSheetTripInfo);
+    const int date = DateToInt(DATE_AS_YYYYMMDD, dateText, true);
+    if (date < 0)
+        return;
+    int year = 0, week = 0, weekday = 0;
+    qdb_date_to_week(date, &year, &week, &weekday);
+    const int time = TimeToInt(TIME_AS_HHMMSS, timeText, false);
+
+    QListWidget *days = FormMain->DayDBaseFileListBox;
+    int entry = -1;
+    for (int i = days->count() - 1; i >= 0 && entry < 0; i--) {
+        const std::string file = FormMain->DayFileName(days->item(i)->text());
+        const int entryDate = file.empty() ? -1 : qdb_filename_to_date(file.c_str());
+        if (entryDate <= 0)
+            continue;
+        int y = 0, w = 0, d = 0;
+        qdb_date_to_week(entryDate, &y, &w, &d);
+        if (y == year && w == week && d == weekday)
+            entry = i;
+    }
+    if (entry < 0) {
+        ShowError(PROCESSING_ERROR, BOX_ICONEXCLAMATION, "SelectCell", "Cannot find day.\r\nPlease report this error");
+        return;
+    }
+    days->setCurrentRow(entry);
+    FormMain->DayDBaseFileListBoxClick();
+    const int trips = CurrentBaseFile ? std::max(qdb_nth(CurrentBaseFile), 0) : 0;
+    int found = -1;
+    if (time < 0) {
+        if (trip < 0 || trip >= trips)
+            return;
+        found = trip;
+    } else {
+        for (int t = trips - 1; t >= 0 && found < 0; t--)
+            if (qdb_stop_mlt(CurrentBaseFile, t, qdb_trip_nml(CurrentBaseFile, t)) == time)
+                found = t;
+        if (found < 0) {
+            ShowError(PROCESSING_ERROR, BOX_ICONEXCLAMATION, "SelectCell",
+                      "Cannot find trip.\r\nPlease report this error");
+            return;
+        }
+    }
+    FormMain->ScrollBarTripNo->setValue(found + 1);
+    QTableWidget *tripGrid = FormMain->StringGridTrip;
+    // The trip grid's heading is its header, so stop s is its row s.
+    int row = std::max(tripGrid->currentRow(), 0);
+    int col = std::max(tripGrid->currentColumn(), 0);
+    if (column >= 0)
+        col = column;
+    if (stop >= 0)
+        row = stop;
+    if (row < tripGrid->rowCount() && col < tripGrid->columnCount())
+        tripGrid->setCurrentCell(row, col);
+}

@@ -1,0 +1,93 @@
+// The services every graph and table window shares, beside the hidden
+// window TFormGraphs (FormGraphs) that owns their dialogs: saving a graph as
+// a bitmap or a table as a text file, printer setup, printing a graph on one
+// page or a table over pages, and moving the main window to the day, trip and
+// stop of a table cell. The Window menu and the regeneration of all windows
+// are in app/Screen.h; the table file and the page arithmetic in
+// graphs/TableOutput.h.
+#pragma once
+
+#include "graphs/Canvas.h"
+#include "graphs/Collector.h"
+#include "graphs/TableGrid.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QFileDialog;
+class QPageSetupDialog;
+class QPrintDialog;
+class QPrinter;
+class TStringGrid;
+
+// The picture a graph window draws on (its ImageGraph): a bitmap shown at its
+// own size.
+class TGraphImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGraphImage(QWidget *parent = nullptr);
+    QImage &Picture() { return picture_; }
+    const QImage &Picture() const { return picture_; }
+    // A new bitmap of the given size, white.
+    void SetPictureSize(int width, int height);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QImage picture_;
+};
+
+// A window's drawing function (its DrawImage): draws the whole graph from
+// (left, top) to (width - rightMargin, height - bottomMargin).
+using DrawFunction = std::function<void(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+                                        int bottomMargin, int height)>;
+
+class TFormGraphs : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormGraphs(QWidget *parent = nullptr);
+
+    QFileDialog *SaveDialog = nullptr;
+    QPrintDialog *PrintDialog = nullptr;
+    QPageSetupDialog *PrintSetupDialog = nullptr;
+};
+
+// The hidden host of the dialogs, made on first use when the program did not
+// make FormGraphs (tests).
+TFormGraphs *GraphsHost();
+
+// Saves object (a TGraphImage under graphFileName as a bitmap, a TStringGrid
+// under tableFileName as a table file); an empty name asks for one (SaveAs).
+// Another object is a program error. True when a file was written.
+bool Save(QWidget *object, const std::string &title, const DaysUsed *summary, std::string &graphFileName,
+          std::string &tableFileName);
+// Asks for the file name (".bmp" for a graph, ".txt" for a table), keeps it
+// as the window's name and saves.
+bool SaveAs(QWidget *object, const std::string &title, const DaysUsed *summary, std::string &graphFileName,
+            std::string &tableFileName);
+// Writes a bitmap through a temporary file and a rename; a failure names the
+// file and leaves an existing one as it was.
+bool SaveBitmap(const QImage &picture, const std::string &fileName);
+
+void PrintSetup();
+
+// Prints object after the print dialog: a TGraphImage through draw on one
+// page, a TStringGrid over the pages the user chose (PrintPages). Another
+// object is a program error.
+void PrintIt(QWidget *object, const std::string &title, const DaysUsed *summary, const DrawFunction &draw,
+             const std::string &firstColumnTemplate, const std::string &columnTemplate, int columnGroup,
+             const TimeCellFunction &timeCell);
+// Prints pages firstPage .. lastPage (limited to the pages there are) of
+// grid's table on printer.
+void PrintPages(QPrinter &printer, const std::string &pageTitle, const TStringGrid *grid, const DaysUsed *summary,
+                const std::string &firstColumnTemplate, const std::string &columnTemplate, int columnGroup,
+                const TimeCellFunction &timeCell, int firstPage, int lastPage);
+
+// Moves the main window to the day of dateText ("yyyy/mm/dd..."), the trip
+// departing at timeText ("hh:mm:ss", or "" to take trip, a trip number),
+// and in its trip grid to column and the row of stop (-1: not given).
+void SelectCell(const std::string &dateText, const std::string &timeText, int stop, int column, int trip);
