@@ -23,7 +23,6 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -268,14 +267,14 @@ void SelectCell(const std::string &dateText, const std::string &timeText, int st
         }
     }
     FormMain->ScrollBarTripNo->setValue(found + 1);
-    QTableWidget *tripGrid = FormMain->StringGridTrip;
-    // The trip grid's heading is its header, so stop s is its row s.
-    int row = std::max(tripGrid->currentRow(), 0);
-    int col = std::max(tripGrid->currentColumn(), 0);
+    TStringGrid *tripGrid = FormMain->StringGridTrip;
+    const TextTable &table = tripGrid->Table();
+    int col = table.col();
+    int row = table.row();
     if (column >= 0)
         col = column;
     if (stop >= 0)
-        row = stop;
-    if (row < tripGrid->rowCount() && col < tripGrid->columnCount())
-        tripGrid->setCurrentCell(row, col);
+        row = table.fixedRows() + stop;
+    if (col < table.colCount() && row < table.rowCount())
+        tripGrid->SetCurrentCellQuietly(col, row);
 }
