@@ -1,0 +1,224 @@
+// Attainability of the timetable without its window (see FeasTab.h).
+#include "analysis/FeasTab.h"
+
+#include "analysis/StatisticsRun.h"
+#include "app/MainShell.h"
+#include "app/ShowError.h"
+#include "graphs/GraphDrawing.h"
+#include "graphs/Statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+constexpr scalekind KIND_SLOTS = 0x0404;
+constexpr scalekind KIND_SLOTS_BY_DEPARTURE = SCALE_GRID_LINES | SPACING_BY_TRIP_MLT | 0x0704;
+constexpr scalekind KIND_TIME_OF_DAY = 0x0707;
+constexpr scalekind KIND_TRIP_TIME = SCALE_GRID_LINES | 0x0808;
+
+// "%d" of the truncated value; empty when it is negative or not a number.
+std::string ValueCell(double value)
+{
+    if (!(value >= 0))
+        return std::string();
+    return std::to_string(static_cast<long long>(value));
+}
+
+} // namespace
+
+int LevelPercent(double level)
+{
+    return static_cast<int>(level * 100 + 0.01);
+}
+
+FeasAnalysis::FeasAnalysis(TextTable *windowTable) : slots(AttainabilitySlotLayout(), windowTable)
+{
+    for (std::vector<double> &level : TripTimeLevels)
+        level.assign(MAX_COLLECT_TRIPS, -1.0);
+}
+
+int FeasAnalysis::CollectTripTime(int collected, Qdb_handle day, int trip, int firstStop, int lastStop)
+{
+    SectionTime time;
+    const int result = slots.Take(collected, day, trip, firstStop, lastStop, time);
+    if (result != SLOT_TAKEN)
+        return result;
+    sums.Add(time.slot, time.net);
+    slots.Write(time.slot, 0, time.net);
+    return COLLECT_COUNT_DAY;
+}
+
+int FeasAnalysis::Show(const CollectInput &input, const SlotRunInput &slotInput, CollectProgress *progress)
+{
+    // The trip time ends at the arrival at the last stop whatever the end-stop choice.
+    SlotRunInput runInput = slotInput;
+    runInput.departureAtEndStop = false;
+    slots.BeginRun(input, runInput);
+    slots.table.setCell(0, FEAS_ROW_TTT, "Date \\ TTT");
+    sums.Clear();
+    for (std::vector<double> &level : TripTimeLevels)
+        std::fill(level.begin(), level.end(), -1.0);
+    const int used = CollectTrips(
+        input,
+        [this](int collected, Qdb_handle day, int trip, int firstStop, int lastStop) {
+            return CollectTripTime(collected, day, trip, firstStop, lastStop);
+        },
+        daysUsed, CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0}, progress);
+    slots.EndRun();
+    slots.table.setCell(0, FEAS_ROW_TTT, "Date \\ TTT");
+    if (used > 0) {
+        ComputeLevels();
+        NoticeTooFewTrips(used);
+    }
+    return used;
+}
+
+void FeasAnalysis::ComputeLevels()
+{
+    TextTable &table = slots.table;
+    for (std::size_t i = 0; i < AttainabilityLevels.size(); ++i)
+        table.setCell(0, FEAS_ROW_FIRST_LEVEL + static_cast<int>(i),
+                      std::to_string(LevelPercent(AttainabilityLevels[i])) + "% value");
+    const bool counting = PercentileSourceOf(daysUsed) == PercentileSource::Counted;
+    std::vector<double> values;
+    for (int s = slots.FirstSlot; s <= slots.LastSlot; ++s) {
+        const std::size_t slot = static_cast<std::size_t>(s);
+        const int count = sums.counts[slot];
+        const int column = slots.Column(s);
+        if (counting) {
+            const int found = ColumnToDoubles(table, column, values, true);
+            AssertCheck(found == count, "foundvalues == Counts[tripno]", "TFormFeas::FormShow", __FILE__, __LINE__);
+        }
+        const double mean = count > 0 ? sums.SlotSum[slot] / count : -1.0;
+        const double deviation = count > 1 ? SDev(count, sums.SlotSum[slot], sums.SlotSumOfSquares[slot]) : 0.0;
+        for (std::size_t i = 0; i < AttainabilityLevels.size(); ++i) {
+            const double level = AttainabilityLevels[i];
+            double &value = TripTimeLevels[i][slot];
+            value = -1.0;
+            if (level == 0.5 || count > 1) {
+                if (!counting)
+                    value = mean + PercentileZ(level) * deviation;
+                else if (!values.empty())
+                    value = Percentile(values.data(), static_cast<int>(values.size()), level);
+            }
+            if (std::isnan(value))
+                value = -1.0;
+            table.setCell(column, FEAS_ROW_FIRST_LEVEL + static_cast<int>(i), ValueCell(value));
+        }
+    }
+}
+
+std::string FeasAnalysis::InfoLabel() const
+{
+    return TripsCollectedLabel(slots.TripsCounted);
+}
+
+std::string FeasAnalysis::Title()
+{
+    return "Trip times for 50%, 70%, 75%, 80%, 85% and 90% attainability";
+}
+
+void FeasAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+                             int bottomMargin, int height, const FeasView &view)
+{
+    Qdb_handle reference = slots.ReferenceDay();
+    const int first = slots.FirstSlot;
+    const int last = slots.LastSlot;
+    if (Collecting || !reference || last < first)
+        return;
+    const TextTable &table = slots.table;
+
+    double largest = 1;
+    for (int row = slots.FirstDayRow(); row < table.rowCount(); ++row)
+        for (int column = 1; column < table.colCount(); ++column)
+            if (const std::optional<double> value = CellToDouble(table.cell(column, row)))
+                largest = std::max(largest, *value);
+
+    scalekind bottom = KIND_SLOTS;
+    float bottomLow = static_cast<float>(first), bottomHigh = static_cast<float>(last);
+    if (view.proportional) {
+        bottom = KIND_SLOTS_BY_DEPARTURE;
+        bottomLow = static_cast<float>(RoundDown(KIND_TIME_OF_DAY, static_cast<float>(TripFirstDeparture(reference, first))));
+        bottomHigh = static_cast<float>(RoundUp(KIND_TIME_OF_DAY, static_cast<float>(TripFirstDeparture(reference, last))));
+    }
+    FitTextFont(canvas, "", -1, -1);
+    graph_.reset();
+    graph_ = std::make_unique<scaleinfo>(canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", bottom,
+                                         bottomLow, bottomHigh, "", left, width - rightMargin, 0, view.horizontalZoom,
+                                         KIND_TRIP_TIME, 0.0f, static_cast<float>(largest), "", 0, 0, 0, "",
+                                         height - bottomMargin, top, 0, view.verticalZoom, Title(), &daysUsed);
+    scaleinfo &graph = *graph_;
+    if (daysUsed.da_TripsUsed < 1)
+        return;
+
+    const scaleinfo::scale &axis = graph.scales[1];
+    const int visibleLeft = std::min(axis.pixstart, axis.pixend);
+    const int visibleRight = std::max(axis.pixstart, axis.pixend);
+    auto x = [&graph](int slot) { return graph.topix(1, static_cast<float>(slot)); };
+    auto y = [&graph](double seconds) { return graph.topix(2, static_cast<float>(seconds)); };
+    auto visible = [&](int slot) {
+        const int px = x(slot);
+        return px >= visibleLeft && px <= visibleRight;
+    };
+    auto count = [this](int slot) { return sums.counts[static_cast<std::size_t>(slot)]; };
+    const int slotCount = last - first + 1;
+    const int w = std::max(2, slotCount > 1 ? std::abs(x(last) - x(first)) / (slotCount - 1) : visibleRight - visibleLeft);
+    const int base = graph.axispos(1);
+
+    // Trips collected per slot above the plot; a cross where there are none.
+    int most = 0;
+    for (int s = first; s <= last; ++s)
+        most = std::max(most, count(s));
+    FitTextFont(canvas, std::to_string(most), 2 * w - 1, -1);
+    canvas.brush.style = BrushStyle::Clear;
+    const int textHeight = canvas.textHeight("0");
+    const int plotTop = graph.axispos(0);
+    for (int s = first; s <= last; ++s) {
+        if (!visible(s))
+            continue;
+        if (count(s) == 0) {
+            DrawCrossMarker(canvas, x(s), base, w);
+            continue;
+        }
+        const std::string text = std::to_string(count(s));
+        const int raise = (s - first) % 2 == 1 ? textHeight : 0;
+        canvas.textOut(x(s) - canvas.textWidth(text) / 2, plotTop - textHeight - raise, text);
+    }
+    canvas.brush.style = BrushStyle::Solid;
+    if (!view.graphTab)
+        return;
+
+    // The current timetable's trip time.
+    SetThickPen(canvas);
+    canvas.pen.colour = clBlue;
+    for (int s = first; s <= last; ++s)
+        if (const std::optional<double> ttt = CellToDouble(table.cell(slots.Column(s), FEAS_ROW_TTT)); ttt && visible(s))
+            DrawTickMarker(canvas, x(s), y(*ttt), w);
+
+    // One line per level, broken where a slot has no value; the company's level thick.
+    const int companyPercent = LevelPercent(view.companyAttainability);
+    for (std::size_t i = 0; i < AttainabilityLevels.size(); ++i) {
+        if (LevelPercent(AttainabilityLevels[i]) == companyPercent)
+            SetThickPen(canvas);
+        else
+            SetThinPen(canvas);
+        canvas.pen.colour = AttainabilityLevelColours[i];
+        bool drawing = false;
+        for (int s = first; s <= last; ++s) {
+            const double value = TripTimeLevels[i][static_cast<std::size_t>(s)];
+            if (value < 0 || !visible(s)) {
+                drawing = false;
+                continue;
+            }
+            if (drawing)
+                canvas.lineTo(x(s), y(value));
+            else
+                canvas.moveTo(x(s), y(value));
+            drawing = true;
+        }
+    }
+    SetThinPen(canvas);
+}

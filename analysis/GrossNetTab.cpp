@@ -1,0 +1,248 @@
+// Gross and net section times without their window (see GrossNetTab.h).
+#include "analysis/GrossNetTab.h"
+
+#include "analysis/StatisticsRun.h"
+#include "app/MainShell.h"
+#include "graphs/GraphDrawing.h"
+#include "graphs/Statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+constexpr scalekind KIND_SLOTS = 0x0404;
+constexpr scalekind KIND_SLOTS_BY_DEPARTURE = SCALE_GRID_LINES | SPACING_BY_TRIP_MLT | 0x0704;
+constexpr scalekind KIND_TIME_OF_DAY = 0x0707;
+constexpr scalekind KIND_SECTION_TIME = SCALE_GRID_LINES | 0x0808;
+constexpr Colour NET_MEDIAN_BAR = RgbColour(208, 208, 0);
+
+std::string ValueCell(double value)
+{
+    if (!(value >= 0))
+        return std::string();
+    return std::to_string(static_cast<long long>(value));
+}
+
+} // namespace
+
+GrossNetAnalysis::GrossNetAnalysis(TextTable *windowTable)
+    : slots(GrossNetSlotLayout(), windowTable), GrossMedian(MAX_COLLECT_TRIPS, -1.0),
+      NetMedian(MAX_COLLECT_TRIPS, -1.0), GrossAttainable(MAX_COLLECT_TRIPS, -1.0), NetAttainable(MAX_COLLECT_TRIPS, -1.0)
+{
+}
+
+int GrossNetAnalysis::CollectGrossNetTime(int collected, Qdb_handle day, int trip, int firstStop, int lastStop)
+{
+    SectionTime time;
+    const int result = slots.Take(collected, day, trip, firstStop, lastStop, time);
+    if (result != SLOT_TAKEN)
+        return result;
+    gross.Add(time.slot, time.gross);
+    net.Add(time.slot, time.net);
+    slots.Write(time.slot, 0, time.gross);
+    slots.Write(time.slot, 1, time.net);
+    return COLLECT_COUNT_DAY;
+}
+
+int GrossNetAnalysis::Show(const CollectInput &input, const SlotRunInput &slotInput, CollectProgress *progress)
+{
+    slots.BeginRun(input, slotInput);
+    gross.Clear();
+    net.Clear();
+    for (std::vector<double> *values : {&GrossMedian, &NetMedian, &GrossAttainable, &NetAttainable})
+        std::fill(values->begin(), values->end(), -1.0);
+    const int used = CollectTrips(
+        input,
+        [this](int collected, Qdb_handle day, int trip, int firstStop, int lastStop) {
+            return CollectGrossNetTime(collected, day, trip, firstStop, lastStop);
+        },
+        daysUsed, CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0}, progress);
+    slots.EndRun();
+    TextTable &table = slots.table;
+    table.setCell(0, GROSSNET_ROW_TYPE, "Date \\ type");
+    table.setCell(0, GROSSNET_ROW_MEDIAN, "50% value");
+    table.setCell(0, GROSSNET_ROW_ATTAINABILITY, std::to_string(AttainabilityPercent(daysUsed.da_Percentage)) + "% value");
+    for (int s = slots.FirstSlot; s <= slots.LastSlot; ++s) {
+        table.setCell(slots.Column(s), GROSSNET_ROW_TYPE, "Gross");
+        table.setCell(slots.Column(s) + 1, GROSSNET_ROW_TYPE, "Net");
+    }
+    if (used > 0) {
+        NoticeTooFewTrips(used);
+        ComputeValues();
+    }
+    return used;
+}
+
+void GrossNetAnalysis::ComputeValues()
+{
+    TextTable &table = slots.table;
+    const double attainability = daysUsed.da_Percentage;
+    const bool counting = PercentileSourceOf(daysUsed) == PercentileSource::Counted;
+    const double z = PercentileZ(attainability);
+    std::vector<double> values;
+    for (int s = slots.FirstSlot; s <= slots.LastSlot; ++s) {
+        const std::size_t slot = static_cast<std::size_t>(s);
+        struct Series {
+            const SlotSums &sums;
+            double &median;
+            double &attainable;
+            int column;
+        };
+        const Series series[] = {{gross, GrossMedian[slot], GrossAttainable[slot], slots.Column(s)},
+                                 {net, NetMedian[slot], NetAttainable[slot], slots.Column(s) + 1}};
+        for (const Series &one : series) {
+            const int count = one.sums.counts[slot];
+            if (counting) {
+                ColumnToDoubles(table, one.column, values, true);
+                if (!values.empty()) {
+                    const int n = static_cast<int>(values.size());
+                    one.attainable = Percentile(values.data(), n, attainability);
+                    one.median = Percentile(values.data(), n, 0.5);
+                }
+            } else {
+                if (count > 0)
+                    one.median = one.sums.SlotSum[slot] / count;
+                if (count > 1)
+                    one.attainable = one.median + z * SDev(count, one.sums.SlotSum[slot], one.sums.SlotSumOfSquares[slot]);
+            }
+            if (std::isnan(one.median))
+                one.median = -1.0;
+            if (std::isnan(one.attainable))
+                one.attainable = -1.0;
+            table.setCell(one.column, GROSSNET_ROW_MEDIAN, ValueCell(one.median));
+            table.setCell(one.column, GROSSNET_ROW_ATTAINABILITY, ValueCell(one.attainable));
+        }
+    }
+}
+
+std::string GrossNetAnalysis::InfoLabel() const
+{
+    return TripsCollectedLabel(slots.TripsCounted);
+}
+
+std::string GrossNetAnalysis::Title() const
+{
+    return "Gross and net route section times, mean, " + std::to_string(AttainabilityPercent(daysUsed.da_Percentage)) +
+           "% and max values";
+}
+
+void GrossNetAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+                                 int bottomMargin, int height, const GrossNetView &view)
+{
+    Qdb_handle reference = slots.ReferenceDay();
+    const int first = slots.FirstSlot;
+    const int last = slots.LastSlot;
+    if (Collecting || !reference || last < first)
+        return;
+    const TextTable &table = slots.table;
+
+    double largest = 1;
+    for (int row = slots.FirstDayRow(); row < table.rowCount(); ++row)
+        for (int column = 1; column < table.colCount(); ++column)
+            if (const std::optional<double> value = CellToDouble(table.cell(column, row)))
+                largest = std::max(largest, *value);
+
+    scalekind bottom = KIND_SLOTS;
+    float bottomLow = static_cast<float>(first), bottomHigh = static_cast<float>(last);
+    if (view.proportional) {
+        bottom = KIND_SLOTS_BY_DEPARTURE;
+        bottomLow = static_cast<float>(RoundDown(KIND_TIME_OF_DAY, static_cast<float>(TripFirstDeparture(reference, first))));
+        bottomHigh = static_cast<float>(RoundUp(KIND_TIME_OF_DAY, static_cast<float>(TripFirstDeparture(reference, last))));
+    }
+    const float timeHigh = static_cast<float>(RoundUp(KIND_SECTION_TIME, static_cast<float>(largest)));
+    FitTextFont(canvas, "", -1, -1);
+    graph_.reset();
+    graph_ = std::make_unique<scaleinfo>(canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", bottom,
+                                         bottomLow, bottomHigh, "", left, width - rightMargin, 0, view.horizontalZoom,
+                                         KIND_SECTION_TIME, 0.0f, timeHigh, "", 0, 0, 0, "", height - bottomMargin,
+                                         top, 0, view.verticalZoom, Title(), &daysUsed);
+    scaleinfo &graph = *graph_;
+    if (daysUsed.da_TripsUsed < 1)
+        return;
+
+    const scaleinfo::scale &axis = graph.scales[1];
+    const int visibleLeft = std::min(axis.pixstart, axis.pixend);
+    const int visibleRight = std::max(axis.pixstart, axis.pixend);
+    auto x = [&graph](int slot) { return graph.topix(1, static_cast<float>(slot)); };
+    auto y = [&graph](double seconds) { return graph.topix(2, static_cast<float>(seconds)); };
+    auto visible = [&](int slot) {
+        const int px = x(slot);
+        return px >= visibleLeft && px <= visibleRight;
+    };
+    auto count = [this](int slot) { return gross.counts[static_cast<std::size_t>(slot)]; };
+    const int slotCount = last - first + 1;
+    const int w = std::max(4, slotCount > 1 ? std::abs(x(last) - x(first)) / (slotCount - 1) : visibleRight - visibleLeft);
+    const int base = graph.axispos(1);
+
+    // Trips collected per slot above the plot; a cross where there are none.
+    int most = 0;
+    for (int s = first; s <= last; ++s)
+        most = std::max(most, count(s));
+    FitTextFont(canvas, std::to_string(most), 2 * w - 1, -1);
+    canvas.brush.style = BrushStyle::Clear;
+    const int textHeight = canvas.textHeight("0");
+    const int plotTop = graph.axispos(0);
+    for (int s = first; s <= last; ++s) {
+        if (!visible(s))
+            continue;
+        if (count(s) == 0) {
+            DrawCrossMarker(canvas, x(s), base, w);
+            continue;
+        }
+        const std::string text = std::to_string(count(s));
+        const int raise = (s - first) % 2 == 1 ? textHeight : 0;
+        canvas.textOut(x(s) - canvas.textWidth(text) / 2, plotTop - textHeight - raise, text);
+    }
+    canvas.brush.style = BrushStyle::Solid;
+
+    for (int s = first; s <= last; ++s) {
+        if (!visible(s))
+            continue;
+        const std::size_t slot = static_cast<std::size_t>(s);
+        const int column = slots.Column(s);
+        if (view.tab == GROSSNET_TAB_ALL) {
+            SetThinPen(canvas);
+            for (int row = slots.FirstDayRow(); row <= slots.LastDayRow; ++row) {
+                if (const std::optional<double> g = CellToDouble(table.cell(column, row))) {
+                    canvas.pen.colour = clRed;
+                    DrawTickMarker(canvas, x(s), y(*g), w);
+                }
+                if (const std::optional<double> n = CellToDouble(table.cell(column + 1, row))) {
+                    canvas.pen.colour = clLime;
+                    DrawTickMarker(canvas, x(s), y(*n), w);
+                }
+            }
+        }
+        if (const std::optional<double> ttt = CellToDouble(table.cell(column + 1, GROSSNET_ROW_DEPARTURE))) {
+            SetThickPen(canvas);
+            canvas.pen.colour = clBlue;
+            canvas.moveTo(x(s) - w / 2, y(*ttt));
+            canvas.lineTo(x(s) + w / 2, y(*ttt));
+        }
+        if (count(s) == 0)
+            continue;
+        SetThinPen(canvas);
+        if (view.tab == GROSSNET_TAB_SUMMARY) {
+            canvas.pen.colour = clBlack;
+            DrawArrowUp(canvas, x(s), y(gross.SlotMaximum[slot]), w);
+        }
+        canvas.pen.colour = clBlack;
+        if (GrossMedian[slot] >= 0)
+            DrawFilledBox(canvas, x(s) - w / 2, y(GrossMedian[slot]), x(s) + w / 2, base, clBlack, clBlack);
+        if (GrossAttainable[slot] >= 0) {
+            canvas.pen.colour = clRed;
+            DrawTickMarker(canvas, x(s) - w / 4, y(GrossAttainable[slot]), w / 2);
+        }
+        if (NetMedian[slot] >= 0)
+            DrawFilledBox(canvas, x(s) - (w - 4) / 2, y(NetMedian[slot]), x(s) + (w - 4) / 2, base, NET_MEDIAN_BAR,
+                          NET_MEDIAN_BAR);
+        if (NetAttainable[slot] >= 0) {
+            canvas.pen.colour = clLime;
+            DrawTickMarker(canvas, x(s) + w / 4, y(NetAttainable[slot]), w / 2);
+        }
+    }
+    SetThinPen(canvas);
+}
