@@ -9,7 +9,6 @@
 #include "graphs/Statistics.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,18 +19,6 @@ constexpr scalekind KIND_SLOTS_BY_DEPARTURE = SCALE_GRID_LINES | SPACING_BY_TRIP
 constexpr scalekind KIND_TIME_OF_DAY = 0x0707;
 constexpr scalekind KIND_SECTION_TIME = SCALE_GRID_LINES | 0x0808;
 constexpr Colour MEDIAN_BAR = RgbColour(208, 208, 0);
-
-std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char *format, ...)
-{
-    char text[300];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
 
 } // namespace
 
@@ -67,12 +54,17 @@ void DrawPeriodBracket(Canvas &canvas, int x1, int y, int x2, int tripWidth, int
 std::string PartAnalysis::Title(int tab) const
 {
     const char *kind = useGrossTime ? "gross" : "net";
+    char title[200];
     if (tab == PART_TAB_TOLERANCE)
-        return Format("Suggested periods based on observed %s route section times (tolerance = %ds, attainability = %d%%)",
+        std::snprintf(title, sizeof title,
+                      "Suggested periods based on observed %s route section times (tolerance = %ds, attainability = %d%%)",
                       kind, settings.Tolerance, AttainabilityPercent(daysUsed.da_Percentage));
-    return Format("Suggested periods based on observed %s route section times (feasibility range %d%% - %d%%)", kind,
-                  static_cast<int>(settings.MinimumAttainability * 100 + 0.1),
-                  static_cast<int>(settings.MaximumAttainability * 100 + 0.1));
+    else
+        std::snprintf(title, sizeof title,
+                      "Suggested periods based on observed %s route section times (feasibility range %d%% - %d%%)", kind,
+                      static_cast<int>(settings.MinimumAttainability * 100 + 0.1),
+                      static_cast<int>(settings.MaximumAttainability * 100 + 0.1));
+    return title;
 }
 
 void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
