@@ -693,8 +693,12 @@ void TFormMain::ItemGraphClick()
     // A window that is not built yet cannot be opened.
     for (const Entry &entry : entries)
         entry.action->setEnabled(GraphItemEnabled(entry.item, state) && IsBuiltForm(entry.form));
-    ItemIrregularity->menuAction()->setEnabled(GraphItemEnabled(GraphItem::Irregularity, state));
-    ItemPassengerCounts->menuAction()->setEnabled(GraphItemEnabled(GraphItem::PassengerCounts, state));
+    // A submenu can be opened while one of its items can.
+    ItemIrregularity->menuAction()->setEnabled(GraphItemEnabled(GraphItem::Irregularity, state) &&
+                                               (ItemIrregularityOfStops->isEnabled() || IrregularityOfTrips->isEnabled()));
+    ItemPassengerCounts->menuAction()->setEnabled(GraphItemEnabled(GraphItem::PassengerCounts, state) &&
+                                                  (ItemPassengerCountsAtStops->isEnabled() ||
+                                                   ItemPassengercountsOfTrips->isEnabled()));
 }
 
 void TFormMain::ItemAvailableDataClick() { ShowForm(FormAvailable); }

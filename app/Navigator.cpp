@@ -39,6 +39,20 @@ bool LooksLikeBaseFileOf(const std::string &name, std::string_view code)
     return parts.day_pattern && parts.code == code;
 }
 
+// The padding "_" of the codes sorts before digits and letters, so that
+// "_______5" comes before "______12"; every other byte in its own order.
+int LineRouteSortRank(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '_' ? 2 * '0' - 1 : 2 * byte;
+}
+
+bool LineRouteEntryBefore(const std::string &a, const std::string &b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return LineRouteSortRank(x) < LineRouteSortRank(y); });
+}
+
 // The names in a directory, sorted; none when it cannot be read.
 std::vector<std::string> SortedNames(const fs::path &directory)
 {
@@ -207,7 +221,7 @@ CompanyScan ScanCompanyDirectory(const fs::path &company)
         scan.entries.push_back(FormatLineRouteEntry(code, route));
         qdb_close(route);
     }
-    std::sort(scan.entries.begin(), scan.entries.end());
+    std::sort(scan.entries.begin(), scan.entries.end(), LineRouteEntryBefore);
     return scan;
 }
 

@@ -53,7 +53,7 @@ std::string LineRouteKey(std::string_view code);
 int FindLastEntryWithPrefix(const std::vector<std::string> &entries, std::string_view prefix);
 
 struct CompanyScan {
-    std::vector<std::string> entries; // line-route list entries, sorted
+    std::vector<std::string> entries; // line-route list entries, sorted with "_" before digits and letters
     int namesCounted = 0;             // entries of the directory with names of up to 16 characters
 };
 

@@ -30,7 +30,7 @@ RouteDayLoad LoadVirtualDay(const RouteSource &route, std::int32_t date, Qdb_han
 {
     fileName = route.virtualRouteFile;
     if (fileName.empty())
-        return RouteDayLoad::Unreadable;
+        return RouteDayLoad::NoFile;
     RouteDayLoad load = LoadSortedBaseFile(fileName, opened);
     if (load != RouteDayLoad::Opened)
         return load;
@@ -67,10 +67,12 @@ RouteDayLoad LoadRouteDay(const RouteSource &route, std::int32_t date, Qdb_handl
     fileName.clear();
     if (route.isVirtual)
         return LoadVirtualDay(route, date, opened, fileName);
+    // No name (the codes are empty after a directory change, or cannot be
+    // part of a name): no file either.
     const char *name =
         qdb_filename(route.lineRouteDirectory.string().c_str(), route.lineCode.c_str(), route.routeCode.c_str(), date);
     if (!name)
-        return RouteDayLoad::Unreadable;
+        return RouteDayLoad::NoFile;
     fileName = name; // qdb_filename's buffer is shared
     return LoadSortedBaseFile(fileName, opened);
 }

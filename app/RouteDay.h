@@ -32,7 +32,7 @@ RouteSource RouteSourceOf(Qdb_handle reference);
 // How opening a day went.
 enum class RouteDayLoad {
     Opened,
-    NoFile,     // no base file for the date: callers leave the day out silently
+    NoFile,     // no base file for the date, or no name for one: callers leave the day out silently
     Unreadable, // the file is there but cannot be loaded; qdb_error_message says why
     WrongName,  // the file's contents name another day; the user was warned
 };

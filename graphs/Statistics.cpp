@@ -127,6 +127,8 @@ double PercentRank(const double *values, int count, double x)
         return std::clamp(r, 0.0, 1.0);
     }
     // lo .. hi: the run of values equal to x, or the two values around it.
+    // The scan starts at the first value, so that a run that begins there is
+    // ranked by its middle like any other ({20, 20, 30} at 20: 1/3).
     int lo = -1;
     int hi = -1;
     for (int i = 0; i < count; ++i) {

@@ -369,8 +369,7 @@ TEST_F(NavigatorWindowTest, AVirtualRouteListsTheDatesOfItsMembersAndStaysOpen)
                       {{route.line, route.route, 3, from, -1}});
     FormMain->DirectoryListBoxChange(); // scanned again
     ASSERT_EQ(FormMain->LineRouteListBox->count(), static_cast<int>(plan.routes.size()) + 1);
-    EXPECT_EQ(FormMain->LineRouteListBox->item(FormMain->LineRouteListBox->count() - 1)->text(),
-              "_______9 _______1 VA-VC");
+    EXPECT_EQ(FormMain->LineRouteListBox->findItems("_______9 _______1 VA-VC", Qt::MatchExactly).size(), 1);
 
     Choose("_______9_______1");
     QStringList expected;

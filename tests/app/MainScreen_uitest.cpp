@@ -3,6 +3,7 @@
 // experimental items, settings at first showing and at exit, regeneration
 // and the exit question.
 #include "app/Calendar.h"
+#include "app/EditTripComment.h"
 #include "app/Help.h"
 #include "app/MainScreen.h"
 #include "app/MainShell.h"
@@ -11,6 +12,7 @@
 #include "app/SelectionState.h"
 #include "app/Settings.h"
 #include "app/Times.h"
+#include "graphs/Progress.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
 #include "platform/HelpWindow.h"
@@ -35,6 +37,8 @@
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -109,12 +113,57 @@ protected:
 
 TEST_F(MainWindowTest, AllWindowsAreCreatedInOrderWithTheirCaptions)
 {
+    // The creation order, written out here apart from the program's table:
+    // each window's name and the variable the program reaches it through.
+    const std::vector<std::pair<const char *, QWidget *>> expected = {
+        {"FormMain", FormMain},
+        {"FormTrajectoryGraph", FormTrajectoryGraph},
+        {"FormCalendar", FormCalendar},
+        {"FormTimes", FormTimes},
+        {"FormDeviations", FormDeviations},
+        {"FormDelays", FormDelays},
+        {"FormPart", FormPart},
+        {"FormGrossNet", FormGrossNet},
+        {"FormFeas", FormFeas},
+        {"FormPass", FormPass},
+        {"FormSpeed", FormSpeed},
+        {"FormAbout", FormAbout},
+        {"FormProgress", FormProgress},
+        {"FormRegularity", FormRegularity},
+        {"FormPassengers", FormPassengers},
+        {"FormRegDay", FormRegDay},
+        {"FormCollect", FormCollect},
+        {"FormAvailable", FormAvailable},
+        {"FormPassDay", FormPassDay},
+        {"FormGraphs", FormGraphs},
+        {"FormErrorLimits", FormErrorLimits},
+        {"FormAdjustTDSA", FormAdjustTDSA},
+        {"FormPassingMoments", FormPassingMoments},
+        {"FormEditVirtualRoute", FormEditVirtualRoute},
+        {"FormVirtualBasics", FormVirtualBasics},
+        {"FormQuality", FormQuality},
+        {"FormEditReport", FormEditReport},
+        {"FormMakeReport", FormMakeReport},
+        {"FormSetGraphFontSize", FormSetGraphFontSize},
+        {"FormGraphWindowSize", FormGraphWindowSize},
+        {"FormEditFieldSelection", FormEditFieldSelection},
+        {"FormMap", FormMap},
+        {"FormEnterCoordinates", FormEnterCoordinates},
+        {"FormEditPunctualityClasses", FormEditPunctualityClasses},
+        {"FormEditTripComment", FormEditTripComment},
+        {"FormTest", FormTest},
+        {"FormSourceDetails", FormSourceDetails},
+    };
     const QList<QWidget *> &forms = ScreenForms();
-    ASSERT_EQ(static_cast<std::size_t>(forms.size()), SCREEN_WINDOW_COUNT);
-    for (std::size_t i = 0; i < SCREEN_WINDOW_COUNT; i++) {
-        SCOPED_TRACE(SCREEN_WINDOWS[i].variable);
+    ASSERT_EQ(static_cast<std::size_t>(forms.size()), expected.size());
+    ASSERT_EQ(SCREEN_WINDOW_COUNT, expected.size());
+    for (std::size_t i = 0; i < expected.size(); i++) {
+        SCOPED_TRACE(expected[i].first);
         QWidget *form = forms[static_cast<qsizetype>(i)];
-        EXPECT_EQ(form->objectName().toStdString(), SCREEN_WINDOWS[i].variable);
+        EXPECT_EQ(form, expected[i].second);
+        EXPECT_EQ(form->objectName().toStdString(), expected[i].first);
+        EXPECT_EQ(SCREEN_WINDOWS[i].variable, std::string(expected[i].first));
+        // A built window's own caption is the one the table (and so the Window menu) gives.
         EXPECT_EQ(form->windowTitle().toStdString(), SCREEN_WINDOWS[i].caption);
         EXPECT_TRUE(form->isWindow());
         EXPECT_FALSE(form->isVisible()) << "creating a window does not show it";
@@ -162,11 +211,31 @@ TEST_F(MainWindowTest, GraphMenuFollowsDaysDayListAndBuiltWindows)
     FormMain->ItemGraphClick();
     // Only the built analysis windows can be opened.
     for (QAction *item : FormMain->ItemGraph->actions()) {
-        if (item->menu() || item == FormMain->ItemDelays || item == FormMain->ItemSpeed ||
-            item == FormMain->ItemHomogeneousPeriods)
+        if (item->menu())
+            continue;
+        if (item == FormMain->ItemDelays || item == FormMain->ItemSpeed || item == FormMain->ItemHomogeneousPeriods)
             EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
         else
             EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+    }
+    // A submenu whose items cannot be opened cannot be opened either.
+    auto anyItemEnabled = [](QMenu *menu) {
+        const QList<QAction *> items = menu->actions();
+        return std::any_of(items.begin(), items.end(), [](QAction *item) { return item->isEnabled(); });
+    };
+    for (QMenu *submenu : {FormMain->ItemIrregularity, FormMain->ItemPassengerCounts}) {
+        SCOPED_TRACE(submenu->objectName().toStdString());
+        EXPECT_EQ(submenu->menuAction()->isEnabled(), anyItemEnabled(submenu));
+    }
+    {
+        // One built window of the submenu is enough.
+        QWidget regularity;
+        QWidget *const savedRegularity = FormRegularity;
+        FormRegularity = &regularity;
+        FormMain->ItemGraphClick();
+        EXPECT_TRUE(FormMain->ItemIrregularity->menuAction()->isEnabled());
+        FormRegularity = savedRegularity;
+        FormMain->ItemGraphClick();
     }
 
     // Built windows stand in for some of them.

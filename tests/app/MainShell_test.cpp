@@ -164,17 +164,20 @@ protected:
     }
 };
 
-TEST_F(VersionTest, TheBuildsFileVersion)
+TEST_F(VersionTest, TheProgramIsVersion1_2AndKeepsItsSettingsThere)
 {
-    EXPECT_EQ(ProgramFileVersion(), std::to_string(QUELBAR_VERSION_MAJOR) + "." + std::to_string(QUELBAR_VERSION_MINOR) +
-                                        "." + std::to_string(QUELBAR_VERSION_RELEASE) + "." +
-                                        std::to_string(QUELBAR_VERSION_BUILD));
+    // Version 1.2.0 with its build number; the settings of every 1.2 build
+    // are kept under "quelbar_1.2", where the users' stored settings are.
+    const std::string version = ProgramFileVersion();
+    EXPECT_EQ(version.rfind("1.2.0.", 0), 0u) << version;
     MessageRecorder recorder;
-    SetVersionNumbers(ProgramFileVersion());
+    VersionBuild = -1;
+    SetVersionNumbers(version);
     EXPECT_TRUE(recorder.boxes().empty());
-    EXPECT_EQ(VersionMajor, QUELBAR_VERSION_MAJOR);
-    EXPECT_EQ(VersionMinor, QUELBAR_VERSION_MINOR);
-    EXPECT_EQ(VersionBuild, QUELBAR_VERSION_BUILD);
+    EXPECT_EQ(VersionMajor, 1);
+    EXPECT_EQ(VersionMinor, 2);
+    EXPECT_EQ(std::to_string(VersionBuild), version.substr(6)) << "the build number is read back whole";
+    EXPECT_EQ(SettingsApplicationName("quelbar"), "quelbar_1.2");
 }
 
 TEST_F(VersionTest, ReadingFileVersionTexts)

@@ -97,6 +97,22 @@ TEST_F(NavigatorTest, ScanListsLineRoutesSortedAndIgnoresOtherNames)
     EXPECT_EQ(scan.namesCounted, 6);
 }
 
+TEST_F(NavigatorTest, PaddingSortsBeforeDigitsAndLetters)
+{
+    // In byte order "______12" would come first ("_" is above the digits).
+    WriteDay(company.path(), RouteDay("12", "1", 20120618, {"A", "B"}));
+    WriteDay(company.path(), RouteDay("5", "1", 20120618, {"C", "D"}));
+    WriteDay(company.path(), RouteDay("5", "A", 20120618, {"E", "F"}));
+    WriteDay(company.path(), RouteDay("A5", "1", 20120618, {"G", "H"}));
+    const std::vector<std::string> expected = {
+        "_______5 _______1 C-D",
+        "_______5 _______A E-F",
+        "______12 _______1 A-B",
+        "______A5 _______1 G-H",
+    };
+    EXPECT_EQ(ScanCompanyDirectory(company.path()).entries, expected);
+}
+
 TEST_F(NavigatorTest, FirstLoadableBaseFileGivesTheStopsOfTheEntry)
 {
     const builder::BaseFileDescription second = RouteDay("12", "1", 20120619, {" A", "M", "B "});

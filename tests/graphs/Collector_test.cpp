@@ -680,6 +680,33 @@ TEST_F(CollectorSummary, NoUsedDayGivesThePlainMessage)
     EXPECT_EQ(progress.lastResult, COLLECT_DONE);
 }
 
+TEST_F(CollectorSummary, ADayWithoutAFileNameIsLeftOutSilently)
+{
+    // After a directory change the codes are empty: no name, so no file.
+    PlainRoute({20080616, 20080617}, 3, 2);
+    const struct {
+        const char *name;
+        RouteSource route;
+    } cases[] = {
+        {"no line and route codes", RouteSource{input.route.lineRouteDirectory, "", "", false, ""}},
+        {"a code that cannot be part of a name", RouteSource{input.route.lineRouteDirectory, "../x", "3", false, ""}},
+        {"a virtual route without a file name", RouteSource{input.route.lineRouteDirectory, "", "", true, ""}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        input.route = c.route;
+        MessageRecorder messages;
+        Recorder recorder;
+        DaysUsed summary;
+        EXPECT_EQ(Collect(recorder.Function(), summary, 2), 0);
+        EXPECT_EQ(progress.steps, 2);
+        progress.steps = 0;
+        // Only the run's own word that no day was used.
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        EXPECT_EQ(messages.boxes()[0].level, PLAIN_MESSAGE);
+    }
+}
+
 TEST_F(CollectorSummary, ADamagedBaseFileIsLeftOutWithOneMessagePerRun)
 {
     const std::vector<int> days = {20080616, 20080617, 20080618};
