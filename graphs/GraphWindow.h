@@ -87,7 +87,8 @@ public:
     // Invert sender's check mark, then collect anew / draw anew.
     void ItemToggleAndReGraph(QAction *sender);
     void ItemToggleAndReDraw(QAction *sender);
-    void TabControlChange(int index);
+    // Shows the graph or the table; windows with extras on some tabs extend it.
+    virtual void TabControlChange(int index);
     void StringGridMouseUp(Qt::MouseButton button, const QPoint &point);
     void StringGridSelectCell(int col, int row);
     void ItemFindExtremeValueClick(bool highest);
