@@ -9,23 +9,38 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <mutex>
 #include <new>
 #include <unordered_set>
 
-char db_error_message[DB_ERROR_MESSAGE_SIZE];
-int db_error_number;
+thread_local char db_error_message[DB_ERROR_MESSAGE_SIZE];
+thread_local int db_error_number;
 
 namespace {
 
-// Shared by all dbs of the run: the first anonymous name is ___1___.
-int anonymous_counter = 0;
+// Shared by all dbs of the run, on every thread: the first anonymous name is ___1___.
+std::atomic<int> anonymous_counter{0};
 
-// Handles alive now. A handle is checked against this set before its magic is
-// read, so a stale or foreign pointer is refused without touching its memory.
-std::unordered_set<const Db_state *> &live_handles()
+// Handles alive now, on any thread. A handle is checked against this set
+// before its magic is read, so a stale or foreign pointer is refused without
+// touching its memory.
+struct LiveHandles {
+    std::mutex lock;
+    std::unordered_set<const Db_state *> handles;
+};
+
+LiveHandles &live_handles()
 {
-    static std::unordered_set<const Db_state *> handles;
-    return handles;
+    static LiveHandles live;
+    return live;
+}
+
+bool is_live(const Db_state *db)
+{
+    LiveHandles &live = live_handles();
+    std::lock_guard<std::mutex> guard(live.lock);
+    return live.handles.count(db) != 0;
 }
 
 const Db_kind_row kinds_table[] = {
@@ -188,7 +203,7 @@ const char *db_write_format(int kind)
 
 bool db_verify_handle(const char *fn, Db_handle db)
 {
-    if (db == nullptr || live_handles().count(db) == 0 || db->magic != DB_MAGIC) {
+    if (db == nullptr || !is_live(db) || db->magic != DB_MAGIC) {
         db_fail(DB_ERROR_BAD_CONTENT, "%s: invalid Db_handle %p", fn, static_cast<void *>(db));
         return false;
     }
@@ -201,7 +216,9 @@ Db_state *db_alloc_state()
     if (db == nullptr)
         return nullptr;
     try {
-        live_handles().insert(db);
+        LiveHandles &live = live_handles();
+        std::lock_guard<std::mutex> guard(live.lock);
+        live.handles.insert(db);
     } catch (const std::bad_alloc &) {
         delete db;
         return nullptr;
@@ -225,7 +242,11 @@ void db_free_handle(Db_state *db)
     db->data.reset();
     db->filename.reset();
     db->magic = DB_MAGIC_FREED;
-    live_handles().erase(db);
+    {
+        LiveHandles &live = live_handles();
+        std::lock_guard<std::mutex> guard(live.lock);
+        live.handles.erase(db);
+    }
     delete db;
 }
 
@@ -278,7 +299,7 @@ int db_rename(Db_handle db, const char *filename)
 
 const char *db_indexlist_text(int indexcount, const int32_t *indexlist)
 {
-    static char text[DB_INDEXLIST_TEXT_SIZE];
+    thread_local char text[DB_INDEXLIST_TEXT_SIZE];
     if (indexcount < 0) {
         snprintf(text, sizeof text, "[[Indexcount=%d]]", indexcount);
         return text;
@@ -427,7 +448,7 @@ int db_add_item(const char *fn, Db_state *db, Db_item *parent, int parent_depth,
     if (name != nullptr && name[0] != '\0')
         db_copy_name(item->name, name);
     else
-        snprintf(item->name, sizeof item->name, "___%d___", ++anonymous_counter);
+        snprintf(item->name, sizeof item->name, "___%d___", ++anonymous_counter);  // atomic
     item->kind = kind;
     int index = 0;
     if (parent_class == DB_STRUCTURE) {

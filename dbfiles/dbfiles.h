@@ -21,8 +21,11 @@
 //  - Items are addressed from the base item by an index list of indexcount
 //    32-bit indices: at a Structure an index selects a member, at an Array an
 //    element, at a Bitvector a bit. Indexcount 0 addresses the base item.
-//  - Single thread only: the message buffer, the error number, the anonymous
-//    name counter and the static text buffers are shared by all handles.
+//  - Threads: each thread has its own message buffer, error number and static
+//    text buffers (db_indexlist_text, db_printf), so a failure on one thread
+//    never changes what another reads. A handle is used by one thread at a
+//    time; different handles may be used on different threads at once. The
+//    anonymous name counter is shared by all threads.
 #pragma once
 
 #include <cstdint>
@@ -100,9 +103,10 @@ constexpr int DB_ERROR_NULL_FILENAME = 14;
 constexpr int DB_ERROR_BAD_ARGUMENT = 33;  // bad argument, kind, index list or nesting
 
 // The last failure's message, "<operation>: text"; kept until the next failure.
-extern char db_error_message[DB_ERROR_MESSAGE_SIZE];
-// The last failure's error number.
-extern int db_error_number;
+// One per thread.
+extern thread_local char db_error_message[DB_ERROR_MESSAGE_SIZE];
+// The last failure's error number, one per thread.
+extern thread_local int db_error_number;
 
 // ---- Handles and files -----------------------------------------------------
 

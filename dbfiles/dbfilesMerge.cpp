@@ -80,7 +80,7 @@ int merge_sub_tree(Db_state *target, const Db_item &source, Db_item *into, int d
 }
 
 // The index lists of db_copy_data and of the dump, kept for the run.
-std::vector<int32_t> source_list, target_list, print_list;
+thread_local std::vector<int32_t> source_list, target_list, print_list;
 
 bool grow_lists(size_t entries)
 {

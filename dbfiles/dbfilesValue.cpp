@@ -278,7 +278,7 @@ int db_encode_value(const char *fn, const Db_item *item, unsigned char *bytes, i
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 const char *db_printf(int kind, const void *value)
 {
-    static char text[DB_PRINT_BUFFER_SIZE];
+    thread_local char text[DB_PRINT_BUFFER_SIZE];
     const char *format = db_write_format(kind);
     if (format == nullptr)
         return nullptr;

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
-char qdb_error_message[QDB_ERROR_MESSAGE_SIZE];
-int qdb_error_number;
+thread_local char qdb_error_message[QDB_ERROR_MESSAGE_SIZE];
+thread_local int qdb_error_number;
 
 int qdb_fail(int number, const char *format, ...)
 {
@@ -607,7 +607,7 @@ int qdb_trip_flag(Qdb_handle handle, int trip, int which_flag)
 
 const char *qdb_trip_flag_comment(Qdb_handle handle, int trip, int which_flag)
 {
-    static char comment[QDB_FLAG_COMMENT_LENGTH + 1];
+    thread_local char comment[QDB_FLAG_COMMENT_LENGTH + 1];
     qdb_trip_ref ref;
     qdb_trip *t = checked_trip(__func__, handle, trip, &ref);
     if (!t || !flag_ok(__func__, which_flag))

@@ -19,9 +19,12 @@
 //  - Times of day are seconds since midnight (up to 108000), dates yyyymmdd,
 //    positions metres from the start of the route, coordinates degrees x 60000
 //    in the day; every missing value is -1 (QDB_NO_VALUE) as returned.
-//  - Single thread only: the error buffers and the static text buffers of
+//  - Threads: each thread has its own qdb_error_message and qdb_error_number
+//    (and those of the db layer) and its own static text buffers of
 //    qdb_trip_flag_comment, qdb_object_name, qdb_object_short_name,
-//    qdb_filename and qdb_current_filename are shared.
+//    qdb_filename and qdb_current_filename. A day is used by one thread at a
+//    time; different days may be loaded, sorted and read on different threads
+//    at once.
 #pragma once
 
 #include <cstdint>
@@ -65,9 +68,10 @@ constexpr int QDB_ERROR_BAD_ARGUMENT = 33;
 constexpr int QDB_ERROR_MESSAGE_SIZE = 2000;
 
 // The last failure's message, "<operation>: text"; kept until the next failure.
-extern char qdb_error_message[QDB_ERROR_MESSAGE_SIZE];
-// The last failure's error number.
-extern int qdb_error_number;
+// One per thread.
+extern thread_local char qdb_error_message[QDB_ERROR_MESSAGE_SIZE];
+// The last failure's error number, one per thread.
+extern thread_local int qdb_error_number;
 
 // ---- Creating and freeing --------------------------------------------------
 

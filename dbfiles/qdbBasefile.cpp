@@ -87,7 +87,7 @@ constexpr const char *kGeoFloatNames[3] = {"geo_x", "geo_y", "geo_radius"};
 constexpr float qdb_module::*kGeoFloatFields[3] = {&qdb_module::geo_x, &qdb_module::geo_y, &qdb_module::geo_radius};
 
 // Texts kept by the library until the next call of their operation.
-std::string temporary_filename;
+thread_local std::string temporary_filename;
 
 // ---- Addressing items ------------------------------------------------------
 

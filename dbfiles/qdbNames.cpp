@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Texts kept by the library until the next call of their operation.
-char filename_buffer[QDB_FILENAME_SIZE];
-std::string current_filename;
+thread_local char filename_buffer[QDB_FILENAME_SIZE];
+thread_local std::string current_filename;
 
 // The 8-character field of a line or route in a base file's name: right
 // aligned, cut to 8, leading blanks as "_".

@@ -111,7 +111,7 @@ int qdb_object_distance(Qdb_handle handle, int object, int kinds)
 
 const char *qdb_object_name(Qdb_handle handle, int object, int kinds)
 {
-    static char beacon_name[20];
+    thread_local char beacon_name[20];
     const qdb_object *o = checked_object(__func__, handle, object, kinds);
     if (!o)
         return nullptr;
@@ -123,7 +123,7 @@ const char *qdb_object_name(Qdb_handle handle, int object, int kinds)
 
 const char *qdb_object_short_name(Qdb_handle handle, int object, int kinds)
 {
-    static char short_name[20];
+    thread_local char short_name[20];
     const qdb_object *o = checked_object(__func__, handle, object, kinds);
     if (!o)
         return nullptr;
