@@ -1,23 +1,17 @@
 #include "analysis/FormDelays.h"
 
+#include "analysis/WindowGraphView.h"
 #include "app/Settings.h"
 #include "graphs/StringGrid.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QLabel>
 #include <QMenu>
 #include <QTabBar>
 
-namespace {
-
-constexpr int FIRST_COLUMN_WIDTH = 112;
-
-} // namespace
-
 TFormDelays::TFormDelays(QWidget *parent)
-    : TAnalysisForm({"Graph with mean, 85% and max delays", "Graph with all delays"}, "6 1 0", "12 1 0", parent),
-      analysis_(&StringGrid()->Table())
+    : TGraphWindow("TFormDelays", {"Graph with mean, 85% and max delays", "Graph with all delays"}, parent),
+      analysis_(&StringGrid->Table())
 {
     quantities_ = new QActionGroup(this);
     quantities_->setExclusive(true);
@@ -26,23 +20,19 @@ TFormDelays::TFormDelays(QWidget *parent)
         action->setCheckable(true);
         action->setChecked(checked);
         quantities_->addAction(action);
-        ItemView()->insertAction(FirstZoomItem(), action);
+        ItemView->insertAction(ItemZoomVIn, action);
         return action;
     };
-    delays_ = item("&Delay between stops", false);
-    dwell_ = item("D&well time at stops", false);
-    both_ = item("&Both (delay between stops and dwell time at stops)", true);
-    ItemView()->insertSeparator(FirstZoomItem());
+    ItemDelaysBetweenStops = item("&Delay between stops", false);
+    ItemDwellTimes = item("D&well time at stops", false);
+    ItemBothDelays = item("&Both (delay between stops and dwell time at stops)", true);
+    ItemView->insertSeparator(ItemZoomVIn);
     connect(quantities_, &QActionGroup::triggered, this, &TFormDelays::CheckAndRegraphClick);
-    proportional_ = AddRedrawToggle("&Proportional spacing", false);
-    QAction *detectors = ItemView()->addAction("&Include detectors");
-    detectors->setVisible(false);
-    StringGrid()->SetColWidth(0, FIRST_COLUMN_WIDTH);
+    ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", false);
+    ItemIncludeDetectors = AddViewItem("ItemIncludeDetectors", "&Include detectors", false);
     // The delays window finds only the highest value.
-    ItemFindLowestValue()->setVisible(false);
-    ItemFindHighestValue()->setText("&Find highest value");
-    StringGrid()->SetCellStyle(
-        [this](int col, int row) { return analysis_.IsTimeCell(col, row, ShowTimesAsMMSS); }, 1, 0);
+    ItemFindLowestValue->setVisible(false);
+    ItemFindHighestValue->setText("&Find highest value");
 }
 
 void TFormDelays::CheckAndRegraphClick(QAction *item)
@@ -51,25 +41,45 @@ void TFormDelays::CheckAndRegraphClick(QAction *item)
     ItemRegraphClick();
 }
 
-void TFormDelays::Collect()
+void TFormDelays::FormShow()
 {
     DelayQuantities quantities = DelayQuantities::Both;
-    if (delays_->isChecked())
+    if (ItemDelaysBetweenStops->isChecked())
         quantities = DelayQuantities::DelaysBetweenStops;
-    else if (dwell_->isChecked())
+    else if (ItemDwellTimes->isChecked())
         quantities = DelayQuantities::DwellTimes;
     analysis_.SetQuantities(quantities);
     analysis_.Collect(CollectInputFromProgram());
-    StringGrid()->SetCellStyle(
-        [this](int col, int row) { return analysis_.IsTimeCell(col, row, ShowTimesAsMMSS); },
-        analysis_.ColumnsPerStop(), 0);
-    TabControl()->setTabText(0, QString::fromStdString(DelayGraphTabCaption(CompanyAttainability)));
-    LabelInfo()->setText(QString::fromStdString(analysis_.InfoLabel()));
+    StringGrid->SetCellStyle([this](int col, int row) { return IsTimeCell(col, row); }, analysis_.ColumnsPerStop(),
+                             0);
+    StringGrid->Reload();
+    TabControl->setTabText(0, QString::fromStdString(DelayGraphTabCaption(CompanyAttainability)));
+    SetInfoLabel(analysis_.InfoLabel());
+    Redraw();
 }
 
-void TFormDelays::DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+void TFormDelays::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
                             int bottomMargin, int height)
 {
-    analysis_.DrawImage(canvas, CurrentView(proportional_->isChecked()), onScreen, left, rightMargin, width, top,
-                        bottomMargin, height);
+    analysis_.DrawImage(canvas, WindowGraphView(*this, ItemProportionalSpacing->isChecked()), onScreen, left,
+                        rightMargin, width, top, bottomMargin, height);
+}
+
+bool TFormDelays::IsTimeCell(int col, int row) const
+{
+    return analysis_.IsTimeCell(col, row, ShowTimesAsMMSS);
+}
+
+std::optional<CellJump> TFormDelays::CellTarget(int col, int row) const
+{
+    if (row < DELAY_FIXED_ROWS)
+        return std::nullopt;
+    const std::string &label = analysis_.Table().cell(0, row);
+    const DelayCellTarget target = analysis_.CellTarget(col);
+    CellJump jump;
+    jump.dateText = label;
+    jump.timeText = label.size() > 11 ? label.substr(11) : std::string();
+    jump.stop = target.stop;
+    jump.column = target.tripGridColumn;
+    return jump;
 }

@@ -5,34 +5,35 @@
 // collects anew.
 #pragma once
 
-#include "analysis/AnalysisForm.h"
 #include "analysis/Delaytab.h"
+#include "graphs/GraphWindow.h"
 
 class QActionGroup;
 
-class TFormDelays : public TAnalysisForm {
+class TFormDelays : public TGraphWindow {
     Q_OBJECT
 public:
     explicit TFormDelays(QWidget *parent = nullptr);
 
     DelayAnalysis &Analysis() { return analysis_; }
-    QAction *ItemDelaysBetweenStops() const { return delays_; }
-    QAction *ItemDwellTimes() const { return dwell_; }
-    QAction *ItemBothDelays() const { return both_; }
-    QAction *ItemProportionalSpacing() const { return proportional_; }
     // Puts the check mark on the item and collects again.
     void CheckAndRegraphClick(QAction *item);
 
-protected:
-    void Collect() override;
-    void DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
+    void DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
                    int height) override;
+    void FormShow() override;
+    const DaysUsed *Summary() const override { return &analysis_.Summary(); }
+    bool IsTimeCell(int col, int row) const override;
+    std::optional<CellJump> CellTarget(int col, int row) const override;
+    int PrintGroup() const override { return analysis_.ColumnsPerStop(); }
+
+    QAction *ItemDelaysBetweenStops = nullptr;
+    QAction *ItemDwellTimes = nullptr;
+    QAction *ItemBothDelays = nullptr;
+    QAction *ItemProportionalSpacing = nullptr;
+    QAction *ItemIncludeDetectors = nullptr; // hidden
 
 private:
     DelayAnalysis analysis_;
     QActionGroup *quantities_ = nullptr;
-    QAction *delays_ = nullptr;
-    QAction *dwell_ = nullptr;
-    QAction *both_ = nullptr;
-    QAction *proportional_ = nullptr;
 };

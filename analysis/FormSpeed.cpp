@@ -1,11 +1,11 @@
 #include "analysis/FormSpeed.h"
 
+#include "analysis/WindowGraphView.h"
 #include "app/Settings.h"
 #include "graphs/StringGrid.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QLabel>
 #include <QMenu>
 
 namespace {
@@ -21,14 +21,16 @@ constexpr SpeedItemText SPEED_ITEMS[] = {
     {SPEED_MAXIMUM, "&Maximum observed speed"},
 };
 
-constexpr int FIRST_COLUMN_WIDTH = 112;
+// The trip-grid column a speed cell leads to in the main window: TDMA.
+constexpr int TRIP_GRID_TDMA = 8;
 
 } // namespace
 
 TFormSpeed::TFormSpeed(QWidget *parent)
-    : TAnalysisForm({"Graph with 15%, mean, 85% and max speed", "Graph with 15%, mean, 85% and individual speeds"},
-                    "8 1 0", "3 1 0", parent),
-      analysis_(&StringGrid()->Table())
+    : TGraphWindow("TFormSpeed",
+                   {"Graph with 15%, mean, 85% and max speed", "Graph with 15%, mean, 85% and individual speeds"},
+                   parent),
+      analysis_(&StringGrid->Table())
 {
     speedTypes_ = new QActionGroup(this);
     speedTypes_->setExclusive(true);
@@ -38,15 +40,12 @@ TFormSpeed::TFormSpeed(QWidget *parent)
         action->setChecked(item.type == SPEED_OPERATIONAL);
         action->setData(item.type);
         speedTypes_->addAction(action);
-        ItemView()->insertAction(FirstZoomItem(), action);
+        ItemView->insertAction(ItemZoomVIn, action);
     }
-    ItemView()->insertSeparator(FirstZoomItem());
+    ItemView->insertSeparator(ItemZoomVIn);
     connect(speedTypes_, &QActionGroup::triggered, this, &TFormSpeed::ItemSetSpeedClick);
-    proportional_ = AddRedrawToggle("&Proportional spacing", false);
-    // The window works on stops only: its detector item stays hidden.
-    QAction *detectors = ItemView()->addAction("&Include detectors");
-    detectors->setVisible(false);
-    StringGrid()->SetColWidth(0, FIRST_COLUMN_WIDTH);
+    ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", false);
+    ItemIncludeDetectors = AddViewItem("ItemIncludeDetectors", "&Include detectors", false);
 }
 
 QAction *TFormSpeed::SpeedItem(int type) const
@@ -63,10 +62,9 @@ void TFormSpeed::ItemSetSpeedClick(QAction *item)
     ItemRegraphClick();
 }
 
-void TFormSpeed::Collect()
+void TFormSpeed::FormShow()
 {
-    QAction *checked = speedTypes_->checkedAction();
-    if (checked) {
+    if (QAction *checked = speedTypes_->checkedAction()) {
         QString name = checked->text();
         if (const qsizetype amp = name.indexOf('&'); amp >= 0)
             name.remove(amp, 1);
@@ -74,12 +72,25 @@ void TFormSpeed::Collect()
     }
     analysis_.Collect(CollectInputFromProgram(), DistanceUnit,
                       RouteTolerance{MaxRelativeDistanceTolerance, MaxAbsoluteDistanceTolerance});
-    LabelInfo()->setText(QString::fromStdString(analysis_.InfoLabel()));
+    StringGrid->Reload();
+    SetInfoLabel(analysis_.InfoLabel());
+    Redraw();
 }
 
-void TFormSpeed::DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+void TFormSpeed::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
                            int bottomMargin, int height)
 {
-    analysis_.DrawImage(canvas, CurrentView(proportional_->isChecked()), onScreen, left, rightMargin, width, top,
-                        bottomMargin, height);
+    analysis_.DrawImage(canvas, WindowGraphView(*this, ItemProportionalSpacing->isChecked()), onScreen, left,
+                        rightMargin, width, top, bottomMargin, height);
+}
+
+std::optional<CellJump> TFormSpeed::CellTarget(int col, int row) const
+{
+    const std::string &label = analysis_.Table().cell(0, row);
+    CellJump jump;
+    jump.dateText = label;
+    jump.timeText = label.size() > 11 ? label.substr(11) : std::string();
+    jump.stop = analysis_.CellStop(col);
+    jump.column = TRIP_GRID_TDMA;
+    return jump;
 }

@@ -4,12 +4,12 @@
 // every showing, collects anew.
 #pragma once
 
-#include "analysis/AnalysisForm.h"
 #include "analysis/SpeedTab.h"
+#include "graphs/GraphWindow.h"
 
 class QActionGroup;
 
-class TFormSpeed : public TAnalysisForm {
+class TFormSpeed : public TGraphWindow {
     Q_OBJECT
 public:
     explicit TFormSpeed(QWidget *parent = nullptr);
@@ -17,17 +17,19 @@ public:
     SpeedAnalysis &Analysis() { return analysis_; }
     // The View item of a speed type (SPEED_*).
     QAction *SpeedItem(int type) const;
-    QAction *ItemProportionalSpacing() const { return proportional_; }
     // Checks the item and collects again.
     void ItemSetSpeedClick(QAction *item);
 
-protected:
-    void Collect() override;
-    void DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
+    void DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
                    int height) override;
+    void FormShow() override;
+    const DaysUsed *Summary() const override { return &analysis_.Summary(); }
+    std::optional<CellJump> CellTarget(int col, int row) const override;
+
+    QAction *ItemProportionalSpacing = nullptr;
+    QAction *ItemIncludeDetectors = nullptr; // hidden: the window works on stops only
 
 private:
     SpeedAnalysis analysis_;
     QActionGroup *speedTypes_ = nullptr;
-    QAction *proportional_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -57,18 +58,27 @@ TEST_F(SpeedDelaysFormsTest, SpeedWindowCollectsDrawsAndRecollectsForEachSpeedTy
     GraphWinWidth = 640;
     GraphWinHeight = 480;
     TFormSpeed form;
-    EXPECT_EQ(form.TabControl()->count(), 3);
+    EXPECT_EQ(form.TabControl->count(), 3);
     EXPECT_TRUE(form.SpeedItem(SPEED_OPERATIONAL)->isChecked());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents(); // the collection runs after the showing
     EXPECT_EQ(form.size(), QSize(640, 480)) << "the first showing takes the configured size";
 
-    const TextTable &table = form.StringGrid()->Table();
+    const TextTable &table = form.StringGrid->Table();
     EXPECT_EQ(table.rowCount(), SPEED_FIXED_ROWS + 3);
     EXPECT_EQ(table.cell(2, SPEED_FIXED_ROWS), "40.5");
-    EXPECT_EQ(form.LabelInfo()->text(), "Data about 3 trips collected.");
-    EXPECT_TRUE(Drawn(form.GraphImage()));
+    EXPECT_EQ(form.LabelInfo->text(), "Data about 3 trips collected.");
+    EXPECT_TRUE(Drawn(form.ImageGraph->Picture()));
     EXPECT_EQ(form.Analysis().SpeedName(), "Operational speed");
+
+    // A cell leads to its trip's day and departure, the stop that ends its stretch and TDMA.
+    const std::optional<CellJump> jump = form.CellTarget(2, SPEED_FIXED_ROWS);
+    ASSERT_TRUE(jump.has_value());
+    EXPECT_EQ(jump->dateText, "2008/06/17 06:00:00");
+    EXPECT_EQ(jump->timeText, "06:00:00");
+    EXPECT_EQ(jump->stop, 2);
+    EXPECT_EQ(jump->column, 8);
 
     form.SpeedItem(SPEED_PASSING)->trigger();
     EXPECT_TRUE(form.SpeedItem(SPEED_PASSING)->isChecked());
@@ -78,18 +88,18 @@ TEST_F(SpeedDelaysFormsTest, SpeedWindowCollectsDrawsAndRecollectsForEachSpeedTy
     EXPECT_EQ(form.Analysis().SpeedName(), "Maximum observed speed");
 
     // Zooming in lets the graph zoom out again.
-    EXPECT_FALSE(form.ItemZoomHOut()->isEnabled());
-    form.ItemZoomHIn()->trigger();
-    EXPECT_TRUE(form.ItemZoomHOut()->isEnabled());
-    EXPECT_EQ(form.HorizontalZoom().index, 1);
+    EXPECT_FALSE(form.BitBtnZoomHOut->isEnabled());
+    form.BitBtnZoomHIn->click();
+    EXPECT_TRUE(form.BitBtnZoomHOut->isEnabled());
+    EXPECT_EQ(form.HorizontalZoom.index, 1);
 
     // The table tab leaves nothing to copy; a graph tab copies its image.
-    form.TabControl()->setCurrentIndex(2);
-    EXPECT_FALSE(form.ItemCopy()->isEnabled());
-    form.TabControl()->setCurrentIndex(1);
-    ASSERT_TRUE(form.ItemCopy()->isEnabled());
-    form.ItemCopy()->trigger();
-    EXPECT_EQ(QApplication::clipboard()->image().size(), form.GraphImage().size());
+    form.TabControl->setCurrentIndex(2);
+    EXPECT_FALSE(form.ItemCopy->isEnabled());
+    form.TabControl->setCurrentIndex(1);
+    ASSERT_TRUE(form.ItemCopy->isEnabled());
+    form.ItemCopy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), form.ImageGraph->Picture().size());
 
     form.close();
     EXPECT_FALSE(form.isVisible());
@@ -98,31 +108,37 @@ TEST_F(SpeedDelaysFormsTest, SpeedWindowCollectsDrawsAndRecollectsForEachSpeedTy
 TEST_F(SpeedDelaysFormsTest, DelaysWindowFollowsItsQuantities)
 {
     TFormDelays form;
-    EXPECT_TRUE(form.ItemBothDelays()->isChecked());
-    EXPECT_FALSE(form.ItemFindLowestValue()->isVisible()) << "the delays window finds only the highest";
+    EXPECT_TRUE(form.ItemBothDelays->isChecked());
+    EXPECT_FALSE(form.ItemFindLowestValue->isVisible()) << "the delays window finds only the highest";
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents(); // the collection runs after the showing
 
-    const TextTable &table = form.StringGrid()->Table();
+    const TextTable &table = form.StringGrid->Table();
     EXPECT_EQ(table.colCount(), 2 * 2 + 2); // dwell at B, then delay and dwell at C and D
     EXPECT_EQ(table.rowCount(), DELAY_FIXED_ROWS + 3);
-    EXPECT_EQ(form.LabelInfo()->text(), "Data about 3 trips collected.");
-    EXPECT_EQ(form.TabControl()->tabText(0).toStdString(), DelayGraphTabCaption(CompanyAttainability));
-    EXPECT_TRUE(Drawn(form.GraphImage()));
+    EXPECT_EQ(form.LabelInfo->text(), "Data about 3 trips collected.");
+    EXPECT_EQ(form.TabControl->tabText(0).toStdString(), DelayGraphTabCaption(CompanyAttainability));
+    EXPECT_TRUE(Drawn(form.ImageGraph->Picture()));
 
-    form.ItemDelaysBetweenStops()->trigger();
-    EXPECT_TRUE(form.ItemDelaysBetweenStops()->isChecked());
-    EXPECT_FALSE(form.ItemBothDelays()->isChecked());
+    form.ItemDelaysBetweenStops->trigger();
+    EXPECT_TRUE(form.ItemDelaysBetweenStops->isChecked());
+    EXPECT_FALSE(form.ItemBothDelays->isChecked());
     EXPECT_EQ(table.colCount(), 3); // delays into C and D
     EXPECT_EQ(table.cell(1, 1), "TDMA");
     EXPECT_EQ(table.cell(1, DELAY_FIXED_ROWS + 1), "10");
+    const std::optional<CellJump> jump = form.CellTarget(2, DELAY_FIXED_ROWS);
+    ASSERT_TRUE(jump.has_value());
+    EXPECT_EQ(jump->timeText, "06:00");
+    EXPECT_EQ(jump->stop, 3);
+    EXPECT_EQ(jump->column, 8);
 
     // Proportional spacing only draws anew: the table stays as it is.
-    const QImage before = form.GraphImage();
-    form.ItemProportionalSpacing()->trigger();
+    const QImage before = form.ImageGraph->Picture();
+    form.ItemProportionalSpacing->trigger();
     EXPECT_EQ(table.colCount(), 3);
-    EXPECT_TRUE(Drawn(form.GraphImage()));
-    EXPECT_NE(form.GraphImage(), before);
+    EXPECT_TRUE(Drawn(form.ImageGraph->Picture()));
+    EXPECT_NE(form.ImageGraph->Picture(), before);
 
     form.close();
     EXPECT_FALSE(form.isVisible());
