@@ -16,6 +16,7 @@
 #include "app/TimeText.h"
 #include "app/Times.h"
 #include "app/RouteDay.h"
+#include "graphs/Progress.h"
 #include "platform/HelpTags.h"
 #include "platform/QtSettingsStore.h"
 #include "support/MessageRecorder.h"
@@ -492,15 +493,18 @@ TEST_F(NavigatorWindowTest, DepartureTimesComeFromTheTimesPopup)
     EXPECT_EQ(FormMain->BitBtnEarliestTime->text(), "06:30:15");
     EXPECT_EQ(FormMain->BitBtnLatestTime->text(), "30:00");
 
-    // Only a changed window regenerates the analyses.
+    // Only a changed window regenerates the analyses: the delays window
+    // collects again, under the progress window.
     ShowCounter counter;
     FormDelays->show();
-    FormDelays->installEventFilter(&counter);
+    QCoreApplication::processEvents(); // its first collection
+    FormProgress->installEventFilter(&counter);
     FormMain->SetTimeRange(23415, 108000);
     EXPECT_EQ(counter.shown, 0);
     FormMain->SetTimeRange(0, 108000);
     EXPECT_EQ(counter.shown, 1);
-    FormDelays->removeEventFilter(&counter);
+    FormProgress->removeEventFilter(&counter);
+    FormDelays->hide();
 
     // From > To is the caller's error.
     MessageRecorder recorder;

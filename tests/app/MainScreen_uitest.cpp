@@ -484,7 +484,8 @@ TEST_F(MainWindowTest, RegenerationShowsVisibleWindowsAgainLastFirst)
     EXPECT_TRUE(recorder.shown.isEmpty()) << "manual regeneration";
     FormMain->ItemAutomaticallyRegenerateAllGraphs->trigger();
     recorder.shown.removeAll("FormProgress"); // the delays window's collection
-    EXPECT_EQ(recorder.shown, (QStringList{"FormDelays", "FormMain"}));
+    // The delays window, a graph window, computes anew without being hidden and shown.
+    EXPECT_EQ(recorder.shown, (QStringList{"FormMain"}));
     EXPECT_TRUE(FormDelays->isVisible());
     EXPECT_TRUE(FormMain->isVisible());
 
