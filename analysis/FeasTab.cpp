@@ -34,7 +34,7 @@ int LevelPercent(double level)
     return static_cast<int>(level * 100 + 0.01);
 }
 
-FeasAnalysis::FeasAnalysis(TextTable *windowTable) : slots(AttainabilitySlotLayout(), windowTable)
+FeasAnalysis::FeasAnalysis(TextTable *windowTable) : collection(AttainabilitySlotLayout(), windowTable)
 {
     for (std::vector<double> &level : TripTimeLevels)
         level.assign(MAX_COLLECT_TRIPS, -1.0);
@@ -43,11 +43,11 @@ FeasAnalysis::FeasAnalysis(TextTable *windowTable) : slots(AttainabilitySlotLayo
 int FeasAnalysis::CollectTripTime(int collected, Qdb_handle day, int trip, int firstStop, int lastStop)
 {
     SectionTime time;
-    const int result = slots.Take(collected, day, trip, firstStop, lastStop, time);
+    const int result = collection.Take(collected, day, trip, firstStop, lastStop, time);
     if (result != SLOT_TAKEN)
         return result;
     sums.Add(time.slot, time.net);
-    slots.Write(time.slot, 0, time.net);
+    collection.Write(time.slot, 0, time.net);
     return COLLECT_COUNT_DAY;
 }
 
@@ -56,8 +56,8 @@ int FeasAnalysis::Show(const CollectInput &input, const SlotRunInput &slotInput,
     // The trip time ends at the arrival at the last stop whatever the end-stop choice.
     SlotRunInput runInput = slotInput;
     runInput.departureAtEndStop = false;
-    slots.BeginRun(input, runInput);
-    slots.table.setCell(0, FEAS_ROW_TTT, "Date \\ TTT");
+    collection.BeginRun(input, runInput);
+    collection.table.setCell(0, FEAS_ROW_TTT, "Date \\ TTT");
     sums.Clear();
     for (std::vector<double> &level : TripTimeLevels)
         std::fill(level.begin(), level.end(), -1.0);
@@ -67,8 +67,8 @@ int FeasAnalysis::Show(const CollectInput &input, const SlotRunInput &slotInput,
             return CollectTripTime(collected, day, trip, firstStop, lastStop);
         },
         daysUsed, CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0}, progress);
-    slots.EndRun();
-    slots.table.setCell(0, FEAS_ROW_TTT, "Date \\ TTT");
+    collection.EndRun();
+    collection.table.setCell(0, FEAS_ROW_TTT, "Date \\ TTT");
     if (used > 0) {
         ComputeLevels();
         NoticeTooFewTrips(used);
@@ -78,16 +78,16 @@ int FeasAnalysis::Show(const CollectInput &input, const SlotRunInput &slotInput,
 
 void FeasAnalysis::ComputeLevels()
 {
-    TextTable &table = slots.table;
+    TextTable &table = collection.table;
     for (std::size_t i = 0; i < AttainabilityLevels.size(); ++i)
         table.setCell(0, FEAS_ROW_FIRST_LEVEL + static_cast<int>(i),
                       std::to_string(LevelPercent(AttainabilityLevels[i])) + "% value");
     const bool counting = PercentileSourceOf(daysUsed) == PercentileSource::Counted;
     std::vector<double> values;
-    for (int s = slots.FirstSlot; s <= slots.LastSlot; ++s) {
+    for (int s = collection.FirstSlot; s <= collection.LastSlot; ++s) {
         const std::size_t slot = static_cast<std::size_t>(s);
         const int count = sums.counts[slot];
-        const int column = slots.Column(s);
+        const int column = collection.Column(s);
         if (counting) {
             const int found = ColumnToDoubles(table, column, values, true);
             AssertCheck(found == count, "foundvalues == Counts[tripno]", "TFormFeas::FormShow", __FILE__, __LINE__);
@@ -113,7 +113,7 @@ void FeasAnalysis::ComputeLevels()
 
 std::string FeasAnalysis::InfoLabel() const
 {
-    return TripsCollectedLabel(slots.TripsCounted);
+    return TripsCollectedLabel(collection.TripsCounted);
 }
 
 std::string FeasAnalysis::Title()
@@ -124,15 +124,15 @@ std::string FeasAnalysis::Title()
 void FeasAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
                              int bottomMargin, int height, const FeasView &view)
 {
-    Qdb_handle reference = slots.ReferenceDay();
-    const int first = slots.FirstSlot;
-    const int last = slots.LastSlot;
+    Qdb_handle reference = collection.ReferenceDay();
+    const int first = collection.FirstSlot;
+    const int last = collection.LastSlot;
     if (Collecting || !reference || last < first)
         return;
-    const TextTable &table = slots.table;
+    const TextTable &table = collection.table;
 
     double largest = 1;
-    for (int row = slots.FirstDayRow(); row < table.rowCount(); ++row)
+    for (int row = collection.FirstDayRow(); row < table.rowCount(); ++row)
         for (int column = 1; column < table.colCount(); ++column)
             if (const std::optional<double> value = CellToDouble(table.cell(column, row)))
                 largest = std::max(largest, *value);
@@ -195,7 +195,7 @@ void FeasAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
     SetThickPen(canvas);
     canvas.pen.colour = clBlue;
     for (int s = first; s <= last; ++s)
-        if (const std::optional<double> ttt = CellToDouble(table.cell(slots.Column(s), FEAS_ROW_TTT)); ttt && visible(s))
+        if (const std::optional<double> ttt = CellToDouble(table.cell(collection.Column(s), FEAS_ROW_TTT)); ttt && visible(s))
             DrawTickMarker(canvas, x(s), y(*ttt), w);
 
     // One line per level, broken where a slot has no value; the company's level thick.

@@ -59,15 +59,15 @@ public:
     static std::string Title();
 
     // The graph inside the margins; nothing while a collection runs or
-    // before one has found slots.
+    // before one has found collection.
     void DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
                    int height, const FeasView &view);
     scaleinfo *Graph() const { return graph_.get(); }
 
-    TextTable &Table() { return slots.table; }
-    const TextTable &Table() const { return slots.table; }
+    TextTable &Table() { return collection.table; }
+    const TextTable &Table() const { return collection.table; }
 
-    SlotCollection slots;
+    SlotCollection collection;
     SlotSums sums;
     // Per level, per slot: the trip time made by that share of the trips, seconds; -1.0 for none.
     std::array<std::vector<double>, AttainabilityLevels.size()> TripTimeLevels;

@@ -29,7 +29,7 @@ std::string ValueCell(double value)
 } // namespace
 
 GrossNetAnalysis::GrossNetAnalysis(TextTable *windowTable)
-    : slots(GrossNetSlotLayout(), windowTable), GrossMedian(MAX_COLLECT_TRIPS, -1.0),
+    : collection(GrossNetSlotLayout(), windowTable), GrossMedian(MAX_COLLECT_TRIPS, -1.0),
       NetMedian(MAX_COLLECT_TRIPS, -1.0), GrossAttainable(MAX_COLLECT_TRIPS, -1.0), NetAttainable(MAX_COLLECT_TRIPS, -1.0)
 {
 }
@@ -37,19 +37,19 @@ GrossNetAnalysis::GrossNetAnalysis(TextTable *windowTable)
 int GrossNetAnalysis::CollectGrossNetTime(int collected, Qdb_handle day, int trip, int firstStop, int lastStop)
 {
     SectionTime time;
-    const int result = slots.Take(collected, day, trip, firstStop, lastStop, time);
+    const int result = collection.Take(collected, day, trip, firstStop, lastStop, time);
     if (result != SLOT_TAKEN)
         return result;
     gross.Add(time.slot, time.gross);
     net.Add(time.slot, time.net);
-    slots.Write(time.slot, 0, time.gross);
-    slots.Write(time.slot, 1, time.net);
+    collection.Write(time.slot, 0, time.gross);
+    collection.Write(time.slot, 1, time.net);
     return COLLECT_COUNT_DAY;
 }
 
 int GrossNetAnalysis::Show(const CollectInput &input, const SlotRunInput &slotInput, CollectProgress *progress)
 {
-    slots.BeginRun(input, slotInput);
+    collection.BeginRun(input, slotInput);
     gross.Clear();
     net.Clear();
     for (std::vector<double> *values : {&GrossMedian, &NetMedian, &GrossAttainable, &NetAttainable})
@@ -60,14 +60,14 @@ int GrossNetAnalysis::Show(const CollectInput &input, const SlotRunInput &slotIn
             return CollectGrossNetTime(collected, day, trip, firstStop, lastStop);
         },
         daysUsed, CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0}, progress);
-    slots.EndRun();
-    TextTable &table = slots.table;
+    collection.EndRun();
+    TextTable &table = collection.table;
     table.setCell(0, GROSSNET_ROW_TYPE, "Date \\ type");
     table.setCell(0, GROSSNET_ROW_MEDIAN, "50% value");
     table.setCell(0, GROSSNET_ROW_ATTAINABILITY, std::to_string(AttainabilityPercent(daysUsed.da_Percentage)) + "% value");
-    for (int s = slots.FirstSlot; s <= slots.LastSlot; ++s) {
-        table.setCell(slots.Column(s), GROSSNET_ROW_TYPE, "Gross");
-        table.setCell(slots.Column(s) + 1, GROSSNET_ROW_TYPE, "Net");
+    for (int s = collection.FirstSlot; s <= collection.LastSlot; ++s) {
+        table.setCell(collection.Column(s), GROSSNET_ROW_TYPE, "Gross");
+        table.setCell(collection.Column(s) + 1, GROSSNET_ROW_TYPE, "Net");
     }
     if (used > 0) {
         NoticeTooFewTrips(used);
@@ -78,12 +78,12 @@ int GrossNetAnalysis::Show(const CollectInput &input, const SlotRunInput &slotIn
 
 void GrossNetAnalysis::ComputeValues()
 {
-    TextTable &table = slots.table;
+    TextTable &table = collection.table;
     const double attainability = daysUsed.da_Percentage;
     const bool counting = PercentileSourceOf(daysUsed) == PercentileSource::Counted;
     const double z = PercentileZ(attainability);
     std::vector<double> values;
-    for (int s = slots.FirstSlot; s <= slots.LastSlot; ++s) {
+    for (int s = collection.FirstSlot; s <= collection.LastSlot; ++s) {
         const std::size_t slot = static_cast<std::size_t>(s);
         struct Series {
             const SlotSums &sums;
@@ -91,8 +91,8 @@ void GrossNetAnalysis::ComputeValues()
             double &attainable;
             int column;
         };
-        const Series series[] = {{gross, GrossMedian[slot], GrossAttainable[slot], slots.Column(s)},
-                                 {net, NetMedian[slot], NetAttainable[slot], slots.Column(s) + 1}};
+        const Series series[] = {{gross, GrossMedian[slot], GrossAttainable[slot], collection.Column(s)},
+                                 {net, NetMedian[slot], NetAttainable[slot], collection.Column(s) + 1}};
         for (const Series &one : series) {
             const int count = one.sums.counts[slot];
             if (counting) {
@@ -120,7 +120,7 @@ void GrossNetAnalysis::ComputeValues()
 
 std::string GrossNetAnalysis::InfoLabel() const
 {
-    return TripsCollectedLabel(slots.TripsCounted);
+    return TripsCollectedLabel(collection.TripsCounted);
 }
 
 std::string GrossNetAnalysis::Title() const
@@ -132,15 +132,15 @@ std::string GrossNetAnalysis::Title() const
 void GrossNetAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
                                  int bottomMargin, int height, const GrossNetView &view)
 {
-    Qdb_handle reference = slots.ReferenceDay();
-    const int first = slots.FirstSlot;
-    const int last = slots.LastSlot;
+    Qdb_handle reference = collection.ReferenceDay();
+    const int first = collection.FirstSlot;
+    const int last = collection.LastSlot;
     if (Collecting || !reference || last < first)
         return;
-    const TextTable &table = slots.table;
+    const TextTable &table = collection.table;
 
     double largest = 1;
-    for (int row = slots.FirstDayRow(); row < table.rowCount(); ++row)
+    for (int row = collection.FirstDayRow(); row < table.rowCount(); ++row)
         for (int column = 1; column < table.colCount(); ++column)
             if (const std::optional<double> value = CellToDouble(table.cell(column, row)))
                 largest = std::max(largest, *value);
@@ -202,10 +202,10 @@ void GrossNetAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int ri
         if (!visible(s))
             continue;
         const std::size_t slot = static_cast<std::size_t>(s);
-        const int column = slots.Column(s);
+        const int column = collection.Column(s);
         if (view.tab == GROSSNET_TAB_ALL) {
             SetThinPen(canvas);
-            for (int row = slots.FirstDayRow(); row <= slots.LastDayRow; ++row) {
+            for (int row = collection.FirstDayRow(); row <= collection.LastDayRow; ++row) {
                 if (const std::optional<double> g = CellToDouble(table.cell(column, row))) {
                     canvas.pen.colour = clRed;
                     DrawTickMarker(canvas, x(s), y(*g), w);

@@ -56,10 +56,10 @@ public:
                    int height, const GrossNetView &view);
     scaleinfo *Graph() const { return graph_.get(); }
 
-    TextTable &Table() { return slots.table; }
-    const TextTable &Table() const { return slots.table; }
+    TextTable &Table() { return collection.table; }
+    const TextTable &Table() const { return collection.table; }
 
-    SlotCollection slots;
+    SlotCollection collection;
     SlotSums gross; // its SlotMaximum is the largest gross time
     SlotSums net;
     // Per slot, seconds; -1.0 for none.

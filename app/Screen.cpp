@@ -1,6 +1,8 @@
 #include "app/Screen.h"
 
 #include "analysis/FormDelays.h"
+#include "analysis/FormFeas.h"
+#include "analysis/FormGrossNet.h"
 #include "analysis/FormPassingMoments.h"
 #include "analysis/FormSpeed.h"
 #include "analysis/PartTab.h"
@@ -154,8 +156,8 @@ void CreateForms(const QStringList &arguments)
     FormDeviations = Placeholder("FormDeviations");
     FormDelays = Register(new TFormDelays);
     FormPart = Register(new TFormPart);
-    FormGrossNet = Placeholder("FormGrossNet");
-    FormFeas = Placeholder("FormFeas");
+    FormGrossNet = Register(new TFormGrossNet);
+    FormFeas = Register(new TFormFeas);
     FormPass = Placeholder("FormPass");
     FormSpeed = Register(new TFormSpeed);
     FormAbout = Placeholder("FormAbout");

@@ -231,8 +231,8 @@ TEST_F(FeasGrossNetSample, AttainabilityTimesOfEverySlotAgreeWithTheTruthFile)
         EXPECT_EQ(table.cell(0, FEAS_ROW_TTT), "Date \\ TTT");
         EXPECT_EQ(table.cell(0, FEAS_ROW_FIRST_LEVEL + 4), "85% value");
         int slotsWithData = 0, truthTrips = 0, singles = 0;
-        for (int s = analysis.slots.FirstSlot; s <= analysis.slots.LastSlot; ++s) {
-            const int column = analysis.slots.Column(s);
+        for (int s = analysis.collection.FirstSlot; s <= analysis.collection.LastSlot; ++s) {
+            const int column = analysis.collection.Column(s);
             const auto found = expected.find(table.cell(column, FEAS_ROW_DEPARTURE));
             std::vector<double> values;
             if (found != expected.end()) {
@@ -286,8 +286,8 @@ TEST_F(FeasGrossNetSample, GrossAndNetValuesOfEverySlotAgreeWithTheTruthFile)
         const TextTable &table = analysis.Table();
         EXPECT_EQ(table.cell(0, GROSSNET_ROW_ATTAINABILITY), "80% value");
         int slotsWithData = 0, truthTrips = 0, netBelowGross = 0;
-        for (int s = analysis.slots.FirstSlot; s <= analysis.slots.LastSlot; ++s) {
-            const int column = analysis.slots.Column(s);
+        for (int s = analysis.collection.FirstSlot; s <= analysis.collection.LastSlot; ++s) {
+            const int column = analysis.collection.Column(s);
             EXPECT_EQ(table.cell(column, GROSSNET_ROW_TYPE), "Gross");
             EXPECT_EQ(table.cell(column + 1, GROSSNET_ROW_TYPE), "Net");
             const auto found = expected.find(table.cell(column, GROSSNET_ROW_DEPARTURE));

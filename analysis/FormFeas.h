@@ -1,0 +1,25 @@
+// The window "Attainability of the time-table": per scheduled trip the trip
+// time that 50 % to 90 % of the observed trips make, beside the current
+// timetable (analysis/FeasTab.h collects, tabulates and draws).
+#pragma once
+
+#include "analysis/AnalysisForm.h"
+#include "analysis/FeasTab.h"
+
+class TFormFeas : public TAnalysisForm {
+    Q_OBJECT
+public:
+    explicit TFormFeas(QWidget *parent = nullptr);
+
+    FeasAnalysis &Analysis() { return analysis_; }
+    QAction *ItemProportionalSpacing() const { return proportional_; }
+
+protected:
+    void Collect() override;
+    void DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
+                   int height) override;
+
+private:
+    FeasAnalysis analysis_;
+    QAction *proportional_ = nullptr;
+};

@@ -1,0 +1,79 @@
+// The attainability and gross-and-net windows driven offscreen over a small
+// line route: showing collects and fills the table and the information
+// label; the end-stop items of the gross-and-net window set the program's
+// choice for every window.
+#include "analysis/FormFeas.h"
+#include "analysis/FormGrossNet.h"
+
+#include "app/Settings.h"
+#include "graphs/CollectorTestSupport.h"
+#include "graphs/StringGrid.h"
+#include "support/MessageRecorder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int DAY1 = 20080617, DAY2 = 20080618;
+
+class FeasGrossNetFormsTest : public collectortest::ProgramInputFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramInputFixture::SetUp();
+        PlainRoute({DAY1, DAY2}, 5, 4);
+        SelectInProgram();
+        savedDeparture = DepartureTimeAtEndStop;
+        DepartureTimeAtEndStop = false;
+    }
+    void TearDown() override
+    {
+        DepartureTimeAtEndStop = savedDeparture;
+        ProgramInputFixture::TearDown();
+    }
+    bool savedDeparture = false;
+};
+
+TEST_F(FeasGrossNetFormsTest, ShowingCollectsAndTheEndStopItemsSetTheProgramsChoice)
+{
+    {
+        TFormFeas form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_EQ(form.LabelInfo()->text(), "Data about 8 trips collected.");
+        const TextTable &table = form.StringGrid()->Table();
+        EXPECT_EQ(table.colCount(), 5);
+        EXPECT_EQ(table.rowCount(), FEAS_FIXED_ROWS + 2);
+        EXPECT_EQ(table.cell(0, FEAS_ROW_FIRST_LEVEL + 5), "90% value");
+        EXPECT_FALSE(table.cell(1, FEAS_ROW_FIRST_LEVEL).empty());
+        EXPECT_FALSE(form.GraphImage().isNull());
+        form.TabControl()->setCurrentIndex(1); // the table
+        form.close();
+    }
+    TFormGrossNet form;
+    EXPECT_TRUE(form.ItemArrivalTimeAtEndStop()->isChecked());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.LabelInfo()->text(), "Data about 8 trips collected.");
+    const TextTable &table = form.StringGrid()->Table();
+    EXPECT_EQ(table.colCount(), 9);
+    EXPECT_EQ(table.cell(1, GROSSNET_ROW_TYPE), "Gross");
+    EXPECT_EQ(table.cell(2, GROSSNET_ROW_TYPE), "Net");
+    EXPECT_FALSE(table.cell(1, GROSSNET_ROW_MEDIAN).empty());
+    for (int tab : {GROSSNET_TAB_ALL, GROSSNET_TAB_TABLE, GROSSNET_TAB_SUMMARY})
+        form.TabControl()->setCurrentIndex(tab);
+    form.ItemArrivalOrDepartureAtEndStopClick(form.ItemDepartureTimeAtEndStop());
+    EXPECT_TRUE(DepartureTimeAtEndStop);
+    EXPECT_TRUE(form.ItemDepartureTimeAtEndStop()->isChecked());
+    form.ItemArrivalOrDepartureAtEndStopClick(form.ItemArrivalTimeAtEndStop());
+    EXPECT_FALSE(DepartureTimeAtEndStop);
+    form.close();
+}
+
+} // namespace
