@@ -213,7 +213,8 @@ TEST_F(MainWindowTest, GraphMenuFollowsDaysDayListAndBuiltWindows)
     for (QAction *item : FormMain->ItemGraph->actions()) {
         if (item->menu())
             continue;
-        if (item == FormMain->ItemDelays || item == FormMain->ItemSpeed || item == FormMain->ItemHomogeneousPeriods)
+        if (item == FormMain->ItemDelays || item == FormMain->ItemSpeed || item == FormMain->ItemHomogeneousPeriods ||
+            item == FormMain->ItemGrossAndNet || item == FormMain->ItemAttainability)
             EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
         else
             EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
