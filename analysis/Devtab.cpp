@@ -2,6 +2,7 @@
 #include "analysis/Devtab.h"
 
 #include "app/ShowError.h"
+#include "graphs/TableGrid.h"
 
 #include <algorithm>
 #include <string>
@@ -147,9 +148,7 @@ int Deviations::Show(const TripCollection &collect, RouteTolerance tolerance)
 
 int Deviations::Collect(const TripCollection &collect)
 {
-    for (int row = 0; row < table_->rowCount(); ++row)
-        for (int column = 0; column < table_->colCount(); ++column)
-            table_->setCell(column, row, "");
+    ClearTable(*table_);
     includeDetectors_ = view.includeDetectors;
     kinds_ = includeDetectors_ ? QDB_MODULE | QDB_BEACON : QDB_MODULE;
     firstDataColumn_ = table_->fixedCols();

@@ -3,6 +3,8 @@
 // question.
 #include "app/MainScreen.h"
 
+#include "analysis/DevtabWindow.h"
+
 #include "app/DayView.h"
 #include "app/Help.h"
 #include "app/MainShell.h"

@@ -1,5 +1,6 @@
 #include "app/Screen.h"
 
+#include "analysis/DevtabWindow.h"
 #include "analysis/FormDelays.h"
 #include "analysis/FormFeas.h"
 #include "analysis/FormGrossNet.h"
@@ -36,7 +37,7 @@ TFormMain *FormMain;
 QWidget *FormTrajectoryGraph;
 TFormCalendar *FormCalendar;
 TFormTimes *FormTimes;
-QWidget *FormDeviations;
+TFormDeviations *FormDeviations;
 QWidget *FormDelays;
 QWidget *FormPart;
 QWidget *FormGrossNet;
@@ -153,7 +154,7 @@ void CreateForms(const QStringList &arguments)
     QObject::connect(mainForm, &TFormMain::TripShown, trajectories, &TFormTrajectoryGraph::SetZoomTrip);
     FormCalendar = Register(new TFormCalendar);
     FormTimes = Register(new TFormTimes);
-    FormDeviations = Placeholder("FormDeviations");
+    FormDeviations = Register(new TFormDeviations);
     FormDelays = Register(new TFormDelays);
     FormPart = Register(new TFormPart);
     FormGrossNet = Register(new TFormGrossNet);
@@ -197,7 +198,8 @@ void DestroyForms()
     FormTrajectoryGraph = nullptr;
     FormCalendar = nullptr;
     FormTimes = nullptr;
-    FormDeviations = FormDelays = FormPart = FormGrossNet = FormFeas = FormPass = FormSpeed = nullptr;
+    FormDeviations = nullptr;
+    FormDelays = FormPart = FormGrossNet = FormFeas = FormPass = FormSpeed = nullptr;
     FormProgress = nullptr;
     FormAbout = FormRegularity = FormPassengers = FormRegDay = FormCollect = nullptr;
     FormAvailable = FormPassDay = FormGraphs = FormErrorLimits = FormAdjustTDSA = nullptr;

@@ -17,6 +17,7 @@
 class QMenu;
 class QWidget;
 class TFormCalendar;
+class TFormDeviations;
 class TFormEditTripComment;
 class TFormMain;
 class TFormProgress;
@@ -27,7 +28,7 @@ extern TFormMain *FormMain;
 extern QWidget *FormTrajectoryGraph;
 extern TFormCalendar *FormCalendar;
 extern TFormTimes *FormTimes;
-extern QWidget *FormDeviations;
+extern TFormDeviations *FormDeviations;
 extern QWidget *FormDelays;
 extern QWidget *FormPart;
 extern QWidget *FormGrossNet;

@@ -217,7 +217,8 @@ TEST_F(MainWindowTest, GraphMenuFollowsDaysDayListAndBuiltWindows)
             item == FormMain->ItemGrossAndNet || item == FormMain->ItemAttainability)
             EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
         else
-            EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+            EXPECT_EQ(item->isEnabled(), item == FormMain->ItemPunctualityDeviations)
+                << item->objectName().toStdString();
     }
     // A submenu whose items cannot be opened cannot be opened either.
     auto anyItemEnabled = [](QMenu *menu) {

@@ -1,0 +1,183 @@
+// The punctuality-deviations window on the offscreen platform, opened from
+// the main window's Graph menu over a generated company: it collects when
+// shown, draws, recollects when a View item changes, zooms, copies its graph
+// and saves its table as a ".txt" table file.
+#include "analysis/DevtabWindow.h"
+
+#include "app/DayTable.h"
+#include "app/MainScreen.h"
+#include "app/Screen.h"
+#include "app/SelectionState.h"
+#include "app/Settings.h"
+#include "graphs/StringGrid.h"
+#include "support/MessageRecorder.h"
+#include "support/TempDir.h"
+#include "tools/SampleCompany.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using testing_support::MessageRecorder;
+using testing_support::TempDir;
+
+namespace {
+
+constexpr int FROM = 20210104;
+constexpr int TO = 20210110;
+
+std::vector<std::string> Lines(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Every window created, the selection on the first line route of a
+// generated week: stops 1 to 8, every day selected.
+class DevtabWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSettings();
+        ResetSelectionState();
+        ReleaseDayTable();
+        sample::Options options;
+        options.out = (dir.path() / "company").string();
+        options.from = FROM;
+        options.to = TO;
+        options.routes = 1;
+        sample::Summary summary;
+        std::string error;
+        ASSERT_TRUE(sample::MakeSampleCompany(options, &summary, &error)) << error;
+        const sample::Plan plan = sample::PlanCompany(options);
+        const sample::LineRoute &route = plan.routes.front();
+        CompanyDirectory = options.out;
+        LineRouteDirectory = std::filesystem::path(options.out) / route.directory;
+        LineCode = route.directory.substr(0, 8);
+        RouteCode = route.directory.substr(8, 8);
+        StopCount = static_cast<std::int32_t>(route.modules.size());
+        FirstStopIndex = 1;
+        LastStopIndex = 8;
+        std::vector<std::int32_t> dates;
+        for (const sample::PlannedDay &day : plan.days)
+            dates.push_back(day.date);
+        RouteDate = dates.front();
+        RebuildDayTable(dates);
+        for (std::int32_t date : dates) {
+            int year, week, weekday;
+            qdb_date_to_week(date, &year, &week, &weekday);
+            SelectDay(year, week, weekday);
+        }
+        DaysSelectedText = std::to_string(dates.size()) + " days selected";
+        CreateForms({"quelbar"});
+        FormMain->BitBtnDaysSelected->setText(QString::fromStdString(DaysSelectedText));
+    }
+
+    void TearDown() override
+    {
+        DestroyForms();
+        ReleaseDayTable();
+        ResetSelectionState();
+        ResetSettings();
+    }
+
+    // Opens the window through the Graph menu and lets its first resizes happen.
+    TFormDeviations &Open()
+    {
+        FormMain->ItemGraphClick();
+        EXPECT_TRUE(FormMain->ItemPunctualityDeviations->isEnabled());
+        FormMain->ItemPunctualityDeviations->trigger();
+        TFormDeviations &window = *FormDeviations;
+        QApplication::processEvents();
+        window.resize(900, 700);
+        QApplication::processEvents();
+        window.PanelImageResize();
+        return window;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(DevtabWindowTest, FromTheGraphMenuToASavedTable)
+{
+    TFormDeviations &window = Open();
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle().toStdString(), "Punctuality deviations");
+    const TextTable &table = window.StringGrid->Table();
+    const int trips = window.Analysis().Summary().da_TripsUsed;
+    ASSERT_GT(trips, 100);
+    EXPECT_EQ(table.rowCount(), trips + Devtab::FIXED_ROWS);
+    EXPECT_EQ(table.colCount(), 8 + 1); // stops 1 to 8, mixed times
+    EXPECT_EQ(table.cell(0, 0), "Date and MLT");
+    EXPECT_EQ(table.cell(0, 2), "50% value");
+    EXPECT_FALSE(window.PanelImage->image.isNull());
+
+    // The table tab, and the table saved as a text file.
+    window.TabControl->setCurrentIndex(Devtab::TAB_TABLE);
+    EXPECT_TRUE(window.PanelTable->isVisible());
+    EXPECT_FALSE(window.ItemCopy->isEnabled());
+    const std::filesystem::path file = dir.path() / "deviations.txt";
+    ASSERT_TRUE(window.SaveTable(file));
+    const std::vector<std::string> lines = Lines(file);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 + table.rowCount()));
+    EXPECT_EQ(lines[1].substr(0, std::string("Punctuality Deviations\t").size()), "Punctuality Deviations\t");
+    std::string header = table.cell(0, 0);
+    for (int column = 1; column < table.colCount(); ++column)
+        header += "\t" + table.cell(column, 0);
+    EXPECT_EQ(lines[2], header);
+    std::string lastRow = table.cell(0, table.rowCount() - 1);
+    for (int column = 1; column < table.colCount(); ++column)
+        lastRow += "\t" + table.cell(column, table.rowCount() - 1);
+    EXPECT_EQ(lines.back(), lastRow);
+}
+
+// A View item that changes what is collected collects again; the
+// distribution tab shows the track bar; zoom and copy act on the graph.
+TEST_F(DevtabWindowTest, ViewItemsTabsZoomCopyAndClose)
+{
+    TFormDeviations &window = Open();
+    const int trips = window.Analysis().Summary().da_TripsUsed;
+    window.ItemUseArrivalAndDepartureTimes->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(window.StringGrid->Table().colCount(), 2 * 8 + 1);
+    EXPECT_EQ(window.Analysis().Summary().da_TripsUsed, trips);
+    EXPECT_EQ(window.Analysis().ColumnsPerStop(), 2);
+
+    window.TabControl->setCurrentIndex(Devtab::TAB_DISTRIBUTION);
+    EXPECT_TRUE(window.TrackBarStop->isVisible());
+    EXPECT_EQ(window.TrackBarStop->maximum(), 15);
+    window.TrackBarStop->setValue(3);
+    EXPECT_EQ(window.Analysis().TrackBarPosition(), 3);
+    window.TabControl->setCurrentIndex(Devtab::TAB_STATISTICS);
+    EXPECT_FALSE(window.TrackBarStop->isVisible());
+
+    ASSERT_TRUE(window.BitBtnZoomHIn->isEnabled());
+    EXPECT_FALSE(window.BitBtnZoomHOut->isEnabled());
+    window.BitBtnZoomHIn->click();
+    EXPECT_EQ(window.horizontalZoom.index, 1);
+    EXPECT_TRUE(window.BitBtnZoomHOut->isEnabled());
+    window.ItemViewClick();
+    EXPECT_TRUE(window.ItemZoomHOut->isEnabled());
+
+    window.ItemCopy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), window.PanelImage->image.size());
+
+    window.ItemClose->trigger();
+    EXPECT_FALSE(window.isVisible());
+}
+
+} // namespace
