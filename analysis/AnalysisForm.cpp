@@ -1,13 +1,18 @@
 #include "analysis/AnalysisForm.h"
 
+#include "app/SaveFile.h"
 #include "app/Screen.h"
 #include "app/Settings.h"
+#include "app/ShowError.h"
 #include "graphs/Collector.h"
 #include "graphs/StringGrid.h"
+#include "graphs/TableOutput.h"
 #include "platform/QtCanvas.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -44,6 +49,8 @@ TAnalysisForm::TAnalysisForm(const std::vector<std::string> &graphTabs, const ch
 {
     QMenu *file = menuBar()->addMenu("&File");
     regraph_ = file->addAction("&Regraph", this, &TAnalysisForm::ItemRegraphClick);
+    save_ = file->addAction("&Save", this, &TAnalysisForm::ItemSaveClick);
+    saveAs_ = file->addAction("Save &as ...", this, &TAnalysisForm::ItemSaveAsClick);
     file->addAction("&Close", this, &QWidget::close);
     QMenu *edit = menuBar()->addMenu("&Edit");
     copy_ = edit->addAction("&Copy", this, [this] { QGuiApplication::clipboard()->setImage(image_); });
@@ -85,11 +92,13 @@ TAnalysisForm::TAnalysisForm(const std::vector<std::string> &graphTabs, const ch
     auto *graphLayout = new QGridLayout(panelGraph);
     graphLayout->setContentsMargins(0, 0, 0, 0);
     graphLayout->setSpacing(0);
+    aboveGraph_ = new QVBoxLayout;
+    graphLayout->addLayout(aboveGraph_, 0, 0);
     imageGraph_ = new QLabel(panelGraph);
     imageGraph_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     imageGraph_->setMinimumSize(100, 80);
     imageGraph_->installEventFilter(this);
-    graphLayout->addWidget(imageGraph_, 0, 0);
+    graphLayout->addWidget(imageGraph_, 1, 0);
     auto *vertical = new QVBoxLayout;
     zoomVInButton_ = ZoomButton("+", zoomVIn_);
     zoomVOutButton_ = ZoomButton("-", zoomVOut_);
@@ -97,7 +106,7 @@ TAnalysisForm::TAnalysisForm(const std::vector<std::string> &graphTabs, const ch
     vertical->addWidget(zoomVInButton_);
     vertical->addWidget(zoomVOutButton_);
     vertical->addWidget(scrollVertical_, 1);
-    graphLayout->addLayout(vertical, 0, 1);
+    graphLayout->addLayout(vertical, 1, 1);
     auto *horizontal = new QHBoxLayout;
     scrollHorizontal_ = new QScrollBar(Qt::Horizontal, panelGraph);
     zoomHInButton_ = ZoomButton("+", zoomHIn_);
@@ -105,7 +114,7 @@ TAnalysisForm::TAnalysisForm(const std::vector<std::string> &graphTabs, const ch
     horizontal->addWidget(scrollHorizontal_, 1);
     horizontal->addWidget(zoomHInButton_);
     horizontal->addWidget(zoomHOutButton_);
-    graphLayout->addLayout(horizontal, 1, 0);
+    graphLayout->addLayout(horizontal, 2, 0);
     connect(scrollHorizontal_, &QScrollBar::valueChanged, this, [this](int value) {
         horizontal_.ScrollTo(value);
         Redraw();
@@ -240,8 +249,61 @@ void TAnalysisForm::TabControlChange(int index)
     TabChanged(index);
 }
 
+void TAnalysisForm::AddAboveGraph(QWidget *widget)
+{
+    aboveGraph_->addWidget(widget);
+}
+
+bool TAnalysisForm::SaveTable(const std::filesystem::path &file)
+{
+    return SaveTableToFile(saveName_, CollectionSummary(), grid_->Table(), file);
+}
+
+bool TAnalysisForm::SaveImage(const std::filesystem::path &file)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image_.save(&buffer, "BMP");
+    std::string error;
+    if (SaveFileReplacing(file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error))
+        return true;
+    ShowError(ENVIRONMENT_ERROR, BOX_OK, "TAnalysisForm::SaveImage", "Cannot open file %s for writing\r\n%s",
+              file.string().c_str(), error.c_str());
+    return false;
+}
+
+void TAnalysisForm::ItemSaveClick()
+{
+    const bool table = tabs_->currentIndex() >= graphTabs_;
+    const std::string &remembered = table ? tableFileName_ : imageFileName_;
+    if (remembered.empty())
+        ItemSaveAsClick();
+    else if (table)
+        SaveTable(remembered);
+    else
+        SaveImage(remembered);
+}
+
+void TAnalysisForm::ItemSaveAsClick()
+{
+    const bool table = tabs_->currentIndex() >= graphTabs_;
+    const QString name = QFileDialog::getSaveFileName(this, "Save as", QString::fromStdString(saveName_),
+                                                      table ? "Text files (*.txt)" : "Bitmaps (*.bmp)");
+    if (name.isEmpty())
+        return;
+    const std::string file = name.toStdString();
+    if (table ? SaveTable(file) : SaveImage(file))
+        (table ? tableFileName_ : imageFileName_) = file;
+}
+
 void TAnalysisForm::GridMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, const QPoint &point)
 {
+    if (popupOnFirstRowOnly_) {
+        int col = 0, row = 0;
+        if (!grid_->MouseToCell(point, col, row) || row != 0 || col < grid_->Table().fixedCols())
+            return;
+    }
     PopupAtCell(grid_, point.x(), point.y(), popupMenu_, &popupColumn_);
 }
 

@@ -1,4 +1,5 @@
-// The frame of a statistics window: the menus (File with Regraph and Close,
+// The frame of a statistics window: the menus (File with Regraph, Save, Save
+// as and Close,
 // Edit with Copy, View with the zoom items and the window's own items, and
 // the Window menu), the tabs (graph tabs first, "Table" last), the graph
 // image with its zoom buttons and scroll bars, and the table with its
@@ -14,11 +15,13 @@
 #include "graphs/Canvas.h"
 #include "graphs/Scaleinfo.h"
 
+#include "graphs/Collector.h"
+
 #include <QImage>
 #include <QMainWindow>
 
+#include <filesystem>
 #include <functional>
-
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@ class QScrollBar;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
+class QVBoxLayout;
 class TStringGrid;
 
 class TAnalysisForm : public QMainWindow {
@@ -77,6 +81,17 @@ public:
     // mouse) and shows the result.
     void DrawOnGraph(const std::function<void(Canvas &)> &draw);
 
+    // Save and Save as: the table as a table file on the Table tab, else the
+    // graph as a bitmap. Save writes to the file last saved to (the table's
+    // or the image's), Save as asks for one. SaveTable and SaveImage write
+    // the given file; false (after the message naming it) when it failed.
+    void ItemSaveClick();
+    void ItemSaveAsClick();
+    bool SaveTable(const std::filesystem::path &file);
+    bool SaveImage(const std::filesystem::path &file);
+    QAction *ItemSave() const { return save_; }
+    QAction *ItemSaveAs() const { return saveAs_; }
+
 protected:
     // The window's collection into the grid's table; the frame reloads the
     // grid afterwards.
@@ -91,6 +106,14 @@ protected:
     // A mouse press, move or release over the graph's image (image
     // coordinates); true when the window used it.
     virtual bool ImageMouse(QMouseEvent *event) { return false; }
+    // The collection summary that a saved table describes; none by default.
+    virtual const DaysUsed *CollectionSummary() const { return nullptr; }
+    // The title of saved tables (the window's save name).
+    void SetSaveName(const std::string &name) { saveName_ = name; }
+    // A widget above the graph image (a track bar, say).
+    void AddAboveGraph(QWidget *widget);
+    // The header pop-up only over the first row (not over statistics rows).
+    void SetHeaderPopupOnFirstRowOnly(bool firstRowOnly) { popupOnFirstRowOnly_ = firstRowOnly; }
 
     void showEvent(QShowEvent *event) override;
     // Activation repaints the table when ShowTimesAsMMSS changed since it
@@ -114,6 +137,13 @@ private:
     QMenu *windowMenu_ = nullptr;
     QMenu *popupMenu_ = nullptr;
     QAction *regraph_ = nullptr;
+    QAction *save_ = nullptr;
+    QAction *saveAs_ = nullptr;
+    QVBoxLayout *aboveGraph_ = nullptr;
+    std::string saveName_;
+    std::string imageFileName_; // remembered by Save and Save as
+    std::string tableFileName_;
+    bool popupOnFirstRowOnly_ = false;
     QAction *copy_ = nullptr;
     QAction *findHighest_ = nullptr, *findLowest_ = nullptr, *sort_ = nullptr;
     QAction *zoomHIn_ = nullptr, *zoomHOut_ = nullptr, *zoomVIn_ = nullptr, *zoomVOut_ = nullptr;

@@ -13,6 +13,7 @@
 // Deviations are whole seconds, positive for late.
 #pragma once
 
+#include "analysis/GraphView.h"
 #include "analysis/StatisticsRun.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
@@ -48,10 +49,10 @@ enum class TimesUsed {
     ArrivalAndDeparture, // two columns per stop
 };
 
-// The View menu's check marks that the collection and the drawing read.
+// The View menu's check marks that the collection reads (those of the
+// drawing are in its GraphView).
 struct ViewOptions {
-    bool includeDetectors = false;    // beacons as well as stops (a new collection)
-    bool proportionalSpacing = false; // stops placed by distance (a new drawing)
+    bool includeDetectors = false; // beacons as well as stops (a new collection)
     DelayMode delayMode = DELAY_OBSERVED;
     TimesUsed times = TimesUsed::Mixed;
 };
@@ -92,29 +93,6 @@ constexpr int TAB_STATISTICS = 0;   // min, 15 %, mean, 85 %, max along the rout
 constexpr int TAB_ALL_TRIPS = 1;    // every trip with 15 %, mean and 85 %
 constexpr int TAB_DISTRIBUTION = 2; // punctuality classes at the track bar's column
 constexpr int TAB_TABLE = 3;
-
-// Where and what a drawing draws: the tab, and the graph's extent in pixels
-// (x from left to width - rightMargin, y from height - bottomMargin up to
-// top), on screen or on a printer page, with the window's zoom states.
-struct GraphArea {
-    int tab = TAB_STATISTICS;
-    bool onScreen = true;
-    int left = 10;
-    int rightMargin = 10;
-    int width = 0;
-    int top = 10;
-    int bottomMargin = 10;
-    int height = 0;
-    ZoomState *horizontalZoom = nullptr;
-    ZoomState *verticalZoom = nullptr;
-};
-
-// The settings a drawing reads.
-struct GraphSettings {
-    std::vector<std::int32_t> punctualityClasses; // PuncDevClasses, ascending, at least one
-    bool useBoxAndWhiskers = false;               // UseBoxAndWhiskers
-};
-GraphSettings GraphSettingsFromProgram();
 
 // One step of a deviation line at pixel x: a value (seconds) is drawn to
 // from the previous point, or the pen moves there when there was none.
@@ -164,9 +142,13 @@ public:
     // sorted columns.
     void ComputeStatisticsRows();
 
-    // Draws the graph of area.tab (DrawImage); nothing while a collection
-    // runs, without a reference day or for a stretch of one object.
-    void DrawImage(Canvas &canvas, const GraphArea &area, const GraphSettings &settings);
+    // Draws the graph of graphView.tab (DrawImage) with the punctuality
+    // classes (PuncDevClasses, ascending, at least one) inside the margins:
+    // x from left to width - rightMargin, y from height - bottomMargin up to
+    // top. Nothing while a collection runs, without a reference day or for a
+    // stretch of one object.
+    void DrawImage(Canvas &canvas, const GraphView &graphView, const std::vector<std::int32_t> &punctualityClasses,
+                   bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin, int height);
     bool Drawable() const;
     // The coordinate object of the last drawing; null before the first.
     scaleinfo *Graph() const { return graph_.get(); }

@@ -2,7 +2,6 @@
 // graph coordinate object (see Devtab.h).
 #include "analysis/Devtab.h"
 
-#include "app/Settings.h"
 #include "app/ShowError.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Statistics.h"
@@ -53,11 +52,6 @@ bool OnBottomScale(const scaleinfo &graph, int x)
 
 } // namespace
 
-GraphSettings GraphSettingsFromProgram()
-{
-    return GraphSettings{PuncDevClasses, UseBoxAndWhiskers};
-}
-
 void DrawDeviationSegment(Canvas &canvas, scaleinfo &graph, int &previous, int x, int value)
 {
     if (!OnBottomScale(graph, x)) {
@@ -79,7 +73,9 @@ bool Deviations::Drawable() const
     return !Collecting && ReferenceDay() && lastObject_ - firstObject_ >= 1;
 }
 
-void Deviations::DrawImage(Canvas &canvas, const GraphArea &area, const GraphSettings &settings)
+void Deviations::DrawImage(Canvas &canvas, const GraphView &graphView,
+                           const std::vector<std::int32_t> &punctualityClasses, bool onScreen, int left,
+                           int rightMargin, int width, int top, int bottomMargin, int height)
 {
     if (!Drawable())
         return;
@@ -87,9 +83,9 @@ void Deviations::DrawImage(Canvas &canvas, const GraphArea &area, const GraphSet
     const TextTable &table = *table_;
 
     // The class range with a fifth more on either side.
-    QUELBAR_ASSERT(!settings.punctualityClasses.empty(), "Devtab::DrawImage");
-    int classLo = settings.punctualityClasses.front();
-    int classHi = settings.punctualityClasses.back();
+    QUELBAR_ASSERT(!punctualityClasses.empty(), "Devtab::DrawImage");
+    int classLo = punctualityClasses.front();
+    int classHi = punctualityClasses.back();
     const int extra = (classHi - classLo) / 5;
     classLo -= extra;
     classHi += extra;
@@ -108,13 +104,13 @@ void Deviations::DrawImage(Canvas &canvas, const GraphArea &area, const GraphSet
 
     FitTextFont(canvas, "", -1, -1);
     graph_.reset();
-    const CanvasSize panel{area.width, area.height};
-    const int xA = area.left;
-    const int xB = area.width - area.rightMargin;
-    const int yA = area.height - area.bottomMargin;
-    const int yB = area.top;
+    const CanvasSize panel{width, height};
+    const int xA = left;
+    const int xB = width - rightMargin;
+    const int yA = height - bottomMargin;
+    const int yB = top;
 
-    if (area.tab == TAB_DISTRIBUTION) {
+    if (graphView.tab == TAB_DISTRIBUTION) {
         const int t = trackBarPosition_;
         const int object = firstObject_ + t / columnsPerStop_;
         const int which = Which(object);
@@ -124,24 +120,24 @@ void Deviations::DrawImage(Canvas &canvas, const GraphArea &area, const GraphSet
         const char *name = qdb_object_name(reference, object, kinds_);
         const std::string title = "Probability distribution of " + kind + " punctuality deviation at stop " +
                                   (name ? name : "");
-        graph_ = std::make_unique<scaleinfo>(canvas, reference, panel, area.onScreen, 0, 0, 0, "", KIND_CLASSES,
+        graph_ = std::make_unique<scaleinfo>(canvas, reference, panel, onScreen, 0, 0, 0, "", KIND_CLASSES,
                                              static_cast<float>(classLo), static_cast<float>(classHi), "", xA, xB, 0,
-                                             area.horizontalZoom, KIND_PERCENTAGE, 0, 100, "", 0, 0, 0, "", yA, yB,
-                                             0, area.verticalZoom, title, &summary_);
+                                             graphView.horizontal, KIND_PERCENTAGE, 0, 100, "", 0, 0, 0, "", yA, yB,
+                                             0, graphView.vertical, title, &summary_);
     } else {
         const int firstWhich = Which(firstObject_);
         std::string title = firstWhich != Which(lastObject_) ? "Punctuality deviations" : TitleOfWhich(firstWhich);
-        if (area.tab == TAB_STATISTICS)
+        if (graphView.tab == TAB_STATISTICS)
             title += " (min, 15%, mean, 85%, max)";
         else
             title = "Individual " + Lower(title) + ", 15%, mean and 85%";
-        const scalekind bottom = SCALE_GRID_LINES | (view.proportionalSpacing ? SPACING_BY_DISTANCE : 0) |
+        const scalekind bottom = SCALE_GRID_LINES | (graphView.proportionalSpacing ? SPACING_BY_DISTANCE : 0) |
                                  (includeDetectors_ ? KIND_OBJECTS : KIND_STOPS);
-        graph_ = std::make_unique<scaleinfo>(canvas, reference, panel, area.onScreen, 0, 0, 0, "", bottom,
+        graph_ = std::make_unique<scaleinfo>(canvas, reference, panel, onScreen, 0, 0, 0, "", bottom,
                                              static_cast<float>(firstObject_), static_cast<float>(lastObject_), "",
-                                             xA, xB, 0, area.horizontalZoom, KIND_DEVIATIONS,
+                                             xA, xB, 0, graphView.horizontal, KIND_DEVIATIONS,
                                              static_cast<float>(maximum), static_cast<float>(minimum), "", 0, 0, 0,
-                                             "", yA, yB, 0, area.verticalZoom, title, &summary_);
+                                             "", yA, yB, 0, graphView.vertical, title, &summary_);
     }
     scaleinfo &graph = *graph_;
 
@@ -152,7 +148,7 @@ void Deviations::DrawImage(Canvas &canvas, const GraphArea &area, const GraphSet
     auto x = [&graph](int object) { return graph.topix(1, static_cast<float>(object)); };
     auto y = [&graph](double value) { return graph.topix(2, static_cast<float>(value)); };
 
-    if (area.tab == TAB_ALL_TRIPS) {
+    if (graphView.tab == TAB_ALL_TRIPS) {
         canvas.pen.colour = clGreen;
         canvas.pen.style = PenStyle::Solid;
         for (int row = firstDataRow_; row < table.rowCount(); ++row) {
@@ -175,8 +171,8 @@ void Deviations::DrawImage(Canvas &canvas, const GraphArea &area, const GraphSet
         }
     }
 
-    if (area.tab == TAB_DISTRIBUTION) {
-        const std::vector<int> &bounds = settings.punctualityClasses;
+    if (graphView.tab == TAB_DISTRIBUTION) {
+        const std::vector<int> &bounds = punctualityClasses;
         const int classCount = static_cast<int>(bounds.size());
         std::vector<int> counts(static_cast<std::size_t>(classCount) + 1, 0);
         int total = 0;
@@ -192,11 +188,11 @@ void Deviations::DrawImage(Canvas &canvas, const GraphArea &area, const GraphSet
         }
         if (total > 0) {
             for (int k = 0; k <= classCount; ++k) {
-                const int left = k == 0 ? graph.axispos(2) : x(bounds[static_cast<std::size_t>(k - 1)]);
-                const int right = k == classCount ? graph.axispos(3) : x(bounds[static_cast<std::size_t>(k)]);
+                const int boxLeft = k == 0 ? graph.axispos(2) : x(bounds[static_cast<std::size_t>(k - 1)]);
+                const int boxRight = k == classCount ? graph.axispos(3) : x(bounds[static_cast<std::size_t>(k)]);
                 const int percent = counts[static_cast<std::size_t>(k)] * 100 / total;
                 const float colourValue = k == 0 ? -360.0f : static_cast<float>(bounds[static_cast<std::size_t>(k - 1)]);
-                DrawFilledBox(canvas, left, y(percent), right - hw, y(0), FloatToColor(colourValue, -360, 360),
+                DrawFilledBox(canvas, boxLeft, y(percent), boxRight - hw, y(0), FloatToColor(colourValue, -360, 360),
                               clBlack);
             }
         }
@@ -213,7 +209,7 @@ void Deviations::DrawImage(Canvas &canvas, const GraphArea &area, const GraphSet
         return Which(object) == USE_ARRIVAL ? s.arrivalRows : s.departureRows;
     };
 
-    if (settings.useBoxAndWhiskers) {
+    if (graphView.boxAndWhiskers) {
         const int size = (x(lastObject_) - x(firstObject_)) / (lastObject_ - firstObject_);
         for (int object = firstObject_; object <= lastObject_; ++object) {
             const ColumnSums &sums = shown(object);
@@ -245,7 +241,7 @@ void Deviations::DrawImage(Canvas &canvas, const GraphArea &area, const GraphSet
         }
     };
     auto orMissing = [](const std::optional<int> &v) { return v ? *v : MISSING_VALUE; };
-    if (area.tab == TAB_STATISTICS) {
+    if (graphView.tab == TAB_STATISTICS) {
         canvas.pen.colour = clRed;
         SetThinPen(canvas);
         drawLine([](const ColumnSums &c, const PercentileRows &) {

@@ -84,10 +84,7 @@ void BM_PunctualityDeviations(benchmark::State &state)
         Devtab::Deviations deviations;
         trips = deviations.Show(year.year.input, RouteTolerance{0.05f, 10});
         RecordingCanvas canvas(1000, 800);
-        Devtab::GraphArea area;
-        area.width = 1000;
-        area.height = 800;
-        deviations.DrawImage(canvas, area, Devtab::GraphSettings{{-300, -60, 0, 60, 180, 300}, false});
+        deviations.DrawImage(canvas, GraphView{}, {-300, -60, 0, 60, 180, 300}, true, 10, 10, 1000, 10, 10, 800);
         benchmark::DoNotOptimize(canvas.records.size());
         analysing += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++iterations;

@@ -64,13 +64,12 @@ protected:
     {
         canvas = RecordingCanvas(1000, 800);
         canvas.font.size = 10;
-        Devtab::GraphArea area;
-        area.tab = tab;
-        area.width = 1000;
-        area.height = 800;
-        area.horizontalZoom = &xZoom;
-        area.verticalZoom = &yZoom;
-        deviations.DrawImage(canvas, area, settings);
+        GraphView view;
+        view.tab = tab;
+        view.boxAndWhiskers = boxAndWhiskers;
+        view.horizontal = &xZoom;
+        view.vertical = &yZoom;
+        deviations.DrawImage(canvas, view, classes, true, 10, 10, 1000, 10, 10, 800);
     }
 
     std::vector<RecordingCanvas::Record> LinesIn(Colour colour) const
@@ -93,7 +92,8 @@ protected:
     DayFiles files;
     DayPtr day;
     Devtab::Deviations deviations{nullptr, files.Opener()};
-    Devtab::GraphSettings settings{{-60, 0, 60, 180}, false};
+    std::vector<std::int32_t> classes{-60, 0, 60, 180};
+    bool boxAndWhiskers = false;
     ZoomState xZoom = ZoomState::FromNumbers(8, 1, 0);
     ZoomState yZoom = ZoomState::FromNumbers(6, 1, 0);
     RecordingCanvas canvas;
@@ -167,7 +167,7 @@ TEST_F(DevtabDrawTest, DistributionOverThePunctualityClasses)
 TEST_F(DevtabDrawTest, BoxAndWhiskersInPlaceOfLines)
 {
     Collect({-30, 30, 90});
-    settings.useBoxAndWhiskers = true;
+    boxAndWhiskers = true;
     Draw(Devtab::TAB_STATISTICS);
     EXPECT_EQ(canvas.count(RecordingCanvas::Op::Rectangle), static_cast<std::size_t>(MODULES));
     EXPECT_TRUE(LinesIn(clBlue).empty());

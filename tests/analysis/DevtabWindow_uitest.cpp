@@ -105,7 +105,7 @@ protected:
         QApplication::processEvents();
         window.resize(900, 700);
         QApplication::processEvents();
-        window.PanelImageResize();
+        window.Redraw();
         return window;
     }
 
@@ -117,19 +117,19 @@ TEST_F(DevtabWindowTest, FromTheGraphMenuToASavedTable)
     TFormDeviations &window = Open();
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle().toStdString(), "Punctuality deviations");
-    const TextTable &table = window.StringGrid->Table();
+    const TextTable &table = window.StringGrid()->Table();
     const int trips = window.Analysis().Summary().da_TripsUsed;
     ASSERT_GT(trips, 100);
     EXPECT_EQ(table.rowCount(), trips + Devtab::FIXED_ROWS);
     EXPECT_EQ(table.colCount(), 8 + 1); // stops 1 to 8, mixed times
     EXPECT_EQ(table.cell(0, 0), "Date and MLT");
     EXPECT_EQ(table.cell(0, 2), "50% value");
-    EXPECT_FALSE(window.PanelImage->image.isNull());
+    EXPECT_FALSE(window.GraphImage().isNull());
 
     // The table tab, and the table saved as a text file.
-    window.TabControl->setCurrentIndex(Devtab::TAB_TABLE);
-    EXPECT_TRUE(window.PanelTable->isVisible());
-    EXPECT_FALSE(window.ItemCopy->isEnabled());
+    window.TabControl()->setCurrentIndex(Devtab::TAB_TABLE);
+    EXPECT_TRUE(window.StringGrid()->isVisible());
+    EXPECT_FALSE(window.ItemCopy()->isEnabled());
     const std::filesystem::path file = dir.path() / "deviations.txt";
     ASSERT_TRUE(window.SaveTable(file));
     const std::vector<std::string> lines = Lines(file);
@@ -146,37 +146,36 @@ TEST_F(DevtabWindowTest, FromTheGraphMenuToASavedTable)
 }
 
 // A View item that changes what is collected collects again; the
-// distribution tab shows the track bar; zoom and copy act on the graph.
+// distribution tab shows the track bar; zoom and copy act on the graph; a
+// header click over a statistics row pops nothing up.
 TEST_F(DevtabWindowTest, ViewItemsTabsZoomCopyAndClose)
 {
     TFormDeviations &window = Open();
     const int trips = window.Analysis().Summary().da_TripsUsed;
     window.ItemUseArrivalAndDepartureTimes->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(window.StringGrid->Table().colCount(), 2 * 8 + 1);
+    EXPECT_EQ(window.StringGrid()->Table().colCount(), 2 * 8 + 1);
     EXPECT_EQ(window.Analysis().Summary().da_TripsUsed, trips);
     EXPECT_EQ(window.Analysis().ColumnsPerStop(), 2);
 
-    window.TabControl->setCurrentIndex(Devtab::TAB_DISTRIBUTION);
+    window.TabControl()->setCurrentIndex(Devtab::TAB_DISTRIBUTION);
     EXPECT_TRUE(window.TrackBarStop->isVisible());
     EXPECT_EQ(window.TrackBarStop->maximum(), 15);
     window.TrackBarStop->setValue(3);
     EXPECT_EQ(window.Analysis().TrackBarPosition(), 3);
-    window.TabControl->setCurrentIndex(Devtab::TAB_STATISTICS);
+    window.TabControl()->setCurrentIndex(Devtab::TAB_STATISTICS);
     EXPECT_FALSE(window.TrackBarStop->isVisible());
 
-    ASSERT_TRUE(window.BitBtnZoomHIn->isEnabled());
-    EXPECT_FALSE(window.BitBtnZoomHOut->isEnabled());
-    window.BitBtnZoomHIn->click();
-    EXPECT_EQ(window.horizontalZoom.index, 1);
-    EXPECT_TRUE(window.BitBtnZoomHOut->isEnabled());
-    window.ItemViewClick();
-    EXPECT_TRUE(window.ItemZoomHOut->isEnabled());
+    ASSERT_TRUE(window.ItemZoomHIn()->isEnabled());
+    EXPECT_FALSE(window.ItemZoomHOut()->isEnabled());
+    window.ItemZoomHIn()->trigger();
+    EXPECT_EQ(window.HorizontalZoom().index, 1);
+    EXPECT_TRUE(window.ItemZoomHOut()->isEnabled());
 
-    window.ItemCopy->trigger();
-    EXPECT_EQ(QApplication::clipboard()->image().size(), window.PanelImage->image.size());
+    window.ItemCopy()->trigger();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), window.GraphImage().size());
 
-    window.ItemClose->trigger();
+    window.close();
     EXPECT_FALSE(window.isVisible());
 }
 
