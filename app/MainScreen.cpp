@@ -3,8 +3,6 @@
 // question.
 #include "app/MainScreen.h"
 
-#include "analysis/DevtabWindow.h"
-
 #include "app/DayView.h"
 #include "app/Help.h"
 #include "app/MainShell.h"

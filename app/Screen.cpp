@@ -37,7 +37,7 @@ TFormMain *FormMain;
 QWidget *FormTrajectoryGraph;
 TFormCalendar *FormCalendar;
 TFormTimes *FormTimes;
-TFormDeviations *FormDeviations;
+QWidget *FormDeviations;
 QWidget *FormDelays;
 QWidget *FormPart;
 QWidget *FormGrossNet;
@@ -198,8 +198,7 @@ void DestroyForms()
     FormTrajectoryGraph = nullptr;
     FormCalendar = nullptr;
     FormTimes = nullptr;
-    FormDeviations = nullptr;
-    FormDelays = FormPart = FormGrossNet = FormFeas = FormPass = FormSpeed = nullptr;
+    FormDeviations = FormDelays = FormPart = FormGrossNet = FormFeas = FormPass = FormSpeed = nullptr;
     FormProgress = nullptr;
     FormAbout = FormRegularity = FormPassengers = FormRegDay = FormCollect = nullptr;
     FormAvailable = FormPassDay = FormGraphs = FormErrorLimits = FormAdjustTDSA = nullptr;

@@ -17,7 +17,6 @@
 class QMenu;
 class QWidget;
 class TFormCalendar;
-class TFormDeviations;
 class TFormEditTripComment;
 class TFormMain;
 class TFormProgress;
@@ -28,7 +27,7 @@ extern TFormMain *FormMain;
 extern QWidget *FormTrajectoryGraph;
 extern TFormCalendar *FormCalendar;
 extern TFormTimes *FormTimes;
-extern TFormDeviations *FormDeviations;
+extern QWidget *FormDeviations;
 extern QWidget *FormDelays;
 extern QWidget *FormPart;
 extern QWidget *FormGrossNet;

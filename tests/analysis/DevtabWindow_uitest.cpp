@@ -101,7 +101,7 @@ protected:
         FormMain->ItemGraphClick();
         EXPECT_TRUE(FormMain->ItemPunctualityDeviations->isEnabled());
         FormMain->ItemPunctualityDeviations->trigger();
-        TFormDeviations &window = *FormDeviations;
+        TFormDeviations &window = *static_cast<TFormDeviations *>(FormDeviations);
         QApplication::processEvents();
         window.resize(900, 700);
         QApplication::processEvents();

@@ -214,11 +214,11 @@ TEST_F(MainWindowTest, GraphMenuFollowsDaysDayListAndBuiltWindows)
         if (item->menu())
             continue;
         if (item == FormMain->ItemDelays || item == FormMain->ItemSpeed || item == FormMain->ItemHomogeneousPeriods ||
-            item == FormMain->ItemGrossAndNet || item == FormMain->ItemAttainability)
+            item == FormMain->ItemGrossAndNet || item == FormMain->ItemAttainability ||
+            item == FormMain->ItemPunctualityDeviations)
             EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
         else
-            EXPECT_EQ(item->isEnabled(), item == FormMain->ItemPunctualityDeviations)
-                << item->objectName().toStdString();
+            EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
     }
     // A submenu whose items cannot be opened cannot be opened either.
     auto anyItemEnabled = [](QMenu *menu) {
