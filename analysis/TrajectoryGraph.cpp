@@ -28,30 +28,16 @@ constexpr int VERTICAL_SCROLL_MAXIMUM = 180;
 } // namespace
 
 TFormTrajectoryGraph::TFormTrajectoryGraph(QWidget *parent)
-    : TAnalysisForm({"DONT MAKE ME VISIBLE"}, "4 1 0", "10 2 0", parent)
+    : TGraphWindow("TFormTrajectoryGraph", {}, parent)
 {
     setObjectName("FormTrajectoryGraph");
-    setWindowTitle("Time-distance diagram");
-    TabControl()->hide();
-    ItemRegraph()->setVisible(false);
-    VerticalZoom().scrollMaximum = VERTICAL_SCROLL_MAXIMUM;
+    VerticalZoom.scrollMaximum = VERTICAL_SCROLL_MAXIMUM;
 
-    // File > Print, before Close.
-    QMenu *file = menuBar()->actions().front()->menu();
-    ItemPrint = new QAction("&Print ...", this);
-    ItemPrint->setObjectName("ItemPrint");
-    file->insertAction(file->actions().back(), ItemPrint);
-    SetHelpContext(ItemPrint, 113);
-    connect(ItemPrint, &QAction::triggered, this, &TFormTrajectoryGraph::ItemPrintClick);
-
-    ItemProportionalSpacing = AddRedrawToggle("&Proportional spacing", true);
-    ItemProportionalSpacing->setObjectName("ItemProportionalSpacing");
+    ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", true);
     ItemProportionalSpacing->setStatusTip("Place the stops (and beacons) according to their distance on the route");
-    // Nothing is collected here, so these two need a new drawing only.
-    ItemIncludeDetectors = AddRedrawToggle("&Include detectors", false);
-    ItemIncludeDetectors->setObjectName("ItemIncludeDetectors");
-    ItemDrawExtrapolatedTimeTable = AddRedrawToggle("&Extrapolate timetable", false);
-    ItemDrawExtrapolatedTimeTable->setObjectName("ItemDrawExtrapolatedTimeTable");
+    // Nothing is collected here: their regraph is a new drawing (FormShow).
+    ItemIncludeDetectors = AddViewItem("ItemIncludeDetectors", "&Include detectors", false);
+    ItemDrawExtrapolatedTimeTable = AddViewItem("ItemDrawExtrapolatedTimeTable", "&Extrapolate timetable", false);
     SetHelpContext(ItemDrawExtrapolatedTimeTable, 119);
     ItemDrawExtrapolatedTimeTable->setStatusTip(
         "Estimate timetable times for unvisited stops for  trips that start (or end) somewhere within the route");
@@ -100,7 +86,7 @@ TrajectoryView TFormTrajectoryGraph::View() const
     return view;
 }
 
-void TFormTrajectoryGraph::DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+void TFormTrajectoryGraph::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
                                      int bottomMargin, int height)
 {
     Graph.reset();
@@ -111,7 +97,7 @@ void TFormTrajectoryGraph::DrawGraph(Canvas &canvas, bool onScreen, int left, in
     PanelTopResize();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     Graph = DrawTrajectoryDiagram(canvas, CurrentBaseFile, View(), onScreen, left, rightMargin, width, top,
-                                  bottomMargin, height, &HorizontalZoom(), &VerticalZoom());
+                                  bottomMargin, height, &HorizontalZoom, &VerticalZoom);
     QGuiApplication::restoreOverrideCursor();
 }
 
@@ -128,7 +114,7 @@ void TFormTrajectoryGraph::BitBtnZoomToTripXXClick()
 {
     if (!Graph || CurrentBaseFile == nullptr)
         return;
-    ZoomToTrip(CurrentBaseFile, ZoomTripNo, VerticalZoom(), [this]() {
+    ZoomToTrip(CurrentBaseFile, ZoomTripNo, VerticalZoom, [this]() {
         Redraw();
         return Graph.get();
     });
@@ -152,8 +138,8 @@ void TFormTrajectoryGraph::PrintOn(QPrinter &printer)
         return;
     QtCanvas canvas(&painter);
     // Copies of the zoom states: a page has no scroll bars to fit.
-    ZoomState horizontal = HorizontalZoom();
-    ZoomState vertical = VerticalZoom();
+    ZoomState horizontal = HorizontalZoom;
+    ZoomState vertical = VerticalZoom;
     PrintTrajectoryPage(canvas, Label_Date->text().toStdString(), CurrentBaseFile, View(), printer.width(),
                         printer.height(), &horizontal, &vertical);
     painter.end();
@@ -175,5 +161,5 @@ bool TFormTrajectoryGraph::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == PanelTop && event->type() == QEvent::Resize)
         PanelTopResize();
-    return TAnalysisForm::eventFilter(watched, event);
+    return TGraphWindow::eventFilter(watched, event);
 }

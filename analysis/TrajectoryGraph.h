@@ -1,14 +1,14 @@
 // The window "Time-distance diagram": every trip of the day on display in the
 // main window (CurrentBaseFile) as a trajectory, drawn by the Qt-free
-// TrajectoryDiagram unit on the analysis-window frame's image. It collects
+// TrajectoryDiagram unit on the graph-window base's image. It collects
 // nothing and has no table (its one tab is hidden); it draws when shown,
 // resized, zoomed or toggled, and when the main window shows another day,
 // and it zooms its time axis to the trip the main window's trip selector
 // shows.
 #pragma once
 
-#include "analysis/AnalysisForm.h"
 #include "analysis/TrajectoryDiagram.h"
+#include "graphs/GraphWindow.h"
 
 #include <memory>
 
@@ -18,7 +18,7 @@ class QPrinter;
 class QPushButton;
 class QWidget;
 
-class TFormTrajectoryGraph : public TAnalysisForm {
+class TFormTrajectoryGraph : public TGraphWindow {
     Q_OBJECT
 public:
     explicit TFormTrajectoryGraph(QWidget *parent = nullptr);
@@ -36,7 +36,7 @@ public:
     // when the trip cannot be shown.
     void BitBtnZoomToTripXXClick();
     // Asks for the printer and prints the diagram on one page.
-    void ItemPrintClick();
+    void ItemPrintClick() override;
     // The page itself, on a printer that the caller set up.
     void PrintOn(QPrinter &printer);
     // Shows each label of PanelTop only while it fits.
@@ -52,14 +52,15 @@ public:
     QLabel *Label_Legend = nullptr;
     QLabel *Label_Date = nullptr;
     QPushButton *BitBtnZoomToTripXX = nullptr;
-    QAction *ItemPrint = nullptr;
     QAction *ItemProportionalSpacing = nullptr;
     QAction *ItemIncludeDetectors = nullptr;
     QAction *ItemDrawExtrapolatedTimeTable = nullptr;
 
-protected:
-    void Collect() override {}
-    void DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
+    // Nothing to collect: showing and the regraph items only draw anew.
+    void FormShow() override { Redraw(); }
+    void DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
                    int height) override;
+
+protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };

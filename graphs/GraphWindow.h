@@ -74,7 +74,8 @@ public:
     void PanelImageResize();
     void ItemSaveClick();
     void ItemSaveAsClick();
-    void ItemPrintClick();
+    // Windows whose printout is not the shared one override it.
+    virtual void ItemPrintClick();
     void ItemPrintSetupClick();
     void ItemCloseClick();
     void ItemRegraphClick();

@@ -93,8 +93,8 @@ TEST_F(TrajectoryWindow, DrawsTheDayOnDisplayWhenShown)
 {
     EXPECT_EQ(form.windowTitle(), "Time-distance diagram");
     ASSERT_NE(form.Graph, nullptr);
-    EXPECT_GT(Ink(form.GraphImage()), 200);
-    EXPECT_FALSE(form.TabControl()->isVisible()) << "its one tab is hidden";
+    EXPECT_GT(Ink(form.ImageGraph->Picture()), 200);
+    EXPECT_FALSE(form.TabControl->isVisible()) << "its one tab is hidden";
     EXPECT_TRUE(form.Label_Date->text().startsWith("Base-file of 2008/06/17")) << form.Label_Date->text().toStdString();
     EXPECT_TRUE(form.ItemIncludeDetectors->isEnabled());
     EXPECT_TRUE(form.ItemProportionalSpacing->isChecked());
@@ -104,7 +104,7 @@ TEST_F(TrajectoryWindow, DrawsTheDayOnDisplayWhenShown)
     CurrentBaseFile = nullptr;
     form.RedrawTrajectoryGraph();
     EXPECT_EQ(form.Graph, nullptr);
-    EXPECT_EQ(Ink(form.GraphImage()), 0);
+    EXPECT_EQ(Ink(form.ImageGraph->Picture()), 0);
     CurrentBaseFile = LoadDay(dir);
 
     // Hidden, it keeps no diagram of a day that may be gone, and draws again when shown.
@@ -126,32 +126,35 @@ TEST_F(TrajectoryWindow, ZoomButtonNamesTheTripAndShowsItsWholeSpan)
     EXPECT_EQ(form.BitBtnZoomToTripXX->text(), "Zoom to trip 2");
     form.BitBtnZoomToTripXX->click();
     ASSERT_NE(form.Graph, nullptr);
-    EXPECT_GT(form.VerticalZoom().index, 0);
+    EXPECT_GT(form.VerticalZoom.index, 0);
     int topTime = 0, bottomTime = 0;
     TrajectoryEdgeTimes(*form.Graph, &topTime, &bottomTime);
     EXPECT_LE(topTime, 7 * 3600);
     EXPECT_GE(bottomTime, 7 * 3600 + 42 * 60 + 60) << "its measured end 07:42:50 too";
 
     form.SetZoomTrip(7); // no such trip: nothing happens
-    const ZoomState before = form.VerticalZoom();
+    const ZoomState before = form.VerticalZoom;
     form.BitBtnZoomToTripXX->click();
-    EXPECT_EQ(form.VerticalZoom().index, before.index);
+    EXPECT_EQ(form.VerticalZoom.index, before.index);
 }
 
 TEST_F(TrajectoryWindow, ZoomItemsStepThroughTheTableAndStopAtItsEnds)
 {
-    EXPECT_EQ(form.VerticalZoom().Hint(), "10 2 0");
-    EXPECT_EQ(form.VerticalZoom().scrollMaximum, 180);
-    EXPECT_FALSE(form.ItemZoomVOut()->isEnabled());
-    EXPECT_TRUE(form.ItemZoomVIn()->isEnabled());
+    EXPECT_EQ(form.VerticalZoom.Hint(), "10 2 0");
+    EXPECT_EQ(form.VerticalZoom.scrollMaximum, 180);
+    // The items take their state from the zoom buttons as the View menu opens.
+    form.ItemViewClick();
+    EXPECT_FALSE(form.ItemZoomVOut->isEnabled());
+    EXPECT_TRUE(form.ItemZoomVIn->isEnabled());
     for (int press = 0; press < 5; ++press)
-        form.ItemZoomVIn()->trigger();
-    EXPECT_EQ(form.VerticalZoom().index, 10);
-    EXPECT_FALSE(form.ItemZoomVIn()->isEnabled());
-    form.ItemZoomVOut()->trigger();
-    EXPECT_EQ(form.VerticalZoom().index, 8);
-    form.ItemZoomHIn()->trigger();
-    EXPECT_EQ(form.HorizontalZoom().Hint(), "4 1 1");
+        form.ItemZoomVIn->trigger();
+    EXPECT_EQ(form.VerticalZoom.index, 10);
+    form.ItemViewClick();
+    EXPECT_FALSE(form.ItemZoomVIn->isEnabled());
+    form.ItemZoomVOut->trigger();
+    EXPECT_EQ(form.VerticalZoom.index, 8);
+    form.ItemZoomHIn->trigger();
+    EXPECT_EQ(form.HorizontalZoom.Hint(), "4 1 1");
 }
 
 TEST_F(TrajectoryWindow, PrintsOnePageWithTheDayCaption)
