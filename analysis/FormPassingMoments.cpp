@@ -17,12 +17,11 @@ constexpr int FIRST_COLUMN_WIDTH = 110;
 } // namespace
 
 TFormPassingMoments::TFormPassingMoments(QWidget *parent)
-    : TAnalysisForm({"Graph with scheduled trips and stops"}, "6 1 0", "12 1 0", parent),
-      store_(&StringGrid()->Table())
+    : TGraphWindow("TFormPassingMoments", {"Graph with scheduled trips and stops"}, parent),
+      store_(&StringGrid->Table())
 {
-    setWindowTitle("Accepted partitioning and passing moments");
-    QMenu *file = menuBar()->actions().first()->menu();
-    QAction *close = file->actions().last();
+    QMenu *file = ItemFile;
+    QAction *close = ItemClose;
     QAction *reset = new QAction("&Reset", this);
     file->insertAction(close, reset);
     connect(reset, &QAction::triggered, this, &TFormPassingMoments::ItemResetClick);
@@ -34,11 +33,12 @@ TFormPassingMoments::TFormPassingMoments(QWidget *parent)
             &TFormPassingMoments::ItemExportHomogeneousPeriodsAndDrivingTimesClick);
     connect(importItem, &QAction::triggered, this,
             &TFormPassingMoments::ItemImportHomegeneousPeriodsAndDrivingTimesClick);
-    ItemRegraph()->setVisible(false); // the store collects nothing
-    proportionalTrips_ = AddRedrawToggle("&Proportional spacing of trips", true);
-    proportionalStops_ = AddRedrawToggle("Proportional &spacing of stops", false);
-    StringGrid()->SetColWidth(0, FIRST_COLUMN_WIDTH);
-    StringGrid()->SetCellStyle([](int column, int) { return IsTimeColumn(column); });
+    ItemRegraph->setVisible(false); // the store collects nothing
+    proportionalTrips_ = AddViewItem("ItemProportionalSpacingOfTrips", "&Proportional spacing of trips", true);
+    proportionalStops_ = AddViewItem("ItemProportionalSpacingOfStops", "Proportional &spacing of stops", false);
+    // Hidden: the store's graph has no detectors to show.
+    AddViewItem("ItemIncludeDetectors", "&Include detectors", false);
+    StringGrid->SetColWidth(0, FIRST_COLUMN_WIDTH);
 }
 
 bool TFormPassingMoments::IsTimeColumn(int column)
@@ -46,17 +46,14 @@ bool TFormPassingMoments::IsTimeColumn(int column)
     return ShowTimesAsMMSS && column > 0;
 }
 
-void TFormPassingMoments::Collect() {}
-
-void TFormPassingMoments::DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+void TFormPassingMoments::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
                                     int bottomMargin, int height)
 {
     StoreView view;
-    const GraphView current = CurrentView(false);
     view.proportionalTrips = proportionalTrips_->isChecked();
     view.proportionalStops = proportionalStops_->isChecked();
-    view.horizontalZoom = current.horizontal;
-    view.verticalZoom = current.vertical;
+    view.horizontalZoom = &HorizontalZoom;
+    view.verticalZoom = &VerticalZoom;
     store_.DrawGraph(canvas, onScreen, left, rightMargin, width, top, bottomMargin, height, view);
 }
 
@@ -65,7 +62,7 @@ void TFormPassingMoments::ItemResetClick()
     if (!store_.StoreReference())
         return;
     store_.Reset();
-    StringGrid()->Reload();
+    StringGrid->Reload();
     Redraw();
 }
 
@@ -91,7 +88,7 @@ void TFormPassingMoments::ItemImportHomegeneousPeriodsAndDrivingTimesClick()
 
 void TFormPassingMoments::ShowOrRedraw()
 {
-    StringGrid()->Reload();
+    StringGrid->Reload();
     if (isHidden())
         show();
     else

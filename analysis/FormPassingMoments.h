@@ -5,10 +5,10 @@
 // collects nothing; the partition and passing-moments windows write into it.
 #pragma once
 
-#include "analysis/AnalysisForm.h"
 #include "analysis/PassingMoments.h"
+#include "graphs/GraphWindow.h"
 
-class TFormPassingMoments : public TAnalysisForm {
+class TFormPassingMoments : public TGraphWindow {
     Q_OBJECT
 public:
     explicit TFormPassingMoments(QWidget *parent = nullptr);
@@ -29,9 +29,10 @@ public:
     // Whether a table column holds times (every column after the departures).
     static bool IsTimeColumn(int column);
 
-protected:
-    void Collect() override;
-    void DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
+    // Nothing to collect: showing and Regraph only draw anew.
+    void FormShow() override { Redraw(); }
+    bool IsTimeCell(int col, int) const override { return IsTimeColumn(col); }
+    void DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
                    int height) override;
 
 private:

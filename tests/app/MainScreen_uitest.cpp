@@ -12,6 +12,7 @@
 #include "app/SelectionState.h"
 #include "app/Settings.h"
 #include "app/Times.h"
+#include "graphs/GraphWindow.h"
 #include "graphs/Progress.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
@@ -497,9 +498,15 @@ TEST_F(MainWindowTest, RegenerationShowsVisibleWindowsAgainLastFirst)
     RegraphAll();
     EXPECT_TRUE(recorder.shown.isEmpty());
     FormTrajectoryGraph->show();
+    QApplication::processEvents();
     recorder.shown.clear();
+    // A graph window too, it draws anew in place: a fresh picture.
+    QImage &picture = static_cast<TGraphWindow *>(FormTrajectoryGraph)->ImageGraph->Picture();
+    picture.fill(Qt::red);
     RegraphAll();
-    EXPECT_EQ(recorder.shown, (QStringList{"FormTrajectoryGraph"}));
+    EXPECT_TRUE(recorder.shown.isEmpty());
+    EXPECT_NE(picture.pixel(0, 0), QColor(Qt::red).rgb());
+    EXPECT_TRUE(FormTrajectoryGraph->isVisible());
     for (QWidget *form : ScreenForms())
         form->removeEventFilter(&recorder);
 }
