@@ -1,6 +1,7 @@
 #include "analysis/PartTab.h"
 
 #include "analysis/FormPassingMoments.h"
+#include "analysis/WindowGraphView.h"
 #include "app/MainShell.h"
 #include "app/Screen.h"
 #include "app/Settings.h"
@@ -44,27 +45,25 @@ int TagOf(const QAction *item)
 } // namespace
 
 TFormPart::TFormPart(QWidget *parent)
-    : TAnalysisForm({"Graph with route section times and attainability based periods",
-                     "Graph with route section times and tolerance based periods"},
-                    "4 1 0", "3 1 0", parent),
-      analysis_(&StringGrid()->Table())
+    : TGraphWindow("TFormPart",
+                   {"Graph with route section times and attainability based periods",
+                    "Graph with route section times and tolerance based periods"},
+                   parent),
+      analysis_(&StringGrid->Table())
 {
-    setWindowTitle("Partition in homogeneous periods");
-    proportional_ = AddRedrawToggle("&Proportional spacing", true);
-    useGrossTime_ = ItemView()->addAction("Use &gross times");
-    useGrossTime_->setCheckable(true);
-    connect(useGrossTime_, &QAction::triggered, this, [this] { ItemRegraphClick(); });
-    ItemView()->addSeparator();
+    proportional_ = AddViewItem("ItemProportional", "&Proportional spacing", true);
+    useGrossTime_ = AddViewItem("ItemUseGrossTime", "Use &gross times", false);
+    ItemView->addSeparator();
     auto *endStop = new QActionGroup(this);
-    arrival_ = ItemView()->addAction("&Arrival time at end stop");
-    departure_ = ItemView()->addAction("Departure time at end stop");
+    arrival_ = ItemView->addAction("&Arrival time at end stop");
+    departure_ = ItemView->addAction("Departure time at end stop");
     for (QAction *item : {arrival_, departure_}) {
         item->setCheckable(true);
         endStop->addAction(item);
     }
     connect(endStop, &QActionGroup::triggered, this, &TFormPart::ArrivalOrDepartureAtEndStopClick);
     // The View menu shows which end the program uses now.
-    connect(ItemView(), &QMenu::aboutToShow, this, [this] {
+    connect(ItemView, &QMenu::aboutToShow, this, [this] {
         arrival_->setChecked(!DepartureTimeAtEndStop);
         departure_->setChecked(DepartureTimeAtEndStop);
     });
@@ -108,8 +107,7 @@ TFormPart::TFormPart(QWidget *parent)
     imagePopup_ = new QMenu(this);
     insertBoundary_ = imagePopup_->addAction("&Insert boundary", this, &TFormPart::ItemInsertboundaryClick);
 
-    StringGrid()->SetColWidth(0, FIRST_COLUMN_WIDTH);
-    StringGrid()->SetCellStyle([](int column, int row) { return IsTimeCell(column, row); });
+    StringGrid->SetColWidth(0, FIRST_COLUMN_WIDTH);
     SetToleranceClick(ItemWithTag(toleranceMenu_, 90));
     TabChanged(0);
 }
@@ -139,7 +137,7 @@ QAction *TFormPart::ItemWithTag(QMenu *menu, int tag)
     return nullptr;
 }
 
-bool TFormPart::IsTimeCell(int column, int row)
+bool TFormPart::IsTimeColumnCell(int column, int row)
 {
     // Rows 4 and 5 are written as m:ss by the partitioning itself when asked.
     return ShowTimesAsMMSS && column >= 1 && row >= 1 && row != PART_ROW_COUNTS && row != PART_ROW_MEDIAN &&
@@ -163,21 +161,23 @@ void TFormPart::SynchroniseMenus()
             item->setChecked(true);
 }
 
-void TFormPart::Collect()
+void TFormPart::FormShow()
 {
     SynchroniseMenus();
     analysis_.useGrossTime = useGrossTime_->isChecked();
     QAction *attainability = feasibilityGroup_->checkedAction();
     const std::optional<int> percent = attainability ? std::optional<int>(TagOf(attainability)) : std::nullopt;
     analysis_.Show(CollectInputFromProgram(), SlotRunInputFromProgram(), percent, TripTimeStepSize, ShowTimesAsMMSS);
-    LabelInfo()->setText(QString::fromStdString(analysis_.InfoLabel()));
+    StringGrid->Reload();
+    SetInfoLabel(analysis_.InfoLabel());
+    Redraw();
 }
 
-void TFormPart::DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+void TFormPart::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
                           int bottomMargin, int height)
 {
     PartView view;
-    const GraphView current = CurrentView(proportional_->isChecked());
+    const GraphView current = WindowGraphView(*this, proportional_->isChecked());
     view.tab = current.tab;
     view.proportional = current.proportionalSpacing;
     view.horizontalZoom = current.horizontal;
@@ -185,6 +185,12 @@ void TFormPart::DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMarg
     view.store = &FormPassingMomentsStore();
     view.tripTimeStep = TripTimeStepSize;
     analysis_.DrawImage(canvas, onScreen, left, rightMargin, width, top, bottomMargin, height, view);
+}
+
+void TFormPart::TabControlChange(int index)
+{
+    TGraphWindow::TabControlChange(index);
+    TabChanged(index);
 }
 
 void TFormPart::TabChanged(int index)
@@ -203,7 +209,7 @@ void TFormPart::Repartition()
 {
     analysis_.Recompute(TripTimeStepSize, ShowTimesAsMMSS);
     Redraw();
-    StringGrid()->Reload();
+    StringGrid->Reload();
 }
 
 void TFormPart::SetToleranceClick(QAction *item)
@@ -278,7 +284,7 @@ void TFormPart::ItemCopyPeriodsClick(QAction *item)
 {
     const InitialPeriods initial =
         item == currentTimetable_ ? InitialPeriods::CurrentTimetable : InitialPeriods::Calculated;
-    const int tab = TabControl()->currentIndex();
+    const int tab = TabControl->currentIndex();
     if (!analysis_.InitializePartitioning(FormPassingMomentsStore(), initial, tab))
         return;
     Redraw();
@@ -312,7 +318,7 @@ bool TFormPart::ImageMouse(QMouseEvent *event)
         }
         if (event->button() == Qt::LeftButton) {
             DrawOnGraph([&](Canvas &canvas) { analysis_.DrawGrab(canvas, store); });
-            ImageGraph()->setCursor(analysis_.Drag().DragBoundary ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+            ImageGraph->setCursor(analysis_.Drag().DragBoundary ? Qt::SizeHorCursor : Qt::SizeVerCursor);
         }
         return true;
     case QEvent::MouseMove:
@@ -324,7 +330,7 @@ bool TFormPart::ImageMouse(QMouseEvent *event)
         if (analysis_.Drag().DragTrip < 0 || event->button() != Qt::LeftButton)
             return false;
         analysis_.MouseUp(store);
-        ImageGraph()->unsetCursor();
+        ImageGraph->unsetCursor();
         Redraw();
         return true;
     default:

@@ -8,15 +8,15 @@
 // menu "&Initialize partitioning" and edited with the mouse on the graph.
 #pragma once
 
-#include "analysis/AnalysisForm.h"
 #include "analysis/Part.h"
+#include "graphs/GraphWindow.h"
 
 #include <QList>
 
 class QActionGroup;
 class QMenu;
 
-class TFormPart : public TAnalysisForm {
+class TFormPart : public TGraphWindow {
     Q_OBJECT
 public:
     explicit TFormPart(QWidget *parent = nullptr);
@@ -59,13 +59,15 @@ public:
     void ArrivalOrDepartureAtEndStopClick(QAction *item);
 
     // Whether a table cell holds seconds shown as m:ss (ShowTimesAsMMSS).
-    static bool IsTimeCell(int column, int row);
+    static bool IsTimeColumnCell(int column, int row);
+    bool IsTimeCell(int col, int row) const override { return IsTimeColumnCell(col, row); }
+
+    void FormShow() override;
+    void TabControlChange(int index) override;
+    void DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
+                   int height) override;
 
 protected:
-    void Collect() override;
-    void DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
-                   int height) override;
-    void TabChanged(int index) override;
     bool ImageMouse(QMouseEvent *event) override;
 
 private:
@@ -74,6 +76,8 @@ private:
     // The periods again from the collected data, drawn and tabulated.
     void Repartition();
     void SynchroniseMenus();
+    // The menus that apply to the graph tab shown.
+    void TabChanged(int index);
 
     PartAnalysis analysis_;
     QMenu *minimumMenu_ = nullptr;

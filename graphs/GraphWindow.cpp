@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
@@ -194,6 +195,7 @@ void TGraphWindow::BuildPanels(const QStringList &graphTabs)
     PanelImage->installEventFilter(this);
     ImageGraph = new TGraphImage(PanelImage);
     ImageGraph->setObjectName("ImageGraph");
+    ImageGraph->installEventFilter(this);
     PanelScrollBarHorizontal = BuildZoomPanel(true);
     PanelScrollBarVertical = BuildZoomPanel(false);
     graphLayout->addWidget(PanelImage, 0, 0);
@@ -250,6 +252,11 @@ bool TGraphWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == PanelImage && event->type() == QEvent::Resize)
         PanelImageResize();
+    if (watched == ImageGraph &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+         event->type() == QEvent::MouseButtonRelease) &&
+        ImageMouse(static_cast<QMouseEvent *>(event)))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -302,6 +309,17 @@ void TGraphWindow::PanelImageResize()
     }
     ImageGraph->update();
     ShowZoomState();
+}
+
+void TGraphWindow::DrawOnGraph(const std::function<void(Canvas &)> &draw)
+{
+    if (ImageGraph->Picture().isNull())
+        return;
+    {
+        QtCanvas canvas(&ImageGraph->Picture());
+        draw(canvas);
+    }
+    ImageGraph->update();
 }
 
 void TGraphWindow::ShowZoomState()

@@ -20,12 +20,14 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <optional>
 #include <string>
 
 class QAction;
 class QLabel;
 class QMenu;
+class QMouseEvent;
 class QScrollBar;
 class QTabBar;
 class QToolButton;
@@ -129,6 +131,9 @@ public:
     QMenu *PopupMenu = nullptr;
     QAction *ItemFindHighestValue = nullptr, *ItemFindLowestValue = nullptr, *ItemSortByValuesInThisColumn = nullptr;
 
+    // Draws over the picture as it stands (a line that follows the mouse) and shows it.
+    void DrawOnGraph(const std::function<void(Canvas &)> &draw);
+
     // The zoom states the graph's coordinate object reads and writes.
     ZoomState HorizontalZoom;
     ZoomState VerticalZoom;
@@ -140,6 +145,9 @@ public:
     bool FirstResizeDone() const { return firstResize_; }
 
 protected:
+    // A mouse press, move or release over the picture (picture coordinates);
+    // true when the window used it.
+    virtual bool ImageMouse(QMouseEvent *event) { return false; }
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -60,18 +60,18 @@ TEST_F(PartTabTest, ShowingCollectsAndSynchronisesTheMenus)
     EXPECT_FALSE(form.ItemTolerance()->isEnabled());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    EXPECT_EQ(form.LabelInfo()->text(), "Data about 8 trips collected.");
+    EXPECT_EQ(form.LabelInfo->text(), "Data about 8 trips collected.");
     EXPECT_TRUE(Checked(form.ItemMinimumFeasibility(), 85));
     EXPECT_TRUE(Checked(form.ItemMaximumFeasibility(), 95));
     EXPECT_TRUE(Checked(form.ItemFeasibility(), 90));
-    const TextTable &table = form.StringGrid()->Table();
+    const TextTable &table = form.StringGrid->Table();
     EXPECT_EQ(table.colCount(), 5);
     EXPECT_EQ(table.rowCount(), PART_FIXED_ROWS + 2);
     EXPECT_EQ(table.cell(0, PART_ROW_ATTAINABILITY), "        90% value");
     EXPECT_EQ(table.cell(1, PART_ROW_COUNTS), "2");
 
     // The second tab enables the tolerance menus and disables the bounds.
-    form.TabControl()->setCurrentIndex(PART_TAB_TOLERANCE);
+    form.TabControl->setCurrentIndex(PART_TAB_TOLERANCE);
     EXPECT_TRUE(form.ItemTolerance()->isEnabled());
     EXPECT_TRUE(form.ItemAlgorithms()->isEnabled());
     EXPECT_FALSE(form.ItemMinimumFeasibility()->isEnabled());
@@ -124,12 +124,12 @@ TEST_F(PartTabTest, InitialisingAndDraggingABoundaryWithTheMouse)
     const auto x = [graph](int slot) { return graph->topix(1, static_cast<float>(slot)); };
     const int boundary = (x(1) + x(2)) / 2;
     const int y = (graph->topix(2, 0) + graph->topix(2, 460)) / 2;
-    QTest::mousePress(form.ImageGraph(), Qt::LeftButton, Qt::NoModifier, QPoint(boundary, y));
+    QTest::mousePress(form.ImageGraph, Qt::LeftButton, Qt::NoModifier, QPoint(boundary, y));
     EXPECT_TRUE(form.Analysis().Drag().DragBoundary);
-    QMouseEvent move(QEvent::MouseMove, QPointF(x(3) + 1, y), form.ImageGraph()->mapToGlobal(QPointF(x(3) + 1, y)),
+    QMouseEvent move(QEvent::MouseMove, QPointF(x(3) + 1, y), form.ImageGraph->mapToGlobal(QPointF(x(3) + 1, y)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.ImageGraph(), &move);
-    QTest::mouseRelease(form.ImageGraph(), Qt::LeftButton, Qt::NoModifier, QPoint(x(3) + 1, y));
+    QApplication::sendEvent(form.ImageGraph, &move);
+    QTest::mouseRelease(form.ImageGraph, Qt::LeftButton, Qt::NoModifier, QPoint(x(3) + 1, y));
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(store.ModuleTime(t, last), 460) << t;
     form.close();
