@@ -3,10 +3,10 @@
 // timetable (analysis/FeasTab.h collects, tabulates and draws).
 #pragma once
 
-#include "analysis/AnalysisForm.h"
 #include "analysis/FeasTab.h"
+#include "graphs/GraphWindow.h"
 
-class TFormFeas : public TAnalysisForm {
+class TFormFeas : public TGraphWindow {
     Q_OBJECT
 public:
     explicit TFormFeas(QWidget *parent = nullptr);
@@ -14,9 +14,8 @@ public:
     FeasAnalysis &Analysis() { return analysis_; }
     QAction *ItemProportionalSpacing() const { return proportional_; }
 
-protected:
-    void Collect() override;
-    void DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
+    void FormShow() override;
+    void DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
                    int height) override;
 
 private:

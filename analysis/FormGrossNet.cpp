@@ -1,6 +1,7 @@
 #include "analysis/FormGrossNet.h"
 
 #include "analysis/SlotCollection.h"
+#include "analysis/WindowGraphView.h"
 #include "app/Screen.h"
 #include "app/Settings.h"
 #include "graphs/StringGrid.h"
@@ -10,23 +11,16 @@
 #include <QLabel>
 #include <QMenu>
 
-namespace {
-
-constexpr int FIRST_COLUMN_WIDTH = 85;
-
-} // namespace
-
 TFormGrossNet::TFormGrossNet(QWidget *parent)
-    : TAnalysisForm({"Graph with gross and net route section times", "Graph with all route section times"}, "4 1 0",
-                    "3 1 0", parent),
-      analysis_(&StringGrid()->Table())
+    : TGraphWindow("TFormGrossNet",
+                   {"Graph with gross and net route section times", "Graph with all route section times"}, parent),
+      analysis_(&StringGrid->Table())
 {
-    setWindowTitle("Gross and net traject times");
-    proportional_ = AddRedrawToggle("&Proportional spacing", true);
-    ItemView()->addSeparator();
+    proportional_ = AddViewItem("ItemProportional", "&Proportional spacing", true);
+    ItemView->addSeparator();
     auto *endStop = new QActionGroup(this);
-    arrival_ = ItemView()->addAction("&Arrival time at end stop");
-    departure_ = ItemView()->addAction("Departure time at end stop");
+    arrival_ = ItemView->addAction("&Arrival time at end stop");
+    departure_ = ItemView->addAction("Departure time at end stop");
     for (QAction *item : {arrival_, departure_}) {
         item->setCheckable(true);
         endStop->addAction(item);
@@ -34,11 +28,10 @@ TFormGrossNet::TFormGrossNet(QWidget *parent)
     arrival_->setChecked(true);
     connect(endStop, &QActionGroup::triggered, this, &TFormGrossNet::ItemArrivalOrDepartureAtEndStopClick);
     // The View menu shows which end the program uses now.
-    connect(ItemView(), &QMenu::aboutToShow, this, [this] {
+    connect(ItemView, &QMenu::aboutToShow, this, [this] {
         arrival_->setChecked(!DepartureTimeAtEndStop);
         departure_->setChecked(DepartureTimeAtEndStop);
     });
-    StringGrid()->SetColWidth(0, FIRST_COLUMN_WIDTH);
 }
 
 void TFormGrossNet::ItemArrivalOrDepartureAtEndStopClick(QAction *item)
@@ -48,16 +41,18 @@ void TFormGrossNet::ItemArrivalOrDepartureAtEndStopClick(QAction *item)
     RegraphAll();
 }
 
-void TFormGrossNet::Collect()
+void TFormGrossNet::FormShow()
 {
     analysis_.Show(CollectInputFromProgram(), SlotRunInputFromProgram());
-    LabelInfo()->setText(QString::fromStdString(analysis_.InfoLabel()));
+    StringGrid->Reload();
+    SetInfoLabel(analysis_.InfoLabel());
+    Redraw();
 }
 
-void TFormGrossNet::DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+void TFormGrossNet::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
                               int bottomMargin, int height)
 {
-    const GraphView current = CurrentView(proportional_->isChecked());
+    const GraphView current = WindowGraphView(*this, proportional_->isChecked());
     GrossNetView view;
     view.tab = current.tab;
     view.proportional = current.proportionalSpacing;

@@ -6,10 +6,10 @@
 // every window, which all collect again.
 #pragma once
 
-#include "analysis/AnalysisForm.h"
 #include "analysis/GrossNetTab.h"
+#include "graphs/GraphWindow.h"
 
-class TFormGrossNet : public TAnalysisForm {
+class TFormGrossNet : public TGraphWindow {
     Q_OBJECT
 public:
     explicit TFormGrossNet(QWidget *parent = nullptr);
@@ -20,9 +20,8 @@ public:
     QAction *ItemDepartureTimeAtEndStop() const { return departure_; }
     void ItemArrivalOrDepartureAtEndStopClick(QAction *item);
 
-protected:
-    void Collect() override;
-    void DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
+    void FormShow() override;
+    void DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
                    int height) override;
 
 private:

@@ -46,28 +46,28 @@ TEST_F(FeasGrossNetFormsTest, ShowingCollectsAndTheEndStopItemsSetTheProgramsCho
         TFormFeas form;
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        EXPECT_EQ(form.LabelInfo()->text(), "Data about 8 trips collected.");
-        const TextTable &table = form.StringGrid()->Table();
+        EXPECT_EQ(form.LabelInfo->text(), "Data about 8 trips collected.");
+        const TextTable &table = form.StringGrid->Table();
         EXPECT_EQ(table.colCount(), 5);
         EXPECT_EQ(table.rowCount(), FEAS_FIXED_ROWS + 2);
         EXPECT_EQ(table.cell(0, FEAS_ROW_FIRST_LEVEL + 5), "90% value");
         EXPECT_FALSE(table.cell(1, FEAS_ROW_FIRST_LEVEL).empty());
-        EXPECT_FALSE(form.GraphImage().isNull());
-        form.TabControl()->setCurrentIndex(1); // the table
+        EXPECT_FALSE(form.ImageGraph->Picture().isNull());
+        form.TabControl->setCurrentIndex(1); // the table
         form.close();
     }
     TFormGrossNet form;
     EXPECT_TRUE(form.ItemArrivalTimeAtEndStop()->isChecked());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    EXPECT_EQ(form.LabelInfo()->text(), "Data about 8 trips collected.");
-    const TextTable &table = form.StringGrid()->Table();
+    EXPECT_EQ(form.LabelInfo->text(), "Data about 8 trips collected.");
+    const TextTable &table = form.StringGrid->Table();
     EXPECT_EQ(table.colCount(), 9);
     EXPECT_EQ(table.cell(1, GROSSNET_ROW_TYPE), "Gross");
     EXPECT_EQ(table.cell(2, GROSSNET_ROW_TYPE), "Net");
     EXPECT_FALSE(table.cell(1, GROSSNET_ROW_MEDIAN).empty());
     for (int tab : {GROSSNET_TAB_ALL, GROSSNET_TAB_TABLE, GROSSNET_TAB_SUMMARY})
-        form.TabControl()->setCurrentIndex(tab);
+        form.TabControl->setCurrentIndex(tab);
     form.ItemArrivalOrDepartureAtEndStopClick(form.ItemDepartureTimeAtEndStop());
     EXPECT_TRUE(DepartureTimeAtEndStop);
     EXPECT_TRUE(form.ItemDepartureTimeAtEndStop()->isChecked());
