@@ -1,6 +1,7 @@
 // The punctuality-deviations window (see DevtabWindow.h).
 #include "analysis/DevtabWindow.h"
 
+#include "analysis/WindowGraphView.h"
 #include "app/Settings.h"
 #include "graphs/StringGrid.h"
 
@@ -13,11 +14,10 @@
 
 namespace {
 
-constexpr int FIRST_COLUMN_WIDTH = 112;
 constexpr int COLUMN_WIDTH = 32;
 
 // A checkable item of the View menu, placed before the zoom items.
-QAction *ViewItem(TAnalysisForm *form, const char *name, const char *caption, bool checked, QActionGroup *group)
+QAction *ViewItem(TGraphWindow *form, const char *name, const char *caption, bool checked, QActionGroup *group)
 {
     auto *item = new QAction(caption, form);
     item->setObjectName(name);
@@ -25,43 +25,40 @@ QAction *ViewItem(TAnalysisForm *form, const char *name, const char *caption, bo
     item->setChecked(checked);
     if (group)
         group->addAction(item);
-    form->ItemView()->insertAction(form->FirstZoomItem(), item);
+    form->ItemView->insertAction(form->ItemZoomVIn, item);
     return item;
 }
 
 } // namespace
 
 TFormDeviations::TFormDeviations(QWidget *parent)
-    : TAnalysisForm({"Graph with min, 15%, mean, 85% and max", "Graph with all deviations, 15%, mean and 85%",
-                     "Punctuality distribution at stops"},
-                    "8 1 0", "6 1 0", parent),
-      analysis_(&StringGrid()->Table())
+    : TGraphWindow("TFormDeviations",
+                   {"Graph with min, 15%, mean, 85% and max", "Graph with all deviations, 15%, mean and 85%",
+                    "Punctuality distribution at stops"},
+                   parent),
+      analysis_(&StringGrid->Table())
 {
     setObjectName("FormDeviations");
-    setWindowTitle("Punctuality deviations");
-    SetSaveName("Punctuality Deviations");
-    SetHeaderPopupOnFirstRowOnly(true);
 
     ItemIncludeDetectors = ViewItem(this, "ItemIncludeDetectors", "&Include detectors", false, nullptr);
-    connect(ItemIncludeDetectors, &QAction::triggered, this, &TAnalysisForm::ItemRegraphClick);
-    ItemView()->insertSeparator(FirstZoomItem());
+    connect(ItemIncludeDetectors, &QAction::triggered, this, &TGraphWindow::ItemRegraphClick);
+    ItemView->insertSeparator(ItemZoomVIn);
     auto *delays = new QActionGroup(this);
     ItemUseActualDelays = ViewItem(this, "ItemUseActualDelays", "&Use observed times", true, delays);
     ItemRemoveAllDelays = ViewItem(this, "ItemRemoveAllDelays", "&Remove all delays between stops", false, delays);
     ItemPredictConditionalPriority = ViewItem(this, "ItemPredictConditionalPriority",
                                               "Predict effect of &conditional priority", false, delays);
-    ItemView()->insertSeparator(FirstZoomItem());
+    ItemView->insertSeparator(ItemZoomVIn);
     auto *times = new QActionGroup(this);
     ItemUseMixedTimes = ViewItem(this, "ItemUseMixedTimes", "Use &mixed times", true, times);
     ItemUseDepartureTimes = ViewItem(this, "ItemUseDepartureTimes", "Use &departure times", false, times);
     ItemUseArrivalTimes = ViewItem(this, "ItemUseArrivalTimes", "Use &arrival times", false, times);
     ItemUseArrivalAndDepartureTimes =
         ViewItem(this, "ItemUseArrivalAndDepartureTimes", "Use arrival and departure times", false, times);
-    ItemView()->insertSeparator(FirstZoomItem());
+    ItemView->insertSeparator(ItemZoomVIn);
     connect(delays, &QActionGroup::triggered, this, &TFormDeviations::ItemChangeDelaysClick);
     connect(times, &QActionGroup::triggered, this, &TFormDeviations::ItemChangeDelaysClick);
-    ItemProportionalSpacing = AddRedrawToggle("&Proportional spacing", false);
-    ItemProportionalSpacing->setObjectName("ItemProportionalSpacing");
+    ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", false);
 
     TrackBarStop = new QSlider(Qt::Horizontal, this);
     TrackBarStop->setObjectName("TrackBarStop");
@@ -73,10 +70,17 @@ TFormDeviations::TFormDeviations(QWidget *parent)
     AddAboveGraph(TrackBarStop);
     AddAboveGraph(LabelSelectStop);
     connect(TrackBarStop, &QSlider::valueChanged, this, &TFormDeviations::TrackBarStopChange);
-    TabChanged(TabControl()->currentIndex());
+    TabChanged(TabControl->currentIndex());
+}
 
-    StringGrid()->SetColWidth(0, FIRST_COLUMN_WIDTH);
-    StringGrid()->SetCellStyle([this](int col, int row) { return analysis_.IsTimeCell(col, row, ShowTimesAsMMSS); });
+bool TFormDeviations::IsTimeCell(int col, int row) const
+{
+    return analysis_.IsTimeCell(col, row, ShowTimesAsMMSS);
+}
+
+bool TFormDeviations::OpensColumnPopup(int col, int row) const
+{
+    return row == 0 && col >= StringGrid->Table().fixedCols();
 }
 
 void TFormDeviations::ReadViewOptions()
@@ -92,22 +96,30 @@ void TFormDeviations::ReadViewOptions()
                                                                 : Devtab::TimesUsed::Mixed;
 }
 
-void TFormDeviations::Collect()
+void TFormDeviations::FormShow()
 {
     ReadViewOptions();
     analysis_.Show(CollectInputFromProgram(), RouteToleranceFromSettings());
-    for (int column = 1; column < StringGrid()->Table().colCount(); ++column)
-        StringGrid()->SetColWidth(column, COLUMN_WIDTH);
+    for (int column = 1; column < StringGrid->Table().colCount(); ++column)
+        StringGrid->SetColWidth(column, COLUMN_WIDTH);
     const QSignalBlocker quiet(TrackBarStop);
     TrackBarStop->setRange(0, std::max(analysis_.TrackBarMaximum(), 0));
     TrackBarStop->setValue(analysis_.TrackBarPosition());
+    StringGrid->Reload();
+    Redraw();
 }
 
-void TFormDeviations::DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+void TFormDeviations::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
                                 int bottomMargin, int height)
 {
-    analysis_.DrawImage(canvas, CurrentView(ItemProportionalSpacing->isChecked()), PuncDevClasses, onScreen, left,
+    analysis_.DrawImage(canvas, WindowGraphView(*this, ItemProportionalSpacing->isChecked()), PuncDevClasses, onScreen, left,
                         rightMargin, width, top, bottomMargin, height);
+}
+
+void TFormDeviations::TabControlChange(int index)
+{
+    TGraphWindow::TabControlChange(index);
+    TabChanged(index);
 }
 
 void TFormDeviations::TabChanged(int index)

@@ -6,14 +6,14 @@
 // drawing), detectors, the delay mode and the times used (a new collection).
 #pragma once
 
-#include "analysis/AnalysisForm.h"
 #include "analysis/Devtab.h"
+#include "graphs/GraphWindow.h"
 
 class QActionGroup;
 class QLabel;
 class QSlider;
 
-class TFormDeviations : public TAnalysisForm {
+class TFormDeviations : public TGraphWindow {
     Q_OBJECT
 public:
     explicit TFormDeviations(QWidget *parent = nullptr);
@@ -33,15 +33,19 @@ public:
     QSlider *TrackBarStop = nullptr;
     QLabel *LabelSelectStop = nullptr;
 
-protected:
-    void Collect() override;
-    void DrawGraph(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
+    void FormShow() override;
+    void DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
                    int height) override;
-    const DaysUsed *CollectionSummary() const override { return &analysis_.Summary(); }
-    void TabChanged(int index) override;
+    const DaysUsed *Summary() const override { return &analysis_.Summary(); }
+    bool IsTimeCell(int col, int row) const override;
+    // The header pop-up only over the first row (not over statistics rows).
+    bool OpensColumnPopup(int col, int row) const override;
+    void TabControlChange(int index) override;
 
 private:
     void ReadViewOptions();
+    // The track bar only on the distribution tab.
+    void TabChanged(int index);
 
     Devtab::Deviations analysis_;
 };

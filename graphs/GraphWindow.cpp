@@ -198,9 +198,12 @@ void TGraphWindow::BuildPanels(const QStringList &graphTabs)
     ImageGraph->installEventFilter(this);
     PanelScrollBarHorizontal = BuildZoomPanel(true);
     PanelScrollBarVertical = BuildZoomPanel(false);
-    graphLayout->addWidget(PanelImage, 0, 0);
-    graphLayout->addWidget(PanelScrollBarVertical, 0, 1);
-    graphLayout->addWidget(PanelScrollBarHorizontal, 1, 0);
+    aboveGraph_ = new QVBoxLayout;
+    aboveGraph_->setContentsMargins(0, 0, 0, 0);
+    graphLayout->addLayout(aboveGraph_, 0, 0, 1, 2);
+    graphLayout->addWidget(PanelImage, 1, 0);
+    graphLayout->addWidget(PanelScrollBarVertical, 1, 1);
+    graphLayout->addWidget(PanelScrollBarHorizontal, 2, 0);
     layout->addWidget(PanelGraph, 1);
 
     PanelTable = new QWidget(central);
@@ -309,6 +312,11 @@ void TGraphWindow::PanelImageResize()
     }
     ImageGraph->update();
     ShowZoomState();
+}
+
+void TGraphWindow::AddAboveGraph(QWidget *widget)
+{
+    aboveGraph_->addWidget(widget);
 }
 
 void TGraphWindow::DrawOnGraph(const std::function<void(Canvas &)> &draw)

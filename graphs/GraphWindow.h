@@ -30,6 +30,7 @@ class QMenu;
 class QMouseEvent;
 class QScrollBar;
 class QTabBar;
+class QVBoxLayout;
 class QToolButton;
 class TStringGrid;
 
@@ -131,6 +132,8 @@ public:
     QMenu *PopupMenu = nullptr;
     QAction *ItemFindHighestValue = nullptr, *ItemFindLowestValue = nullptr, *ItemSortByValuesInThisColumn = nullptr;
 
+    // A widget above the picture, on the graph tabs (a track bar, say).
+    void AddAboveGraph(QWidget *widget);
     // Draws over the picture as it stands (a line that follows the mouse) and shows it.
     void DrawOnGraph(const std::function<void(Canvas &)> &draw);
 
@@ -163,6 +166,7 @@ private:
     void ZoomClick(ZoomState &zoom, bool in);
 
     const GraphWindowMember *member_;
+    QVBoxLayout *aboveGraph_ = nullptr;
     bool firstResize_ = false;
     bool rememberedTimeFormat_ = false;
     bool showPending_ = false;

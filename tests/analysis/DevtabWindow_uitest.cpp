@@ -117,21 +117,23 @@ TEST_F(DevtabWindowTest, FromTheGraphMenuToASavedTable)
     TFormDeviations &window = Open();
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle().toStdString(), "Punctuality deviations");
-    const TextTable &table = window.StringGrid()->Table();
+    const TextTable &table = window.StringGrid->Table();
     const int trips = window.Analysis().Summary().da_TripsUsed;
     ASSERT_GT(trips, 100);
     EXPECT_EQ(table.rowCount(), trips + Devtab::FIXED_ROWS);
     EXPECT_EQ(table.colCount(), 8 + 1); // stops 1 to 8, mixed times
     EXPECT_EQ(table.cell(0, 0), "Date and MLT");
     EXPECT_EQ(table.cell(0, 2), "50% value");
-    EXPECT_FALSE(window.GraphImage().isNull());
+    EXPECT_FALSE(window.ImageGraph->Picture().isNull());
 
     // The table tab, and the table saved as a text file.
-    window.TabControl()->setCurrentIndex(Devtab::TAB_TABLE);
-    EXPECT_TRUE(window.StringGrid()->isVisible());
-    EXPECT_FALSE(window.ItemCopy()->isEnabled());
+    window.TabControl->setCurrentIndex(Devtab::TAB_TABLE);
+    EXPECT_TRUE(window.StringGrid->isVisible());
+    EXPECT_FALSE(window.ItemCopy->isEnabled());
     const std::filesystem::path file = dir.path() / "deviations.txt";
-    ASSERT_TRUE(window.SaveTable(file));
+    window.TableFileName = file.string();
+    ASSERT_TRUE(Save(window.SaveObject(), window.Member().saveName, window.Summary(), window.ImageFileName,
+                     window.TableFileName));
     const std::vector<std::string> lines = Lines(file);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 + table.rowCount()));
     EXPECT_EQ(lines[1].substr(0, std::string("Punctuality Deviations\t").size()), "Punctuality Deviations\t");
@@ -154,26 +156,29 @@ TEST_F(DevtabWindowTest, ViewItemsTabsZoomCopyAndClose)
     const int trips = window.Analysis().Summary().da_TripsUsed;
     window.ItemUseArrivalAndDepartureTimes->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(window.StringGrid()->Table().colCount(), 2 * 8 + 1);
+    EXPECT_EQ(window.StringGrid->Table().colCount(), 2 * 8 + 1);
     EXPECT_EQ(window.Analysis().Summary().da_TripsUsed, trips);
     EXPECT_EQ(window.Analysis().ColumnsPerStop(), 2);
 
-    window.TabControl()->setCurrentIndex(Devtab::TAB_DISTRIBUTION);
+    window.TabControl->setCurrentIndex(Devtab::TAB_DISTRIBUTION);
     EXPECT_TRUE(window.TrackBarStop->isVisible());
     EXPECT_EQ(window.TrackBarStop->maximum(), 15);
     window.TrackBarStop->setValue(3);
     EXPECT_EQ(window.Analysis().TrackBarPosition(), 3);
-    window.TabControl()->setCurrentIndex(Devtab::TAB_STATISTICS);
+    window.TabControl->setCurrentIndex(Devtab::TAB_STATISTICS);
     EXPECT_FALSE(window.TrackBarStop->isVisible());
 
-    ASSERT_TRUE(window.ItemZoomHIn()->isEnabled());
-    EXPECT_FALSE(window.ItemZoomHOut()->isEnabled());
-    window.ItemZoomHIn()->trigger();
-    EXPECT_EQ(window.HorizontalZoom().index, 1);
-    EXPECT_TRUE(window.ItemZoomHOut()->isEnabled());
+    // The zoom items take their state from the zoom buttons as the View menu opens.
+    window.ItemViewClick();
+    ASSERT_TRUE(window.ItemZoomHIn->isEnabled());
+    EXPECT_FALSE(window.ItemZoomHOut->isEnabled());
+    window.ItemZoomHIn->trigger();
+    EXPECT_EQ(window.HorizontalZoom.index, 1);
+    window.ItemViewClick();
+    EXPECT_TRUE(window.ItemZoomHOut->isEnabled());
 
-    window.ItemCopy()->trigger();
-    EXPECT_EQ(QApplication::clipboard()->image().size(), window.GraphImage().size());
+    window.ItemCopy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), window.ImageGraph->Picture().size());
 
     window.close();
     EXPECT_FALSE(window.isVisible());
