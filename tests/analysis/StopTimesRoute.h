@@ -69,11 +69,11 @@ inline builder::BaseFileDescription MakeDay(int date, const std::vector<TripSpec
         d.modules.push_back(module);
     }
     int id = 1;
-    for (const TripSpec &spec : trips) {
+    for (const TripSpec &plan : trips) {
         builder::TripDescription trip;
         trip.trip_id = id++;
-        trip.flags = {true, false, spec.dontUseTimes, false};
-        for (const StopTimes &s : spec.stops) {
+        trip.flags = {true, false, plan.dontUseTimes, false};
+        for (const StopTimes &s : plan.stops) {
             builder::StopEventDescription stop;
             stop.mat = s.mat;
             stop.mlt = s.mlt;
