@@ -163,31 +163,10 @@ void FeasAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
         const int px = x(slot);
         return px >= visibleLeft && px <= visibleRight;
     };
-    auto count = [this](int slot) { return sums.counts[static_cast<std::size_t>(slot)]; };
     const int slotCount = last - first + 1;
     const int w = std::max(2, slotCount > 1 ? std::abs(x(last) - x(first)) / (slotCount - 1) : visibleRight - visibleLeft);
-    const int base = graph.axispos(1);
 
-    // Trips collected per slot above the plot; a cross where there are none.
-    int most = 0;
-    for (int s = first; s <= last; ++s)
-        most = std::max(most, count(s));
-    FitTextFont(canvas, std::to_string(most), 2 * w - 1, -1);
-    canvas.brush.style = BrushStyle::Clear;
-    const int textHeight = canvas.textHeight("0");
-    const int plotTop = graph.axispos(0);
-    for (int s = first; s <= last; ++s) {
-        if (!visible(s))
-            continue;
-        if (count(s) == 0) {
-            DrawCrossMarker(canvas, x(s), base, w);
-            continue;
-        }
-        const std::string text = std::to_string(count(s));
-        const int raise = (s - first) % 2 == 1 ? textHeight : 0;
-        canvas.textOut(x(s) - canvas.textWidth(text) / 2, plotTop - textHeight - raise, text);
-    }
-    canvas.brush.style = BrushStyle::Solid;
+    DrawSlotCounts(canvas, graph, sums.counts, first, last, w);
     if (!view.graphTab)
         return;
 

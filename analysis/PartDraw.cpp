@@ -124,26 +124,7 @@ void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
     const int m = std::max(1, std::abs(y(60) - y(0)));
     const int base = graph.axispos(1);
 
-    // Trips collected per slot above the plot; a cross where there are none.
-    int largest = 0;
-    for (int s = first; s <= last; ++s)
-        largest = std::max(largest, count(s));
-    FitTextFont(canvas, std::to_string(largest), 2 * w - 1, -1);
-    canvas.brush.style = BrushStyle::Clear;
-    const int textHeight = canvas.textHeight("0");
-    const int plotTop = graph.axispos(0);
-    for (int s = first; s <= last; ++s) {
-        if (!visible(s))
-            continue;
-        if (count(s) == 0) {
-            DrawCrossMarker(canvas, x(s), base, w);
-            continue;
-        }
-        const std::string text = std::to_string(count(s));
-        const int raise = (s - first) % 2 == 1 ? textHeight : 0;
-        canvas.textOut(x(s) - canvas.textWidth(text) / 2, plotTop - textHeight - raise, text);
-    }
-    canvas.brush.style = BrushStyle::Solid;
+    DrawSlotCounts(canvas, graph, sums.counts, first, last, w);
 
     // The current timetable's trip time.
     SetThickPen(canvas);

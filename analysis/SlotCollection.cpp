@@ -3,6 +3,9 @@
 
 #include "app/Globals.h"
 #include "app/TimeText.h"
+#include "graphs/Canvas.h"
+#include "graphs/GraphDrawing.h"
+#include "graphs/Scaleinfo.h"
 
 #include <algorithm>
 
@@ -202,4 +205,36 @@ void SlotCollection::StartDayRow(Qdb_handle day)
     table.setCell(0, LastDayRow, date);
     for (int c = 1; c < table.colCount(); ++c)
         table.setCell(c, LastDayRow, std::string());
+}
+
+void DrawSlotCounts(Canvas &canvas, scaleinfo &graph, const std::vector<std::int32_t> &counts, int first, int last,
+                    int w)
+{
+    const scaleinfo::scale &axis = graph.scales[1];
+    const int visibleLeft = std::min(axis.pixstart, axis.pixend);
+    const int visibleRight = std::max(axis.pixstart, axis.pixend);
+    auto x = [&graph](int slot) { return graph.topix(1, static_cast<float>(slot)); };
+    auto count = [&counts](int slot) { return counts[static_cast<std::size_t>(slot)]; };
+    const int base = graph.axispos(1);
+
+    int most = 0;
+    for (int s = first; s <= last; ++s)
+        most = std::max(most, count(s));
+    FitTextFont(canvas, std::to_string(most), 2 * w - 1, -1);
+    canvas.brush.style = BrushStyle::Clear;
+    const int textHeight = canvas.textHeight("0");
+    const int plotTop = graph.axispos(0);
+    for (int s = first; s <= last; ++s) {
+        const int px = x(s);
+        if (px < visibleLeft || px > visibleRight)
+            continue;
+        if (count(s) == 0) {
+            DrawCrossMarker(canvas, px, base, w);
+            continue;
+        }
+        const std::string text = std::to_string(count(s));
+        const int raise = (s - first) % 2 == 1 ? textHeight : 0;
+        canvas.textOut(px - canvas.textWidth(text) / 2, plotTop - textHeight - raise, text);
+    }
+    canvas.brush.style = BrushStyle::Solid;
 }

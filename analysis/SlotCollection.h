@@ -27,6 +27,7 @@
 #include "graphs/TextTable.h"
 
 #include <cstdint>
+#include <vector>
 #include <string>
 
 // How a window lays its slots out and which checks it makes.
@@ -131,3 +132,13 @@ private:
     SlotRunInput input_;
     StatisticsRun run_;
 };
+
+class Canvas;
+class scaleinfo;
+
+// The number of section times collected per slot written above the plot of a
+// slot graph, every other one raised a line so that neighbours do not meet,
+// and a cross on the time axis where a slot has none. w: pixels between
+// neighbouring slots.
+void DrawSlotCounts(Canvas &canvas, scaleinfo &graph, const std::vector<std::int32_t> &counts, int first, int last,
+                    int w);
