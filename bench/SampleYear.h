@@ -1,13 +1,18 @@
 // A generated year of one line route for the benchmarks: the sample company
 // written into a BenchDir, and the collection input of its whole route and
-// day over every day with a base file.
+// day over every day with a base file. Beside it, what the year's
+// benchmarks share: its weekdays alone, the time of only reading its days,
+// and a message sink that answers the run's questions without a word.
 #pragma once
 
 #include "BenchDir.h"
 
+#include "app/ShowError.h"
 #include "graphs/Collector.h"
 #include "tools/SampleCompany.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -40,4 +45,51 @@ struct SampleYear {
         if (!input.dates.empty())
             input.routeDate = input.dates.front();
     }
+};
+
+// The year's input with its weekdays only: one timetable, so that a
+// collection that compares timetables asks nothing about them.
+inline CollectInput WeekdaysOf(const SampleYear &year)
+{
+    CollectInput input = year.input;
+    input.dates.clear();
+    for (std::int32_t date : year.input.dates)
+        if (sample::DayTypeOf(date) == sample::DayType::WEEKDAY)
+            input.dates.push_back(date);
+    if (!input.dates.empty())
+        input.routeDate = input.dates.front();
+    return input;
+}
+
+// Seconds to read the input's days through the collector with a callback
+// that only counts, the cost every collection pays: the best of three after
+// one run that warms the file cache.
+inline double ReadingSeconds(const CollectInput &input)
+{
+    double best = 1e9;
+    for (int run = 0; run < 4; ++run) {
+        DaysUsed summary;
+        const auto start = std::chrono::steady_clock::now();
+        CollectTrips(input, [](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, summary,
+                     CollectRun{COLLECT_REFUSE_TIMES});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (run > 0)
+            best = std::min(best, seconds);
+    }
+    return best;
+}
+
+// The year's few trips without an arrival are asked about once per run:
+// answered with the default (Yes, skip them), without a word. Installed for
+// its lifetime.
+class QuietSink : public MessageSink {
+public:
+    QuietSink() : previous_(SetMessageSink(this)) {}
+    ~QuietSink() override { SetMessageSink(previous_); }
+    QuietSink(const QuietSink &) = delete;
+    QuietSink &operator=(const QuietSink &) = delete;
+    int Show(const MessageBoxRequest &box) override { return DefaultAnswer(box.flags); }
+
+private:
+    MessageSink *previous_;
 };

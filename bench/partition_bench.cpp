@@ -75,18 +75,8 @@ namespace {
 // so that no question interrupts the run), the whole route and day.
 struct Year {
     SampleYear sample;
-    CollectInput input;
-    std::string error;
-
-    Year() : input(sample.input), error(sample.error)
-    {
-        input.dates.clear();
-        for (std::int32_t date : sample.input.dates)
-            if (sample::DayTypeOf(date) == sample::DayType::WEEKDAY)
-                input.dates.push_back(date);
-        if (!input.dates.empty())
-            input.routeDate = input.dates.front();
-    }
+    CollectInput input = WeekdaysOf(sample);
+    const std::string &error = sample.error;
 };
 
 const Year &TheYear()
@@ -95,35 +85,11 @@ const Year &TheYear()
     return year;
 }
 
-// Seconds to read the year's days through the collector with a callback
-// that only counts: the cost every collection pays.
-double ReadingSeconds(const CollectInput &input)
-{
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        DaysUsed summary;
-        const auto start = std::chrono::steady_clock::now();
-        CollectTrips(input, [](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, summary,
-                     CollectRun{COLLECT_REFUSE_TIMES});
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
-// The year's few trips without an arrival are asked about once per run:
-// answered with the default (Yes, skip them), without a word.
-class QuietSink : public MessageSink {
-public:
-    int Show(const MessageBoxRequest &box) override { return DefaultAnswer(box.flags); }
-};
-
 void BM_PartitionYear(benchmark::State &state)
 {
     QuietSink quiet;
-    MessageSink *previous = SetMessageSink(&quiet);
     const Year &year = TheYear();
     if (year.input.dates.empty()) {
-        SetMessageSink(previous);
         state.SkipWithError(year.error.c_str());
         return;
     }
@@ -144,7 +110,6 @@ void BM_PartitionYear(benchmark::State &state)
     state.counters["days"] = static_cast<double>(year.input.dates.size());
     state.counters["trips"] = used;
     state.counters["ratio to reading"] = seconds / static_cast<double>(state.iterations()) / reading;
-    SetMessageSink(previous);
 }
 BENCHMARK(BM_PartitionYear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -23,25 +23,7 @@ struct Year {
     SampleYear sample;
     const CollectInput &input = sample.input;
     const std::string &error = sample.error;
-    double readingSeconds = 0; // one collection that only reads the files
-
-    Year()
-    {
-        if (input.dates.empty())
-            return;
-
-        // The reading time: the best of three, after one run that warms the file cache.
-        CollectRun how;
-        how.collectflags = COLLECT_REFUSE_TIMES;
-        for (int run = 0; run < 4; ++run) {
-            DaysUsed used;
-            const auto start = std::chrono::steady_clock::now();
-            CollectTrips(input, [](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, used, how);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (run == 1 || (run > 1 && seconds < readingSeconds))
-                readingSeconds = seconds;
-        }
-    }
+    double readingSeconds = input.dates.empty() ? 0 : ReadingSeconds(input); // only reading the files
 };
 
 const Year &TheYear()
