@@ -256,6 +256,22 @@ struct qdb_duration {
 // trip running then, the mean of the two around it, or the nearest at either
 // end. False when no entry has data.
 bool qdb_lookup_duration(const qdb_duration *block, int count, int32_t time, int direction, int32_t *duration);
+// A block of duration entries (the runs to, or the dwells at, one module)
+// prepared for a binary search that gives exactly what qdb_lookup_duration
+// gives on its entries.
+struct qdb_duration_block {
+    std::vector<qdb_duration> entries;
+    int last_empty = -1;                 // highest entry without data, -1 none
+    std::vector<int64_t> lowest_forward; // by entry above last_empty: the lowest key from it up
+    std::vector<int64_t> lowest_backward;
+    bool built = false;
+};
+// Sorts the entries as qdb_lookup_duration needs them and prepares the search.
+// Throws std::bad_alloc.
+void qdb_prepare_durations(qdb_duration_block *block);
+// qdb_lookup_duration(entries, time, direction) of a prepared block, in
+// logarithmic time.
+bool qdb_find_duration(const qdb_duration_block &block, int32_t time, int direction, int32_t *duration);
 // Fills dy_extrapolated (trips x modules, by sorted trip number) at the given
 // speed in metres per second (above 0). 0 or 33 ("bad route"), 8.
 int qdb_extrapolate_times(day *d, double default_speed);

@@ -86,62 +86,78 @@ bool qdb_compare_ints(const qdb_duration &a, const qdb_duration &b)
     return a.gr_when != b.gr_when ? a.gr_when < b.gr_when : a.gr_duration < b.gr_duration;
 }
 
-// Orders trips (indices into pairs of nmh entries each) by their departure at module.
+// Orders trips (file numbers) by their departure at the sort module.
 struct qdb_compare_trips_at_module {
-    const std::vector<qdb_times> *pairs;
-    size_t nmh;
-    size_t module;
-
-    bool operator()(int32_t a, int32_t b) const { return departure(a) < departure(b); }
-    int32_t departure(int32_t trip) const { return (*pairs)[static_cast<size_t>(trip) * nmh + module].MLT; }
+    const std::vector<int32_t> *departures;
+    bool operator()(int32_t a, int32_t b) const
+    {
+        return (*departures)[static_cast<size_t>(a)] < (*departures)[static_cast<size_t>(b)];
+    }
 };
 
-// Per module two blocks of nth entries, the runs to it and the dwells at it,
-// each sorted for qdb_lookup_duration. Sorting on both fields makes the table
-// independent of the order of the trips.
-struct duration_table {
-    int nth = 0;
-    std::vector<qdb_duration> run;
-    std::vector<qdb_duration> dwell;
+// Per module the block of runs to it and the block of dwells at it, one entry
+// per trip, each built when a trip first needs it: a sort at one module needs
+// only the modules between the trips' ends and that module. Sorting on both
+// fields makes a block independent of the order of the trips.
+class duration_table {
+public:
+    duration_table(const std::vector<own_times> &trips, int nmh)
+        : trips_(trips), run_(static_cast<size_t>(nmh)), dwell_(static_cast<size_t>(nmh))
+    {
+    }
 
-    const qdb_duration *run_block(int module) const { return &run[static_cast<size_t>(module) * nth]; }
-    const qdb_duration *dwell_block(int module) const { return &dwell[static_cast<size_t>(module) * nth]; }
-};
+    // Null when out of memory.
+    const qdb_duration_block *run(int module) { return built(run_, module, true); }
+    const qdb_duration_block *dwell(int module) { return built(dwell_, module, false); }
+    // A block could not be built: the times that needed it are not to be used.
+    bool out_of_memory() const { return out_of_memory_; }
 
-void fill_durations(duration_table &table, const std::vector<own_times> &trips, int nmh)
-{
-    size_t nth = trips.size();
-    for (size_t t = 0; t < nth; ++t) {
-        const own_times &trip = trips[t];
-        for (int m = 0; m < nmh; ++m) {
-            size_t at = static_cast<size_t>(m) * nth + t;
-            int32_t mat = trip.mat(m);
-            int32_t previous_mlt = m > 0 ? trip.mlt(m - 1) : QDB_NO_VALUE;
-            table.run[at] = span(previous_mlt, mat);
-            table.dwell[at] = span(mat, trip.mlt(m));
+private:
+    const qdb_duration_block *built(std::vector<qdb_duration_block> &blocks, int module, bool run)
+    {
+        qdb_duration_block &block = blocks[static_cast<size_t>(module)];
+        if (block.built)
+            return &block;
+        try {
+            block.entries.resize(trips_.size());
+            for (size_t t = 0; t < trips_.size(); ++t) {
+                const own_times &trip = trips_[t];
+                int32_t mat = trip.mat(module);
+                block.entries[t] = run ? span(module > 0 ? trip.mlt(module - 1) : QDB_NO_VALUE, mat)
+                                       : span(mat, trip.mlt(module));
+            }
+            qdb_prepare_durations(&block);
+        } catch (const std::bad_alloc &) {
+            block = qdb_duration_block{};
+            out_of_memory_ = true;
+            return nullptr;
         }
+        return &block;
     }
-    for (int m = 0; m < nmh; ++m) {
-        auto run = table.run.begin() + static_cast<long>(m) * static_cast<long>(nth);
-        auto dwell = table.dwell.begin() + static_cast<long>(m) * static_cast<long>(nth);
-        std::sort(run, run + static_cast<long>(nth), qdb_compare_ints);
-        std::sort(dwell, dwell + static_cast<long>(nth), qdb_compare_ints);
-    }
-}
+
+    const std::vector<own_times> &trips_;
+    std::vector<qdb_duration_block> run_;
+    std::vector<qdb_duration_block> dwell_;
+    bool out_of_memory_ = false;
+};
 
 // time + direction x the typical duration in block; missing when time is or
-// when the block has no data.
-int32_t step(const duration_table &table, const qdb_duration *block, int32_t time, int direction)
+// when the block has no data (or could not be built).
+int32_t step(const qdb_duration_block *block, int32_t time, int direction)
 {
     int32_t duration = 0;
-    if (!known(time) || !qdb_lookup_duration(block, table.nth, time, direction, &duration))
+    if (!block || !known(time) || !qdb_find_duration(*block, time, direction, &duration))
         return QDB_NO_VALUE;
     return as_time(static_cast<int64_t>(time) + static_cast<int64_t>(direction) * duration);
 }
 
-// One trip's pairs at every module of the route.
-void extrapolate_trip(const own_times &trip, const duration_table &table, const day *d, double speed,
-                      qdb_times *pairs)
+// One trip's pairs from module low to module high (at least its own modules
+// within them): the whole route with 0 and nmh - 1. The pair at a module
+// depends only on the modules between it and the trip's own, so a bounded run
+// gives exactly the pairs of a whole one there. pairs holds nmh entries, -1
+// where nothing was computed.
+void extrapolate_trip(const own_times &trip, duration_table &table, const day *d, double speed, qdb_times *pairs,
+                      int low, int high)
 {
     int nmh = d->dy_nmh;
     int f = trip.first;
@@ -152,32 +168,58 @@ void extrapolate_trip(const own_times &trip, const duration_table &table, const 
         pairs[m] = {trip.mat(m), trip.mlt(m)};
 
     // Backward from the first module, starting at the next module's arrival.
-    for (int m = f; m >= 0; --m) {
+    // A trip of one module needs the module before it for the forward step.
+    int backward_to = std::min(low, f == l ? std::max(0, f - 1) : f);
+    for (int m = f; m >= backward_to; --m) {
         qdb_times &pair = pairs[m];
         int32_t next_arrival = m + 1 < nmh ? pairs[m + 1].MAT : QDB_NO_VALUE;
         if (m < f)
-            pair.MLT = step(table, table.run_block(m + 1), next_arrival, -1);
+            pair.MLT = step(table.run(m + 1), next_arrival, -1);
         if (!known(pair.MLT))
             pair.MLT = at_speed(next_arrival, -(distance(m + 1 < nmh ? m + 1 : m) - distance(m)), speed);
         if (m < f || !known(pair.MAT))
-            pair.MAT = step(table, table.dwell_block(m), pair.MLT, -1);
+            pair.MAT = step(table.dwell(m), pair.MLT, -1);
         if (!known(pair.MAT))
             pair.MAT = pair.MLT;
     }
 
     // Forward from the last module, starting at the previous module's departure.
-    for (int m = l; m < nmh; ++m) {
+    int forward_to = std::max(high, l);
+    for (int m = l; m <= forward_to; ++m) {
         qdb_times &pair = pairs[m];
         int32_t previous_departure = m > 0 ? pairs[m - 1].MLT : QDB_NO_VALUE;
         if (m > l)
-            pair.MAT = step(table, table.run_block(m), previous_departure, +1);
+            pair.MAT = step(table.run(m), previous_departure, +1);
         if (!known(pair.MAT))
             pair.MAT = at_speed(previous_departure, distance(m) - distance(m > 0 ? m - 1 : m), speed);
         if (m > l || !known(pair.MLT))
-            pair.MLT = step(table, table.dwell_block(m), pair.MAT, +1);
+            pair.MLT = step(table.dwell(m), pair.MAT, +1);
         if (!known(pair.MLT))
             pair.MLT = pair.MAT;
     }
+}
+
+// Every trip's own times, in the order in force; 0 or the error number.
+int own_times_of_trips(day *d, const char *name, std::vector<own_times> *trips)
+{
+    size_t nth = static_cast<size_t>(d->dy_nth);
+    int nmh = d->dy_nmh;
+    try {
+        trips->resize(nth);
+    } catch (const std::bad_alloc &) {
+        return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (1)", name);
+    }
+    for (size_t t = 0; t < nth; ++t) {
+        own_times &trip = (*trips)[t];
+        if (!qdb_get_trip(d, static_cast<int>(t), &trip.ref))
+            return qdb_error_number;
+        trip.first = qdb_ref_first_module(trip.ref);
+        trip.last = qdb_ref_last_module(trip.ref);
+        if (trip.first < 0 || trip.last >= nmh || trip.first > trip.last)
+            return qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: trip %zu runs from module %d to %d. Please report this error",
+                            name, t, trip.first, trip.last);
+    }
+    return 0;
 }
 
 } // namespace
@@ -215,6 +257,69 @@ bool qdb_lookup_duration(const qdb_duration *block, int count, int32_t time, int
     return true;
 }
 
+namespace {
+
+int64_t lookup_key(const qdb_duration &entry, int direction)
+{
+    return entry.gr_when - (static_cast<int64_t>(direction) * entry.gr_duration) / 2;
+}
+
+} // namespace
+
+void qdb_prepare_durations(qdb_duration_block *block)
+{
+    std::vector<qdb_duration> &e = block->entries;
+    std::sort(e.begin(), e.end(), qdb_compare_ints);
+    int count = static_cast<int>(e.size());
+    block->last_empty = -1;
+    for (int i = count - 1; i >= 0; --i)
+        if (e[static_cast<size_t>(i)].gr_when == QDB_NO_VALUE) {
+            block->last_empty = i;
+            break;
+        }
+    // The scan of qdb_lookup_duration stops at the highest entry whose key is
+    // at or before the time, or at the highest entry without data: over the
+    // entries above that one, the lowest key from each entry up is ascending,
+    // and a binary search on it finds where the scan stops.
+    size_t above = static_cast<size_t>(count - block->last_empty - 1);
+    block->lowest_forward.assign(above, 0);
+    block->lowest_backward.assign(above, 0);
+    int64_t forward = INT64_MAX, backward = INT64_MAX;
+    for (size_t k = above; k-- > 0;) {
+        const qdb_duration &entry = e[static_cast<size_t>(block->last_empty + 1) + k];
+        forward = std::min(forward, lookup_key(entry, +1));
+        backward = std::min(backward, lookup_key(entry, -1));
+        block->lowest_forward[k] = forward;
+        block->lowest_backward[k] = backward;
+    }
+    block->built = true;
+}
+
+bool qdb_find_duration(const qdb_duration_block &block, int32_t time, int direction, int32_t *duration)
+{
+    const std::vector<qdb_duration> &e = block.entries;
+    int count = static_cast<int>(e.size());
+    if (count <= 0)
+        return false;
+    const std::vector<int64_t> &lowest = direction > 0 ? block.lowest_forward : block.lowest_backward;
+    // The highest entry above the last one without data whose key is at or before time.
+    auto past = std::upper_bound(lowest.begin(), lowest.end(), static_cast<int64_t>(time));
+    if (past != lowest.begin()) {
+        size_t i = static_cast<size_t>(block.last_empty + 1) + static_cast<size_t>(past - lowest.begin()) - 1;
+        const qdb_duration &entry = e[i];
+        if (lookup_key(entry, direction) == time || i + 1 == e.size())
+            *duration = entry.gr_duration;
+        else
+            *duration = static_cast<int32_t>((static_cast<int64_t>(entry.gr_duration) + e[i + 1].gr_duration) / 2);
+        return true;
+    }
+    // Every key above it lies after time: the scan ends at the entry without data.
+    if (block.last_empty == count - 1)
+        return false;
+    *duration = e[static_cast<size_t>(block.last_empty + 1)].gr_duration;
+    return true;
+}
+
 void qdb_drop_trip_caches(day *d)
 {
     d->dy_extrapolated.clear();
@@ -234,35 +339,19 @@ int qdb_extrapolate_times(day *d, double default_speed)
     size_t nth = static_cast<size_t>(d->dy_nth);
 
     std::vector<own_times> trips;
-    duration_table table;
-    try {
-        trips.resize(nth);
-        table.nth = d->dy_nth;
-        table.run.resize(nth * static_cast<size_t>(nmh));
-        table.dwell.resize(nth * static_cast<size_t>(nmh));
-    } catch (const std::bad_alloc &) {
-        return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (1)", name);
-    }
-    for (size_t t = 0; t < nth; ++t) {
-        own_times &trip = trips[t];
-        if (!qdb_get_trip(d, static_cast<int>(t), &trip.ref))
-            return qdb_error_number;
-        trip.first = qdb_ref_first_module(trip.ref);
-        trip.last = qdb_ref_last_module(trip.ref);
-        if (trip.first < 0 || trip.last >= nmh || trip.first > trip.last)
-            return qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: trip %zu runs from module %d to %d. Please report this error",
-                            name, t, trip.first, trip.last);
-    }
-    fill_durations(table, trips, nmh);
-
+    if (int error = own_times_of_trips(d, name, &trips); error != 0)
+        return error;
     std::vector<qdb_times> pairs;
     try {
         pairs.resize(nth * static_cast<size_t>(nmh));
     } catch (const std::bad_alloc &) {
         return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (2)", name);
     }
+    duration_table table(trips, nmh);
     for (size_t t = 0; t < nth; ++t)
-        extrapolate_trip(trips[t], table, d, default_speed, &pairs[t * static_cast<size_t>(nmh)]);
+        extrapolate_trip(trips[t], table, d, default_speed, &pairs[t * static_cast<size_t>(nmh)], 0, nmh - 1);
+    if (table.out_of_memory())
+        return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (1)", name);
     d->dy_extrapolated = std::move(pairs);
     return 0;
 }
@@ -307,34 +396,44 @@ int qdb_sort_trips(Qdb_handle handle, int module, double default_speed)
     if (module < 0 || d->dy_nth <= 0)
         return 0;
 
-    // Extrapolated in file order, then put in the order of the departures at
-    // the module. A trip's pairs depend on nothing but the trip and the
-    // duration table, so they move with it.
-    error = qdb_extrapolate_times(d, d->dy_default_speed);
-    if (error != 0)
-        return error;
+    // Each trip's departure at the module, carried there from its own times
+    // with the file order in force, then the trips in the order of those
+    // departures. Only the stretch between a trip and the module is worked
+    // out; the whole pairs follow on demand (qdb_stop_mate), the same in any
+    // order, since a trip's pairs depend on nothing but the trip and the
+    // duration blocks.
     size_t nth = static_cast<size_t>(d->dy_nth);
     size_t nmh = static_cast<size_t>(d->dy_nmh);
+    // Failures of the extrapolation keep its name.
+    const char *extrapolation = "qdb_extrapolate_times";
+    if (d->dy_modules.size() < nmh)
+        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad route", extrapolation);
+    std::vector<own_times> trips;
+    if (error = own_times_of_trips(d, extrapolation, &trips); error != 0)
+        return error;
     std::vector<int32_t> order;
-    std::vector<qdb_times> sorted_pairs;
+    std::vector<int32_t> departures;
+    std::vector<qdb_times> row;
     try {
         order.resize(nth);
-        sorted_pairs.resize(nth * nmh);
+        departures.resize(nth);
+        row.resize(nmh);
     } catch (const std::bad_alloc &) {
-        qdb_drop_trip_caches(d);
         return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (4)", name);
     }
+    duration_table table(trips, d->dy_nmh);
+    for (size_t t = 0; t < nth; ++t) {
+        std::fill(row.begin(), row.end(), qdb_times{});
+        extrapolate_trip(trips[t], table, d, d->dy_default_speed, row.data(), module, module);
+        departures[t] = row[static_cast<size_t>(module)].MLT;
+    }
+    if (table.out_of_memory())
+        return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (1)", extrapolation);
     std::iota(order.begin(), order.end(), 0);
-    const std::vector<qdb_times> &pairs = d->dy_extrapolated;
     // Stable, so that trips with the same departure keep file order.
-    std::stable_sort(order.begin(), order.end(),
-                     qdb_compare_trips_at_module{&pairs, nmh, static_cast<size_t>(module)});
-    for (size_t i = 0; i < nth; ++i)
-        std::copy_n(pairs.begin() + static_cast<long>(static_cast<size_t>(order[i]) * nmh), nmh,
-                    sorted_pairs.begin() + static_cast<long>(i * nmh));
+    std::stable_sort(order.begin(), order.end(), qdb_compare_trips_at_module{&departures});
     // The file order is in force, so sorted number i is file trip order[i].
     d->dy_trip_sort = std::move(order);
-    d->dy_extrapolated = std::move(sorted_pairs);
     return 0;
 }
 

@@ -542,4 +542,222 @@ TEST(QdbSampleDay, SortingEveryLineRouteOfAGeneratedDay)
     }
 }
 
+// ---- The fast paths against the plain computation ----------------------------------
+
+// A small generator of its own, so that the cases are the same everywhere.
+class Dice {
+public:
+    explicit Dice(uint64_t seed) : state_(seed * 2862933555777941757ull + 3037000493ull) {}
+    int Below(int n)
+    {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((state_ >> 33) % static_cast<uint64_t>(n));
+    }
+    int Between(int low, int high) { return low + Below(high - low + 1); }
+
+private:
+    uint64_t state_;
+};
+
+TEST(QdbDurations, PreparedBlocksAnswerAsTheScanOnRandomBlocks)
+{
+    Dice dice(7);
+    int compared = 0;
+    for (int b = 0; b < 3000; ++b) {
+        // Small ranges so that equal keys, entries without data, negative and
+        // inconsistent durations all occur; now and then times at the int32 ends.
+        bool extreme = b % 10 == 9;
+        qdb_duration_block block;
+        int count = dice.Below(25);
+        for (int i = 0; i < count; ++i) {
+            if (dice.Below(4) == 0) {
+                block.entries.push_back({-1, dice.Below(3) == 0 ? dice.Between(-5, 5) : 0});
+            } else if (extreme) {
+                block.entries.push_back({dice.Below(2) ? INT32_MAX - dice.Below(40) : INT32_MIN + dice.Below(40),
+                                         dice.Below(2) ? INT32_MAX - dice.Below(40) : INT32_MIN + dice.Below(40)});
+            } else {
+                block.entries.push_back({dice.Between(-6, 300), dice.Between(-60, 120)});
+            }
+        }
+        qdb_prepare_durations(&block);
+        ASSERT_TRUE(std::is_sorted(block.entries.begin(), block.entries.end(),
+                                   [](const qdb_duration &a, const qdb_duration &c) {
+                                       return a.gr_when != c.gr_when ? a.gr_when < c.gr_when
+                                                                     : a.gr_duration < c.gr_duration;
+                                   }));
+        std::vector<int32_t> times = {INT32_MIN, INT32_MIN + 20, -1, 0, INT32_MAX - 20, INT32_MAX};
+        for (int32_t t = -70; t <= 370; ++t)
+            times.push_back(t);
+        for (const qdb_duration &e : block.entries)
+            for (int32_t delta : {-1, 0, 1})
+                times.push_back(static_cast<int32_t>(std::clamp<int64_t>(
+                    static_cast<int64_t>(e.gr_when) + e.gr_duration / 2 + delta, INT32_MIN, INT32_MAX)));
+        for (int direction : {+1, -1}) {
+            for (int32_t time : times) {
+                int32_t fast = -999, plain = -999;
+                bool found_fast = qdb_find_duration(block, time, direction, &fast);
+                bool found_plain = qdb_lookup_duration(block.entries.data(), count, time, direction, &plain);
+                ASSERT_EQ(found_fast, found_plain) << "block " << b << " time " << time << " direction " << direction;
+                ASSERT_EQ(fast, plain) << "block " << b << " time " << time << " direction " << direction;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000000);
+}
+
+// Every trip's pairs at every module as the plain computation gives them, in
+// the order in force, from the accessors alone: each block of durations built
+// whole and scanned from the top, each trip carried over the whole route.
+std::vector<std::vector<qdb_times>> PlainExtrapolation(Qdb_handle d, double speed)
+{
+    int nth = qdb_nth(d);
+    int nmh = qdb_nmh(d);
+    auto own = [d](int t, int m, bool departure) {
+        if (m < qdb_trip_nml(d, t) || m > qdb_trip_nmh(d, t))
+            return -1;
+        return departure ? qdb_stop_mlt(d, t, m) : qdb_stop_mat(d, t, m);
+    };
+    auto span = [](int64_t start, int64_t end) {
+        if (start == -1 || end == -1)
+            return qdb_duration{};
+        return qdb_duration{static_cast<int32_t>((start + end) / 2),
+                            static_cast<int32_t>(std::clamp<int64_t>(end - start, INT32_MIN, INT32_MAX))};
+    };
+    std::vector<std::vector<qdb_duration>> run(static_cast<size_t>(nmh)), dwell(static_cast<size_t>(nmh));
+    for (int m = 0; m < nmh; ++m) {
+        for (int t = 0; t < nth; ++t) {
+            run[static_cast<size_t>(m)].push_back(span(m > 0 ? own(t, m - 1, true) : -1, own(t, m, false)));
+            dwell[static_cast<size_t>(m)].push_back(span(own(t, m, false), own(t, m, true)));
+        }
+        for (auto *block : {&run[static_cast<size_t>(m)], &dwell[static_cast<size_t>(m)]})
+            std::sort(block->begin(), block->end(), [](const qdb_duration &a, const qdb_duration &b) {
+                return a.gr_when != b.gr_when ? a.gr_when < b.gr_when : a.gr_duration < b.gr_duration;
+            });
+    }
+    auto fits = [](int64_t time) { return time >= INT32_MIN && time <= INT32_MAX ? static_cast<int32_t>(time) : -1; };
+    auto step = [&](const std::vector<qdb_duration> &block, int32_t time, int direction) {
+        int32_t duration = 0;
+        if (time == -1 || !qdb_lookup_duration(block.data(), nth, time, direction, &duration))
+            return -1;
+        return fits(static_cast<int64_t>(time) + static_cast<int64_t>(direction) * duration);
+    };
+    auto at_speed = [&](int32_t from, int64_t metres) {
+        if (from == -1)
+            return -1;
+        double time = std::trunc(static_cast<double>(from) + static_cast<double>(metres) / speed);
+        return time >= INT32_MIN && time <= INT32_MAX ? static_cast<int32_t>(time) : -1;
+    };
+    auto distance = [d](int m) { return static_cast<int64_t>(qdb_module_distance(d, m)); };
+
+    std::vector<std::vector<qdb_times>> all;
+    for (int t = 0; t < nth; ++t) {
+        std::vector<qdb_times> p(static_cast<size_t>(nmh));
+        int f = qdb_trip_nml(d, t);
+        int l = qdb_trip_nmh(d, t);
+        for (int m = f; m <= l; ++m)
+            p[static_cast<size_t>(m)] = {own(t, m, false), own(t, m, true)};
+        for (int m = f; m >= 0; --m) {
+            qdb_times &pair = p[static_cast<size_t>(m)];
+            int32_t next = m + 1 < nmh ? p[static_cast<size_t>(m) + 1].MAT : -1;
+            if (m < f)
+                pair.MLT = step(run[static_cast<size_t>(m) + 1], next, -1);
+            if (pair.MLT == -1)
+                pair.MLT = at_speed(next, -(distance(std::min(m + 1, nmh - 1)) - distance(m)));
+            if (m < f || pair.MAT == -1)
+                pair.MAT = step(dwell[static_cast<size_t>(m)], pair.MLT, -1);
+            if (pair.MAT == -1)
+                pair.MAT = pair.MLT;
+        }
+        for (int m = l; m < nmh; ++m) {
+            qdb_times &pair = p[static_cast<size_t>(m)];
+            int32_t previous = m > 0 ? p[static_cast<size_t>(m) - 1].MLT : -1;
+            if (m > l)
+                pair.MAT = step(run[static_cast<size_t>(m)], previous, +1);
+            if (pair.MAT == -1)
+                pair.MAT = at_speed(previous, distance(m) - distance(std::max(m - 1, 0)));
+            if (m > l || pair.MLT == -1)
+                pair.MLT = step(dwell[static_cast<size_t>(m)], pair.MAT, +1);
+            if (pair.MLT == -1)
+                pair.MLT = pair.MAT;
+        }
+        all.push_back(p);
+    }
+    return all;
+}
+
+// Sorting at each module gives the order of the plain computation's
+// departures there (ties in file order), and every trip the plain pairs.
+void ExpectSortAsThePlainComputation(day *d, double speed, const std::vector<int> &modules)
+{
+    ASSERT_EQ(qdb_sort_trips(d, -1, speed), 0) << qdb_error_message;
+    std::vector<std::vector<qdb_times>> plain = PlainExtrapolation(d, speed);
+    for (int t = 0; t < qdb_nth(d); ++t)
+        ASSERT_EQ(Show(Extrapolated(d, t)), Show(plain[static_cast<size_t>(t)])) << "file order, trip " << t;
+    for (int module : modules) {
+        SCOPED_TRACE("sorted at module " + std::to_string(module));
+        ASSERT_EQ(qdb_sort_trips(d, module, speed), 0) << qdb_error_message;
+        std::vector<int32_t> expected(plain.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+            return plain[static_cast<size_t>(a)][static_cast<size_t>(module)].MLT <
+                   plain[static_cast<size_t>(b)][static_cast<size_t>(module)].MLT;
+        });
+        ASSERT_EQ(d->dy_trip_sort, expected);
+        for (int t = 0; t < qdb_nth(d); ++t)
+            ASSERT_EQ(Show(Extrapolated(d, t)), Show(plain[static_cast<size_t>(expected[static_cast<size_t>(t)])]))
+                << "sorted trip " << t;
+    }
+    ASSERT_EQ(qdb_sort_trips(d, -1, speed), 0);
+}
+
+TEST(QdbSortAsPlain, GeneratedDaysOfEveryLineRoute)
+{
+    TempDir dir;
+    for (const sample::LineRoute &route : sample::MakeLineRoutes(3, 4)) {
+        for (int32_t date : {20201207, 20201212, 20201213}) {
+            SCOPED_TRACE("line route " + route.directory + " on " + std::to_string(date));
+            QdbPtr d(qdb_load(qdbtest::WriteDay(sample::MakeDay(route, date, 3), dir.path()).c_str()));
+            ASSERT_NE(d, nullptr) << qdb_error_message;
+            int nmh = qdb_nmh(d.get());
+            ExpectSortAsThePlainComputation(d.get(), 6.0, {0, 1, nmh / 2, nmh - 1});
+        }
+    }
+}
+
+TEST_F(BusyDay, SortsAsThePlainComputation)
+{
+    ExpectSortAsThePlainComputation(day_.get(), 6.0, {0, 7, 29});
+    ExpectSortAsThePlainComputation(day_.get(), 0.5, {15});
+}
+
+// Days of random times: gaps, trips of one module at either end of the route,
+// departures before arrivals and arrivals before the departure before, equal
+// times. Whatever such data gives, both computations give the same.
+TEST(QdbSortAsPlain, DaysOfInconsistentTimes)
+{
+    Dice dice(11);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int nmh = dice.Between(2, 12);
+        int nth = dice.Between(1, 40);
+        QdbPtr d = Route(nmh, nth);
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        for (int t = 0; t < nth; ++t) {
+            int first = dice.Below(nmh);
+            int last = dice.Below(3) == 0 ? first : dice.Between(first, nmh - 1);
+            std::vector<int> mat(static_cast<size_t>(nmh), -1), mlt(static_cast<size_t>(nmh), -1);
+            int time = dice.Between(20000, 30000);
+            for (int m = first; m <= last; ++m) {
+                time += dice.Between(-100, 300);
+                mat[static_cast<size_t>(m)] = dice.Below(5) == 0 ? -1 : time;
+                time += dice.Between(-30, 60);
+                mlt[static_cast<size_t>(m)] = dice.Below(5) == 0 ? -1 : time;
+            }
+            SetTrip(d.get(), t, first, last, mat, mlt);
+        }
+        ExpectSortAsThePlainComputation(d.get(), 1.0 + dice.Below(10), {0, dice.Below(nmh), nmh - 1});
+    }
+}
+
 } // namespace
