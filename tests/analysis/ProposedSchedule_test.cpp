@@ -172,59 +172,42 @@ TEST_F(Proposal, WithoutTheRouteInTheStoreOrWithDetectorsTheStopSourcesGiveNothi
 
 // ---- Picking and dragging ------------------------------------------------------------
 
-TEST_F(Proposal, APointIsPickedOnlyWithinTenPixelsBothWays)
-{
-    const LinearPixels pixels;
-    const Row row = {0, 100, 220, 340}; // stop 2 at (300, 390)
-    struct Case {
-        const char *name;
-        Row row;
-        int x, y;
-        int picked;
-    };
-    const Case cases[] = {
-        {"on the point", row, 300, 390, 2},
-        {"nine pixels off both ways", row, 309, 381, 2},
-        {"ten pixels off sideways", row, 310, 390, -1},
-        {"ten pixels off in time", row, 300, 400, -1},
-        {"the first stop is never picked", row, 100, 500, -1},
-        {"an empty cell cannot be picked", {0, 100, NONE, 340}, 300, 390, -1},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        ProposalDrag drag;
-        EXPECT_EQ(drag.MouseDown(section, c.row, &pixels, c.x, c.y), c.picked >= 0);
-        EXPECT_EQ(drag.EditingObject(), c.picked);
-    }
-}
-
 // Objects 8 pixels apart, so that two points lie within reach of one press.
 class DensePixels : public LinearPixels {
 public:
     int ObjectPixel(int object) const override { return 100 + 8 * object; }
 };
 
-TEST_F(Proposal, OfTwoCandidatesTheLaterWinsOnlyWhenNearerBothWays)
+TEST_F(Proposal, APointIsPickedWithinTenPixelsBothWaysAndALaterOneOnlyWhenNearer)
 {
-    const DensePixels pixels; // stop 1 at x 108, stop 2 at x 116
+    const LinearPixels sparse;
+    const DensePixels dense; // stop 1 at x 108, stop 2 at x 116
+    const Row row = {0, 100, 220, 340}; // sparse: stop 2 at (300, 390)
     struct Case {
         const char *name;
+        const ProposalPixels &pixels;
         Row row;
         int x, y;
         int picked;
     };
     const Case cases[] = {
+        {"on the point", sparse, row, 300, 390, 2},
+        {"nine pixels off both ways", sparse, row, 309, 381, 2},
+        {"ten pixels off sideways", sparse, row, 310, 390, -1},
+        {"ten pixels off in time", sparse, row, 300, 400, -1},
+        {"the first stop is never picked", sparse, row, 100, 500, -1},
+        {"an empty cell cannot be picked", sparse, {0, 100, NONE, 340}, 300, 390, -1},
         // Stop 1: dx 4, dy 0 -> best 4; stop 2: dx 4 is not nearer.
-        {"equally near sideways: the earlier", {0, 100, 100, 300}, 112, 450, 1},
+        {"equally near sideways: the earlier", dense, {0, 100, 100, 300}, 112, 450, 1},
         // Stop 1: dx 2, dy 6 -> best 6; stop 2: dx 6 is not below 6.
-        {"the later nearer in time only", {0, 112, 100, 300}, 110, 450, 1},
+        {"the later nearer in time only: the earlier", dense, {0, 112, 100, 300}, 110, 450, 1},
         // Stop 1: dx 7, dy 5 -> best 7; stop 2: dx 1, dy 2.
-        {"the later nearer both ways", {0, 110, 96, 300}, 115, 450, 2},
+        {"the later nearer both ways: the later", dense, {0, 110, 96, 300}, 115, 450, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ProposalDrag drag;
-        ASSERT_TRUE(drag.MouseDown(section, c.row, &pixels, c.x, c.y));
+        EXPECT_EQ(drag.MouseDown(section, c.row, &c.pixels, c.x, c.y), c.picked >= 0);
         EXPECT_EQ(drag.EditingObject(), c.picked);
     }
 }
