@@ -3,12 +3,12 @@
 #include "app/DayView.h"
 #include "app/Globals.h"
 #include "platform/HelpTags.h"
+#include "platform/WaitCursor.h"
 #include "platform/Printer.h"
 #include "platform/QtCanvas.h"
 
 #include <QAction>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -95,10 +95,9 @@ void TFormTrajectoryGraph::DrawImage(Canvas &canvas, bool onScreen, int left, in
     ItemIncludeDetectors->setEnabled(TrajectoryDetectorsAllowed(CurrentBaseFile));
     Label_Date->setText(QString::fromStdString(ComputeDayStatistics(CurrentBaseFile, ShowTimesAsMMSS).groupCaption));
     PanelTopResize();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait; // printing comes here too, not only the window's drawing
     Graph = DrawTrajectoryDiagram(canvas, CurrentBaseFile, View(), onScreen, left, rightMargin, width, top,
                                   bottomMargin, height, &HorizontalZoom, &VerticalZoom);
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void TFormTrajectoryGraph::RedrawTrajectoryGraph()

@@ -15,6 +15,7 @@
 #include "app/TimeText.h"
 #include "app/Times.h"
 #include "platform/HelpTags.h"
+#include "platform/WaitCursor.h"
 #include "platform/TextCodec.h"
 
 #include <QAction>
@@ -47,15 +48,6 @@ std::string EntryOf(const QListWidgetItem *item)
 {
     return item ? item->data(ENTRY_ROLE).toByteArray().toStdString() : std::string();
 }
-
-// The hourglass while the file system is read.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 // A stop name as a menu caption: "&" is shown, not taken as a shortcut.
 QString MenuCaption(const QString &name)

@@ -7,6 +7,7 @@
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
 #include "platform/QtCanvas.h"
+#include "platform/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -214,6 +215,7 @@ void TGraphWindow::BuildPanels(const QStringList &graphTabs)
     StringGrid->setObjectName("StringGrid");
     if (member_->firstColumnWidth > 0)
         StringGrid->SetColWidth(0, member_->firstColumnWidth);
+    StringGrid->SetDefaultColWidth(member_->defaultColWidth);
     StringGrid->SetCellStyle([this](int col, int row) { return IsTimeCell(col, row); });
     tableLayout->addWidget(StringGrid);
     layout->addWidget(PanelTable, 1);
@@ -229,6 +231,13 @@ void TGraphWindow::BuildPanels(const QStringList &graphTabs)
     LabelInfo->setVisible(member_->firstColumnTemplate != nullptr);
     layout->addWidget(LabelInfo);
     connect(TabControl, &QTabBar::currentChanged, this, &TGraphWindow::TabControlChange);
+    // The pages lie inside the tab control on the screen: F1 over them asks
+    // for the window's topic, over the grid for the table's.
+    if (member_->helpKeyword)
+        for (QWidget *control : {static_cast<QWidget *>(TabControl), PanelGraph, PanelTable})
+            SetHelpKeyword(control, member_->helpKeyword);
+    if (member_->tableHelpKeyword)
+        SetHelpKeyword(StringGrid, member_->tableHelpKeyword);
     setCentralWidget(central);
     ShowZoomState();
 }
@@ -274,7 +283,7 @@ void TGraphWindow::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [this] {
         showPending_ = false;
         if (isVisible())
-            FormShow();
+            CollectAndDraw();
     });
 }
 
@@ -307,6 +316,7 @@ void TGraphWindow::PanelImageResize()
     ImageGraph->setGeometry(0, 0, width, height);
     ImageGraph->SetPictureSize(width, height);
     {
+        WaitCursor wait;
         QtCanvas canvas(&ImageGraph->Picture());
         DrawImage(canvas, true, 10, 10, width, 10, 10, height);
     }
@@ -401,9 +411,15 @@ void TGraphWindow::Regraph()
     if (Collecting)
         return;
     if (isVisible())
-        FormShow();
+        CollectAndDraw();
     else
         show();
+}
+
+void TGraphWindow::CollectAndDraw()
+{
+    WaitCursor wait;
+    FormShow();
 }
 
 void TGraphWindow::ItemCopyClick()

@@ -158,6 +158,8 @@ protected:
     DaysUsed summary_;
 
 private:
+    // The show handler under the hourglass.
+    void CollectAndDraw();
     void BuildMenus();
     void BuildPanels(const QStringList &graphTabs);
     QWidget *BuildZoomPanel(bool horizontal);

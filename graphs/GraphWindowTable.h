@@ -1,8 +1,8 @@
 // The sixteen graph windows as data: what their shared menu and resize
 // handlers differ in (save name, print title, table tab, initial zoom
 // states, the View items bound to a new drawing or a new collection), and for
-// the twelve statistics windows their tabs and the arguments of their table
-// painting and printing. The window base (graphs/GraphWindow.h) reads its row.
+// the twelve statistics windows their tabs, the arguments of their table
+// painting and printing, and their help keywords. The window base (graphs/GraphWindow.h) reads its row.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +25,11 @@ struct GraphWindowMember {
     const char *columnTemplate;      // width of every other printed column
     int printGroup;                  // column group of the printout (0: the window's own)
     int firstColumnWidth;            // pixels of grid column 0
+    // Help keywords (null for none): the window's, carried by its tab control
+    // and the pages it shows, and its table grid's.
+    const char *helpKeyword = nullptr;
+    const char *tableHelpKeyword = nullptr;
+    int defaultColWidth = 0; // pixels of every grid column without a width of its own (0: the grid's)
 };
 
 constexpr std::size_t GRAPH_WINDOW_COUNT = 16;

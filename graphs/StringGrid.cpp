@@ -70,7 +70,7 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
 QSize TableCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return {TStringGrid::DefaultColWidth, option.fontMetrics.height() + 4};
+    return {grid_->DefaultColWidth(), option.fontMetrics.height() + 4};
 }
 
 void DrawTableCell(QPainter *painter, const TStringGrid &grid, int col, int row, const QRect &rect, bool selected,
@@ -128,7 +128,7 @@ TStringGrid::TStringGrid(QWidget *parent) : QTableView(parent), model_(new TextT
     // Rows of one height: the view needs no measuring, however many rows.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    horizontalHeader()->setDefaultSectionSize(DefaultColWidth);
+    horizontalHeader()->setDefaultSectionSize(defaultColWidth_);
     horizontalHeader()->setMinimumSectionSize(1);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -141,12 +141,17 @@ void TStringGrid::Reload()
 {
     model_->Reload();
     // A reset forgets the widths (new columns even come without one).
+    ApplyColWidths();
+    ShowCurrentCell();
+    viewport()->update();
+}
+
+void TStringGrid::ApplyColWidths()
+{
     for (int col = 0; col < table_.colCount(); col++)
         setColumnWidth(col, col < static_cast<int>(colWidths_.size()) && colWidths_[static_cast<std::size_t>(col)] > 0
                                 ? colWidths_[static_cast<std::size_t>(col)]
-                                : DefaultColWidth);
-    ShowCurrentCell();
-    viewport()->update();
+                                : defaultColWidth_);
 }
 
 void TStringGrid::CellChanged(int col, int row)
@@ -165,6 +170,16 @@ void TStringGrid::SetCellStyle(TimeCellFunction timeCell, int groupSize, int gro
     groupSize_ = groupSize;
     groupStart_ = groupStart;
     viewport()->update();
+}
+
+void TStringGrid::SetDefaultColWidth(int pixels)
+{
+    if (pixels <= 0)
+        return;
+    defaultColWidth_ = pixels;
+    // The header gives every section the new default: the own widths again.
+    horizontalHeader()->setDefaultSectionSize(pixels);
+    ApplyColWidths();
 }
 
 void TStringGrid::SetColWidth(int col, int pixels)

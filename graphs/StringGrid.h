@@ -75,9 +75,11 @@ public:
     int GroupSize() const { return groupSize_; }
     int GroupStart() const { return groupStart_; }
 
-    // Column widths in pixels; every column starts at DefaultColWidth. A
-    // width set here is kept while the table changes.
-    static constexpr int DefaultColWidth = 64;
+    // Column widths in pixels; every column without a width of its own has
+    // the default width. A width set here is kept while the table changes.
+    static constexpr int InitialDefaultColWidth = 64;
+    int DefaultColWidth() const { return defaultColWidth_; }
+    void SetDefaultColWidth(int pixels);
     void SetColWidth(int col, int pixels);
 
     // The cell under a point of the viewport; false outside the cells.
@@ -101,10 +103,12 @@ protected:
 
 private:
     void ShowCurrentCell();
+    void ApplyColWidths();
 
     TextTable table_;
     TextTableModel *model_;
     std::vector<int> colWidths_; // set by SetColWidth; 0 for the default
+    int defaultColWidth_ = InitialDefaultColWidth;
     TimeCellFunction timeCell_;
     int groupSize_ = 1;
     int groupStart_ = GROUP_START_FIXED_COLS;

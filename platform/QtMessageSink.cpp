@@ -1,6 +1,7 @@
 #include "platform/QtMessageSink.h"
 
 #include "platform/TextCodec.h"
+#include "platform/WaitCursor.h"
 
 #include <vector>
 
@@ -77,6 +78,7 @@ std::unique_ptr<QMessageBox> BuildMessageBox(const MessageBoxRequest &box)
 int QtMessageSink::Show(const MessageBoxRequest &box)
 {
     std::unique_ptr<QMessageBox> messageBox = BuildMessageBox(box);
+    ArrowCursorWhileAsking arrow;
     messageBox->exec();
     QAbstractButton *clicked = messageBox->clickedButton();
     int answer = clicked ? AnswerOfButton(messageBox->standardButton(clicked)) : 0;

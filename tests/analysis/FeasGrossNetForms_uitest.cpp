@@ -1,13 +1,14 @@
 // The attainability and gross-and-net windows driven offscreen over a small
 // line route: showing collects and fills the table and the information
 // label; the end-stop items of the gross-and-net window set the program's
-// choice for every window.
+// choice for every window; F1 finds each window's topics.
 #include "analysis/FormFeas.h"
 #include "analysis/FormGrossNet.h"
 
 #include "app/Settings.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/StringGrid.h"
+#include "platform/HelpTags.h"
 #include "support/MessageRecorder.h"
 
 #include <QAction>
@@ -53,6 +54,8 @@ TEST_F(FeasGrossNetFormsTest, ShowingCollectsAndTheEndStopItemsSetTheProgramsCho
         EXPECT_EQ(table.cell(0, FEAS_ROW_FIRST_LEVEL + 5), "90% value");
         EXPECT_FALSE(table.cell(1, FEAS_ROW_FIRST_LEVEL).empty());
         EXPECT_FALSE(form.ImageGraph->Picture().isNull());
+        EXPECT_EQ(form.StringGrid->columnWidth(0), 80);
+        EXPECT_EQ(form.StringGrid->columnWidth(4), 46);
         form.TabControl->setCurrentIndex(1); // the table
         form.close();
     }
@@ -74,6 +77,27 @@ TEST_F(FeasGrossNetFormsTest, ShowingCollectsAndTheEndStopItemsSetTheProgramsCho
     form.ItemArrivalOrDepartureAtEndStopClick(form.ItemArrivalTimeAtEndStop());
     EXPECT_FALSE(DepartureTimeAtEndStop);
     form.close();
+}
+
+// The topic F1 asks for over a control of a window.
+QString TopicOf(QWidget *control)
+{
+    QString keyword;
+    int context = 0;
+    HelpRequestOf(control, keyword, context);
+    return keyword;
+}
+
+TEST_F(FeasGrossNetFormsTest, F1FindsTheTopicsOfTheGraphsAndTables)
+{
+    TFormFeas feas; // one topic for the whole window
+    EXPECT_EQ(TopicOf(feas.TabControl), "AOTT");
+    EXPECT_EQ(TopicOf(feas.ImageGraph), "AOTT");
+    EXPECT_EQ(TopicOf(feas.StringGrid), "AOTT");
+    TFormGrossNet grossNet;
+    EXPECT_EQ(TopicOf(grossNet.TabControl), "GN");
+    EXPECT_EQ(TopicOf(grossNet.ImageGraph), "GN");
+    EXPECT_EQ(TopicOf(grossNet.StringGrid), "GN_TabTable");
 }
 
 } // namespace

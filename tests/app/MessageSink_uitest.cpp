@@ -1,6 +1,7 @@
 // The program's message boxes: what they show and the answer of the button pressed.
 #include "platform/QtMessageSink.h"
 #include "platform/TextCodec.h"
+#include "platform/WaitCursor.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -109,6 +111,25 @@ TEST(QtMessageSink, ShowErrorAndAskUserReachTheInstalledSink)
     PressWhenShown(QMessageBox::Ok);
     EXPECT_EQ(ShowError(PROCESSING_ERROR, BOX_ICONEXCLAMATION | BOX_OK, "where", "%s", "text"), ANSWER_OK);
     SetMessageSink(previous);
+}
+
+TEST(QtMessageSink, AQuestionAskedUnderTheHourglassShowsTheArrow)
+{
+    QtMessageSink sink;
+    std::optional<Qt::CursorShape> whileShown;
+    {
+        WaitCursor wait;
+        QTimer::singleShot(0, [&whileShown] {
+            if (const QCursor *cursor = QGuiApplication::overrideCursor())
+                whileShown = cursor->shape();
+        });
+        PressWhenShown(QMessageBox::Yes);
+        EXPECT_EQ(sink.Show(Request(PLAIN_MESSAGE, BOX_YESNO, "Question", "Skip this trip?")), ANSWER_YES);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor); // back after the answer
+    }
+    EXPECT_EQ(whileShown, Qt::ArrowCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST(DecodeText, Utf8OrWindows1252)

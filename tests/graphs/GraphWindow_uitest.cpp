@@ -7,12 +7,14 @@
 #include "app/Settings.h"
 #include "graphs/StringGrid.h"
 #include "graphs/TableOutput.h"
+#include "platform/HelpTags.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
@@ -25,11 +27,21 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using testing_support::MessageRecorder;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 
 namespace {
+
+// The cursor shape the program has put over every window, if any.
+std::optional<Qt::CursorShape> OverrideShape()
+{
+    if (const QCursor *cursor = QGuiApplication::overrideCursor())
+        return cursor->shape();
+    return std::nullopt;
+}
 
 // Departure delays of a few trips: the table holds one row per trip and the
 // graph one bar per trip, its height the delay.
@@ -44,6 +56,7 @@ public:
     void FormShow() override
     {
         shows++;
+        cursorWhileCollecting = OverrideShape();
         TextTable &table = StringGrid->Table();
         table.setColCount(2);
         table.setRowCount(static_cast<int>(delays.size()) + 1);
@@ -67,6 +80,7 @@ public:
     {
         draws++;
         lastOnScreen = onScreen;
+        cursorWhileDrawing = OverrideShape();
         canvas.brush.colour = clWhite;
         canvas.fillRect({0, 0, width, height});
         canvas.brush.colour = clBlue;
@@ -85,6 +99,7 @@ public:
     int shows = 0;
     int draws = 0;
     bool lastOnScreen = true;
+    std::optional<Qt::CursorShape> cursorWhileCollecting, cursorWhileDrawing;
 };
 
 class GraphWindow : public ::testing::Test {
@@ -114,6 +129,36 @@ TEST_F(GraphWindow, ShowingCollectsOnceAndDrawsAtTheConfiguredSize)
     EXPECT_EQ(window.windowTitle(), "Punctuality deviations");
     EXPECT_EQ(window.TabControl->count(), 4);
     EXPECT_EQ(window.TabControl->tabText(3), "Table");
+}
+
+TEST_F(GraphWindow, CollectingAndDrawingShowTheHourglassAndF1FindsTheWindowsTopics)
+{
+    EXPECT_EQ(window.cursorWhileCollecting, Qt::WaitCursor);
+    EXPECT_EQ(window.cursorWhileDrawing, Qt::WaitCursor);
+    window.cursorWhileCollecting.reset();
+    window.ItemRegraphClick();
+    EXPECT_EQ(window.cursorWhileCollecting, Qt::WaitCursor);
+    EXPECT_EQ(OverrideShape(), std::nullopt);
+
+    struct Case {
+        const char *name;
+        QWidget *target;
+        const char *keyword;
+    };
+    const Case cases[] = {
+        {"tab control", window.TabControl, "PD"},
+        {"picture", window.ImageGraph, "PD"},
+        {"zoom button", window.BitBtnZoomHIn, "PD"},
+        {"table", window.StringGrid, "PD_TabTable"},
+        {"table cells", window.StringGrid->viewport(), "PD_TabTable"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString keyword;
+        int context = 0;
+        EXPECT_TRUE(HelpRequestOf(c.target, keyword, context));
+        EXPECT_EQ(keyword, c.keyword);
+    }
 }
 
 TEST_F(GraphWindow, RegraphCollectsAgainWithoutHiding)

@@ -68,7 +68,15 @@ TEST_F(Grid, ReloadKeepsColumnWidthsAndFollowsTheTable)
     grid.Reload();
     EXPECT_EQ(grid.Model()->rowCount(), 100000);
     EXPECT_EQ(grid.columnWidth(0), 112);
-    EXPECT_EQ(grid.columnWidth(29), TStringGrid::DefaultColWidth);
+    EXPECT_EQ(grid.columnWidth(29), TStringGrid::InitialDefaultColWidth);
+    // A new default reaches every column without a width of its own, now and after a reload.
+    grid.SetDefaultColWidth(46);
+    EXPECT_EQ(grid.columnWidth(0), 112);
+    EXPECT_EQ(grid.columnWidth(29), 46);
+    grid.Table().setColCount(31);
+    grid.Reload();
+    EXPECT_EQ(grid.columnWidth(0), 112);
+    EXPECT_EQ(grid.columnWidth(30), 46);
     grid.scrollToBottom();
     QApplication::processEvents();
     EXPECT_GT(grid.rowAt(grid.viewport()->height() - 2), 99000);
