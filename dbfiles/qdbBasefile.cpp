@@ -43,6 +43,7 @@
 //
 // Missing values are stored as held: -1 in integers and times, 0xFFFF in the
 // 16-bit counts. A file without "trips" is a virtual route.
+#include "dbfiles/dbfilesInt.h"
 #include "dbfiles/qdbInt.h"
 
 #include <algorithm>
@@ -58,6 +59,8 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
+
+thread_local bool qdb_import_item_by_item = false;
 
 namespace {
 
@@ -608,11 +611,244 @@ void import_trip(const Reader &r, const TripMembers &m, const Path &at, int numb
     }
 }
 
+// ---- Reading the trips straight from the data block ------------------------
+//
+// Every trip is an element of the one "trips" Array, so every trip has the
+// layout of the first: a value of trip t lies at its place in trip 0 plus t
+// trip sizes, a stop event's value of stop s at its place in stop event 0 plus
+// s stop-event sizes (the same for beacon events and flag comments). Each
+// place is found once by its index list; before anything is read, the last
+// place every value reaches is checked to lie in the data block, so no read
+// can leave it. A layout that does not pass (a compound item where a value
+// belongs, a block too short) is read item by item, which says what is wrong.
+
+// One value's place in trip 0 (and stop event, beacon event or comment 0).
+struct Place {
+    const Db_item *item = nullptr; // null: the member is absent
+    uint64_t offset = 0;           // in the data block
+    int32_t bit = -1;              // for a Bit: its position in its Bitvector
+    int kind = 0;
+    bool present() const { return item != nullptr; }
+};
+
+// The value of an integer, time or Bit at bytes, decoded as db_get_data does.
+int32_t decode_integer(const unsigned char *bytes, int kind, int32_t bit)
+{
+    if (DB_KIND(kind) == DB_BIT)
+        return (bytes[bit >> 3] >> (bit & 7)) & 1;
+    bool negative = DB_KIND(kind) != DB_UINT && (bytes[0] & 0x80) != 0;
+    uint32_t value = negative ? 0xffffffffu : 0;
+    int n = db_scalar_size(kind);
+    for (int i = 0; i < n; ++i)
+        value = (value << 8) | bytes[i];
+    return static_cast<int32_t>(value);
+}
+
+class DirectTrips {
+public:
+    DirectTrips(Db_handle db, const char *file) : db_(db), file_(file) {}
+
+    // Finds every place and checks the whole stretch; false when the trips
+    // must be read item by item.
+    bool prepare(const Path &trips, const TripMembers &m, const day *d)
+    {
+        if (!db_->data || d->dy_nth <= 0)
+            return false;
+        nth_ = static_cast<uint64_t>(d->dy_nth);
+        Path trip = trips / 0;
+        bool ok = element_size(trips, &trip_size_);
+        for (int i = 0; i < 5; ++i)
+            ok = ok && place(trip, m.ids[i], &ids_[i], 0, 1);
+        for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
+            ok = ok && (!m.flag_bits[i].present() || place(trip / m.flags.index, m.flag_bits[i], &flag_bits_[i], 0, 1));
+        if (ok && m.comments.present()) {
+            Path comments = trip / m.comments.index;
+            Member first{0, m.comment_kind};
+            ok = element_size(comments, &comment_size_) &&
+                 place(comments, first, &comment_, comment_size_, QDB_TRIP_FLAG_COUNT);
+        }
+        ok = ok && place(trip, m.first_stop, &first_stop_, 0, 1) && place(trip, m.last_stop, &last_stop_, 0, 1);
+        for (int i = 0; i < 3; ++i)
+            ok = ok && place(trip, m.vehicle[i], &vehicle_[i], 0, 1);
+        ok = ok && place(trip, m.source_filename, &source_filename_, 0, 1);
+        for (int i = 0; i < 4; ++i)
+            ok = ok && place(trip, m.source[i], &source_[i], 0, 1);
+        ok = ok && place(trip, m.inherited, &inherited_, 0, 1) && place(trip, m.bequeathed, &bequeathed_, 0, 1);
+
+        Path stops = trip / m.stop_events.index;
+        uint64_t nmh = static_cast<uint64_t>(d->dy_nmh);
+        ok = ok && element_size(stops, &stop_size_);
+        for (int i = 0; i < 4; ++i)
+            ok = ok && place(stops / 0, m.times[i], &times_[i], stop_size_, nmh);
+        for (int i = 0; i < 7; ++i)
+            ok = ok && place(stops / 0, m.counts[i], &counts_[i], stop_size_, nmh);
+        ok = ok && (!m.no_control_time_allowed.present() ||
+                    place(stops / 0 / m.stop_flags.index, m.no_control_time_allowed, &no_control_, stop_size_, nmh));
+        if (ok && d->dy_nbh > 0) {
+            Path passings = trip / m.beacon_events.index;
+            ok = element_size(passings, &beacon_size_) &&
+                 place(passings / 0, m.mpma, &mpma_, beacon_size_, static_cast<uint64_t>(d->dy_nbh));
+        }
+        return ok;
+    }
+
+    // As import_trip, reading the values of trip number straight from the block.
+    void import_trip(int number, day *d, qdb_trip &trip) const
+    {
+        uint64_t at = static_cast<uint64_t>(number) * trip_size_;
+        for (int i = 0; i < 5; ++i)
+            if (ids_[i].present() && holds_integer(ids_[i].kind))
+                trip.*kIdFields[i] = integer(ids_[i], at, kIdNames[i]);
+        for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
+            if (flag_bits_[i].present())
+                trip.flags[i] = integer(flag_bits_[i], at, kTripFlagNames[i]) != 0 ? 1 : 0;
+        if (comment_.present())
+            for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
+                text(comment_, at + static_cast<uint64_t>(i) * comment_size_, trip.trip_flag_comments[i],
+                     sizeof trip.trip_flag_comments[i]);
+
+        int first = integer(first_stop_, at, "first_stop");
+        int last = integer(last_stop_, at, "last_stop");
+        if (last < 0 || last >= d->dy_nmh)
+            fail(QDB_ERROR_BAD_HANDLE,
+                 "trip %d of \"%s\" runs from module %d to module %d, outside the route's modules 0..%d", number,
+                 file_, first, last, d->dy_nmh - 1);
+        first = std::clamp(first, 0, last);
+        trip.first_stop = static_cast<int16_t>(first);
+        trip.last_stop = static_cast<int16_t>(last);
+
+        for (int i = 0; i < 3; ++i)
+            optional_int16(vehicle_[i], at, &(trip.*kVehicleFields[i]));
+        if (source_filename_.present()) {
+            if (DB_KIND(source_filename_.kind) != DB_ASCII)
+                fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" of \"%s\" has kind %s, expected text", "trip_source_filename",
+                     file_, kind_name(source_filename_.kind));
+            text(source_filename_, at, trip.trip_source_filename, sizeof trip.trip_source_filename);
+        }
+        for (int i = 0; i < 4; ++i)
+            if (source_[i].present())
+                trip.*kSourceFields[i] = integer(source_[i], at, kSourceNames[i]);
+        optional_int16(inherited_, at, &trip.inherited);
+        optional_int16(bequeathed_, at, &trip.bequeathed);
+
+        for (int s = 0; s < d->dy_nmh; ++s) {
+            stopinfo &stop = trip.stops[static_cast<size_t>(s)];
+            uint64_t event = at + static_cast<uint64_t>(s) * stop_size_;
+            for (int i = 0; i < 4; ++i)
+                stop.*kStopTimeFields[i] = integer(times_[i], event, kStopTimeNames[i]);
+            for (int i = 0; i < 7; ++i)
+                stop.*kStopCountFields[i] = int16(counts_[i], event, kStopCountNames[i]);
+        }
+        qdb_compute_loads(&trip, d->dy_nmh);
+        if (no_control_.present())
+            for (int s = 0; s < d->dy_nmh; ++s)
+                trip.stops[static_cast<size_t>(s)].no_control_time_allowed =
+                    integer(no_control_, at + static_cast<uint64_t>(s) * stop_size_, "no_control_time_allowed") != 0
+                        ? 1
+                        : 0;
+        for (int b = 0; b < d->dy_nbh; ++b)
+            trip.beacons[static_cast<size_t>(b)].MPMA =
+                integer(mpma_, at + static_cast<uint64_t>(b) * beacon_size_, "MPMA");
+    }
+
+private:
+    // The size of one element of the Array at path.
+    bool element_size(const Path &path, uint64_t *size) const
+    {
+        Db_address array;
+        if (db_lookup_indexlist("qdb_import_data", db_, path.count, path.index.data(), &array) != 0 ||
+            DB_KIND(array.item->kind) != DB_ARRAY || array.item->subitems.empty())
+            return false;
+        *size = array.item->subitems[0].datasize;
+        return true;
+    }
+
+    // The place of member m of parent, repeated count times step bytes apart
+    // within each of the trips. An absent member is fine (never read); a
+    // compound one or one whose last repetition would leave the block is not.
+    bool place(const Path &parent, const Member &m, Place *out, uint64_t step, uint64_t count) const
+    {
+        if (!m.present())
+            return true;
+        Path path = parent / m.index;
+        Db_address at;
+        if (db_lookup_indexlist("qdb_import_data", db_, path.count, path.index.data(), &at) != 0 ||
+            db_is_compound(at.item->kind))
+            return false;
+        uint64_t need = DB_KIND(at.item->kind) == DB_BIT ? static_cast<uint64_t>(at.bit >> 3) + 1
+                                                         : static_cast<uint64_t>(db_scalar_size(at.item->kind));
+        uint64_t trips_part = 0, inner_part = 0, end = 0;
+        if (count == 0 || __builtin_mul_overflow(nth_ - 1, trip_size_, &trips_part) ||
+            __builtin_mul_overflow(count - 1, step, &inner_part) ||
+            __builtin_add_overflow(at.offset, trips_part, &end) || __builtin_add_overflow(end, inner_part, &end) ||
+            __builtin_add_overflow(end, need, &end) || end > db_->data_size)
+            return false;
+        *out = Place{at.item, at.offset, at.bit, at.item->kind};
+        return true;
+    }
+
+    int32_t integer(const Place &p, uint64_t displacement, const char *name) const
+    {
+        if (!holds_integer(p.kind))
+            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" of \"%s\" has kind %s, expected a number", name, file_,
+                 kind_name(p.kind));
+        return decode_integer(db_->data.get() + p.offset + displacement, p.kind, p.bit);
+    }
+    int16_t int16(const Place &p, uint64_t displacement, const char *name) const
+    {
+        int32_t value = integer(p, displacement, name);
+        int16_t out;
+        if (!int16_fits(value, &out))
+            fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" of \"%s\" holds %d, beyond 16 bits", name, file_, value);
+        return out;
+    }
+    void optional_int16(const Place &p, uint64_t displacement, int16_t *out) const
+    {
+        if (p.present() && holds_integer(p.kind))
+            int16_fits(decode_integer(db_->data.get() + p.offset + displacement, p.kind, p.bit), out);
+    }
+    // Text of at most size - 1 characters, from an item of class DB_ASCII.
+    void text(const Place &p, uint64_t displacement, char *out, size_t size) const
+    {
+        Db_value value{};
+        if (db_decode_value("db_get_data", p.item, db_->data.get() + p.offset + displacement, p.bit,
+                            reinterpret_cast<unsigned char *>(&value)) != 0)
+            fail_with_db_message();
+        value.dv_text[DB_VALUE_SIZE - 1] = '\0';
+        qdb_copy_text(out, size, value.dv_text);
+    }
+
+    Db_state *db_;
+    const char *file_;
+    uint64_t nth_ = 0;
+    uint64_t trip_size_ = 0, stop_size_ = 0, beacon_size_ = 0, comment_size_ = 0;
+    Place ids_[5];
+    Place flag_bits_[QDB_TRIP_FLAG_COUNT];
+    Place comment_;
+    Place first_stop_, last_stop_;
+    Place vehicle_[3];
+    Place source_filename_;
+    Place source_[4];
+    Place inherited_, bequeathed_;
+    Place times_[4];
+    Place counts_[7];
+    Place no_control_;
+    Place mpma_;
+};
+
 void import_trips(const Reader &r, day *d)
 {
     const Path root;
     Path trips = root / r.required(root, "trips", DB_ARRAY).index;
     TripMembers members = find_trip_members(r.db(), trips / 0, d->dy_nbh, false, r.file());
+    if (!qdb_import_item_by_item) {
+        DirectTrips direct(r.db(), r.file());
+        if (direct.prepare(trips, members, d)) {
+            for (int t = 0; t < d->dy_nth; ++t)
+                direct.import_trip(t, d, d->dy_trips[static_cast<size_t>(t)]);
+            return;
+        }
+    }
     for (int t = 0; t < d->dy_nth; ++t)
         import_trip(r, members, trips / t, t, d, d->dy_trips[static_cast<size_t>(t)]);
 }

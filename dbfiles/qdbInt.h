@@ -238,6 +238,12 @@ bool qdb_equals_ignoring_case(const char *a, const char *b);
 // Leading "_" of a line or route ID dropped while another character follows.
 const char *qdb_strip_id(const char *id);
 
+// ---- Base files (qdbBasefile.cpp) ----
+// Reads every value of the trips through db_get_data, one by one, instead of
+// straight from the data block: the slow reading that the direct one must
+// agree with, for the tests. False in the program.
+extern thread_local bool qdb_import_item_by_item;
+
 // ---- Virtual routes (qdbVirtual.cpp) ----
 // Writes every member day whose trips were changed back to its base file
 // (under caller's name in the message). 0 or the error number.

@@ -1,0 +1,217 @@
+// Loading a day reads its trips straight from the db file's data block. That
+// reading must give exactly what reading every value through db_get_data
+// gives: the same records for good files of every shape, and for damaged
+// files the same refusal with the same message naming the file.
+#include "QdbTestSupport.h"
+
+#include "dbfiles/qdbInt.h"
+#include "support/BusyDay.h"
+#include "tools/SampleCompany.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using builder::BaseFileDescription;
+using qdbtest::QdbPtr;
+using testing_support::TempDir;
+
+// Every value a loaded day holds for its trips, stop records and beacon
+// passings included (also those outside a trip's own modules, which saving
+// writes back), as text.
+std::string TripRecords(const day *d)
+{
+    std::string text;
+    auto add = [&text](long long value) { text += std::to_string(value) + " "; };
+    for (const qdb_trip &trip : d->dy_trips) {
+        for (long long v : {trip.trip_id, trip.shift, trip.driver_id, trip.vehicle_id, trip.observed_shift})
+            add(v);
+        for (uint8_t flag : trip.flags)
+            add(flag);
+        for (const auto &comment : trip.trip_flag_comments)
+            text += std::string("\"") + comment + "\" ";
+        for (int v : {trip.first_stop, trip.last_stop, trip.vehicle_seats, trip.vehicle_stands, trip.vehicle_max_load,
+                      trip.inherited, trip.bequeathed})
+            add(v);
+        text += std::string("\"") + trip.trip_source_filename + "\" ";
+        for (long long v : {trip.begin_odometer_value, trip.end_odometer_value, trip.begin_time, trip.end_time})
+            add(v);
+        text += "| ";
+        for (const stopinfo &s : trip.stops)
+            for (long long v : {s.MAT, s.MLT, s.MAA, s.MLA, static_cast<int32_t>(s.TSA), static_cast<int32_t>(s.TDSA),
+                                static_cast<int32_t>(s.TCSA), static_cast<int32_t>(s.TDMA), static_cast<int32_t>(s.TCMA),
+                                static_cast<int32_t>(s.NPAA), static_cast<int32_t>(s.NPBA), s.NPA,
+                                static_cast<int32_t>(s.no_control_time_allowed)})
+                add(v);
+        text += "| ";
+        for (const beaconinfo &b : trip.beacons)
+            add(b.MPMA);
+        text += "\n";
+    }
+    return text;
+}
+
+// What loading the file gives: the error number and message, or the records.
+std::string Loaded(const std::string &file, bool item_by_item)
+{
+    qdb_import_item_by_item = item_by_item;
+    QdbPtr d(qdb_load(file.c_str()));
+    qdb_import_item_by_item = false;
+    if (!d)
+        return "error " + std::to_string(qdb_error_number) + ": " + qdb_error_message;
+    return "nth " + std::to_string(qdb_nth(d.get())) + "\n" + TripRecords(d.get());
+}
+
+// Loads the file both ways; returns what they gave (when they agree).
+std::string ExpectBothWaysAgree(const std::string &file)
+{
+    std::string direct = Loaded(file, false);
+    std::string item_by_item = Loaded(file, true);
+    EXPECT_EQ(direct, item_by_item);
+    return direct;
+}
+
+TEST(QdbImport, GeneratedDaysReadTheSameBothWays)
+{
+    TempDir dir;
+    for (const sample::LineRoute &route : sample::MakeLineRoutes(5, 4)) {
+        for (int32_t date : {20201207, 20201212, 20201213}) {
+            SCOPED_TRACE("line route " + route.directory + " on " + std::to_string(date));
+            std::string loaded = ExpectBothWaysAgree(qdbtest::WriteDay(sample::MakeDay(route, date, 5), dir.path()));
+            EXPECT_EQ(loaded.rfind("nth ", 0), 0u) << loaded;
+        }
+    }
+}
+
+TEST(QdbImport, BusyAndFullDaysReadTheSameBothWays)
+{
+    TempDir dir;
+    std::string busy = ExpectBothWaysAgree(qdbtest::WriteDay(testing_support::BusyDay(), dir.path()));
+    EXPECT_EQ(busy.rfind("nth 300\n", 0), 0u);
+    std::string full = ExpectBothWaysAgree(qdbtest::WriteDay(qdbtest::FullDay(), dir.path()));
+    EXPECT_EQ(full.rfind("nth 3\n", 0), 0u);
+    // The full day's values land where they belong (its own test checks them
+    // one by one through the accessors): a flag comment and a beacon passing.
+    EXPECT_NE(full.find("\"exactly thirty-two characters...\""), std::string::npos);
+}
+
+// Shapes that older or other writers give: other widths and signs of the
+// values, optional items absent, items in another order, unknown items between.
+struct ShapeCase {
+    const char *name;
+    std::function<void(BaseFileDescription &)> change;
+    bool loads;
+};
+
+const ShapeCase kShapes[] = {
+    {"stop times as Int32", [](BaseFileDescription &d) {
+         d.omit = {"stop_event.MAT", "stop_event.MLA"};
+         d.extra = {{"stop_event", "MAT", DB_INT32, 30000, ""}, {"stop_event", "MLA", DB_INT32, -1, ""}};
+     }, true},
+    {"counts unsigned: 0xFFFF is missing", [](BaseFileDescription &d) {
+         d.omit = {"stop_event.NPBA", "stop_event.TSA"};
+         d.extra = {{"stop_event", "NPBA", DB_UINT16, 0xFFFF, ""}, {"stop_event", "TSA", DB_UINT8, 200, ""}};
+     }, true},
+    {"first and last stop as Int32", [](BaseFileDescription &d) {
+         d.omit = {"trip.first_stop", "trip.last_stop"};
+         d.extra = {{"trip", "last_stop", DB_INT32, 3, ""}, {"trip", "first_stop", DB_INT32, 1, ""}};
+     }, true},
+    {"optional trip items absent", [](BaseFileDescription &d) {
+         d.omit = {"trip.trip_id", "trip.vehicle_seats", "trip.inherited", "trip.bequeathed", "trip.flags",
+                   "trip.trip_flag_comments", "trip.trip_source_filename", "trip.end_time"};
+     }, true},
+    {"no flag of no control time", [](BaseFileDescription &d) { d.omit = {"no_control_time_allowed"}; }, true},
+    {"ids of other kinds are passed over", [](BaseFileDescription &d) {
+         d.omit = {"trip.shift", "trip.driver_id"};
+         d.extra = {{"trip", "shift", DB_STRING(4), 0, "late"}, {"trip", "driver_id", DB_GEOCOORDS, 5, ""}};
+     }, true},
+    {"unknown items between", [](BaseFileDescription &d) {
+         d.extra = {{"trip", "odometer_photo", DB_STRING(32), 0, "photo.jpg"},
+                    {"stop_event", "door_count", DB_UINT8, 4, ""},
+                    {"beacon_event", "signal", DB_INT16, -7, ""}};
+     }, true},
+    {"a count of another kind is refused", [](BaseFileDescription &d) {
+         d.omit = {"stop_event.TCMA"};
+         d.extra = {{"stop_event", "TCMA", DB_FLOAT32, 0, "1.5"}};
+     }, false},
+    {"a source file name that is a number", [](BaseFileDescription &d) {
+         d.omit = {"trip.trip_source_filename"};
+         d.extra = {{"trip", "trip_source_filename", DB_INT32, 4, ""}};
+     }, false},
+    {"a passing time as text", [](BaseFileDescription &d) {
+         d.omit = {"beacon_event.MPMA"};
+         d.extra = {{"beacon_event", "MPMA", DB_STRING(6), 0, "123456"}};
+     }, false},
+    {"a source value as a character", [](BaseFileDescription &d) {
+         d.omit = {"trip.begin_time"};
+         d.extra = {{"trip", "begin_time", DB_CHAR, 0, "x"}};
+     }, false},
+};
+
+TEST(QdbImport, OtherShapesOfTheFileReadTheSameBothWays)
+{
+    for (const ShapeCase &c : kShapes) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        BaseFileDescription description = qdbtest::FullDay();
+        c.change(description);
+        std::string loaded = ExpectBothWaysAgree(qdbtest::WriteDay(description, dir.path()));
+        EXPECT_EQ(loaded.rfind("nth 3\n", 0) == 0, c.loads) << loaded;
+        if (!c.loads) {
+            EXPECT_NE(loaded.find(dir.path().string()), std::string::npos) << "the message names the file";
+        }
+    }
+}
+
+// A written day with its bytes changed: bytes of the values and of the item
+// tree at many places, and the file cut short at many lengths. Each such file
+// either loads to the same records both ways or is refused both ways with
+// the same message; none makes either reading leave its data (the sanitizer
+// build runs this too).
+TEST(QdbImport, DamagedBytesGiveTheSameBothWays)
+{
+    TempDir dir;
+    BaseFileDescription description = qdbtest::FullDay();
+    std::string file = qdbtest::WriteDay(description, dir.path());
+    const std::string good = testing_support::ReadFileBytes(file);
+    ASSERT_GT(good.size(), 1000u);
+
+    uint64_t state = 99;
+    auto next = [&state](size_t below) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<size_t>((state >> 33) % below);
+    };
+    int refused = 0, loaded = 0;
+    for (int round = 0; round < 600; ++round) {
+        std::string bytes = good;
+        if (round % 6 == 5) {
+            bytes.resize(next(good.size()));
+        } else {
+            // Most changes in the values at the end, some in the tree before them.
+            int changes = 1 + static_cast<int>(next(4));
+            for (int k = 0; k < changes; ++k) {
+                size_t at = round % 3 == 0 ? next(good.size()) : good.size() - 1 - next(good.size() / 2);
+                bytes[at] = static_cast<char>(next(256));
+            }
+        }
+        ASSERT_TRUE(testing_support::WriteFileBytes(file, bytes));
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::string result = ExpectBothWaysAgree(file);
+        if (result.rfind("error ", 0) == 0) {
+            ++refused;
+            EXPECT_NE(result.find(file), std::string::npos) << result;
+        } else {
+            ++loaded;
+        }
+    }
+    // Both kinds of outcome occurred.
+    EXPECT_GT(refused, 50);
+    EXPECT_GT(loaded, 50);
+}
+
+} // namespace
