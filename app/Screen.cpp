@@ -4,6 +4,7 @@
 #include "analysis/FormDelays.h"
 #include "analysis/FormFeas.h"
 #include "analysis/FormGrossNet.h"
+#include "analysis/FormPass.h"
 #include "analysis/FormPassingMoments.h"
 #include "analysis/FormSpeed.h"
 #include "analysis/PartTab.h"
@@ -159,7 +160,7 @@ void CreateForms(const QStringList &arguments)
     FormPart = Register(new TFormPart);
     FormGrossNet = Register(new TFormGrossNet);
     FormFeas = Register(new TFormFeas);
-    FormPass = Placeholder("FormPass");
+    FormPass = Register(new TFormPass);
     FormSpeed = Register(new TFormSpeed);
     FormAbout = Placeholder("FormAbout");
     FormProgress = Register(new TFormProgress);

@@ -1,0 +1,494 @@
+// Passing moments without their window (see PassTab.h).
+#include "analysis/PassTab.h"
+
+#include "app/RouteDay.h"
+#include "app/Settings.h"
+#include "app/ShowError.h"
+#include "app/TimeText.h"
+#include "graphs/GraphDrawing.h"
+#include "graphs/Statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr scalekind SECTION_TIME_SCALE = (SCALE_SECTION_TIME << 8) | SCALE_SECTION_TIME;
+
+// "%d" of a value truncated toward zero.
+std::string TruncatedCell(double value)
+{
+    return std::to_string(static_cast<long long>(std::trunc(value)));
+}
+
+// Whole minutes, rounded up, of a time in seconds.
+int MinutesRoundedUp(double seconds)
+{
+    return static_cast<int>(std::ceil(seconds / 60));
+}
+
+} // namespace
+
+PassRunInput PassRunInputFromProgram(bool includeDetectors)
+{
+    PassRunInput input;
+    input.includeDetectors = includeDetectors;
+    input.departureAtEndStop = DepartureTimeAtEndStop;
+    input.adjustTDSA = AdjustTDSA;
+    input.tolerance = RouteToleranceFromSettings();
+    return input;
+}
+
+PassAnalysis::PassAnalysis(TextTable *table)
+    : run_([this](Qdb_handle, int date) { return OpenRouteDay(route_, date); }),
+      table_(table ? table : &ownTable_)
+{
+    *table_ = TextTable(PASS_FIXED_COLS + 1, PASS_FIXED_ROWS, PASS_FIXED_COLS, PASS_FIXED_ROWS);
+}
+
+int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInput, CollectProgress *progress)
+{
+    // A new collection forgets the last drawing's coordinates: they belong to the old table.
+    graph_.reset();
+    *table_ = TextTable(PASS_FIXED_COLS + 1, PASS_FIXED_ROWS, PASS_FIXED_COLS, PASS_FIXED_ROWS);
+    if (state.PassAttainability < 0)
+        state.PassAttainability = input.companyAttainability;
+    state.PassTripsUsed = 0;
+    route_ = input.route;
+    runInput_ = runInput;
+    earliest_ = input.earliestDeparture;
+    latest_ = input.latestDeparture;
+    run_.BeginRun(runInput.tolerance);
+    CollectRun how;
+    how.collectflags = COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS;
+    const int used = CollectTrips(
+        input,
+        [this](int collected, Qdb_handle day, int trip, int from, int until) {
+            return CollectPassingMoments(collected, day, trip, from, until);
+        },
+        daysUsed_, how, progress);
+    state.PassTripsUsed = used;
+    table_->setRowCount(used + state.Fixedrows);
+    if (used > 0)
+        ReCalcTimes();
+    infoLabel_ = TripsCollectedLabel(used);
+    return used;
+}
+
+void PassAnalysis::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
+{
+    state.DepartureAtEnd = runInput_.departureAtEndStop;
+    state.AdjustTDSA = runInput_.adjustTDSA;
+    state.PassKinds = runInput_.includeDetectors ? QDB_MODULE | QDB_BEACON : QDB_MODULE;
+    state.Fixedcols = table_->fixedCols();
+    state.Fixedrows = table_->fixedRows();
+    FindTripWindow(day, earliest_, latest_, nullptr, nullptr, &state.LastWindowTrip, &state.FirstWindowTrip);
+    state.Lowestobject = qdb_object_number(day, fromStop, QDB_MODULE, state.PassKinds);
+    state.Highestobject = qdb_object_number(day, untilStop, QDB_MODULE, state.PassKinds);
+    const int objects = state.Highestobject - state.Lowestobject + 1;
+    if (state.Lowestobject < 0 || objects < 1 || objects > PASS_MAX_OBJECTS) {
+        // A section the sums cannot hold (or a day without the stops) gives nothing.
+        state.Highestobject = state.Lowestobject - 1;
+        return;
+    }
+    table_->setColCount(objects + state.Fixedcols);
+    const int kinds = state.PassKinds;
+    const int endDistance = qdb_module_distance(day, untilStop);
+    for (int object = state.Lowestobject; object <= state.Highestobject; ++object) {
+        const char *name = qdb_object_short_name(day, object, kinds);
+        table_->setCell(ColumnOf(object), ROW_SHORT_NAMES, name ? name : "");
+        table_->setCell(ColumnOf(object), ROW_DISTANCE_TO_END,
+                        std::to_string(endDistance - qdb_object_distance(day, object, kinds)));
+    }
+    state.PassSum.fill(0.0);
+    state.PassSumSquares.fill(0.0);
+    state.PassCount.fill(0);
+}
+
+int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int trip, int fromStop, int untilStop)
+{
+    if (run_.SetUp(collectedSoFar, day))
+        SetUpRun(day, fromStop, untilStop);
+    const int low = state.Lowestobject;
+    const int high = state.Highestobject;
+    const int kinds = state.PassKinds;
+    if (high < low)
+        return COLLECT_SKIP;
+
+    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
+        check != TripCheck::Pass)
+        return CollectResult(check);
+    if (TripCheck check = run_.CheckRoute(day, trip, low, high - low + 1, kinds, OPENING_SEGMENT_VARIES);
+        check != TripCheck::Pass)
+        return CollectResult(check);
+
+    // Without the departure from the first stop or the end time the trip
+    // has no section time: nothing of it can enter the sums.
+    const int endTime = state.DepartureAtEnd ? qdb_stop_mla(day, trip, untilStop) : qdb_stop_maa(day, trip, untilStop);
+    if (endTime < 0 || qdb_object_mla(day, trip, low, kinds) < 0)
+        return COLLECT_SKIP;
+
+    const int row = collectedSoFar + state.Fixedrows;
+    if (table_->rowCount() <= row)
+        table_->setRowCount(row + 100);
+    table_->setCell(0, row, TripRowLabel(qdb_date(day), TripFirstDeparture(day, trip)));
+
+    // Remaining net time from each object to the end; nullopt where the
+    // trip has no time (a detector it passed unseen, a stop without its
+    // departure). A stop's excess stop time counts for the objects before
+    // it, and the last stop's only when the section ends at its departure.
+    std::array<std::optional<int>, PASS_MAX_OBJECTS> timeToEnd{};
+    int excess = 0;
+    for (int object = high; object >= low; --object) {
+        const std::size_t at = static_cast<std::size_t>(object - low);
+        const int kind = qdb_object_kind(day, object, kinds);
+        if (kind == QDB_BEACON && qdb_object_maa(day, trip, object, kinds) < 0)
+            continue;
+        std::optional<int> time;
+        if (object == high) {
+            time = 0;
+        } else if (const int leave = qdb_object_mla(day, trip, object, kinds); leave >= 0) {
+            time = endTime - leave - excess;
+        }
+        if (time) {
+            timeToEnd[at] = time;
+            const double t = *time;
+            state.PassCount[at] += 1;
+            state.PassSum[at] += t;
+            state.PassSumSquares[at] += t * t;
+        }
+        if (kind == QDB_MODULE && (object != high || state.DepartureAtEnd)) {
+            const int stopTime = qdb_stop_tcsa(day, trip, qdb_object_rank(day, object, kinds));
+            if (stopTime >= 0 && stopTime - state.AdjustTDSA > 0)
+                excess += stopTime - state.AdjustTDSA;
+        }
+    }
+    const int whole = *timeToEnd[0];
+    for (int object = low; object <= high; ++object) {
+        const std::optional<int> &time = timeToEnd[static_cast<std::size_t>(object - low)];
+        table_->setCell(ColumnOf(object), row, time ? IntToTime(TIME_AS_SECONDS, whole - *time) : std::string());
+    }
+    return COLLECT_COUNT_DAY;
+}
+
+std::string PassAnalysis::FirstTabText() const
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Graph with %.1f%% passing moments", state.PassAttainability * 100);
+    return text;
+}
+
+std::string PassAnalysis::Title(int tab) const
+{
+    if (tab != 0 && tab != 1)
+        return "Proposed passing moments";
+    const int last = table_->colCount() - 1;
+    const std::string &net = table_->cell(last, ROW_PASSING_MOMENTS);
+    char text[160];
+    std::snprintf(text, sizeof text, "%s (Attainability = %.1f%%, net time = %s)", "Passing moments",
+                  state.PassAttainability * 100, net.empty() ? "" : IntToTime(TIME_AS_MMSS, net).c_str());
+    return text;
+}
+
+bool PassAnalysis::SectionTimeMoments(double &mean, double &sd) const
+{
+    const int n = state.PassTripsUsed;
+    if (n < 1 || state.Highestobject < state.Lowestobject)
+        return false;
+    mean = state.PassSum[0] / n;
+    sd = SDev(n, state.PassSum[0], state.PassSumSquares[0]);
+    return true;
+}
+
+std::vector<double> PassAnalysis::SectionTimes() const
+{
+    std::vector<double> values;
+    ColumnToDoubles(*table_, table_->colCount() - 1, values, true);
+    return values;
+}
+
+void PassAnalysis::ReCalcTimes()
+{
+    table_->setCell(0, ROW_SHORT_NAMES, "Date and MLT");
+    table_->setCell(0, ROW_DISTANCE_TO_END, "distance to end [m]");
+    char label[32];
+    std::snprintf(label, sizeof label, "%.1f%% time", state.PassAttainability * 100);
+    table_->setCell(0, ROW_PASSING_MOMENTS, label);
+    table_->setCell(0, ROW_PROPOSED, "Proposed time");
+    if (state.Highestobject < state.Lowestobject)
+        return;
+    if (PercentileSourceOf(daysUsed_) == PercentileSource::Counted)
+        CountedRow();
+    else
+        CalculatedRow(PercentileZ(state.PassAttainability));
+}
+
+void PassAnalysis::CalculatedRow(double z)
+{
+    const int n = state.PassTripsUsed;
+    double total = 0;
+    if (n > 0)
+        state.DefaultRunningTime = MinutesRoundedUp(state.PassSum[0] / n);
+    if (n > 1)
+        total = state.PassSum[0] / n + z * SDev(n, state.PassSum[0], state.PassSumSquares[0]);
+    for (int object = state.Lowestobject; object <= state.Highestobject; ++object) {
+        const std::size_t at = static_cast<std::size_t>(object - state.Lowestobject);
+        const int count = state.PassCount[at];
+        std::string cell;
+        if (count > 1) {
+            const double mean = state.PassSum[at] / count;
+            const double sd = SDev(count, state.PassSum[at], state.PassSumSquares[at]);
+            cell = TruncatedCell(total - (mean + z * sd));
+        }
+        table_->setCell(ColumnOf(object), ROW_PASSING_MOMENTS, cell);
+    }
+}
+
+void PassAnalysis::CountedRow()
+{
+    if (state.PassTripsUsed <= 0)
+        return;
+    const std::vector<double> sections = SectionTimes();
+    if (sections.empty())
+        return;
+    const double p = state.PassAttainability;
+    const double total = Percentile(sections.data(), static_cast<int>(sections.size()), p);
+    const int last = table_->colCount() - 1;
+    std::vector<double> remaining;
+    for (int object = state.Lowestobject; object <= state.Highestobject; ++object) {
+        const int column = ColumnOf(object);
+        std::string cell;
+        if (state.PassCount[static_cast<std::size_t>(object - state.Lowestobject)] > 0) {
+            remaining.clear();
+            for (int row = table_->rowCount() - 1; row >= state.Fixedrows; --row) {
+                const std::optional<double> whole = CellToDouble(table_->cell(last, row));
+                const std::optional<double> here = CellToDouble(table_->cell(column, row));
+                if (whole && here)
+                    remaining.push_back(*whole - *here);
+            }
+            std::sort(remaining.begin(), remaining.end());
+            if (!remaining.empty()) {
+                const int count = static_cast<int>(remaining.size());
+                cell = TruncatedCell(total - std::trunc(Percentile(remaining.data(), count, p)));
+                if (object == state.Lowestobject)
+                    state.DefaultRunningTime = MinutesRoundedUp(Percentile(remaining.data(), count, 0.5));
+            }
+        }
+        table_->setCell(column, ROW_PASSING_MOMENTS, cell);
+    }
+}
+
+std::vector<int> PassAnalysis::RunningTimeItems() const
+{
+    std::vector<int> minutes;
+    double mean = 0, sd = 0;
+    if (state.PassTripsUsed <= 1 || !SectionTimeMoments(mean, sd))
+        return minutes;
+    const double limit = (mean + 2 * sd) / 60 + 0.5;
+    for (int m = state.DefaultRunningTime; m < limit; ++m)
+        minutes.push_back(m);
+    return minutes;
+}
+
+void PassAnalysis::SetAttainabilityTarget(int percent)
+{
+    state.RunningTimeMinutes = -1;
+    state.PassAttainability = percent * 0.01;
+    ReCalcTimes();
+}
+
+bool PassAnalysis::SetRunningTimeTarget(int minutes, double companyAttainability)
+{
+    state.RunningTimeMinutes = minutes;
+    double attainability = NAN;
+    if (PercentileSourceOf(daysUsed_) == PercentileSource::Counted) {
+        const std::vector<double> sections = SectionTimes();
+        attainability = PercentRank(sections.data(), static_cast<int>(sections.size()), minutes * 60.0);
+    } else if (double mean = 0, sd = 0; SectionTimeMoments(mean, sd)) {
+        attainability = NormalDistribution((minutes * 60.0 + 0.5 - mean) / sd);
+    }
+    const bool taken = attainability >= 0.5 && attainability <= 1.0;
+    if (taken) {
+        state.PassAttainability = attainability;
+    } else {
+        state.PassAttainability = companyAttainability;
+        state.RunningTimeMinutes = -1;
+    }
+    ReCalcTimes();
+    return taken;
+}
+
+PassTargetChoice PassAnalysis::TargetAfterCollection(double companyAttainability) const
+{
+    PassTargetChoice choice;
+    if (state.RunningTimeMinutes < 0)
+        return choice;
+    choice.apply = true;
+    const std::vector<int> offered = RunningTimeItems();
+    if (std::find(offered.begin(), offered.end(), state.RunningTimeMinutes) != offered.end()) {
+        choice.runningTime = true;
+        choice.value = state.RunningTimeMinutes;
+    } else {
+        choice.value = static_cast<int>(companyAttainability * 100 + 0.01);
+    }
+    return choice;
+}
+
+int PassAnalysis::CellStop(int column) const
+{
+    Qdb_handle reference = PassReference();
+    if (!reference)
+        return -1;
+    const int objects = qdb_noh(reference, state.PassKinds);
+    int object = ObjectOf(column);
+    while (object >= 0 && object < objects && qdb_object_kind(reference, object, state.PassKinds) != QDB_MODULE)
+        ++object;
+    if (object < 0 || object >= objects)
+        return -1;
+    return qdb_object_rank(reference, object, state.PassKinds);
+}
+
+void PassAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScreen, int left, int rightMargin,
+                             int width, int top, int bottomMargin, int height)
+{
+    Qdb_handle reference = PassReference();
+    const int low = state.Lowestobject;
+    const int high = state.Highestobject;
+    if (Collecting || !reference || high - low < 1 || state.PassAttainability < 0)
+        return;
+    const TextTable &table = *table_;
+    const int last = table.colCount() - 1;
+    const bool counted = PercentileSourceOf(daysUsed_) == PercentileSource::Counted;
+    const double z = PercentileZ(state.PassAttainability);
+
+    // The attainable section time the markers hang from, and the longest trip.
+    double upper = 1;
+    if (counted) {
+        if (const std::optional<double> net = CellToDouble(table.cell(last, ROW_PASSING_MOMENTS)))
+            upper = std::ceil(*net / 60) * 60;
+    } else if (state.PassCount[0] > 1) {
+        const int n = state.PassCount[0];
+        upper = std::max(upper, std::trunc(state.PassSum[0] / n + z * SDev(n, state.PassSum[0], state.PassSumSquares[0])));
+    }
+    double longest = 0;
+    for (int row = state.Fixedrows; row < table.rowCount(); ++row)
+        if (const std::optional<double> time = CellToDouble(table.cell(last, row)))
+            longest = std::max(longest, *time);
+
+    FitTextFont(canvas, "", -1, -1);
+    const int spare = 2 * canvas.textHeight("Xy");
+    const int objectName = state.PassKinds == QDB_MODULE ? SCALE_STOP : SCALE_OBJECT;
+    const scalekind objects = static_cast<scalekind>((objectName << 8) | objectName) |
+                              (view.proportionalSpacing ? SPACING_BY_DISTANCE : 0);
+    const float timeHigh = static_cast<float>(RoundUp(SECTION_TIME_SCALE, static_cast<float>(std::max(longest, 1.0))));
+    graph_.reset();
+    graph_ = std::make_unique<scaleinfo>(canvas, reference, CanvasSize{width, height}, onScreen, objects,
+                                         static_cast<float>(low), static_cast<float>(high), "", 0, 0.0f, 0.0f, "",
+                                         left, width - rightMargin, 0, view.horizontal,
+                                         SECTION_TIME_SCALE | SCALE_GRID_LINES, 0.0f, timeHigh, "Time  ", 0, 0.0f,
+                                         0.0f, "", height - bottomMargin, top, spare, view.vertical, Title(view.tab),
+                                         &daysUsed_);
+    scaleinfo &graph = *graph_;
+    if (daysUsed_.da_TripsUsed <= 0)
+        return;
+    SetThinPen(canvas);
+
+    const scaleinfo::scale &axis = graph.scales[0];
+    const int axisLeft = std::min(axis.pixstart, axis.pixend);
+    const int axisRight = std::max(axis.pixstart, axis.pixend);
+    const auto x = [&graph](int object) { return graph.topix(0, static_cast<float>(object)); };
+    const auto y = [&graph](double seconds) { return graph.topix(2, static_cast<float>(seconds)); };
+    const auto visible = [&](int object) { return x(object) >= axisLeft && x(object) <= axisRight; };
+    const auto proposed = [&](int object) { return CellToDouble(table.cell(ColumnOf(object), ROW_PROPOSED)); };
+    // The mean pixel distance between neighbouring objects.
+    const int pitch = std::abs(x(high) - x(low)) / (high - low);
+
+    // The proposed passing moments above the plot, on two lines so that
+    // neighbouring labels do not run into each other.
+    const int labelY = graph.scales[2].nonepos;
+    canvas.brush.style = BrushStyle::Clear;
+    for (int object = low; object <= high; ++object) {
+        const int px = x(object);
+        const std::optional<double> time = proposed(object);
+        if (px < axisLeft || px > axisRight || !time)
+            continue;
+        const std::string text = IntToTime(TIME_AS_MMSS, static_cast<std::int32_t>(*time));
+        FitTextFont(canvas, text, -1, -1);
+        const int half = canvas.textWidth(text) / 2;
+        const auto neighbour = [&](int other, int outside) {
+            return other < low || other > high || !visible(other) ? outside : x(other);
+        };
+        const int before = neighbour(object - 1, axisLeft - half);
+        const int after = neighbour(object + 1, axisRight + half);
+        const int room = std::min(std::abs(px - before), std::abs(after - px)) / 2;
+        FitTextFont(canvas, text, std::min(2 * pitch - 1, 2 * room - 1), -1);
+        const CanvasSize size = canvas.textExtent(text);
+        const int line = (object - low) % 2 == 0 ? 0 : size.height;
+        canvas.textOut(px - size.width / 2, labelY - size.height / 2 - line, text);
+    }
+    canvas.brush = CanvasBrush{};
+    FitTextFont(canvas, "", -1, -1);
+
+    int marker = std::abs(x(high) - x(low)) / (high - low + 1);
+    if (view.proportionalSpacing)
+        marker = marker * 2 / 3;
+
+    // Every trip's times, a missing time bridged by a dotted segment.
+    if (view.tab == 1) {
+        for (int row = table.rowCount() - 1; row >= state.Fixedrows; --row) {
+            canvas.pen = CanvasPen{clGreen, 1, PenStyle::Solid, PenMode::Copy};
+            bool started = false;
+            bool gap = false;
+            for (int object = low; object <= high; ++object) {
+                if (!visible(object))
+                    continue;
+                const std::optional<double> time = CellToDouble(table.cell(ColumnOf(object), row));
+                if (!time) {
+                    gap = true;
+                    continue;
+                }
+                if (started) {
+                    canvas.pen.style = gap ? PenStyle::Dot : PenStyle::Solid;
+                    canvas.lineTo(x(object), y(*time));
+                } else {
+                    canvas.moveTo(x(object), y(*time));
+                    started = true;
+                }
+                gap = false;
+            }
+        }
+        canvas.pen = CanvasPen{};
+    }
+
+    // The passing moments at the attainability.
+    if (view.tab == 0 || view.tab == 1) {
+        for (int object = low; object <= high; ++object) {
+            if (!visible(object))
+                continue;
+            const std::size_t at = static_cast<std::size_t>(object - low);
+            std::optional<double> time;
+            if (counted) {
+                time = CellToDouble(table.cell(ColumnOf(object), ROW_PASSING_MOMENTS));
+            } else if (const int count = state.PassCount[at]; count > 1) {
+                time = upper - (state.PassSum[at] / count +
+                                z * SDev(count, state.PassSum[at], state.PassSumSquares[at]));
+            }
+            if (time)
+                DrawStarMarker(canvas, x(object), y(*time), marker);
+        }
+    }
+
+    // The proposed schedule, from 0 at the first stop; only over stops.
+    if (state.PassKinds == QDB_MODULE) {
+        SetThickPen(canvas);
+        canvas.pen.colour = clBlack;
+        canvas.pen.style = PenStyle::Solid;
+        canvas.moveTo(x(low), y(0));
+        for (int object = low + 1; object <= high; ++object)
+            if (const std::optional<double> time = proposed(object))
+                canvas.lineTo(x(object), y(*time));
+        SetThinPen(canvas);
+    }
+}

@@ -1,0 +1,197 @@
+// Passing moments without their window: by which moment after leaving the
+// first stop of the selected section a chosen share of the trips passes each
+// timing point (every stop, and on request every detector beacon).
+//
+// Per trip and timing point the collection measures the net time that is
+// left to the end of the section (the part of each later stop time beyond
+// the allowance AdjustTDSA left out) and sums it per object. The passing
+// moment at attainability p is then the time of the whole section that a
+// share p of the trips makes, less the remaining time from the object that
+// a share p of the trips makes. The target is either an attainability level
+// or a whole-minute running time of the section, which is turned into the
+// attainability it represents.
+//
+// The table has four fixed rows (short names, distance to the end, the
+// passing moments, the proposed passing moments of the schedule editor) and
+// a row per trip with its net time from the departure to every object. The
+// proposed row (ROW_PROPOSED) is filled by the proposed-schedule unit; this
+// one only draws it.
+//
+// The window (TFormPass) owns one PassAnalysis, collects on every showing,
+// turns its Target menu into SetAttainabilityTarget / SetRunningTimeTarget
+// and draws through DrawImage.
+#pragma once
+
+#include "analysis/GraphView.h"
+#include "analysis/StatisticsRun.h"
+#include "graphs/Canvas.h"
+#include "graphs/Collector.h"
+#include "graphs/Scaleinfo.h"
+#include "graphs/TextTable.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The table's fixed column (trip labels) and rows.
+constexpr int PASS_FIXED_COLS = 1;
+constexpr int PASS_FIXED_ROWS = 4;
+constexpr int ROW_SHORT_NAMES = 0;
+constexpr int ROW_DISTANCE_TO_END = 1;
+constexpr int ROW_PASSING_MOMENTS = 2; // at PassAttainability
+constexpr int ROW_PROPOSED = 3;        // the proposed schedule
+
+// Objects of a section (stops and detectors together) the sums hold.
+constexpr int PASS_MAX_OBJECTS = 256;
+
+// The attainability levels of the Target menu, in whole percent; the last
+// one is hidden until asked for.
+inline constexpr std::array<int, 7> PassAttainabilityPercents = {50, 70, 75, 80, 85, 90, 95};
+
+// What a collection reads beyond the collection input.
+struct PassRunInput {
+    bool includeDetectors = false;   // "&Include detectors": beacons are timing points too
+    bool departureAtEndStop = false; // DepartureTimeAtEndStop: the section ends at the departure from its last stop
+    std::int32_t adjustTDSA = 0;     // AdjustTDSA, seconds of stop time allowed
+    RouteTolerance tolerance;        // MaxRelativeDistanceTolerance, MaxAbsoluteDistanceTolerance
+};
+// The program's current values of those.
+PassRunInput PassRunInputFromProgram(bool includeDetectors);
+
+// The analysis's state: what the last collection found and the current
+// target. The sums are indexed by the object's place in the section
+// (object number under PassKinds - Lowestobject).
+struct PassState {
+    int PassKinds = QDB_MODULE;  // QDB_MODULE, or QDB_MODULE | QDB_BEACON with detectors
+    int Lowestobject = 0;        // object numbers of the section's first and last stop
+    int Highestobject = -1;
+    int Fixedcols = PASS_FIXED_COLS;
+    int Fixedrows = PASS_FIXED_ROWS;
+    // Trips of the first collected day (its sorted order) departing in the
+    // departure window: the first and the last; First > Last when none.
+    int FirstWindowTrip = 0;
+    int LastWindowTrip = -1;
+    bool DepartureAtEnd = false; // the run's copy of DepartureTimeAtEndStop
+    std::int32_t AdjustTDSA = 0; // the run's allowance, seconds
+    // Per object: the net remaining times to the end of the section, seconds.
+    std::array<double, PASS_MAX_OBJECTS> PassSum{};
+    std::array<double, PASS_MAX_OBJECTS> PassSumSquares{};
+    std::array<int, PASS_MAX_OBJECTS> PassCount{};
+    int PassTripsUsed = 0;
+    double PassAttainability = -1; // fraction; -1 until the first showing
+    int RunningTimeMinutes = -1;   // the running-time target, -1 while an attainability level is the target
+    int DefaultRunningTime = 0;    // minutes: the first running-time item
+};
+
+// What a showing re-applies after its collection (TargetAfterCollection).
+struct PassTargetChoice {
+    bool runningTime = false; // a running-time item, else an attainability item
+    int value = 0;            // minutes, or whole percent
+    bool apply = false;       // false: the target stays, only draw anew
+};
+
+class PassAnalysis {
+public:
+    // table: the window grid's table, which the analysis fills (null: one of
+    // its own). A run's reference day is the base file of its first day,
+    // opened from the collection input's route.
+    explicit PassAnalysis(TextTable *table = nullptr);
+    PassAnalysis(const PassAnalysis &) = delete;
+    PassAnalysis &operator=(const PassAnalysis &) = delete;
+
+    // A showing's collection: clears the table, takes companyAttainability
+    // as the target when none was set yet, collects over input and computes
+    // the passing moments. Returns the number of trips used.
+    int Collect(const CollectInput &input, const PassRunInput &runInput, CollectProgress *progress = nullptr);
+
+    // The per-trip callback: at a run's set-up call opens the reference
+    // day, finds the section's objects and lays out the table; asks about
+    // an impossible deviation at untilStop and a varying route; writes the
+    // trip's row and adds its remaining times. 1 used, 0 skipped, -1 abort.
+    // A trip without its departure from the first stop or without its end
+    // time has no section time and is skipped.
+    int CollectPassingMoments(int collectedSoFar, Qdb_handle day, int trip, int fromStop, int untilStop);
+
+    // The passing moments at PassAttainability (row 2), DefaultRunningTime
+    // and the row labels, from the sums or, when the summary says so, from
+    // the counted percentiles of the trip rows.
+    void ReCalcTimes();
+
+    // The running times the Target menu offers, minutes: from
+    // DefaultRunningTime up to below (mean + 2 sd) / 60 + 0.5 of the section
+    // time; none with fewer than two trips.
+    std::vector<int> RunningTimeItems() const;
+    // An attainability level as the target (whole percent).
+    void SetAttainabilityTarget(int percent);
+    // A running time (minutes) as the target: the attainability it
+    // represents. When that is below 0.5, above 1 or not a number, the
+    // target falls back to companyAttainability; false then.
+    bool SetRunningTimeTarget(int minutes, double companyAttainability);
+    // After a showing's collection: which target item to apply. A running
+    // time that the new data still offer stays; one they no longer offer
+    // gives way to companyAttainability's level; an attainability target
+    // needs nothing but a new drawing.
+    PassTargetChoice TargetAfterCollection(double companyAttainability) const;
+
+    // The graph inside the margins. Draws nothing while a collection runs,
+    // without a reference day, with fewer than two objects or without a
+    // target; only the header and axes without trips. The tabs: 0 the
+    // passing moments, 1 with every trip's times as well, 2 (printing from
+    // the table) the proposed passing moments.
+    void DrawImage(Canvas &canvas, const GraphView &view, bool onScreen, int left, int rightMargin, int width,
+                   int top, int bottomMargin, int height);
+    // The coordinate object of the last drawing; null before one.
+    scaleinfo *Graph() const { return graph_.get(); }
+
+    // The text of the first graph tab ("Graph with 85.0% passing moments").
+    std::string FirstTabText() const;
+    // The graph's title on a tab.
+    std::string Title(int tab) const;
+    // "Data about %d trip%s collected." of the last collection.
+    const std::string &InfoLabel() const { return infoLabel_; }
+
+    // The table column of an object, and the object of a column.
+    int ColumnOf(int object) const { return state.Fixedcols + object - state.Lowestobject; }
+    int ObjectOf(int column) const { return column - state.Fixedcols + state.Lowestobject; }
+    // The stop a data cell leads to in the main window: the object of the
+    // column, or the next stop after it when it is a detector; -1 for none.
+    int CellStop(int column) const;
+
+    // Whether a cell holds seconds to be shown as m:ss: the data columns
+    // from the passing-moments row on, while the setting is on.
+    bool IsTimeCell(int column, int row, bool showTimesAsMMSS) const
+    {
+        return showTimesAsMMSS && column >= state.Fixedcols && row >= ROW_PASSING_MOMENTS;
+    }
+
+    // Mean and standard deviation of the section time (at Lowestobject)
+    // under the normal model; false with fewer than one trip.
+    bool SectionTimeMoments(double &mean, double &sd) const;
+
+    TextTable &Table() { return *table_; }
+    const TextTable &Table() const { return *table_; }
+    const DaysUsed &Summary() const { return daysUsed_; }
+    DaysUsed &Summary() { return daysUsed_; }
+    Qdb_handle PassReference() const { return run_.ReferenceDay(); }
+
+    PassState state;
+
+private:
+    void SetUpRun(Qdb_handle day, int fromStop, int untilStop);
+    void CalculatedRow(double z);
+    void CountedRow();
+    // The last column's values (every trip's section time), sorted.
+    std::vector<double> SectionTimes() const;
+
+    RouteSource route_; // of the collection that runs or ran last
+    PassRunInput runInput_;
+    std::int32_t earliest_ = 0, latest_ = 108000; // the run's departure window
+    StatisticsRun run_;
+    TextTable ownTable_;
+    TextTable *table_;
+    DaysUsed daysUsed_;
+    std::string infoLabel_ = TripsCollectedLabel(0);
+    std::unique_ptr<scaleinfo> graph_;
+};
