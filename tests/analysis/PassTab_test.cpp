@@ -1,0 +1,505 @@
+// The passing-moments analysis on small hand-made days: each trip row's net
+// times from the departure, with the excess stop times left out where they
+// belong and detectors that were passed unseen; the trips that cannot enter
+// the sums; the passing-moment row in both percentile modes; the target as
+// a running time with its fall-back; the questions asked once per run; and
+// what the graph draws.
+#include "analysis/PassTab.h"
+
+#include "graphs/RecordingCanvas.h"
+#include "graphs/Statistics.h"
+#include "StopTimesRoute.h"
+#include "support/MessageRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using testing_support::MessageRecorder;
+
+namespace {
+
+constexpr int M = builder::MISSING;
+constexpr int M16 = builder::MISSING16;
+constexpr int DAY1 = 20080617, DAY2 = 20080618;
+constexpr int ADJUST = 20;
+
+// Four stops A (0 m), B (600 m), C (1500 m), D (2100 m) and a detector at
+// 1000 m between B and C.
+struct StopEvent {
+    int maa = M, mla = M, tcsa = M16; // seconds after the trip's departure (tcsa: a duration)
+};
+struct TripPlan {
+    int departure = 0;                // seconds: MLA at A, also its timetable departure
+    std::vector<StopEvent> stops;     // A .. D
+    int detector = M;                 // passing time after the departure
+    int lateAtEnd = 0;                // seconds MAA at D lies after its timetable arrival
+};
+
+// The regular trip: A leaves at 0; B 100..130 (30 s stop); the detector at
+// 200; C 300..360 (60 s); D 500..540 (40 s).
+TripPlan Regular(int departure)
+{
+    return TripPlan{departure, {{-10, 0, M16}, {100, 130, 30}, {300, 360, 60}, {500, 540, 40}}, 200, 0};
+}
+
+// The same trip stretched by factor (every offset and stop time).
+TripPlan Stretched(int departure, double factor)
+{
+    TripPlan plan = Regular(departure);
+    for (StopEvent &s : plan.stops) {
+        s.maa = static_cast<int>(std::lround(s.maa * factor));
+        s.mla = static_cast<int>(std::lround(s.mla * factor));
+        if (s.tcsa != M16)
+            s.tcsa = static_cast<int>(std::lround(s.tcsa * factor));
+    }
+    plan.detector = static_cast<int>(std::lround(plan.detector * factor));
+    return plan;
+}
+
+// The regular trip arriving at D so that its net section time is seconds
+// (its stop times beyond the allowance at B and C take 50 s).
+TripPlan WithSection(int departure, int seconds)
+{
+    TripPlan plan = Regular(departure);
+    plan.stops[3].maa = seconds + 50;
+    plan.stops[3].mla = seconds + 90;
+    return plan;
+}
+
+builder::BaseFileDescription Day(int date, const std::vector<TripPlan> &trips)
+{
+    builder::BaseFileDescription d;
+    d.date = date;
+    const int distances[] = {0, 600, 1500, 2100};
+    for (int s = 0; s < 4; ++s) {
+        builder::ModuleDescription module;
+        module.stop_id = 100 + s;
+        module.distance = distances[s];
+        module.name = std::string("Stop ") + static_cast<char>('A' + s);
+        module.short_name = std::string(1, static_cast<char>('A' + s));
+        d.modules.push_back(module);
+    }
+    d.beacons.push_back(builder::BeaconDescription{7, 1000});
+    int id = 1;
+    for (const TripPlan &plan : trips) {
+        builder::TripDescription trip;
+        trip.trip_id = id++;
+        trip.flags = {true, false, false, false};
+        for (std::size_t s = 0; s < plan.stops.size(); ++s) {
+            const StopEvent &e = plan.stops[s];
+            const int base = plan.departure;
+            builder::StopEventDescription stop;
+            stop.maa = e.maa == M ? M : base + e.maa;
+            stop.mla = e.mla == M ? M : base + e.mla;
+            // The timetable runs as the regular trip, departing at the same time.
+            const TripPlan regular = Regular(base);
+            stop.mat = base + regular.stops[s].maa;
+            stop.mlt = base + regular.stops[s].mla;
+            if (s == plan.stops.size() - 1 && e.maa != M)
+                stop.mat = stop.maa - plan.lateAtEnd;
+            stop.tcsa = e.tcsa;
+            trip.stops.push_back(stop);
+        }
+        trip.mpma = {plan.detector == M ? M : plan.departure + plan.detector};
+        d.trips.push_back(trip);
+    }
+    return d;
+}
+
+struct PassRoute : stoptimes::Route {
+    // Every written day, the whole route.
+    CollectInput All(bool counting = false) const
+    {
+        CollectInput input = Input(0, 3);
+        input.stopCount = 4;
+        input.usePercentageCounting = counting;
+        return input;
+    }
+};
+
+PassRunInput RunInput(bool departureAtEnd, bool detectors)
+{
+    PassRunInput run;
+    run.departureAtEndStop = departureAtEnd;
+    run.includeDetectors = detectors;
+    run.adjustTDSA = ADJUST;
+    return run;
+}
+
+// The data cells of a trip row.
+std::vector<std::string> Row(const PassAnalysis &analysis, int row)
+{
+    std::vector<std::string> cells;
+    const TextTable &table = analysis.Table();
+    for (int col = PASS_FIXED_COLS; col < table.colCount(); ++col)
+        cells.push_back(table.cell(col, row));
+    return cells;
+}
+
+using Cells = std::vector<std::string>;
+
+struct RowCase {
+    const char *name;
+    TripPlan trip;
+    bool departureAtEnd;
+    bool detectors;
+    Cells expected; // the trip's row: A, B, (detector,) C, D
+};
+
+// Excess stop times (beyond 20 s): B 10, C 40, D 20. Each counts for the
+// objects before its stop; D's only when the section ends at its departure.
+TEST(PassTab, TripRowsHoldNetTimesFromTheDeparture)
+{
+    TripPlan noDetector = Regular(8 * 3600);
+    noDetector.detector = M;
+    TripPlan shortStops = Regular(8 * 3600);
+    shortStops.stops[1].tcsa = 20; // not above the allowance
+    shortStops.stops[2].tcsa = M16;
+    TripPlan noDepartureAtB = Regular(8 * 3600);
+    noDepartureAtB.stops[1].mla = M;
+    const RowCase cases[] = {
+        {"arrival at the end", Regular(8 * 3600), false, false, {"0", "120", "310", "450"}},
+        {"departure at the end", Regular(8 * 3600), true, false, {"0", "120", "310", "470"}},
+        {"with the detector", Regular(8 * 3600), false, true, {"0", "120", "190", "310", "450"}},
+        {"detector passed unseen", noDetector, false, true, {"0", "120", "", "310", "450"}},
+        {"stop times not above the allowance or missing", shortStops, false, false, {"0", "130", "360", "500"}},
+        {"no departure at an inner stop", noDepartureAtB, false, false, {"0", "", "310", "450"}},
+    };
+    for (const RowCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        PassRoute route;
+        route.Write(Day(DAY1, {c.trip}));
+        PassAnalysis analysis;
+        ASSERT_EQ(analysis.Collect(route.All(), RunInput(c.departureAtEnd, c.detectors)), 1);
+        EXPECT_EQ(Row(analysis, PASS_FIXED_ROWS), c.expected);
+        EXPECT_EQ(analysis.Table().cell(0, PASS_FIXED_ROWS), "2008/06/17 08:00:00");
+        EXPECT_EQ(analysis.state.PassKinds, c.detectors ? QDB_MODULE | QDB_BEACON : QDB_MODULE);
+        // Only the timing points with a time count.
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(analysis.state.PassCount[i], c.expected[i].empty() ? 0 : 1) << i;
+    }
+}
+
+TEST(PassTab, TripsWithoutDepartureOrEndTimeStayOutOfTheSums)
+{
+    TripPlan noEnd = Regular(9 * 3600);
+    noEnd.stops[3].maa = M;
+    TripPlan noStart = Regular(10 * 3600);
+    noStart.stops[0].mla = M;
+    PassRoute route;
+    route.Write(Day(DAY1, {Regular(8 * 3600), noEnd, noStart}));
+    PassAnalysis analysis;
+    EXPECT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 1);
+    EXPECT_EQ(analysis.Table().rowCount(), PASS_FIXED_ROWS + 1);
+    EXPECT_EQ(analysis.state.PassCount[0], 1);
+    EXPECT_EQ(analysis.state.PassSum[0], 450.0);
+
+    // Ending at the departure, the trip without its last arrival counts.
+    EXPECT_EQ(analysis.Collect(route.All(), RunInput(true, false)), 2);
+}
+
+TEST(PassTab, HeadingRowsAndTripWindow)
+{
+    PassRoute route;
+    route.Write(Day(DAY1, {Regular(7 * 3600), Regular(8 * 3600), Regular(9 * 3600)}));
+    CollectInput input = route.All();
+    input.earliestDeparture = 7 * 3600 + 1;
+    input.latestDeparture = 9 * 3600 + 1; // the collector keeps departures before it
+    PassAnalysis analysis;
+    ASSERT_EQ(analysis.Collect(input, RunInput(false, true)), 2);
+    const TextTable &table = analysis.Table();
+    EXPECT_EQ(table.colCount(), PASS_FIXED_COLS + 5);
+    EXPECT_EQ(Row(analysis, ROW_SHORT_NAMES), (Cells{"A", "B", "0", "C", "D"}));
+    EXPECT_EQ(Row(analysis, ROW_DISTANCE_TO_END), (Cells{"2100", "1500", "1100", "600", "0"}));
+    EXPECT_EQ(table.cell(0, ROW_SHORT_NAMES), "Date and MLT");
+    EXPECT_EQ(table.cell(0, ROW_DISTANCE_TO_END), "distance to end [m]");
+    EXPECT_EQ(table.cell(0, ROW_PASSING_MOMENTS), "85.0% time");
+    EXPECT_EQ(table.cell(0, ROW_PROPOSED), "Proposed time");
+    EXPECT_EQ(analysis.state.FirstWindowTrip, 1);
+    EXPECT_EQ(analysis.state.LastWindowTrip, 2);
+    EXPECT_EQ(analysis.state.Lowestobject, 0);
+    EXPECT_EQ(analysis.state.Highestobject, 4);
+    EXPECT_EQ(analysis.InfoLabel(), "Data about 2 trips collected.");
+    EXPECT_EQ(analysis.FirstTabText(), "Graph with 85.0% passing moments");
+    // A data cell of the detector leads to the stop after it.
+    EXPECT_EQ(analysis.CellStop(analysis.ColumnOf(2)), 2);
+    EXPECT_EQ(analysis.CellStop(analysis.ColumnOf(1)), 1);
+}
+
+// Trips stretched by these factors have section times of 450 x factor.
+const double FACTORS[] = {0.9, 1.0, 1.1, 1.3};
+
+TEST(PassTab, CalculatedPassingMoments)
+{
+    PassRoute route;
+    std::vector<TripPlan> trips;
+    for (std::size_t i = 0; i < std::size(FACTORS); ++i)
+        trips.push_back(Stretched(7 * 3600 + static_cast<int>(i) * 600, FACTORS[i]));
+    route.Write(Day(DAY1, trips));
+    PassAnalysis analysis;
+    ASSERT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 4);
+
+    // The passing moment at p: the section time made by p of the trips less
+    // the remaining time made by p of them, from the trip rows.
+    auto expected = [&](double p, int column) {
+        const double z = p == 0.5 ? 0.0 : -InverseNormalDistribution(p);
+        auto moments = [&](auto value) {
+            double sum = 0, squares = 0;
+            for (int row = PASS_FIXED_ROWS; row < PASS_FIXED_ROWS + 4; ++row) {
+                const double v = value(row);
+                sum += v;
+                squares += v * v;
+            }
+            return sum / 4 + z * SDev(4, sum, squares);
+        };
+        const TextTable &t = analysis.Table();
+        const double total = moments([&](int row) { return *CellToDouble(t.cell(4, row)); });
+        const double rest =
+            moments([&](int row) { return *CellToDouble(t.cell(4, row)) - *CellToDouble(t.cell(column, row)); });
+        return std::to_string(static_cast<long long>(std::trunc(total - rest)));
+    };
+    for (const int percent : {50, 85, 95}) {
+        SCOPED_TRACE(percent);
+        analysis.SetAttainabilityTarget(percent);
+        for (int column = 1; column <= 4; ++column)
+            EXPECT_EQ(analysis.Table().cell(column, ROW_PASSING_MOMENTS), expected(percent / 100.0, column)) << column;
+        EXPECT_EQ(analysis.Table().cell(1, ROW_PASSING_MOMENTS), "0");
+    }
+    // At 50 % the last stop's moment is the mean section time.
+    analysis.SetAttainabilityTarget(50);
+    double mean = 0;
+    for (int row = PASS_FIXED_ROWS; row < PASS_FIXED_ROWS + 4; ++row)
+        mean += *CellToDouble(analysis.Table().cell(4, row)) / 4;
+    EXPECT_EQ(analysis.Table().cell(4, ROW_PASSING_MOMENTS), std::to_string(static_cast<int>(mean)));
+    EXPECT_EQ(analysis.state.DefaultRunningTime, static_cast<int>(std::ceil(mean / 60)));
+}
+
+TEST(PassTab, CountedPassingMoments)
+{
+    PassRoute route;
+    std::vector<TripPlan> trips;
+    for (std::size_t i = 0; i < std::size(FACTORS); ++i)
+        trips.push_back(Stretched(7 * 3600 + static_cast<int>(i) * 600, FACTORS[i]));
+    TripPlan unseen = Stretched(9 * 3600, 1.2);
+    unseen.detector = M;
+    trips.push_back(unseen);
+    route.Write(Day(DAY1, trips));
+    PassAnalysis analysis;
+    ASSERT_EQ(analysis.Collect(route.All(true), RunInput(false, true)), 5);
+    analysis.SetAttainabilityTarget(80);
+    const TextTable &t = analysis.Table();
+    std::vector<double> sections;
+    for (int row = PASS_FIXED_ROWS; row < t.rowCount(); ++row)
+        sections.push_back(*CellToDouble(t.cell(5, row)));
+    std::sort(sections.begin(), sections.end());
+    const double total = Percentile(sections.data(), 5, 0.8);
+    for (int column = 1; column <= 5; ++column) {
+        std::vector<double> rest;
+        for (int row = PASS_FIXED_ROWS; row < t.rowCount(); ++row)
+            if (const std::optional<double> here = CellToDouble(t.cell(column, row)))
+                rest.push_back(*CellToDouble(t.cell(5, row)) - *here);
+        std::sort(rest.begin(), rest.end());
+        const double moment = total - std::trunc(Percentile(rest.data(), static_cast<int>(rest.size()), 0.8));
+        EXPECT_EQ(t.cell(column, ROW_PASSING_MOMENTS), std::to_string(static_cast<long long>(std::trunc(moment))))
+            << column;
+    }
+    EXPECT_EQ(analysis.state.PassCount[2], 4); // the detector: one trip passed it unseen
+    EXPECT_EQ(analysis.state.DefaultRunningTime, static_cast<int>(std::ceil(Percentile(sections.data(), 5, 0.5) / 60)));
+}
+
+TEST(PassTab, FewTripsLeaveTheRowEmpty)
+{
+    PassRoute route;
+    route.Write(Day(DAY1, {Regular(7 * 3600)}));
+    for (const bool counting : {false, true}) {
+        SCOPED_TRACE(counting);
+        PassAnalysis analysis;
+        ASSERT_EQ(analysis.Collect(route.All(counting), RunInput(false, false)), 1);
+        // One trip: calculated moments need two, counted ones take it.
+        EXPECT_EQ(Row(analysis, ROW_PASSING_MOMENTS),
+                  counting ? (Cells{"0", "120", "310", "450"}) : (Cells{"", "", "", ""}));
+        EXPECT_TRUE(analysis.RunningTimeItems().empty());
+    }
+    // No trip at all: only the fixed rows, no target items.
+    CollectInput none = route.All();
+    none.earliestDeparture = 8 * 3600;
+    MessageRecorder messages; // the collector's notice of no trips
+    PassAnalysis analysis;
+    EXPECT_EQ(analysis.Collect(none, RunInput(false, false)), 0);
+    EXPECT_EQ(analysis.Table().rowCount(), PASS_FIXED_ROWS);
+    EXPECT_EQ(analysis.InfoLabel(), "Data about 0 trips collected.");
+}
+
+TEST(PassTab, RunningTimeTargets)
+{
+    // Section times 600 and 601 s: mean 600.5 s.
+    PassRoute route;
+    route.Write(Day(DAY1, {WithSection(7 * 3600, 600), WithSection(8 * 3600, 601)}));
+    PassAnalysis analysis;
+    ASSERT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 2);
+    ASSERT_EQ(Row(analysis, PASS_FIXED_ROWS).back(), "600");
+    ASSERT_EQ(Row(analysis, PASS_FIXED_ROWS + 1).back(), "601");
+    EXPECT_EQ(analysis.state.DefaultRunningTime, 11);
+    // From the rounded-up mean to below (mean + 2 sd) / 60 + 0.5 minutes.
+    EXPECT_EQ(analysis.RunningTimeItems(), (std::vector<int>{}));
+
+    // Ten minutes plus half a second is the mean: attainability 0.5.
+    EXPECT_TRUE(analysis.SetRunningTimeTarget(10, 0.85));
+    EXPECT_NEAR(analysis.state.PassAttainability, 0.5, 1e-3);
+    EXPECT_EQ(analysis.state.RunningTimeMinutes, 10);
+    // Below one half it falls back to the company's attainability.
+    EXPECT_FALSE(analysis.SetRunningTimeTarget(9, 0.85));
+    EXPECT_NEAR(analysis.state.PassAttainability, 0.85, 1e-9);
+    EXPECT_EQ(analysis.state.RunningTimeMinutes, -1);
+    EXPECT_EQ(analysis.Table().cell(0, ROW_PASSING_MOMENTS), "85.0% time");
+
+    // Counted: the percent rank of the running time among the section times.
+    PassAnalysis counted;
+    ASSERT_EQ(counted.Collect(route.All(true), RunInput(false, false)), 2);
+    EXPECT_TRUE(counted.SetRunningTimeTarget(11, 0.85));
+    EXPECT_NEAR(counted.state.PassAttainability, 1.0, 1e-9);
+    EXPECT_FALSE(counted.SetRunningTimeTarget(5, 0.85));
+}
+
+TEST(PassTab, RunningTimeItemsAndTheTargetAfterANewCollection)
+{
+    PassRoute route;
+    std::vector<TripPlan> trips;
+    for (int i = 0; i < 6; ++i)
+        trips.push_back(WithSection(7 * 3600 + i * 600, 450 + 180 * i));
+    route.Write(Day(DAY1, trips));
+    PassAnalysis analysis;
+    ASSERT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 6);
+    double mean = 0, sd = 0;
+    ASSERT_TRUE(analysis.SectionTimeMoments(mean, sd));
+    EXPECT_DOUBLE_EQ(mean, 900);
+    std::vector<int> items;
+    for (int m = static_cast<int>(std::ceil(mean / 60)); m < (mean + 2 * sd) / 60 + 0.5; ++m)
+        items.push_back(m);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(analysis.RunningTimeItems(), items);
+
+    // An attainability target needs only a new drawing.
+    EXPECT_FALSE(analysis.TargetAfterCollection(0.85).apply);
+    // A running time still offered stays the target.
+    ASSERT_TRUE(analysis.SetRunningTimeTarget(items.back(), 0.85));
+    PassTargetChoice choice = analysis.TargetAfterCollection(0.85);
+    EXPECT_TRUE(choice.apply && choice.runningTime);
+    EXPECT_EQ(choice.value, items.back());
+    // New data that no longer offer it: the company's attainability item.
+    PassRoute fewer;
+    fewer.Write(Day(DAY1, {Regular(7 * 3600), Regular(8 * 3600)}));
+    ASSERT_EQ(analysis.Collect(fewer.All(), RunInput(false, false)), 2);
+    choice = analysis.TargetAfterCollection(0.8);
+    EXPECT_TRUE(choice.apply);
+    EXPECT_FALSE(choice.runningTime);
+    EXPECT_EQ(choice.value, 80);
+}
+
+TEST(PassTab, QuestionsAreAskedOncePerRun)
+{
+    TripPlan late1 = Regular(7 * 3600);
+    late1.lateAtEnd = 10001;
+    TripPlan late2 = Regular(8 * 3600);
+    late2.lateAtEnd = -10001;
+    TripPlan onTheEdge = Regular(9 * 3600);
+    onTheEdge.lateAtEnd = 10000;
+    PassRoute route;
+    route.Write(Day(DAY1, {late1, late2, onTheEdge}));
+    MessageRecorder messages;
+    messages.Script({ANSWER_YES});
+    PassAnalysis analysis;
+    EXPECT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 1);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_NE(messages.boxes()[0].text.find("Impossible punctuality deviation at stop"), std::string::npos);
+    EXPECT_NE(messages.boxes()[0].text.find("ignoring trips with this problem"), std::string::npos);
+    // The next run asks again; No ends it.
+    messages.clear();
+    messages.Script({ANSWER_NO});
+    EXPECT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 0);
+    EXPECT_EQ(messages.boxes().size(), 1u);
+}
+
+TEST(PassTab, RouteVariationIsAsked)
+{
+    PassRoute route;
+    route.Write(Day(DAY1, {Regular(7 * 3600)}));
+    builder::BaseFileDescription moved = Day(DAY2, {Regular(7 * 3600), Regular(8 * 3600)});
+    moved.modules[2].distance = 1900; // B..C 400 m longer
+    route.Write(moved);
+    MessageRecorder messages;
+    messages.Script({ANSWER_YES});
+    PassAnalysis analysis;
+    EXPECT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 1);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_NE(messages.boxes()[0].text.find("Selected route segment varies"), std::string::npos);
+}
+
+// Lines drawn in a pen, on a canvas.
+std::size_t LinesIn(const RecordingCanvas &canvas, Colour colour, PenStyle style)
+{
+    std::size_t n = 0;
+    for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Line))
+        n += r.pen.colour == colour && r.pen.style == style ? 1 : 0;
+    return n;
+}
+
+std::size_t ThickBlackLines(const RecordingCanvas &canvas)
+{
+    std::size_t n = 0;
+    for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Line))
+        n += r.pen.colour == clBlack && r.pen.width > 1 ? 1 : 0;
+    return n;
+}
+
+TEST(PassTab, Graph)
+{
+    PassAnalysis analysis;
+    {
+        RecordingCanvas canvas;
+        analysis.DrawImage(canvas, GraphView{}, false, 10, 10, 1000, 10, 10, 800);
+        EXPECT_TRUE(canvas.records.empty()); // nothing collected
+    }
+    TripPlan unseen = Regular(8 * 3600);
+    unseen.detector = M;
+    PassRoute route;
+    route.Write(Day(DAY1, {Regular(7 * 3600), unseen, Stretched(9 * 3600, 1.2)}));
+    ASSERT_EQ(analysis.Collect(route.All(), RunInput(false, true)), 3);
+    TextTable &table = analysis.Table();
+    const Cells proposed = {"0", "130", "", "320", "480"};
+    for (int column = 1; column <= 5; ++column)
+        table.setCell(column, ROW_PROPOSED, proposed[static_cast<std::size_t>(column - 1)]);
+
+    GraphView view;
+    view.tab = 1;
+    RecordingCanvas canvas;
+    analysis.DrawImage(canvas, view, false, 10, 10, 1000, 10, 10, 800);
+    ASSERT_NE(analysis.Graph(), nullptr);
+    // Every trip as a green line; the one that passed the detector unseen
+    // bridges it with a dotted segment.
+    EXPECT_EQ(LinesIn(canvas, clGreen, PenStyle::Solid), 2u * 4 + 2);
+    EXPECT_EQ(LinesIn(canvas, clGreen, PenStyle::Dot), 1u);
+    // The proposed labels above the plot (none for the empty cell).
+    std::vector<std::string> labels;
+    // (They stand around the time scale's place for no value; the recording
+    // canvas's lines are twice the font size high.)
+    const int labelLine = analysis.Graph()->scales[2].nonepos;
+    for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Text))
+        if (r.text.size() == 5 && r.text[2] == ':' && std::abs(r.from.y - labelLine) <= 4 * r.font.size)
+            labels.push_back(r.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"00:00", "02:10", "05:20", "08:00"}));
+    // With detectors the proposed line is not drawn.
+    EXPECT_EQ(ThickBlackLines(canvas), 0u);
+
+    ASSERT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 3);
+    for (int column = 1; column <= 4; ++column)
+        analysis.Table().setCell(column, ROW_PROPOSED, Cells{"0", "130", "320", "480"}[static_cast<std::size_t>(column - 1)]);
+    RecordingCanvas stops;
+    analysis.DrawImage(stops, view, false, 10, 10, 1000, 10, 10, 800);
+    EXPECT_EQ(ThickBlackLines(stops), 3u);
+}
+
+} // namespace
