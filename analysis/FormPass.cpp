@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -18,7 +17,6 @@
 
 namespace {
 
-constexpr int COLUMN_WIDTH = 32;
 // The trip-grid column a table cell leads to in the main window: TCA.
 constexpr int TRIP_GRID_TCA = 10;
 // The attainability item hidden until the horizontal zoom panel is clicked.
@@ -41,15 +39,6 @@ QAction *CheckItem(QMenu *menu, const char *name, const QString &caption, int he
     return item;
 }
 
-// Hourglass while the graph is drawn.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 } // namespace
 
 TFormPass::TFormPass(QWidget *parent)
@@ -57,8 +46,6 @@ TFormPass::TFormPass(QWidget *parent)
                    {"Graph with 85% passing moments", "Graph with passing moments and individual times"}, parent),
       analysis_(&StringGrid->Table())
 {
-    SetHelpKeyword(TabControl, "PM");
-    SetHelpKeyword(StringGrid, "PM_TabTable");
     SetHelpContext(ItemView, 728);
 
     ItemView->addSeparator();
@@ -115,8 +102,6 @@ std::optional<CellJump> TFormPass::CellTarget(int col, int row) const
 void TFormPass::FormShow()
 {
     const int used = analysis_.Collect(CollectInputFromProgram(), PassRunInputFromProgram(ItemIncludeDetectors->isChecked()));
-    for (int column = 1; column < StringGrid->Table().colCount(); ++column)
-        StringGrid->SetColWidth(column, COLUMN_WIDTH);
     if (used > 0)
         FollowRecalculation();
     else
@@ -164,7 +149,6 @@ void TFormPass::FollowRecalculation()
 void TFormPass::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
                           int bottomMargin, int height)
 {
-    const WaitCursor wait;
     GraphView view = WindowGraphView(*this, ItemProportionalSpacing->isChecked());
     // Printing from the table draws the proposed passing moments.
     if (TabControl->currentIndex() >= Member().graphTabs)
