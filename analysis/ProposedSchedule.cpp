@@ -371,8 +371,9 @@ bool ProposalDrag::MouseUp(const ProposalSection &section, ProposedRow &proposal
         return false; // beyond 30:00:00 there is no time to give
     const int original = *proposal[edited];
     bool changed = false;
+    const int last = std::min(section.highestObject, section.lowestObject + static_cast<int>(proposal.size()) - 1);
     if (*newTime > original) {
-        for (int o = editing; o <= section.highestObject; ++o) {
+        for (int o = editing; o <= last; ++o) {
             std::optional<int> &cell = proposal[Index(section, o)];
             if (!cell || *cell > *newTime)
                 break;
@@ -405,11 +406,12 @@ std::vector<PeriodItem> PeriodItems(const PassingMomentsStore &store, Qdb_handle
 {
     std::vector<PeriodItem> items;
     if (!reference || !store.StoreReference() || !store.IsValid(reference)) {
-        items.push_back({PeriodCaption(0, PROPOSAL_TIME_LIMIT, -1), 0});
+        items.push_back({PeriodCaption(0, PROPOSAL_TIME_LIMIT, -1), 0, 0, PROPOSAL_TIME_LIMIT, -1});
         return items;
     }
     auto add = [&](int first, int end, int start) {
-        items.push_back({PeriodCaption(start, end, store.TrajectTime(first, fromStop, toStop)), first});
+        const int traject = store.TrajectTime(first, fromStop, toStop);
+        items.push_back({PeriodCaption(start, end, traject), first, start, end, traject});
     };
     int start = -1;
     int previous = -1;

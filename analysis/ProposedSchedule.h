@@ -174,10 +174,14 @@ private:
 
 // ---- Periods of the store as departure windows ------------------------------------
 
-// An item of "&Select period": its caption and its Tag, the period's first trip.
+// An item of "&Select period": its caption and its Tag, the period's first
+// trip, with the times the caption shows.
 struct PeriodItem {
     std::string caption;
     int tag = 0;
+    int start = 0;     // seconds: the first trip's departure
+    int end = 0;       // the next period's first departure, or 30:00:00
+    int traject = -1;  // the first trip's time over the section, -1 for none
 };
 
 // "06:00 - 09:30 (45:00)": start and end as hours and minutes, the traject

@@ -500,8 +500,13 @@ TEST_F(Proposal, ThePeriodsOfTheStoreBecomeMenuItems)
     EXPECT_EQ(items[0].tag, first);
     EXPECT_EQ(items[1].caption, "06:20 - 07:00 (45:00)");
     EXPECT_EQ(items[1].tag, third);
+    EXPECT_EQ(items[1].start, 6 * 3600 + 1200);
+    EXPECT_EQ(items[1].end, 7 * 3600);
+    EXPECT_EQ(items[1].traject, 2700);
     EXPECT_EQ(items[2].caption, "07:00 - 30:00");
     EXPECT_EQ(items[2].tag, last);
+    EXPECT_EQ(items[2].end, PROPOSAL_TIME_LIMIT);
+    EXPECT_EQ(items[2].traject, -1);
     EXPECT_FALSE(ParsePeriodCaption(items[2].caption)->traject.has_value());
 
     // A section no trip covers: no period at all.
