@@ -1,6 +1,7 @@
 // The passing-moments window (see FormPass.h).
 #include "analysis/FormPass.h"
 
+#include "analysis/FormPassProposal.h"
 #include "analysis/WindowGraphView.h"
 #include "app/Screen.h"
 #include "app/Settings.h"
@@ -81,6 +82,7 @@ TFormPass::TFormPass(QWidget *parent)
 
     PanelScrollBarHorizontal->installEventFilter(this);
     ScrollBarVertical->setToolTip("Scroll the trip time scale");
+    new TPassProposal(this); // the proposed schedule's menus and mouse
 }
 
 bool TFormPass::IsTimeCell(int col, int row) const
