@@ -1,12 +1,16 @@
 // The proposed schedule in the passing-moments window, offscreen over a
 // small line route: the menus, the timetable source, a point dragged with
 // the mouse, Accept into the store window's store and the store source
-// reading it back, the periods offered, and what detectors disable.
+// reading it back, the periods offered and one of them chosen in the whole
+// program, and what detectors disable.
 #include "analysis/FormPass.h"
 #include "analysis/FormPassProposal.h"
 #include "analysis/FormPassingMoments.h"
 
+#include "app/MainScreen.h"
 #include "app/Screen.h"
+#include "app/SelectionState.h"
+#include "app/Settings.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/StringGrid.h"
 
@@ -185,6 +189,57 @@ TEST_F(FormPassProposalTest, WithDetectorsTheStopCommandsAreDisabledAndNothingIs
     EXPECT_EQ(proposal->Drag().EditingObject(), -1);
     QTest::mouseRelease(form.ImageGraph, Qt::LeftButton, Qt::NoModifier, QPoint(graph->topix(0, 1), 10));
     form.close();
+}
+
+// The whole program: a period of the store chosen in the window becomes the
+// departure window of every window, and its running time the target.
+TEST_F(FormPassProposalTest, AChosenPeriodIsTheDepartureWindowAndItsRunningTimeTheTarget)
+{
+    // Section times that spread: the later trips of each day arrive later.
+    for (int date : {DAY1, DAY2}) {
+        builder::BaseFileDescription day = collectortest::MakeDay(date, STOPS, collectortest::PlainTrips(4));
+        for (std::size_t trip = 0; trip < day.trips.size(); ++trip)
+            day.trips[trip].stops[STOPS - 1].maa += 60 * static_cast<int>(trip);
+        WriteDay(day);
+    }
+    struct Forms {
+        Forms() { CreateForms({"quelbar"}); }
+        ~Forms() { DestroyForms(); }
+    } forms;
+    SelectInProgram();
+    AutomaticallyRegenerateAllGraphs = true;
+    RegraphTrajectoryOnly = false;
+    auto *form = dynamic_cast<TFormPass *>(FormPass);
+    ASSERT_NE(form, nullptr);
+    form->resize(800, 600);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    auto *proposal = form->findChild<TPassProposal *>();
+    ASSERT_NE(proposal, nullptr);
+
+    // Two periods in the store: 10 minutes from 6:00, 11 minutes from 6:20.
+    PassingMomentsStore &store = FormPassingMomentsStore();
+    ASSERT_TRUE(store.SelectLineAndRoute(form->Analysis().PassReference()));
+    FormPassingMoments->show(); // a second window, so that a new departure window regenerates both
+    for (int trip = 0; trip < 4; ++trip)
+        store.SetTrajectTime(trip, 0, STOPS - 1, trip < 2 ? 600 : 660);
+    proposal->ItemSelectPeriodClick();
+    const QList<QAction *> periods = proposal->ItemSelectPeriod->actions();
+    ASSERT_EQ(periods.size(), 3);
+    EXPECT_EQ(periods[1]->text(), "06:00 - 06:20 (10:00)");
+    EXPECT_EQ(periods[2]->text(), "06:20 - 30:00 (11:00)");
+    EXPECT_EQ(periods[2]->data().toInt(), 2);
+
+    periods[2]->trigger();
+    EXPECT_EQ(EarliestDeparture, 6 * 3600 + 1200);
+    EXPECT_EQ(LatestDeparture, 30 * 3600);
+    // Collected again over the period's trips, then the target set.
+    EXPECT_EQ(form->Analysis().state.FirstWindowTrip, 2);
+    EXPECT_EQ(form->Analysis().state.PassTripsUsed, 4);
+    EXPECT_EQ(form->Analysis().state.RunningTimeMinutes, 11);
+    QAction *target = form->RunningTimeItem(11);
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->isChecked());
 }
 
 } // namespace
