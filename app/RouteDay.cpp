@@ -11,11 +11,6 @@ bool HideWrongFileNameWarning = false;
 
 namespace {
 
-struct DayCloser {
-    void operator()(day *d) const { qdb_close(d); }
-};
-using DayPtr = std::unique_ptr<day, DayCloser>;
-
 // A text of the trip database (a name, an ID), "" when it failed.
 std::string DayText(const char *text)
 {
@@ -25,22 +20,21 @@ std::string DayText(const char *text)
 // The virtual route's file set to date: loaded and sorted as a base file,
 // then qdb_virtual_set_date, which loads the member days of that date. A
 // member without a day there gives no trips; with none at all the route has
-// no trips that date.
-RouteDayLoad LoadVirtualDay(const RouteSource &route, std::int32_t date, Qdb_handle &opened, std::string &fileName)
+// no trips that date. A wrongly named file is set to the date as well, so
+// that it is ready if the warning turns out to be off.
+PreparedRouteDay PrepareVirtualDay(const RouteSource &route, std::int32_t date)
 {
-    fileName = route.virtualRouteFile;
-    if (fileName.empty())
-        return RouteDayLoad::NoFile;
-    RouteDayLoad load = LoadSortedBaseFile(fileName, opened);
-    if (load != RouteDayLoad::Opened)
-        return load;
-    if (qdb_virtual_set_date(opened, date) < 0) {
+    if (route.virtualRouteFile.empty())
+        return {};
+    PreparedRouteDay prepared = PrepareSortedBaseFile(route.virtualRouteFile);
+    if (prepared.day && qdb_virtual_set_date(prepared.day.get(), date) < 0) {
         // Not a virtual route after all (its name said it was).
-        qdb_close(opened);
-        opened = nullptr;
-        return RouteDayLoad::Unreadable;
+        prepared.errorMessage = qdb_error_message;
+        prepared.day.reset();
+        if (prepared.load == RouteDayLoad::Opened)
+            prepared.load = RouteDayLoad::Unreadable;
     }
-    return RouteDayLoad::Opened;
+    return prepared;
 }
 
 } // namespace
@@ -61,20 +55,82 @@ RouteSource RouteSourceOf(Qdb_handle reference)
     return route;
 }
 
-RouteDayLoad LoadRouteDay(const RouteSource &route, std::int32_t date, Qdb_handle &opened, std::string &fileName)
+PreparedRouteDay PrepareRouteDay(const RouteSource &route, std::int32_t date)
 {
-    opened = nullptr;
-    fileName.clear();
     if (route.isVirtual)
-        return LoadVirtualDay(route, date, opened, fileName);
+        return PrepareVirtualDay(route, date);
     // No name (the codes are empty after a directory change, or cannot be
     // part of a name): no file either.
     const char *name =
         qdb_filename(route.lineRouteDirectory.string().c_str(), route.lineCode.c_str(), route.routeCode.c_str(), date);
     if (!name)
-        return RouteDayLoad::NoFile;
-    fileName = name; // qdb_filename's buffer is shared
-    return LoadSortedBaseFile(fileName, opened);
+        return {};
+    return PrepareSortedBaseFile(name);
+}
+
+PreparedRouteDay PrepareSortedBaseFile(const std::string &fileName)
+{
+    PreparedRouteDay prepared;
+    prepared.fileName = fileName;
+    RouteDayPtr day(qdb_load(fileName.c_str()));
+    if (!day) {
+        prepared.errorMessage = qdb_error_message;
+        std::error_code error;
+        prepared.load = std::filesystem::exists(fileName, error) ? RouteDayLoad::Unreadable : RouteDayLoad::NoFile;
+        return prepared;
+    }
+    const std::string line = DayText(qdb_line_ID(day.get()));
+    const std::string route = DayText(qdb_route_ID(day.get()));
+    const std::int32_t date = qdb_date(day.get());
+    const int named = qdb_filename_is_of(fileName.c_str(), line.c_str(), route.c_str(), date);
+    if (named < 0) {
+        prepared.errorMessage = qdb_error_message;
+        prepared.load = RouteDayLoad::Unreadable;
+        return prepared;
+    }
+    if (named == 0) // the name the day's contents give, without directory
+        prepared.expectedName = DayText(qdb_filename("", line.c_str(), route.c_str(), date));
+    prepared.load = named == 0 ? RouteDayLoad::WrongName : RouteDayLoad::Opened;
+    if (qdb_sort_trips(day.get(), 0, 10.0) != 0) {
+        // A wrongly named day stays WrongName without a day: the warning
+        // comes first, and once it is off the day is unreadable.
+        prepared.errorMessage = qdb_error_message;
+        if (prepared.load == RouteDayLoad::Opened)
+            prepared.load = RouteDayLoad::Unreadable;
+        return prepared;
+    }
+    prepared.day = std::move(day);
+    return prepared;
+}
+
+RouteDayLoad SettleRouteDay(PreparedRouteDay &prepared, Qdb_handle &opened)
+{
+    opened = nullptr;
+    if (prepared.load == RouteDayLoad::WrongName) {
+        if (!HideWrongFileNameWarning) {
+            int answer = ShowError(ENVIRONMENT_ERROR, BOX_OKCANCEL | BOX_ICONEXCLAMATION, "QDB_load_and_sort",
+                                   "Base file \"%s\" appears to have the wrong filename (should end on \"%s\")\n"
+                                   "Choose Cancel if you don't want to see this message anymore during this session.",
+                                   prepared.fileName.c_str(), prepared.expectedName.c_str());
+            if (answer == ANSWER_CANCEL)
+                HideWrongFileNameWarning = true;
+            prepared.day.reset();
+            return RouteDayLoad::WrongName;
+        }
+        // The warning is off: such a file is used like any other, unless it
+        // could not be sorted.
+        prepared.load = prepared.day ? RouteDayLoad::Opened : RouteDayLoad::Unreadable;
+    }
+    if (prepared.load == RouteDayLoad::Opened)
+        opened = prepared.day.release();
+    return prepared.load;
+}
+
+RouteDayLoad LoadRouteDay(const RouteSource &route, std::int32_t date, Qdb_handle &opened, std::string &fileName)
+{
+    PreparedRouteDay prepared = PrepareRouteDay(route, date);
+    fileName = prepared.fileName;
+    return SettleRouteDay(prepared, opened);
 }
 
 Qdb_handle OpenRouteDay(const RouteSource &route, std::int32_t date)
@@ -87,33 +143,8 @@ Qdb_handle OpenRouteDay(const RouteSource &route, std::int32_t date)
 
 RouteDayLoad LoadSortedBaseFile(const std::string &fileName, Qdb_handle &opened)
 {
-    opened = nullptr;
-    DayPtr day(qdb_load(fileName.c_str()));
-    if (!day) {
-        std::error_code error;
-        return std::filesystem::exists(fileName, error) ? RouteDayLoad::Unreadable : RouteDayLoad::NoFile;
-    }
-    const std::string line = DayText(qdb_line_ID(day.get()));
-    const std::string route = DayText(qdb_route_ID(day.get()));
-    const std::int32_t date = qdb_date(day.get());
-    const int named = qdb_filename_is_of(fileName.c_str(), line.c_str(), route.c_str(), date);
-    if (named < 0)
-        return RouteDayLoad::Unreadable;
-    if (named == 0 && !HideWrongFileNameWarning) {
-        // The name that the day's own line, route and date give, without directory.
-        const std::string expected = DayText(qdb_filename("", line.c_str(), route.c_str(), date));
-        int answer = ShowError(ENVIRONMENT_ERROR, BOX_OKCANCEL | BOX_ICONEXCLAMATION, "QDB_load_and_sort",
-                               "Base file \"%s\" appears to have the wrong filename (should end on \"%s\")\n"
-                               "Choose Cancel if you don't want to see this message anymore during this session.",
-                               fileName.c_str(), expected.c_str());
-        if (answer == ANSWER_CANCEL)
-            HideWrongFileNameWarning = true;
-        return RouteDayLoad::WrongName;
-    }
-    if (qdb_sort_trips(day.get(), 0, 10.0) != 0)
-        return RouteDayLoad::Unreadable;
-    opened = day.release();
-    return RouteDayLoad::Opened;
+    PreparedRouteDay prepared = PrepareSortedBaseFile(fileName);
+    return SettleRouteDay(prepared, opened);
 }
 
 Qdb_handle QDB_load_and_sort(const char *fileName)

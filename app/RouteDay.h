@@ -7,13 +7,24 @@
 // that holds one does not depend on the current selection; RouteSourceOf
 // fills it from the selection. The names of the files come from the trip
 // database's names unit (qdb_filename, qdb_filename_is_of_day).
+//
+// Opening a day is two steps, so that the first may run on a worker thread:
+// PrepareRouteDay loads and sorts without a word to the user (any thread),
+// SettleRouteDay decides on the interface thread what the user is told.
 #pragma once
 
 #include "dbfiles/qdb.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+// Owns an opened day and closes it.
+struct RouteDayCloser {
+    void operator()(day *opened) const { qdb_close(opened); }
+};
+using RouteDayPtr = std::unique_ptr<day, RouteDayCloser>;
 
 // Where the days of a line route are.
 struct RouteSource {
@@ -46,6 +57,34 @@ RouteDayLoad LoadRouteDay(const RouteSource &route, std::int32_t date, Qdb_handl
 
 // The same, only the day (null when it did not open).
 Qdb_handle OpenRouteDay(const RouteSource &route, std::int32_t date);
+
+// A day loaded and sorted as LoadRouteDay does, with nothing shown: whether a
+// wrongly named file may be used is decided later, by SettleRouteDay, since
+// HideWrongFileNameWarning may change in between. Made on any thread; used by
+// one thread at a time.
+struct PreparedRouteDay {
+    // Opened, NoFile, Unreadable, or WrongName: the warning is still to come.
+    RouteDayLoad load = RouteDayLoad::NoFile;
+    RouteDayPtr day;          // Opened; WrongName when it can be used once the warning is off
+    std::string fileName;     // the file tried, "" when none could be named
+    std::string expectedName; // WrongName: the name the day's own line, route and date give
+    // Why the day cannot be used: Unreadable, or WrongName without a day. The
+    // trip database's message, copied on the thread that loaded the day.
+    std::string errorMessage;
+};
+
+// Loads, checks and sorts the day date of route (a virtual route's file set
+// to date) without showing anything or reading HideWrongFileNameWarning.
+// Safe on any thread.
+PreparedRouteDay PrepareRouteDay(const RouteSource &route, std::int32_t date);
+// The same for a named base file.
+PreparedRouteDay PrepareSortedBaseFile(const std::string &fileName);
+
+// Finishes a prepared day on the interface thread: a wrongly named file gives
+// the warning (Cancel sets HideWrongFileNameWarning) and is left out, or is
+// used without a word once the warning is off. opened takes the day when the
+// result is Opened (prepared keeps nothing then), null otherwise.
+RouteDayLoad SettleRouteDay(PreparedRouteDay &prepared, Qdb_handle &opened);
 
 // Loads a base file and sorts its trips. A file whose name is not the one its
 // own line, route and date give is refused with a warning (unless

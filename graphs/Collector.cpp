@@ -6,11 +6,17 @@
 #include "app/TimeText.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 bool Collecting = false;
 bool CollectCancelled = false;
@@ -46,10 +52,113 @@ struct Run {
     int tripsUsed = 0;
 };
 
-struct DayCloser {
-    void operator()(day *d) const { qdb_close(d); }
+// Hands the walk the days of a run in the run's order, each loaded and
+// sorted but not yet settled (PrepareRouteDay). Without workers a day is
+// loaded when the walk asks for it. With workers, they load the next days
+// ahead, never more than workers + 1 beyond the one the walk holds; the walk
+// takes them strictly in order. Leaving a run early (Cancel, abort, an
+// exception from a callback) stops the workers, waits for the day each is
+// loading and closes every day not taken.
+class DayFeed {
+public:
+    DayFeed(const RouteSource &route, const std::vector<std::int32_t> &dates, int workers)
+        : route_(route), dates_(dates)
+    {
+        const auto count = static_cast<std::size_t>(std::max(workers, 0));
+        const std::size_t threads = std::min(count, dates_.size());
+        ready_.resize(threads + 1);
+        workers_.reserve(threads);
+        for (std::size_t i = 0; i < threads; ++i) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error &) {
+                break; // no more threads to be had: fewer workers (none: the walk loads each day)
+            }
+        }
+    }
+
+    ~DayFeed()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        workers_.clear(); // joins
+        // ready_ closes the days not taken.
+    }
+
+    DayFeed(const DayFeed &) = delete;
+    DayFeed &operator=(const DayFeed &) = delete;
+
+    // The day of the next date; called once for each date, in order.
+    PreparedRouteDay Next()
+    {
+        if (workers_.empty())
+            return Load(taken_++);
+        PreparedRouteDay next;
+        {
+            std::unique_lock<std::mutex> guard(lock_);
+            std::optional<PreparedRouteDay> &slot = ready_[taken_ % ready_.size()];
+            changed_.wait(guard, [&slot] { return slot.has_value(); });
+            next = std::move(*slot);
+            slot.reset();
+            ++taken_;
+        }
+        changed_.notify_all();
+        return next;
+    }
+
+private:
+    PreparedRouteDay Load(std::size_t position) const
+    {
+        try {
+            return PrepareRouteDay(route_, dates_[position]);
+        } catch (const std::exception &failure) {
+            // Out of memory while loading: the day is left out as unreadable.
+            PreparedRouteDay failed;
+            failed.load = RouteDayLoad::Unreadable;
+            failed.errorMessage = failure.what();
+            return failed;
+        }
+    }
+
+    // A worker: claims the next date while fewer than ready_.size() days are
+    // loaded or being loaded ahead of the walk, loads it, puts it in its slot.
+    void Work()
+    {
+        for (;;) {
+            std::size_t position = 0;
+            {
+                std::unique_lock<std::mutex> guard(lock_);
+                changed_.wait(guard, [this] {
+                    return stopping_ || claimed_ >= dates_.size() || claimed_ < taken_ + ready_.size();
+                });
+                if (stopping_ || claimed_ >= dates_.size())
+                    return;
+                position = claimed_++;
+            }
+            PreparedRouteDay loaded = Load(position);
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                ready_[position % ready_.size()] = std::move(loaded);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const RouteSource &route_;
+    const std::vector<std::int32_t> &dates_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    // Position p of dates_ is in slot p % size once loaded; the claimed
+    // positions not yet taken are fewer than its size, so none share a slot.
+    std::vector<std::optional<PreparedRouteDay>> ready_;
+    std::size_t claimed_ = 0; // positions handed to workers
+    std::size_t taken_ = 0;   // positions handed to the walk
+    bool stopping_ = false;
+    std::vector<std::jthread> workers_; // last: started once everything else is there
 };
-using DayPtr = std::unique_ptr<day, DayCloser>;
 
 // Keeps Collecting set for the life of a run, also when an assertion in a
 // callback unwinds through it.
@@ -241,21 +350,23 @@ int CollectCallBack(Run &run)
     summary.da_UntilStop = input.lastStop;
 
     bool readErrorShown = false;
+    DayFeed feed(input.route, dates, run.options.workers == COLLECT_DEFAULT_WORKERS ? DefaultCollectWorkers()
+                                                                                      : run.options.workers);
     for (std::int32_t date : dates) {
         if (CollectCancelled)
             return COLLECT_CANCELLED;
 
+        PreparedRouteDay prepared = feed.Next();
         Qdb_handle opened = nullptr;
-        std::string fileName;
-        RouteDayLoad load = LoadRouteDay(input.route, date, opened, fileName);
-        DayPtr day(opened);
+        RouteDayLoad load = SettleRouteDay(prepared, opened);
+        RouteDayPtr day(opened);
         if (load == RouteDayLoad::Unreadable && !readErrorShown) {
             // A damaged file is left out like a missing one, but not
             // silently; once per run, so that a directory of them is no flood.
             readErrorShown = true;
             ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "CollectCallBack",
-                      "Base file \"%s\" of %s cannot be read, the day is left out:\n%s", fileName.c_str(),
-                      IntToDate(DATE_AS_YYYYMMDD, date).c_str(), qdb_error_message);
+                      "Base file \"%s\" of %s cannot be read, the day is left out:\n%s", prepared.fileName.c_str(),
+                      IntToDate(DATE_AS_YYYYMMDD, date).c_str(), prepared.errorMessage.c_str());
         }
         if (!day || qdb_nth(day.get()) <= 0) {
             day.reset();
@@ -311,6 +422,12 @@ CollectProgress *SetCollectProgress(CollectProgress *newProgress)
 CollectProgress *CurrentCollectProgress()
 {
     return installedProgress;
+}
+
+int DefaultCollectWorkers()
+{
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware <= 1 ? 0 : static_cast<int>(std::min(hardware - 1, 4u));
 }
 
 int CompareDayOfWeek(std::int32_t a, std::int32_t b)

@@ -16,7 +16,12 @@
 // without Qt. The program installs TFormProgress (graphs/Progress.h); without
 // one a built-in stand-in runs the walk straight away.
 //
-// Everything runs on the user-interface thread. A run is not re-entrant.
+// The walk, the callback, the progress window and every message run on the
+// calling (user-interface) thread; only loading and sorting the next days
+// runs ahead on worker threads (CollectRun::workers), a bounded number of
+// days at a time, so that memory stays flat whatever the number of days. The
+// callback sees the same days and trips in the same order either way. A run
+// is not re-entrant.
 #pragma once
 
 #include "app/RouteDay.h"
@@ -140,15 +145,26 @@ struct CollectInput {
 // the days selected in the calendar and the settings above.
 CollectInput CollectInputFromProgram();
 
+// workers of CollectRun: as many as DefaultCollectWorkers gives.
+constexpr int COLLECT_DEFAULT_WORKERS = -1;
+
 // How a run walks: collectflags (COLLECT_* bits), grouping (GROUP_BY_*),
-// and passes and pass, which let several runs share one progress bar
-// (analysis windows pass 1 and 0).
+// passes and pass, which let several runs share one progress bar (analysis
+// windows pass 1 and 0), and workers, the threads that load and sort the
+// next days while the walk goes on: 0 loads each day on the calling thread
+// when the walk comes to it; n loads up to n + 1 days ahead.
 struct CollectRun {
     int collectflags = 0;
     int grouping = GROUP_BY_DATE;
     int passes = 1;
     int pass = 0;
+    int workers = COLLECT_DEFAULT_WORKERS;
 };
+
+// The worker threads of a run by default: one fewer than the machine's
+// hardware threads (the walk keeps one busy), at most 4; 0 on a machine with
+// one.
+int DefaultCollectWorkers();
 
 // Runs the callback over every day of input.dates and every trip that passes
 // (see the unit's comment) and fills summary. progress: the window to run
