@@ -290,4 +290,61 @@ TEST_F(CollectorSample, DamagedFilesAreLeftOutWithOneMessage)
     EXPECT_EQ(summary.da_FirstDate, RecordedDates(FROM, TO).front());
 }
 
+// ---- Worker threads ----------------------------------------------------------------------
+
+// Some trips counted, some only listed, some skipped, as windows answer.
+int MixedAnswer(const SeenCall &call)
+{
+    static constexpr int answers[] = {COLLECT_COUNT_DAY, COLLECT_COUNT, COLLECT_SKIP, COLLECT_LIST_DAY};
+    return answers[call.tripId % 4];
+}
+
+TEST_F(CollectorSample, WorkerThreadsHandTheCallbackTheSameSequence)
+{
+    // Every date of the company and the damaged days before them.
+    SelectRange(*std::min_element(truth->damaged.begin(), truth->damaged.end()), TO);
+    input.firstStop = 1;
+    input.lastStop = truth->stops - 2;
+    input.earliestDeparture = 6 * 3600;
+    input.latestDeparture = 21 * 3600;
+    const struct {
+        int collectflags, grouping;
+    } runs[] = {{2, GROUP_BY_DATE}, {0x100, GROUP_BY_WEEKDAY}, {3, GROUP_BY_MONTH}};
+    for (const auto &run : runs) {
+        SCOPED_TRACE("collectflags " + std::to_string(run.collectflags) + ", grouping " +
+                     std::to_string(run.grouping));
+        const SeenRun alone = CollectSeen(0, run.collectflags, run.grouping, {}, MixedAnswer);
+        ASSERT_GT(alone.calls.size(), 100u);
+        ASSERT_EQ(alone.boxes.size(), 1u) << "the damaged days' message";
+        EXPECT_EQ(alone.summary.da_DayCount, static_cast<int>(RecordedDates(FROM, TO).size()));
+        for (int workerCount : {1, 2, 4, 9}) {
+            SCOPED_TRACE(std::to_string(workerCount) + " workers");
+            const SeenRun threaded = CollectSeen(workerCount, run.collectflags, run.grouping, {}, MixedAnswer);
+            EXPECT_EQ(threaded.calls, alone.calls);
+            EXPECT_TRUE(threaded == alone);
+        }
+    }
+}
+
+TEST_F(CollectorSample, CancelWithWorkerThreadsStopsBeforeTheNextDay)
+{
+    SelectRange(FROM, TO);
+    const std::vector<int> recorded = RecordedDates(FROM, TO);
+    // Cancel is pressed after n days, counting those without a file.
+    for (int n : {1, 5, 12}) {
+        progress.cancelAfterDays = n;
+        progress.messagesProcessed = 0;
+        const SeenRun alone = CollectSeen(0, 2, GROUP_BY_DATE);
+        progress.messagesProcessed = 0;
+        const SeenRun threaded = CollectSeen(4, 2, GROUP_BY_DATE);
+        SCOPED_TRACE("cancel after " + std::to_string(n) + " days");
+        EXPECT_EQ(threaded.result, COLLECT_CANCELLED);
+        EXPECT_TRUE(threaded == alone);
+        EXPECT_EQ(progress.messagesProcessed, n) << "no day after the Cancel";
+        ASSERT_FALSE(threaded.calls.empty());
+        EXPECT_LT(threaded.calls.back().date, AddDays(FROM, n));
+        EXPECT_TRUE(CollectCancelled);
+    }
+}
+
 } // namespace

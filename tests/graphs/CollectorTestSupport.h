@@ -22,7 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "support/MessageRecorder.h"
 #include "support/TempDir.h"
+
+#include <thread>
+#include <tuple>
 
 namespace collectortest {
 
@@ -154,6 +158,59 @@ public:
     }
 };
 
+// Everything a callback can read of one call: what it is handed, and the
+// times and raw passenger counts of its trip at every selected stop.
+struct SeenCall {
+    int collected = 0, date = 0, trip = 0, tripId = 0, firstStop = 0, lastStop = 0;
+    std::vector<int> values; // per selected stop: MAT, MLT, MAA, MLA, extrapolated MAT, alighting, boarding
+    bool operator==(const SeenCall &) const = default;
+};
+
+inline SeenCall ReadCall(int collected, Qdb_handle day, int trip, int firstStop, int lastStop)
+{
+    SeenCall call{collected, qdb_date(day), trip, qdb_trip_company_code(day, trip), firstStop, lastStop, {}};
+    for (int m = firstStop; m <= lastStop; ++m)
+        for (int value : {qdb_stop_mat(day, trip, m), qdb_stop_mlt(day, trip, m), qdb_stop_maa(day, trip, m),
+                          qdb_stop_mla(day, trip, m), qdb_stop_mate(day, trip, m), qdb_stop_npaa(day, trip, m, 0),
+                          qdb_stop_npba(day, trip, m, 0)})
+            call.values.push_back(value);
+    return call;
+}
+
+// The summary's fields, to compare two of them whole.
+inline auto SummaryFields(const DaysUsed &d)
+{
+    return std::tie(d.da_TripsScheduled, d.da_TripsExcluded, d.da_TripsUsed, d.da_FirstDate, d.da_LastDate,
+                    d.da_DayCounts, d.da_DayCount, d.da_FromTime, d.da_UntilTime, d.da_DaysText, d.da_FromStop,
+                    d.da_UntilStop, d.da_FromStopName, d.da_UntilStopName, d.da_Company, d.da_Line, d.da_Route,
+                    d.da_Percentage, d.da_PercentageCounting, d.da_Dates, d.da_NoExclusions);
+}
+
+// Records the boxes and the thread each was shown on.
+class ThreadNotingRecorder : public testing_support::MessageRecorder {
+public:
+    int Show(const MessageBoxRequest &box) override
+    {
+        threads.push_back(std::this_thread::get_id());
+        return MessageRecorder::Show(box);
+    }
+    std::vector<std::thread::id> threads;
+};
+
+// One collection as the callback and the user saw it.
+struct SeenRun {
+    std::vector<SeenCall> calls;
+    int used = 0;
+    int result = 0; // the progress window's modal result
+    DaysUsed summary;
+    std::vector<std::string> boxes; // caption, a line break, text
+    bool operator==(const SeenRun &other) const
+    {
+        return calls == other.calls && used == other.used && result == other.result && boxes == other.boxes &&
+               SummaryFields(summary) == SummaryFields(other.summary);
+    }
+};
+
 // A company directory with one line route, a collection input pointed at it
 // and the recording progress window to run under.
 class CollectorFixture : public ::testing::Test {
@@ -218,14 +275,42 @@ protected:
         input.dates.assign(dates.begin(), dates.end());
     }
 
-    // A collection of input under the recording progress window.
+    // A collection of input under the recording progress window, with the
+    // fixture's worker threads.
     int Collect(const CollectFunction &callback, DaysUsed &summary, int collectflags, int grouping = GROUP_BY_DATE,
                 int passes = 1, int pass = 0)
     {
-        return CollectTrips(input, callback, summary, CollectRun{collectflags, grouping, passes, pass}, &progress);
+        return CollectTrips(input, callback, summary, CollectRun{collectflags, grouping, passes, pass, workers},
+                            &progress);
+    }
+
+    // A collection with workerCount worker threads whose callback reads every
+    // call (ReadCall) and answers with answer(call); boxes are answered from
+    // answers. Every box must come from the calling thread.
+    SeenRun CollectSeen(int workerCount, int collectflags, int grouping, std::initializer_list<int> answers = {},
+                        int (*answer)(const SeenCall &) = nullptr)
+    {
+        workers = workerCount;
+        ThreadNotingRecorder messages;
+        messages.Script(answers);
+        SeenRun seen;
+        seen.used = Collect(
+            [&seen, answer](int collected, Qdb_handle day, int trip, int firstStop, int lastStop) {
+                seen.calls.push_back(ReadCall(collected, day, trip, firstStop, lastStop));
+                return answer ? answer(seen.calls.back()) : COLLECT_COUNT_DAY;
+            },
+            seen.summary, collectflags, grouping);
+        seen.result = progress.lastResult;
+        for (const MessageBoxRequest &box : messages.boxes())
+            seen.boxes.push_back(box.caption + "\n" + box.text);
+        for (std::thread::id thread : messages.threads)
+            EXPECT_EQ(thread, std::this_thread::get_id()) << "a box shown from a worker thread";
+        EXPECT_EQ(messages.unusedAnswers(), 0u);
+        return seen;
     }
 
     CollectInput input;
+    int workers = COLLECT_DEFAULT_WORKERS; // of the collections the test runs
     testing_support::TempDir dir;
     RecordingProgress progress;
 };

@@ -204,6 +204,21 @@ TEST_F(CollectorVirtualRoute, EachDateGivesExactlyTheRouteTripsOfThatDate)
     EXPECT_EQ(fs::current_path(), workingDirectory);
 }
 
+TEST_F(CollectorVirtualRoute, WorkerThreadsSetTheRouteToEachDateAsTheCallingThreadDoes)
+{
+    // Trips into the central stop, then trips out of it.
+    for (int first : {0, hub}) {
+        input.firstStop = first;
+        input.lastStop = first + 1;
+        const SeenRun alone = CollectSeen(0, COLLECT_UNRECOGNIZED, GROUP_BY_DATE);
+        ASSERT_FALSE(alone.calls.empty());
+        for (int workerCount : {1, 3}) {
+            SCOPED_TRACE(std::to_string(workerCount) + " workers, from stop " + std::to_string(first));
+            EXPECT_TRUE(CollectSeen(workerCount, COLLECT_UNRECOGNIZED, GROUP_BY_DATE) == alone);
+        }
+    }
+}
+
 TEST_F(CollectorVirtualRoute, LoadBaseFileForDateOpensTheRouteSetToTheDate)
 {
     const std::map<int, std::vector<SeenTrip>> expected = RouteTrips();

@@ -787,6 +787,60 @@ TEST_F(CollectorLoading, AWronglyNamedDayIsLeftOutOfTheRun)
     EXPECT_EQ(recorder.Dates(), (std::vector<int>{20080616}));
 }
 
+// Damaged and wrongly named days among good ones, loaded ahead on worker
+// threads: the user is told the same, in the same order, from the calling
+// thread, and a Cancel to the first warning lets the later wrongly named day
+// in although it was loaded while the warning was up.
+TEST_F(CollectorLoading, DamagedAndWronglyNamedDaysWithWorkerThreads)
+{
+    std::vector<int> days;
+    for (int date = 20080616; date <= 20080624; date = AddDays(date, 1))
+        days.push_back(date);
+    for (int date : days)
+        WriteDay(MakeDay(date, 3, PlainTrips(2, date % 100 * 10)));
+    ASSERT_TRUE(testing_support::WriteFileBytes(DayFile(20080617), "not a base file"));
+    ASSERT_TRUE(testing_support::WriteFileBytes(DayFile(20080622), "not a base file either"));
+    // The days of the 25th and the 26th under the names of the 18th and the 21st.
+    WriteDayAs(MakeDay(20080625, 3, PlainTrips(2, 250)), DayFile(20080618));
+    WriteDayAs(MakeDay(20080626, 3, PlainTrips(2, 260)), DayFile(20080621));
+    ChooseRoute(3, 20080616);
+    SelectDays(days);
+
+    // The first box is the read error of the 17th.
+    const struct {
+        const char *name;
+        std::initializer_list<int> answers;
+        std::vector<int> datesSeen;
+        std::size_t boxes;
+    } cases[] = {
+        {"both warnings answered OK", {ANSWER_OK, ANSWER_OK, ANSWER_OK},
+         {20080616, 20080619, 20080620, 20080623, 20080624}, 3},
+        {"Cancel to the first warning", {ANSWER_OK, ANSWER_CANCEL},
+         {20080616, 20080619, 20080620, 20080626, 20080623, 20080624}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HideWrongFileNameWarning = false;
+        const SeenRun alone = CollectSeen(0, 2, GROUP_BY_DATE, c.answers);
+        std::vector<int> dates;
+        for (const SeenCall &call : alone.calls)
+            if (dates.empty() || dates.back() != call.date)
+                dates.push_back(call.date);
+        EXPECT_EQ(dates, c.datesSeen);
+        ASSERT_EQ(alone.boxes.size(), c.boxes);
+        EXPECT_EQ(alone.boxes[0].rfind("Environment Error in CollectCallBack\nBase file \"" + DayFile(20080617), 0),
+                  0u)
+            << "one read error per run, the first damaged day's";
+        EXPECT_EQ(alone.boxes[1].rfind("Environment Error in QDB_load_and_sort\nBase file \"" + DayFile(20080618), 0),
+                  0u);
+        for (int workerCount : {1, 3, 8}) {
+            SCOPED_TRACE(std::to_string(workerCount) + " workers");
+            HideWrongFileNameWarning = false;
+            EXPECT_TRUE(CollectSeen(workerCount, 2, GROUP_BY_DATE, c.answers) == alone);
+        }
+    }
+}
+
 TEST_F(CollectorLoading, AMissingFileOpensNothingWithoutAMessage)
 {
     EXPECT_EQ(QDB_load_and_sort((dir.path() / "nothing.qdb").string().c_str()), nullptr);
