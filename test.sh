@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds Quelbar and runs every test: the whole program in build/, then the
 # Qt-free libraries and their tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/. Installs what is missing first.
+# UndefinedBehaviorSanitizer in build-asan/, then the tests of the trip
+# database and the collector, which run on worker threads, under
+# ThreadSanitizer in build-tsan/. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
@@ -10,6 +12,8 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A data race or lock-order report ends its test process with a failure.
+export TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1
 
 status=0
 configure_and_build() { # dir, cmake options...
@@ -29,9 +33,11 @@ run_tests() { # dir, label
     return "$rc"
 }
 
-mkdir -p build build-asan
+mkdir -p build build-asan build-tsan
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
 run_tests build "all tests" || status=1
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELBAR_WITH_QT=OFF -DQUELBAR_SANITIZE=ON -DQUELBAR_BENCH=OFF || exit 1
 run_tests build-asan "Qt-free tests under AddressSanitizer and UndefinedBehaviorSanitizer" || status=1
+configure_and_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELBAR_WITH_QT=OFF -DQUELBAR_TSAN=ON -DQUELBAR_BENCH=OFF || exit 1
+run_tests build-tsan "trip-database and collector tests under ThreadSanitizer" || status=1
 exit $status
