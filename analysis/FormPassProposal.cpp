@@ -70,6 +70,7 @@ TPassProposal::TPassProposal(TFormPass *form) : QObject(form), form_(form)
     ItemFromPartitioningAndPMWindow = RadioItem(ItemShowPassingMoments, sources, "ItemFromPartitioningAndPMWindow",
                                                 "From &partitioning and passing moments window", 740);
     ItemFromCalculatedValues->setChecked(true);
+    ItemFromPartitioningAndPMWindow->setEnabled(false); // offered by each opening of the menu
     for (QAction *item : {ItemFromCalculatedValues, ItemFromCurrentTimetable})
         connect(item, &QAction::triggered, this, [this, item] { ItemCopyValuesClick(item); });
     connect(ItemFromPartitioningAndPMWindow, &QAction::triggered, this,
