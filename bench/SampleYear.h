@@ -1,6 +1,7 @@
-// A generated year of one line route for the benchmarks: the sample company
-// written into a BenchDir, and the collection input of its whole route and
-// day over every day with a base file. Beside it, what the year's
+// A generated year of one line route for the benchmarks (an ordinary one, or
+// a busy one as large companies have): the sample company written into a
+// BenchDir, and the collection input of its whole route and day over every
+// day with a base file. Beside it, what the year's
 // benchmarks share: its weekdays alone, the time of only reading its days,
 // and a message sink that answers the run's questions without a word.
 #pragma once
@@ -23,10 +24,11 @@ struct SampleYear {
     CollectInput input; // input.dates empty when the year could not be written
     std::string error;
 
-    SampleYear()
+    explicit SampleYear(bool busy = false)
     {
         sample::Options options;
         options.year = true;
+        options.busy = busy;
         options.from = 20210104;
         options.out = dir.file("company");
         sample::Summary summary;

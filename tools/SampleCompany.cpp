@@ -145,13 +145,14 @@ struct Line {
     int seats = 0, stands = 0, max_load = 0;
 };
 
-Line MakeLine(uint64_t seed, int index, const std::vector<std::string> &names, size_t &next_name)
+Line MakeLine(uint64_t seed, int index, const std::vector<std::string> &names, size_t &next_name, bool busy)
 {
     Random random = Random::For(seed, {STREAM_LINE, static_cast<uint64_t>(index)});
     Line line;
     line.index = index;
     line.number = LINE_NUMBERS[index];
-    const int n = random.Between(12, 30);
+    const int drawn_stops = random.Between(12, 30);
+    const int n = busy ? 30 : drawn_stops;
     line.hub = random.Between(n / 3, (2 * n) / 3);
 
     // Stops are closer together near the centre.
@@ -205,7 +206,8 @@ Line MakeLine(uint64_t seed, int index, const std::vector<std::string> &names, s
     std::vector<int> gaps(static_cast<size_t>(n) - 1);
     std::iota(gaps.begin(), gaps.end(), 1);
     random.Shuffle(gaps);
-    gaps.resize(static_cast<size_t>(random.Between(2, 5)));
+    const int drawn_beacons = random.Between(2, 5);
+    gaps.resize(static_cast<size_t>(busy ? 8 : drawn_beacons));
     std::sort(gaps.begin(), gaps.end());
     for (int g : gaps)
         line.beacon_distance.push_back(line.distance[static_cast<size_t>(g) - 1] +
@@ -355,15 +357,17 @@ void ScheduleFullRoute(const LineRoute &route, DayType type, int32_t departure, 
 
 } // namespace
 
-std::vector<LineRoute> MakeLineRoutes(uint64_t seed, int count)
+std::vector<LineRoute> MakeLineRoutes(uint64_t seed, int count, bool busy)
 {
     std::vector<LineRoute> routes;
     const std::vector<std::string> names = StopNames(seed);
     size_t next_name = 0;
     for (int line_index = 0; static_cast<int>(routes.size()) < count; ++line_index) {
-        Line line = MakeLine(seed, line_index, names, next_name);
-        for (int direction = 1; direction <= 2 && static_cast<int>(routes.size()) < count; ++direction)
+        Line line = MakeLine(seed, line_index, names, next_name, busy);
+        for (int direction = 1; direction <= 2 && static_cast<int>(routes.size()) < count; ++direction) {
             routes.push_back(Direction(line, direction, static_cast<int>(routes.size())));
+            routes.back().frequency = busy ? 3 : 1;
+        }
     }
     return routes;
 }
@@ -401,7 +405,7 @@ std::vector<ScheduledTrip> MakeTimetable(const LineRoute &route, DayType type)
     std::vector<int32_t> mat, mlt;
     size_t band = 0;
     int in_band = 0;
-    for (int32_t t = bands.front().from;; t += bands[band].headway) {
+    for (int32_t t = bands.front().from;; t += bands[band].headway / route.frequency) {
         while (band + 1 < bands.size() && t >= bands[band + 1].from) {
             ++band;
             in_band = 0;

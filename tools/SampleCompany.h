@@ -33,6 +33,7 @@ struct Options {
     int32_t to = 20210131;              // last date, yyyymmdd
     int routes = 3;                     // line routes
     bool year = false;                  // one line route, 365 days from `from`, none missing
+    bool busy = false;                  // busy line routes: 30 stops, 8 beacons, 250 to 300 trips a weekday
     bool damaged = false;               // add damaged base files before `from`
     std::string truth;                  // JSON-lines file of every trip's values; empty: none
 };
@@ -62,13 +63,15 @@ struct LineRoute {
     int hub = 0;                                     // module of the central stop
     int short_first = 0, short_last = 0;             // short-turn trips run between these modules
     double speed = 6.0;                              // metres per second between stops, outside the centre
+    int frequency = 1;                               // trips per trip of an ordinary line route's timetable
     int vehicle_seats = 0, vehicle_stands = 0, vehicle_max_load = 0; // the line's bus type
     int fleet_first = 0, fleet_size = 0;                             // the line route's vehicle numbers
 };
 
 // The company's line routes for a seed: count line routes, lines in pairs of
-// directions. Every line has 12 to 30 stops.
-std::vector<LineRoute> MakeLineRoutes(uint64_t seed, int count);
+// directions. Every line has 12 to 30 stops, a busy one 30 stops, 8 beacons
+// and three times the trips (250 to 300 a weekday), as large companies have.
+std::vector<LineRoute> MakeLineRoutes(uint64_t seed, int count, bool busy = false);
 
 // ---- Timetables --------------------------------------------------------------
 

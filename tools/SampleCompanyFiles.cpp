@@ -28,12 +28,13 @@ namespace fs = std::filesystem;
 namespace sample {
 
 const char *const USAGE = "usage: make-sample-company [--seed N] [--out DIR] [--from YYYYMMDD] [--to YYYYMMDD]\n"
-                          "                           [--routes N] [--year] [--damaged] [--truth FILE]\n"
+                          "                           [--routes N] [--year] [--busy] [--damaged] [--truth FILE]\n"
                           "  --seed N     the random seed (default 1); the same seed gives the same files\n"
                           "  --out DIR    the company directory to write (default sample-company)\n"
                           "  --from, --to the first and last date (default 20201201 to 20210131)\n"
                           "  --routes N   how many line routes, 1 to 20 (default 3)\n"
                           "  --year       one line route for 365 days from --from (default 20210101)\n"
+                          "  --busy       busy line routes: 30 stops, 8 beacons, 250 to 300 trips a weekday\n"
                           "  --damaged    also write a few damaged base files, dated before --from\n"
                           "  --truth FILE write every trip's values as JSON lines to FILE\n";
 
@@ -316,6 +317,10 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options *options, s
             o.year = true;
             continue;
         }
+        if (option == "--busy") {
+            o.busy = true;
+            continue;
+        }
         if (option == "--damaged") {
             o.damaged = true;
             continue;
@@ -383,7 +388,7 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options *options, s
 Plan PlanCompany(const Options &options)
 {
     Plan plan;
-    plan.routes = MakeLineRoutes(options.seed, options.year ? 1 : options.routes);
+    plan.routes = MakeLineRoutes(options.seed, options.year ? 1 : options.routes, options.busy);
     const int32_t last = LastDate(options);
     for (const LineRoute &route : plan.routes)
         for (int32_t date = options.from; date <= last; date = NextDate(date)) {

@@ -255,6 +255,46 @@ TEST(SampleCompanyPlan, TimetablesRunFromEarlyMorningUntilPastMidnight)
     EXPECT_GE(peak_short, 10);
 }
 
+// A busy line route, as large companies have: 30 stops, 8 beacons and three
+// times the trips of an ordinary one, every trip its own code, and its days
+// load with every trip.
+TEST(SampleCompanyPlan, BusyLineRoutesRunThreeTimesTheTrips)
+{
+    sample::Options options;
+    std::string error;
+    ASSERT_TRUE(sample::ParseOptions({"--year", "--busy"}, &options, &error)) << error;
+    EXPECT_TRUE(options.busy);
+    const sample::Plan plan = sample::PlanCompany(options);
+    ASSERT_EQ(plan.routes.size(), 1u);
+    EXPECT_EQ(plan.days.size(), 365u);
+
+    const std::vector<sample::LineRoute> ordinary = sample::MakeLineRoutes(4, 2);
+    const std::vector<sample::LineRoute> busy = sample::MakeLineRoutes(4, 2, true);
+    ASSERT_EQ(busy.size(), 2u);
+    for (size_t r = 0; r < busy.size(); ++r) {
+        SCOPED_TRACE("line route " + busy[r].directory);
+        EXPECT_EQ(busy[r].directory, ordinary[r].directory);
+        EXPECT_EQ(busy[r].modules.size(), 30u);
+        EXPECT_EQ(busy[r].beacons.size(), 8u);
+        const auto weekday = sample::MakeTimetable(busy[r], sample::DayType::WEEKDAY);
+        EXPECT_GE(weekday.size(), 230u);
+        EXPECT_LE(weekday.size(), 320u);
+        EXPECT_GE(weekday.size(), 2 * sample::MakeTimetable(ordinary[r], sample::DayType::WEEKDAY).size());
+        std::set<int32_t> codes;
+        for (const sample::ScheduledTrip &trip : weekday)
+            codes.insert(trip.trip_id);
+        EXPECT_EQ(codes.size(), weekday.size());
+
+        TempDir dir;
+        const builder::BaseFileDescription description = sample::MakeDay(busy[r], 20210105, 4);
+        qdbtest::QdbPtr day(qdb_load(qdbtest::WriteDay(description, dir.path()).c_str()));
+        ASSERT_NE(day, nullptr) << qdb_error_message;
+        EXPECT_EQ(qdb_nth(day.get()), static_cast<int>(description.trips.size()));
+        EXPECT_GE(qdb_nth(day.get()), 200);
+        EXPECT_EQ(qdb_nmh(day.get()), 30);
+    }
+}
+
 TEST(SampleCompanyPlan, DayTypes)
 {
     struct Row {
