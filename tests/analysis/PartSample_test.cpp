@@ -4,10 +4,8 @@
 // time, in both percentile modes and over two stop ranges.
 #include "analysis/Part.h"
 #include "graphs/Statistics.h"
+#include "SampleRouteFixture.h"
 #include "support/MessageRecorder.h"
-#include "support/TempDir.h"
-#include "tools/SampleCompany.h"
-#include "tools/TruthReader.h"
 
 #include <gtest/gtest.h>
 
@@ -21,83 +19,12 @@ using testing_support::MessageRecorder;
 
 namespace {
 
-constexpr int FROM = 20210301;
-constexpr int TO = 20210321;
+using sampletest::Clock;
+using sampletest::DateLabel;
+
 constexpr int ADJUST_TDSA = 20;
 
-class PartSample : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        company = new testing_support::TempDir;
-        sample::Options options;
-        options.seed = 5;
-        options.out = (company->path() / "company").string();
-        options.from = FROM;
-        options.to = TO;
-        options.routes = 1;
-        options.truth = (company->path() / "truth.jsonl").string();
-        sample::Summary summary;
-        std::string error;
-        ASSERT_TRUE(sample::MakeSampleCompany(options, &summary, &error)) << error;
-        records = new std::vector<truth::Record>;
-        int badLine = 0;
-        ASSERT_TRUE(truth::ReadFile(options.truth, records, &badLine)) << badLine;
-        directory = (company->path() / "company" / sample::PlanCompany(options).routes.front().directory).string();
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete records;
-        delete company;
-        records = nullptr;
-        company = nullptr;
-    }
-
-    // The weekdays with a base file (one timetable for all of them).
-    static std::vector<std::int32_t> Weekdays()
-    {
-        std::vector<std::int32_t> dates;
-        for (const truth::Record &r : *records)
-            if (truth::Str(r, "type") == "day" && truth::Str(r, "day_type") == "weekday")
-                dates.push_back(static_cast<std::int32_t>(truth::Int(r, "date")));
-        std::sort(dates.begin(), dates.end());
-        return dates;
-    }
-
-    static int StopCount()
-    {
-        for (const truth::Record &r : *records)
-            if (truth::Str(r, "type") == "route")
-                return static_cast<int>(truth::Ints(r, "stop_id").size());
-        return 0;
-    }
-
-    static testing_support::TempDir *company;
-    static std::vector<truth::Record> *records;
-    static std::string directory;
-};
-
-testing_support::TempDir *PartSample::company = nullptr;
-std::vector<truth::Record> *PartSample::records = nullptr;
-std::string PartSample::directory;
-
-// "hh:mm:ss" of seconds, independently of the program's time texts.
-std::string Clock(int64_t seconds)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
-                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-    return text;
-}
-
-std::string DateLabel(int64_t date)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d/%02d/%02d", static_cast<int>(date / 10000),
-                  static_cast<int>(date / 100 % 100), static_cast<int>(date % 100));
-    return text;
-}
+class PartSample : public sampletest::SampleRouteTest<5> {};
 
 // The net section times the truth file gives, by departure (the slot's
 // row 0) and date label: the trips that run through first .. last, are
