@@ -28,6 +28,16 @@ const Year &TheYear()
     return year;
 }
 
+// The year, or null after marking the benchmark skipped when it could not be written.
+const Year *YearOrSkip(benchmark::State &state)
+{
+    const Year &year = TheYear();
+    if (!year.sample.input.dates.empty())
+        return &year;
+    state.SkipWithError(year.sample.error.c_str());
+    return nullptr;
+}
+
 PassRunInput RunInput(bool detectors)
 {
     PassRunInput run;
@@ -40,12 +50,10 @@ PassRunInput RunInput(bool detectors)
 void BM_PassingMoments(benchmark::State &state)
 {
     QuietSink quiet;
-    const Year &year = TheYear();
-    if (year.sample.input.dates.empty()) {
-        state.SkipWithError(year.sample.error.c_str());
+    const Year *year = YearOrSkip(state);
+    if (!year)
         return;
-    }
-    CollectInput input = year.sample.input;
+    CollectInput input = year->sample.input;
     input.usePercentageCounting = state.range(0) != 0;
     const PassRunInput run = RunInput(state.range(1) != 0);
     PassAnalysis analysis;
@@ -63,8 +71,8 @@ void BM_PassingMoments(benchmark::State &state)
                    (run.includeDetectors ? ", with detectors" : ", stops"));
     state.counters["days"] = static_cast<double>(input.dates.size());
     state.counters["trips"] = used;
-    if (state.iterations() > 0 && year.readingSeconds > 0)
-        state.counters["x reading"] = seconds / static_cast<double>(state.iterations()) / year.readingSeconds;
+    if (state.iterations() > 0 && year->readingSeconds > 0)
+        state.counters["x reading"] = seconds / static_cast<double>(state.iterations()) / year->readingSeconds;
 }
 BENCHMARK(BM_PassingMoments)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
@@ -73,13 +81,11 @@ BENCHMARK(BM_PassingMoments)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1,
 void BM_GraphWithEveryTrip(benchmark::State &state)
 {
     QuietSink quiet;
-    const Year &year = TheYear();
-    if (year.sample.input.dates.empty()) {
-        state.SkipWithError(year.sample.error.c_str());
+    const Year *year = YearOrSkip(state);
+    if (!year)
         return;
-    }
     PassAnalysis analysis;
-    const int used = analysis.Collect(year.sample.input, RunInput(false));
+    const int used = analysis.Collect(year->sample.input, RunInput(false));
     GraphView view;
     view.tab = 1;
     std::size_t lines = 0;
@@ -98,12 +104,10 @@ BENCHMARK(BM_GraphWithEveryTrip)->Unit(benchmark::kMillisecond);
 void BM_TargetChange(benchmark::State &state)
 {
     QuietSink quiet;
-    const Year &year = TheYear();
-    if (year.sample.input.dates.empty()) {
-        state.SkipWithError(year.sample.error.c_str());
+    const Year *year = YearOrSkip(state);
+    if (!year)
         return;
-    }
-    CollectInput input = year.sample.input;
+    CollectInput input = year->sample.input;
     input.usePercentageCounting = state.range(0) != 0;
     PassAnalysis analysis;
     analysis.Collect(input, RunInput(false));
