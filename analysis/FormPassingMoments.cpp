@@ -39,6 +39,9 @@ TFormPassingMoments::TFormPassingMoments(QWidget *parent)
     // Hidden: the store's graph has no detectors to show.
     AddViewItem("ItemIncludeDetectors", "&Include detectors", false);
     StringGrid->SetColWidth(0, FIRST_COLUMN_WIDTH);
+    StringGrid->SetOwnCellLook([](const TextTable &table, int col, int row, CellLook &look) {
+        StoreCellLook(table, col, row, ShowTimesAsMMSS, look);
+    });
 }
 
 bool TFormPassingMoments::IsTimeColumn(int column)

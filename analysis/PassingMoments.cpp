@@ -427,6 +427,27 @@ void PassingMomentsStore::DrawGraph(Canvas &canvas, bool onScreen, int left, int
     SetThinPen(canvas);
 }
 
+void StoreCellLook(const TextTable &table, int col, int row, bool timesAsMMSS, CellLook &look)
+{
+    if (col < STORE_FIRST_COLUMN || row < STORE_FIRST_ROW)
+        return;
+    const std::string &cell = table.cell(col, row);
+    const std::optional<int> number = CellNumber(cell);
+    if (!number) // not a code: shown as it is
+        return;
+    if (*number >= 0) {
+        look.text = IntToTime(timesAsMMSS ? TIME_AS_MMSS : TIME_AS_SECONDS, *number);
+        if (table.cell(col - 1, row) == "-2")
+            look.colour = clAqua;
+        return;
+    }
+    look.text.clear();
+    if (*number == STORE_NO_TIME)
+        look.colour = clRed;
+    else if (*number == STORE_INSIDE_SECTION)
+        look.colour = clAqua;
+}
+
 const std::string &PassingMomentsStore::Cell(int trip, int stop) const
 {
     return table.cell(STORE_FIRST_COLUMN + stop, STORE_FIRST_ROW + trip);

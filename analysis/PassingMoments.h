@@ -28,6 +28,7 @@
 #include "dbfiles/qdb.h"
 #include "graphs/Canvas.h"
 #include "graphs/Scaleinfo.h"
+#include "graphs/TableGrid.h"
 #include "graphs/TextTable.h"
 
 #include <memory>
@@ -51,6 +52,12 @@ struct StoreView {
     ZoomState *horizontalZoom = nullptr;
     ZoomState *verticalZoom = nullptr;
 };
+
+// How the store's table shows a stop cell beyond the shared look: filled by
+// its code (red: no time; aqua: inside a section, or a time that ends a
+// longer section; else the window's colour), a time in m:ss (timesAsMMSS)
+// or seconds, a code as an empty cell. Other cells keep the shared look.
+void StoreCellLook(const TextTable &table, int col, int row, bool timesAsMMSS, CellLook &look);
 
 class PassingMomentsStore {
     TextTable ownTable_; // the table when the window gives none

@@ -1,5 +1,6 @@
 #include "graphs/StringGrid.h"
 
+#include "platform/QtCanvas.h"
 #include "platform/TextCodec.h"
 
 #include <QHeaderView>
@@ -76,7 +77,8 @@ QSize TableCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 void DrawTableCell(QPainter *painter, const TStringGrid &grid, int col, int row, const QRect &rect, bool selected,
                    bool timeCell, int groupSize, int groupStart)
 {
-    const CellLook look = TableCellLook(grid.Table(), col, row, selected, timeCell, groupSize, groupStart);
+    const CellLook look =
+        TableCellLook(grid.Table(), col, row, selected, timeCell, groupSize, groupStart, grid.OwnCellLook());
     const QPalette &palette = grid.palette();
     QColor fill = palette.color(QPalette::Base);
     QColor text = palette.color(QPalette::Text);
@@ -94,6 +96,8 @@ void DrawTableCell(QPainter *painter, const TStringGrid &grid, int col, int row,
         text = palette.color(QPalette::HighlightedText);
         break;
     case CellFill::Data:
+        if (look.colour)
+            fill = QtCanvas::ToQColor(*look.colour);
         break;
     }
     painter->save();
@@ -169,6 +173,12 @@ void TStringGrid::SetCellStyle(TimeCellFunction timeCell, int groupSize, int gro
     timeCell_ = std::move(timeCell);
     groupSize_ = groupSize;
     groupStart_ = groupStart;
+    viewport()->update();
+}
+
+void TStringGrid::SetOwnCellLook(CellLookFunction own)
+{
+    ownLook_ = std::move(own);
     viewport()->update();
 }
 

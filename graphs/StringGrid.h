@@ -72,6 +72,9 @@ public:
     // shading of heading groups (see TableCellLook).
     void SetCellStyle(TimeCellFunction timeCell, int groupSize = 1, int groupStart = GROUP_START_FIXED_COLS);
     const TimeCellFunction &TimeCell() const { return timeCell_; }
+    // The table's own rule for how its cells look (none: the shared look only).
+    void SetOwnCellLook(CellLookFunction own);
+    const CellLookFunction &OwnCellLook() const { return ownLook_; }
     int GroupSize() const { return groupSize_; }
     int GroupStart() const { return groupStart_; }
 
@@ -110,12 +113,14 @@ private:
     std::vector<int> colWidths_; // set by SetColWidth; 0 for the default
     int defaultColWidth_ = InitialDefaultColWidth;
     TimeCellFunction timeCell_;
+    CellLookFunction ownLook_;
     int groupSize_ = 1;
     int groupStart_ = GROUP_START_FIXED_COLS;
     bool quiet_ = false; // current-cell changes are not announced while set
 };
 
-// Paints one cell of grid as TableCellLook says, with the window's colours.
+// Paints one cell of grid as TableCellLook says (with the grid's own rule),
+// with the window's colours.
 void DrawTableCell(QPainter *painter, const TStringGrid &grid, int col, int row, const QRect &rect, bool selected,
                    bool timeCell, int groupSize, int groupStart);
 

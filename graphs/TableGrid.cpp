@@ -31,7 +31,7 @@ std::string FormatCellTime(bool asTime, std::string_view text)
 }
 
 CellLook TableCellLook(const TextTable &table, int col, int row, bool selected, bool timeCell, int groupSize,
-                       int groupStart)
+                       int groupStart, const CellLookFunction &own)
 {
     CellLook look;
     const bool fixed = col < table.fixedCols() || row < table.fixedRows();
@@ -49,6 +49,11 @@ CellLook TableCellLook(const TextTable &table, int col, int row, bool selected, 
     look.rightAligned = !fixed || timeCell;
     look.currentColumn = col == table.col();
     look.currentRow = row == table.row();
+    if (own) {
+        own(table, col, row, look);
+        if (look.fill != CellFill::Data)
+            look.colour.reset();
+    }
     return look;
 }
 

@@ -5,6 +5,7 @@
 // The window's grid (graphs/StringGrid.h) paints and acts on what these say.
 #pragma once
 
+#include "graphs/Canvas.h"
 #include "graphs/TextTable.h"
 
 #include <functional>
@@ -36,18 +37,27 @@ enum class CellFill {
 
 struct CellLook {
     CellFill fill = CellFill::Data;
+    std::optional<Colour> colour; // a data cell's fill of the table's own (see CellLookFunction)
     std::string text;          // as it is shown
     bool rightAligned = true;  // else centred
     bool currentColumn = false; // vertical outline along the left and right edge
     bool currentRow = false;    // horizontal outline along the top and bottom edge
 };
 
+// A table's own rule on top of the shared look, for the tables whose cells
+// say more than their text (the accepted passing moments colour a stop by
+// its code): it may change the text shown and give a cell a colour. Only an
+// unselected data cell is filled with that colour; fixed and selected cells
+// keep their roles' colours.
+using CellLookFunction = std::function<void(const TextTable &table, int col, int row, CellLook &look)>;
+
 // How the cell (col, row) of table is painted. groupSize > 1 shades the
 // heading cells of the even-numbered groups of groupSize columns counted from
 // groupStart (GROUP_START_FIXED_COLS for the fixed column count), for columns
 // at or beyond the fixed ones. A time cell is shown through FormatCellTime.
+// own, when given, has the last word (see CellLookFunction).
 CellLook TableCellLook(const TextTable &table, int col, int row, bool selected, bool timeCell, int groupSize,
-                       int groupStart);
+                       int groupStart, const CellLookFunction &own = {});
 
 // A heading cell of a data column: the cells that open a table's column popup.
 bool IsColumnHeaderCell(const TextTable &table, int col, int row);

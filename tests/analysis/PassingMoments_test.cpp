@@ -1,7 +1,7 @@
 // The passing-moments store: its table after choosing a route, the section
 // writers and readers on the Part's sequences, TTT sections, the validity
-// check, the text export read back line by line, a failed export and the
-// graph's colours.
+// check, the text export read back line by line, a failed export, the
+// graph's colours and the table's.
 #include "analysis/PassingMoments.h"
 #include "app/RouteDay.h"
 #include "graphs/CollectorTestSupport.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -290,6 +291,45 @@ TEST_F(Store, GraphColoursEverySectionByItsCell)
     EXPECT_EQ(green, 1);
     EXPECT_EQ(aqua, 2);
     EXPECT_EQ(red, 5);
+}
+
+TEST_F(Store, TableShowsEveryStopCellByItsCode)
+{
+    ASSERT_TRUE(store.SelectLineAndRoute(day));
+    store.SetTrajectTime(0, 0, 1, 75);
+    store.SetTrajectTime(0, 1, 3, 300); // trip 0: "-3", "75", "-2", "300"
+    store.SetTTT(0, 0, 0, 3, 420);
+    struct Case {
+        const char *name;
+        int col, row;
+        bool selected, asMMSS;
+        std::optional<Colour> colour;
+        const char *text;
+    };
+    const int stop = STORE_FIRST_COLUMN, trip = STORE_FIRST_ROW;
+    const Case cases[] = {
+        {"first stop", stop, trip, false, true, std::nullopt, ""},
+        {"a time after the first stop", stop + 1, trip, false, true, std::nullopt, "01:15"},
+        {"a time in seconds", stop + 1, trip, false, false, std::nullopt, "75"},
+        {"inside a section", stop + 2, trip, false, true, clAqua, ""},
+        {"a time ending a longer section", stop + 3, trip, false, true, clAqua, "05:00"},
+        {"no time", stop + 1, trip + 1, false, true, clRed, ""},
+        {"selected: the highlight, the text all the same", stop + 1, trip + 1, true, true, std::nullopt, ""},
+        {"a TTT cell keeps the shared look", 1, trip, false, true, std::nullopt, " 7:00"},
+        {"a stop's heading keeps the shared look", stop + 1, 0, false, true, std::nullopt, "B2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CellLook look = TableCellLook(
+            store.table, c.col, c.row, c.selected, c.asMMSS && c.col > 0, 1, GROUP_START_FIXED_COLS,
+            [&c](const TextTable &table, int col, int row, CellLook &own) {
+                StoreCellLook(table, col, row, c.asMMSS, own);
+            });
+        EXPECT_EQ(look.colour, c.colour);
+        EXPECT_EQ(look.text, c.text);
+        EXPECT_EQ(look.fill, c.selected ? CellFill::Selected : c.row == 0 || c.col < stop ? CellFill::Fixed
+                                                                                          : CellFill::Data);
+    }
 }
 
 } // namespace

@@ -170,6 +170,17 @@ TEST_F(Grid, CellsArePaintedByTheirRole)
     EXPECT_EQ(colourAt(3, 0), p.color(QPalette::Button).rgb());
     EXPECT_EQ(colourAt(1, 3), p.color(QPalette::Base).rgb());
     EXPECT_EQ(colourAt(3, 5), p.color(QPalette::Highlight).rgb());
+
+    // A table's own rule colours its unselected data cells, and no other.
+    grid.SetOwnCellLook([](const TextTable &, int, int, CellLook &look) { look.colour = clRed; });
+    const QImage own = grid.viewport()->grab().toImage();
+    auto ownColourAt = [&](int col, int row) {
+        const QRect r = grid.visualRect(grid.Model()->index(row, col));
+        return own.pixel(r.left() + 3, r.bottom() - 3);
+    };
+    EXPECT_EQ(ownColourAt(1, 3), qRgb(255, 0, 0));
+    EXPECT_EQ(ownColourAt(0, 3), p.color(QPalette::Button).rgb());
+    EXPECT_EQ(ownColourAt(3, 5), p.color(QPalette::Highlight).rgb());
 }
 
 TEST_F(Grid, ClearTableEmptiesEveryCell)
