@@ -3,10 +3,10 @@
 #include "app/Screen.h"
 #include "app/Settings.h"
 #include "app/ShowError.h"
+#include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -73,14 +73,9 @@ void TFormPassingMoments::ItemExportHomogeneousPeriodsAndDrivingTimesClick()
 {
     if (!store_.StoreReference())
         return;
-    const QString name = QFileDialog::getSaveFileName(this, "Save as", QString::fromStdString(store_.ExportFileName()),
-                                                      "ASCII Text (*.txt)");
-    if (name.isEmpty())
-        return;
-    QString file = name;
-    if (!file.endsWith(".txt", Qt::CaseInsensitive) && !file.contains('.'))
-        file += ".txt";
-    store_.SaveToFile(file.toStdString());
+    const std::string name = AskSaveFileName("ASCII Text (*.txt)", "txt", store_.ExportFileName());
+    if (!name.empty())
+        store_.SaveToFile(name);
 }
 
 void TFormPassingMoments::ItemImportHomegeneousPeriodsAndDrivingTimesClick()

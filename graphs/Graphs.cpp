@@ -106,15 +106,24 @@ bool SaveAs(QWidget *object, const std::string &title, const DaysUsed *summary, 
 {
     const bool graph = qobject_cast<TGraphImage *>(object) != nullptr;
     std::string &name = graph ? graphFileName : tableFileName;
-    QFileDialog *dialog = GraphsHost()->SaveDialog;
-    dialog->setNameFilter(graph ? "Bit Map (*.bmp)" : "ASCII Text (*.txt)");
-    dialog->setDefaultSuffix(graph ? "bmp" : "txt");
-    if (!name.empty())
-        dialog->selectFile(QFile::decodeName(name.c_str()));
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    const std::string chosen =
+        graph ? AskSaveFileName("Bit Map (*.bmp)", "bmp", name) : AskSaveFileName("ASCII Text (*.txt)", "txt", name);
+    if (chosen.empty())
         return false;
-    name = QFile::encodeName(dialog->selectedFiles().front()).toStdString();
+    name = chosen;
     return Save(object, title, summary, graphFileName, tableFileName);
+}
+
+std::string AskSaveFileName(const char *filter, const char *suffix, const std::string &proposed)
+{
+    QFileDialog *dialog = GraphsHost()->SaveDialog;
+    dialog->setNameFilter(filter);
+    dialog->setDefaultSuffix(suffix);
+    if (!proposed.empty())
+        dialog->selectFile(QFile::decodeName(proposed.c_str()));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::string();
+    return QFile::encodeName(dialog->selectedFiles().front()).toStdString();
 }
 
 void PrintSetup()

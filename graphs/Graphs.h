@@ -69,6 +69,10 @@ bool Save(QWidget *object, const std::string &title, const DaysUsed *summary, st
 // as the window's name and saves.
 bool SaveAs(QWidget *object, const std::string &title, const DaysUsed *summary, std::string &graphFileName,
             std::string &tableFileName);
+// Asks for the name of a file to save with the shared save dialog: filter
+// ("ASCII Text (*.txt)"), the suffix added to a name without one ("txt") and
+// the name proposed (none: the dialog's last). Empty when the user cancels.
+std::string AskSaveFileName(const char *filter, const char *suffix, const std::string &proposed);
 // Writes a bitmap through a temporary file and a rename; a failure names the
 // file and leaves an existing one as it was.
 bool SaveBitmap(const QImage &picture, const std::string &fileName);

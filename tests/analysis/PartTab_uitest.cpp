@@ -2,23 +2,28 @@
 // collects, synchronises the attainability menus and fills the table; the
 // tabs switch the menus; the menu handlers recompute without collecting;
 // "&Initialize partitioning" fills the store and a drag with the mouse on
-// the graph moves a boundary in it.
+// the graph moves a boundary in it; the store's export asks for its file
+// name through the shared save dialog.
 #include "analysis/FormPassingMoments.h"
 #include "analysis/PartTab.h"
 
 #include "app/Screen.h"
 #include "app/Settings.h"
 #include "graphs/CollectorTestSupport.h"
+#include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
 #include "support/MessageRecorder.h"
+#include "support/TempDir.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +137,31 @@ TEST_F(PartTabTest, InitialisingAndDraggingABoundaryWithTheMouse)
     QTest::mouseRelease(form.ImageGraph, Qt::LeftButton, Qt::NoModifier, QPoint(x(3) + 1, y));
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(store.ModuleTime(t, last), 460) << t;
+    form.close();
+    storeForm.close();
+}
+
+TEST_F(PartTabTest, TheStoreIsExportedUnderTheNameGivenInTheSharedSaveDialog)
+{
+    TFormPart form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.ItemFromCurrentTimetable()->trigger();
+    const PassingMomentsStore &store = storeForm.Store();
+    ASSERT_NE(store.StoreReference(), nullptr);
+    const std::string chosen = (dir / "periods").string(); // beside the fixture's line route
+    QString proposed;
+    QFileDialog *dialog = GraphsHost()->SaveDialog;
+    QTimer::singleShot(0, dialog, [dialog, chosen, &proposed] {
+        if (!dialog->selectedFiles().isEmpty())
+            proposed = QFileInfo(dialog->selectedFiles().front()).fileName();
+        dialog->selectFile(QString::fromStdString(chosen));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QTimer::singleShot(5000, dialog, &QDialog::reject); // never left waiting on the dialog
+    storeForm.ItemExportHomogeneousPeriodsAndDrivingTimesClick();
+    EXPECT_EQ(proposed.toStdString(), store.ExportFileName());
+    EXPECT_EQ(testing_support::ReadFileBytes(chosen + ".txt"), store.ExportText()); // the suffix added
     form.close();
     storeForm.close();
 }
