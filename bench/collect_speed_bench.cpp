@@ -1,0 +1,162 @@
+// The collection against reading the files: over a generated year of one line
+// route and over a busy one (30 stops, 8 beacons, three times the trips), the
+// time of a collection whose callback only counts (loading, sorting and
+// filtering every day), divided by the time to read the same files' bytes into
+// one reused buffer in the same process; once with every day loaded on the
+// calling thread, once with the worker threads loading the next days. Also
+// the process's peak memory while the collections ran.
+#include "SampleYear.h"
+
+#include "graphs/Collector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Year {
+    SampleYear sample;
+    std::vector<std::string> files;
+
+    explicit Year(bool busy) : sample(busy)
+    {
+        const CollectInput &input = sample.input;
+        for (std::int32_t date : input.dates) {
+            const char *name = qdb_filename(input.route.lineRouteDirectory.c_str(), input.route.lineCode.c_str(),
+                                            input.route.routeCode.c_str(), date);
+            if (name)
+                files.push_back(name);
+        }
+    }
+};
+
+// Each year written once, when a benchmark first needs it.
+const Year &TheYear(bool busy)
+{
+    if (busy) {
+        static const Year crowded(true);
+        return crowded;
+    }
+    static const Year ordinary(false);
+    return ordinary;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every file's bytes into one reused buffer; seconds.
+double ReadBytes(const Year &year, long long *bytes)
+{
+    static std::vector<char> buffer;
+    *bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string &file : year.files) {
+        FILE *in = std::fopen(file.c_str(), "rb");
+        if (!in)
+            continue;
+        std::fseek(in, 0, SEEK_END);
+        long size = std::ftell(in);
+        std::fseek(in, 0, SEEK_SET);
+        if (size > 0 && static_cast<size_t>(size) > buffer.size())
+            buffer.resize(static_cast<size_t>(size));
+        *bytes += static_cast<long long>(std::fread(buffer.data(), 1, static_cast<size_t>(std::max(size, 0L)), in));
+        std::fclose(in);
+    }
+    benchmark::DoNotOptimize(buffer.data());
+    return Seconds(start);
+}
+
+// The peak resident memory is measured from here on (Linux: resetting the
+// high-water mark); false where it cannot be reset.
+bool ResetPeakMemory()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// The process's peak resident memory in MB: since the last reset where there
+// was one, else since it started.
+double PeakMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void Collect(benchmark::State &state, bool busy, int workers)
+{
+    const Year &year = TheYear(busy);
+    if (year.files.empty()) {
+        state.SkipWithError(year.sample.error.c_str());
+        return;
+    }
+    QuietSink quiet;
+    long long bytes = 0;
+    double reading = ReadBytes(year, &bytes);
+    for (int i = 0; i < 4; ++i)
+        reading = std::min(reading, ReadBytes(year, &bytes));
+    const bool peak_reset = ResetPeakMemory();
+    double collecting = 0;
+    int iterations = 0, trips = 0;
+    CollectRun run;
+    run.collectflags = COLLECT_REFUSE_TIMES;
+    run.workers = workers;
+    for (auto _ : state) {
+        DaysUsed summary;
+        const auto start = std::chrono::steady_clock::now();
+        trips = CollectTrips(year.sample.input, [](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, summary,
+                             run);
+        collecting += Seconds(start);
+        ++iterations;
+    }
+    state.counters["workers"] = workers;
+    state.counters["days"] = static_cast<double>(year.files.size());
+    state.counters["trips"] = trips;
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["reading ms"] = reading * 1e3;
+    state.counters["x reading"] = iterations > 0 ? collecting / iterations / reading : 0.0;
+    state.counters[peak_reset ? "peak MB" : "peak MB since start"] = PeakMegabytes();
+}
+
+void BM_CollectGeneratedYear(benchmark::State &state)
+{
+    Collect(state, false, 0);
+}
+BENCHMARK(BM_CollectGeneratedYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CollectGeneratedYearThreaded(benchmark::State &state)
+{
+    Collect(state, false, DefaultCollectWorkers());
+}
+BENCHMARK(BM_CollectGeneratedYearThreaded)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CollectBusyYear(benchmark::State &state)
+{
+    Collect(state, true, 0);
+}
+BENCHMARK(BM_CollectBusyYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CollectBusyYearThreaded(benchmark::State &state)
+{
+    Collect(state, true, DefaultCollectWorkers());
+}
+BENCHMARK(BM_CollectBusyYearThreaded)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
