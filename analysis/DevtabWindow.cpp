@@ -4,6 +4,7 @@
 #include "analysis/WindowGraphView.h"
 #include "app/Settings.h"
 #include "graphs/StringGrid.h"
+#include "platform/HelpTags.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -16,11 +17,14 @@ namespace {
 
 constexpr int COLUMN_WIDTH = 32;
 
-// A checkable item of the View menu, placed before the zoom items.
+// A checkable item of the View menu, placed before the zoom items; the
+// delay and time choices share one help topic.
 QAction *ViewItem(TGraphWindow *form, const char *name, const char *caption, bool checked, QActionGroup *group)
 {
     auto *item = new QAction(caption, form);
     item->setObjectName(name);
+    if (group)
+        SetHelpContext(item, 920);
     item->setCheckable(true);
     item->setChecked(checked);
     if (group)
@@ -39,6 +43,7 @@ TFormDeviations::TFormDeviations(QWidget *parent)
       analysis_(&StringGrid->Table())
 {
     setObjectName("FormDeviations");
+    SetHelpContext(this, 900);
 
     ItemIncludeDetectors = ViewItem(this, "ItemIncludeDetectors", "&Include detectors", false, nullptr);
     connect(ItemIncludeDetectors, &QAction::triggered, this, &TGraphWindow::ItemRegraphClick);
@@ -62,6 +67,7 @@ TFormDeviations::TFormDeviations(QWidget *parent)
 
     TrackBarStop = new QSlider(Qt::Horizontal, this);
     TrackBarStop->setObjectName("TrackBarStop");
+    SetHelpKeyword(TrackBarStop, "PD_TabPunctualityDistributionAtStops");
     TrackBarStop->setTickPosition(QSlider::TicksBelow);
     TrackBarStop->setTickInterval(1);
     LabelSelectStop = new QLabel("Select stop", this);
@@ -76,6 +82,14 @@ TFormDeviations::TFormDeviations(QWidget *parent)
 bool TFormDeviations::IsTimeCell(int col, int row) const
 {
     return analysis_.IsTimeCell(col, row, ShowTimesAsMMSS);
+}
+
+std::optional<CellJump> TFormDeviations::CellTarget(int col, int row) const
+{
+    const std::optional<Devtab::CellTarget> target = analysis_.CellSelection(col, row);
+    if (!target)
+        return std::nullopt;
+    return CellJump{target->dateText, target->timeText, target->stop, target->gridColumn, target->trip};
 }
 
 bool TFormDeviations::OpensColumnPopup(int col, int row) const

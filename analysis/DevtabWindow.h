@@ -38,6 +38,9 @@ public:
                    int height) override;
     const DaysUsed *Summary() const override { return &analysis_.Summary(); }
     bool IsTimeCell(int col, int row) const override;
+    // A data cell leads the main window to its trip's day and departure, the
+    // cell's stop (a beacon's: the next stop) and its deviation column.
+    std::optional<CellJump> CellTarget(int col, int row) const override;
     // The header pop-up only over the first row (not over statistics rows).
     bool OpensColumnPopup(int col, int row) const override;
     void TabControlChange(int index) override;

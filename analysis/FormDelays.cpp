@@ -3,6 +3,7 @@
 #include "analysis/WindowGraphView.h"
 #include "app/Settings.h"
 #include "graphs/StringGrid.h"
+#include "platform/HelpTags.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -15,17 +16,19 @@ TFormDelays::TFormDelays(QWidget *parent)
 {
     quantities_ = new QActionGroup(this);
     quantities_->setExclusive(true);
-    const auto item = [this](const char *caption, bool checked) {
+    const auto item = [this](const char *name, const char *caption, bool checked) {
         QAction *action = new QAction(caption, this);
+        action->setObjectName(name);
+        SetHelpContext(action, 811);
         action->setCheckable(true);
         action->setChecked(checked);
         quantities_->addAction(action);
         ItemView->insertAction(ItemZoomVIn, action);
         return action;
     };
-    ItemDelaysBetweenStops = item("&Delay between stops", false);
-    ItemDwellTimes = item("D&well time at stops", false);
-    ItemBothDelays = item("&Both (delay between stops and dwell time at stops)", true);
+    ItemDelaysBetweenStops = item("ItemDelaysBetweenStops", "&Delay between stops", false);
+    ItemDwellTimes = item("ItemDwellTimes", "D&well time at stops", false);
+    ItemBothDelays = item("ItemBothDelays", "&Both (delay between stops and dwell time at stops)", true);
     ItemView->insertSeparator(ItemZoomVIn);
     connect(quantities_, &QActionGroup::triggered, this, &TFormDelays::CheckAndRegraphClick);
     ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", false);

@@ -3,6 +3,7 @@
 #include "analysis/WindowGraphView.h"
 #include "app/Settings.h"
 #include "graphs/StringGrid.h"
+#include "platform/HelpTags.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -32,6 +33,7 @@ TFormSpeed::TFormSpeed(QWidget *parent)
                    parent),
       analysis_(&StringGrid->Table())
 {
+    SetHelpContext(ItemView, 1011); // also the speed items': they carry none of their own
     speedTypes_ = new QActionGroup(this);
     speedTypes_->setExclusive(true);
     for (const SpeedItemText &item : SPEED_ITEMS) {

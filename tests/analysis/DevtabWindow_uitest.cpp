@@ -1,7 +1,7 @@
 // The punctuality-deviations window on the offscreen platform, opened from
 // the main window's Graph menu over a generated company: it collects when
-// shown, draws, recollects when a View item changes, zooms, copies its graph
-// and saves its table as a ".txt" table file.
+// shown, draws, recollects when a View item changes, zooms, copies its graph,
+// saves its table as a ".txt" table file and leads from a cell to its trip.
 #include "analysis/DevtabWindow.h"
 
 #include "app/DayTable.h"
@@ -182,6 +182,24 @@ TEST_F(DevtabWindowTest, ViewItemsTabsZoomCopyAndClose)
 
     window.close();
     EXPECT_FALSE(window.isVisible());
+}
+
+// A data cell leads to its trip's day and departure, the cell's stop and the
+// deviation column of the trip grid; a statistics row leads nowhere.
+TEST_F(DevtabWindowTest, ACellLeadsToItsTripAndStop)
+{
+    TFormDeviations &window = Open();
+    const TextTable &table = window.StringGrid->Table();
+    const int row = Devtab::FIXED_ROWS + 5;
+    ASSERT_LT(row, table.rowCount());
+    const std::optional<CellJump> jump = window.CellTarget(3, row);
+    ASSERT_TRUE(jump.has_value());
+    EXPECT_EQ(jump->dateText, table.cell(0, row));
+    EXPECT_EQ(jump->timeText, table.cell(0, row).substr(11));
+    EXPECT_EQ(jump->stop, 3); // the third of stops 1 to 8
+    EXPECT_TRUE(jump->column == Devtab::TRIP_GRID_PDAA || jump->column == Devtab::TRIP_GRID_PDLA);
+    EXPECT_EQ(jump->trip, -1);
+    EXPECT_FALSE(window.CellTarget(3, 2).has_value()); // the 50 % row
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The speed and delays windows driven offscreen over a small line route:
 // showing collects and draws, the View items collect again or redraw, the
-// tabs switch between graph and table, zoom, copy and close.
+// tabs switch between graph and table, zoom, copy and close. Beside them,
+// the help topics of the three windows' View items, the deviations' with
+// them.
+#include "analysis/DevtabWindow.h"
 #include "analysis/FormDelays.h"
 #include "analysis/FormSpeed.h"
 
@@ -8,11 +11,14 @@
 #include "app/Settings.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/StringGrid.h"
+#include "platform/HelpTags.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMenu>
+#include <QSlider>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -142,6 +148,26 @@ TEST_F(SpeedDelaysFormsTest, DelaysWindowFollowsItsQuantities)
 
     form.close();
     EXPECT_FALSE(form.isVisible());
+}
+
+// F1 over a View item (or over the menu, for the items without a topic of
+// their own) asks for the window's topic.
+TEST_F(SpeedDelaysFormsTest, ViewItemsCarryTheirHelpTopics)
+{
+    TFormDelays delays;
+    for (QAction *item : {delays.ItemDelaysBetweenStops, delays.ItemDwellTimes, delays.ItemBothDelays})
+        EXPECT_EQ(HelpContextOf(item), 811) << item->objectName().toStdString();
+    TFormSpeed speed;
+    EXPECT_EQ(HelpContextOf(speed.SpeedItem(SPEED_RUNNING)), 0);
+    EXPECT_EQ(HelpContextOf(speed.ItemView), 1011);
+    TFormDeviations deviations;
+    EXPECT_EQ(HelpContextOf(&deviations), 900);
+    for (QAction *item : {deviations.ItemUseActualDelays, deviations.ItemRemoveAllDelays,
+                          deviations.ItemPredictConditionalPriority, deviations.ItemUseMixedTimes,
+                          deviations.ItemUseDepartureTimes, deviations.ItemUseArrivalTimes,
+                          deviations.ItemUseArrivalAndDepartureTimes})
+        EXPECT_EQ(HelpContextOf(item), 920) << item->objectName().toStdString();
+    EXPECT_EQ(HelpKeywordOf(deviations.TrackBarStop), "PD_TabPunctualityDistributionAtStops");
 }
 
 } // namespace
