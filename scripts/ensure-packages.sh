@@ -1,7 +1,8 @@
 # Sourced by test.sh and run.sh: installs the Debian packages Quelbar needs to
-# build, test and run, quietly when they are all there already.
+# build, test and run, quietly when they are all there already
+# (poppler-utils: the printing tests read their PDF back with pdftotext).
 quelbar_packages=(cmake ninja-build g++ git libgtest-dev libgmock-dev libbenchmark-dev
-                  qt6-base-dev fonts-liberation2 xvfb xauth)
+                  qt6-base-dev fonts-liberation2 xvfb xauth poppler-utils)
 quelbar_missing=()
 for p in "${quelbar_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || quelbar_missing+=("$p")
