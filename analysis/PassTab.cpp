@@ -255,17 +255,22 @@ void PassAnalysis::CountedRow()
         return;
     const double p = state.PassAttainability;
     const double total = Percentile(sections.data(), static_cast<int>(sections.size()), p);
+    // Every trip row's section time, read once for all objects.
     const int last = table_->colCount() - 1;
+    std::vector<std::optional<double>> wholes;
+    for (int row = table_->rowCount() - 1; row >= state.Fixedrows; --row)
+        wholes.push_back(CellToDouble(table_->cell(last, row)));
     std::vector<double> remaining;
     for (int object = state.Lowestobject; object <= state.Highestobject; ++object) {
         const int column = ColumnOf(object);
         std::string cell;
         if (state.PassCount[static_cast<std::size_t>(object - state.Lowestobject)] > 0) {
             remaining.clear();
-            for (int row = table_->rowCount() - 1; row >= state.Fixedrows; --row) {
-                const std::optional<double> whole = CellToDouble(table_->cell(last, row));
-                const std::optional<double> here = CellToDouble(table_->cell(column, row));
-                if (whole && here)
+            for (int row = table_->rowCount() - 1, i = 0; row >= state.Fixedrows; --row, ++i) {
+                const std::optional<double> &whole = wholes[static_cast<std::size_t>(i)];
+                if (!whole)
+                    continue;
+                if (const std::optional<double> here = CellToDouble(table_->cell(column, row)))
                     remaining.push_back(*whole - *here);
             }
             std::sort(remaining.begin(), remaining.end());
