@@ -1,10 +1,12 @@
 // The passing-moments window driven offscreen over a small line route:
 // showing collects and fills the table, the tab text and the information
-// label; the Target menu offers running times and keeps a chosen one over a
-// new collection; the horizontal zoom panel shows the hidden level; the View
+// label; the Target menu offers running times, keeps a chosen one over a
+// new collection and falls back to the company's level when the new data no
+// longer offer it; the horizontal zoom panel shows the hidden level; the View
 // items collect again or set the program's end-stop choice.
 #include "analysis/FormPass.h"
 
+#include "app/SelectionState.h"
 #include "app/Settings.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/StringGrid.h"
@@ -98,6 +100,16 @@ TEST_F(FormPassTest, ShowingTargetsAndViewItems)
     EXPECT_EQ(form.Analysis().state.RunningTimeMinutes, offered.front());
     ASSERT_NE(form.RunningTimeItem(offered.front()), nullptr);
     EXPECT_TRUE(form.RunningTimeItem(offered.front())->isChecked());
+    // A shorter section no longer offers it: back to the company's level.
+    const int savedLast = LastStopIndex;
+    LastStopIndex = 1;
+    form.Regraph();
+    EXPECT_EQ(form.RunningTimeItem(offered.front()), nullptr);
+    EXPECT_EQ(form.Analysis().state.RunningTimeMinutes, -1);
+    EXPECT_TRUE(form.AttainabilityItem(85)->isChecked());
+    EXPECT_EQ(form.StringGrid->Table().colCount(), PASS_FIXED_COLS + 2);
+    LastStopIndex = savedLast;
+    form.Regraph();
     form.ItemFeasClick(form.AttainabilityItem(70));
     EXPECT_EQ(form.Analysis().state.RunningTimeMinutes, -1);
     EXPECT_EQ(form.TabControl->tabText(0), "Graph with 70.0% passing moments");
