@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -80,6 +81,8 @@ TFormPass::TFormPass(QWidget *parent)
     }
     connect(ItemTarget, &QMenu::aboutToShow, this, &TFormPass::ItemTargetClick);
 
+    // A strip above the horizontal scroll bar, where the panel itself takes the click.
+    PanelScrollBarHorizontal->layout()->setContentsMargins(0, 4, 0, 0);
     PanelScrollBarHorizontal->installEventFilter(this);
     ScrollBarVertical->setToolTip("Scroll the trip time scale");
     new TPassProposal(this); // the proposed schedule's menus and mouse
@@ -103,7 +106,8 @@ std::optional<CellJump> TFormPass::CellTarget(int col, int row) const
 
 void TFormPass::FormShow()
 {
-    const int used = analysis_.Collect(CollectInputFromProgram(), PassRunInputFromProgram(ItemIncludeDetectors->isChecked()));
+    const int used =
+        analysis_.Collect(CollectInputFromProgram(), PassRunInputFromProgram(ItemIncludeDetectors->isChecked()));
     if (used > 0)
         FollowRecalculation();
     else
@@ -141,8 +145,7 @@ void TFormPass::ReCalcTimes()
 
 void TFormPass::FollowRecalculation()
 {
-    if (analysis_.state.PassTripsUsed > 0)
-        TabControl->setTabText(0, QString::fromStdString(analysis_.FirstTabText()));
+    TabControl->setTabText(0, QString::fromStdString(analysis_.FirstTabText()));
     if (ProposedRowFollows)
         ProposedRowFollows();
     StringGrid->Reload();
@@ -170,7 +173,8 @@ void TFormPass::ItemTargetClick()
     }
     for (const int minutes : analysis_.RunningTimeItems()) {
         const std::string name = "ItemRunningTime" + std::to_string(minutes);
-        QAction *item = CheckItem(ItemTarget, name.c_str(), QString("Running time = %1:00").arg(minutes), 712, targets_);
+        const QString caption = QString("Running time = %1:00").arg(minutes);
+        QAction *item = CheckItem(ItemTarget, name.c_str(), caption, 712, targets_);
         item->setData(minutes);
         item->setChecked(minutes == analysis_.state.RunningTimeMinutes);
         connect(item, &QAction::triggered, this, [this, item] { ItemRoundTimeClick(item); });

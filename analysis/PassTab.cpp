@@ -375,7 +375,8 @@ void PassAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScree
             upper = std::ceil(*net / 60) * 60;
     } else if (state.PassCount[0] > 1) {
         const int n = state.PassCount[0];
-        upper = std::max(upper, std::trunc(state.PassSum[0] / n + z * SDev(n, state.PassSum[0], state.PassSumSquares[0])));
+        const double sd = SDev(n, state.PassSum[0], state.PassSumSquares[0]);
+        upper = std::max(upper, std::trunc(state.PassSum[0] / n + z * sd));
     }
     double longest = 0;
     for (int row = state.Fixedrows; row < table.rowCount(); ++row)

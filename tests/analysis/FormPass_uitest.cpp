@@ -77,7 +77,9 @@ TEST_F(FormPassTest, ShowingTargetsAndViewItems)
     QAction *hidden = form.AttainabilityItem(95);
     ASSERT_NE(hidden, nullptr);
     EXPECT_FALSE(hidden->isVisible());
-    form.PanelScrollBarHorizontalClick();
+    // A click on the panel itself (above its scroll bar), not on the bar.
+    QWidget *panel = form.PanelScrollBarHorizontal;
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(panel->width() / 2, 1));
     EXPECT_TRUE(hidden->isVisible());
     form.PanelScrollBarHorizontalClick();
     EXPECT_FALSE(hidden->isVisible());
@@ -86,7 +88,8 @@ TEST_F(FormPassTest, ShowingTargetsAndViewItems)
     const std::vector<int> offered = form.Analysis().RunningTimeItems();
     ASSERT_FALSE(offered.empty());
     form.ItemTargetClick(); // rebuilt, not added twice
-    EXPECT_EQ(form.ItemTarget->actions().size(), static_cast<qsizetype>(PassAttainabilityPercents.size() + offered.size()));
+    EXPECT_EQ(form.ItemTarget->actions().size(),
+              static_cast<qsizetype>(PassAttainabilityPercents.size() + offered.size()));
     QAction *running = form.RunningTimeItem(offered.front());
     ASSERT_NE(running, nullptr);
     EXPECT_EQ(running->text(), QString("Running time = %1:00").arg(offered.front()));

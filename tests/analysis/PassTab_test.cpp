@@ -495,8 +495,9 @@ TEST(PassTab, Graph)
     EXPECT_EQ(ThickBlackLines(canvas), 0u);
 
     ASSERT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 3);
+    const Cells stopsOnly = {"0", "130", "320", "480"};
     for (int column = 1; column <= 4; ++column)
-        analysis.Table().setCell(column, ROW_PROPOSED, Cells{"0", "130", "320", "480"}[static_cast<std::size_t>(column - 1)]);
+        analysis.Table().setCell(column, ROW_PROPOSED, stopsOnly[static_cast<std::size_t>(column - 1)]);
     RecordingCanvas stops;
     analysis.DrawImage(stops, view, false, 10, 10, 1000, 10, 10, 800);
     EXPECT_EQ(ThickBlackLines(stops), 3u);
