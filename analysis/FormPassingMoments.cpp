@@ -84,6 +84,15 @@ void TFormPassingMoments::ItemImportHomegeneousPeriodsAndDrivingTimesClick()
               "Importing of homogeneous periods and passing moments is not yet implemented");
 }
 
+void TFormPassingMoments::ItemPrintClick()
+{
+    PrintIt(SaveObject(), Member().printTitle, nullptr,
+            [this](Canvas &canvas, bool onScreen, int left, int right, int width, int top, int bottom, int height) {
+                DrawImage(canvas, onScreen, left, right, width, top, bottom, height);
+            },
+            "XXXX ", "0000/00/00 00:00:00 ", 0, [](int col, int) { return IsTimeColumn(col); });
+}
+
 void TFormPassingMoments::ShowOrRedraw()
 {
     StringGrid->Reload();

@@ -25,6 +25,9 @@ public:
     void ItemImportHomegeneousPeriodsAndDrivingTimesClick();
     // Shows the window when it is hidden, else draws it anew.
     void ShowOrRedraw();
+    // Prints the table or the graph, without a collection summary (the store
+    // collects nothing).
+    void ItemPrintClick() override;
 
     // Whether a table column holds times (every column after the departures).
     static bool IsTimeColumn(int column);

@@ -3,7 +3,8 @@
 // tabs switch the menus; the menu handlers recompute without collecting;
 // "&Initialize partitioning" fills the store and a drag with the mouse on
 // the graph moves a boundary in it; the store's export asks for its file
-// name through the shared save dialog.
+// name through the shared save dialog, and its table prints without a
+// collection summary.
 #include "analysis/FormPassingMoments.h"
 #include "analysis/PartTab.h"
 
@@ -12,12 +13,16 @@
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
+#include "platform/Printer.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
@@ -162,6 +167,40 @@ TEST_F(PartTabTest, TheStoreIsExportedUnderTheNameGivenInTheSharedSaveDialog)
     storeForm.ItemExportHomogeneousPeriodsAndDrivingTimesClick();
     EXPECT_EQ(proposed.toStdString(), store.ExportFileName());
     EXPECT_EQ(testing_support::ReadFileBytes(chosen + ".txt"), store.ExportText()); // the suffix added
+    form.close();
+    storeForm.close();
+}
+
+TEST_F(PartTabTest, TheStorePrintsItsTableWithoutACollectionSummary)
+{
+    if (QProcess::execute("pdftotext", {"-v"}) < 0)
+        GTEST_SKIP() << "pdftotext is not installed";
+    TFormPart form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.ItemFromCurrentTimetable()->trigger();
+    storeForm.TabControl->setCurrentIndex(1); // the table
+    const std::string pdf = (dir / "store.pdf").string();
+    QPrinter &printer = ThePrinter(); // the program's, given back as it was
+    const QPrinter::OutputFormat savedFormat = printer.outputFormat();
+    const QString savedFile = printer.outputFileName();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    QPrintDialog *dialog = GraphsHost()->PrintDialog;
+    // Accepted as it stands, without taking the choices of its widgets.
+    QTimer::singleShot(0, dialog, [dialog] { dialog->done(QDialog::Accepted); });
+    QTimer::singleShot(5000, dialog, &QDialog::reject); // never left waiting on the dialog
+    storeForm.ItemPrintClick();
+    printer.setOutputFileName(savedFile);
+    printer.setOutputFormat(savedFormat);
+    QProcess text;
+    text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("Partition in homegeneous periods and passing moments Table - Page 1"))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains("trips scheduled"));
+    EXPECT_TRUE(out.contains("TTTA")) << out.toStdString();
     form.close();
     storeForm.close();
 }
