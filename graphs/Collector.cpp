@@ -56,9 +56,12 @@ struct Run {
 // sorted but not yet settled (PrepareRouteDay). Without workers a day is
 // loaded when the walk asks for it. With workers, they load the next days
 // ahead, never more than workers + 1 beyond the one the walk holds; the walk
-// takes them strictly in order. Leaving a run early (Cancel, abort, an
-// exception from a callback) stops the workers, waits for the day each is
-// loading and closes every day not taken.
+// takes them strictly in order and hands each back when it is done with it,
+// to be closed by the worker that loaded it (its memory goes back to that
+// thread's allocator without a contended lock, and the walk does not wait
+// for it). Leaving a run early (Cancel, abort, an exception from a callback)
+// stops the workers, waits for the day each is loading and closes every day
+// not taken.
 class DayFeed {
 public:
     DayFeed(const RouteSource &route, const std::vector<std::int32_t> &dates, int workers)
@@ -67,10 +70,11 @@ public:
         const auto count = static_cast<std::size_t>(std::max(workers, 0));
         const std::size_t threads = std::min(count, dates_.size());
         ready_.resize(threads + 1);
+        handedBack_.resize(threads);
         workers_.reserve(threads);
-        for (std::size_t i = 0; i < threads; ++i) {
+        for (std::size_t worker = 0; worker < threads; ++worker) {
             try {
-                workers_.emplace_back([this] { Work(); });
+                workers_.emplace_back([this, worker] { Work(worker); });
             } catch (const std::system_error &) {
                 break; // no more threads to be had: fewer workers (none: the walk loads each day)
             }
@@ -83,9 +87,9 @@ public:
             std::lock_guard<std::mutex> guard(lock_);
             stopping_ = true;
         }
-        changed_.notify_all();
+        roomFree_.notify_all();
         workers_.clear(); // joins
-        // ready_ closes the days not taken.
+        // ready_ and handedBack_ close the days left in them.
     }
 
     DayFeed(const DayFeed &) = delete;
@@ -97,19 +101,41 @@ public:
         if (workers_.empty())
             return Load(taken_++);
         PreparedRouteDay next;
+        bool wakeWorker = false;
         {
             std::unique_lock<std::mutex> guard(lock_);
-            std::optional<PreparedRouteDay> &slot = ready_[taken_ % ready_.size()];
-            changed_.wait(guard, [&slot] { return slot.has_value(); });
-            next = std::move(*slot);
-            slot.reset();
+            Slot &slot = ready_[taken_ % ready_.size()];
+            if (!slot.day) {
+                walkWaiting_ = true;
+                dayReady_.wait(guard, [&slot] { return slot.day.has_value(); });
+                walkWaiting_ = false;
+            }
+            next = std::move(*slot.day);
+            slot.day.reset();
+            lastLoader_ = slot.loader;
             ++taken_;
+            wakeWorker = waitingWorkers_ > 0;
         }
-        changed_.notify_all();
+        if (wakeWorker)
+            roomFree_.notify_one();
         return next;
     }
 
+    // The walk is done with the day Next gave last.
+    void HandBack(RouteDayPtr day)
+    {
+        if (!day || workers_.empty())
+            return; // closed here
+        std::lock_guard<std::mutex> guard(lock_);
+        handedBack_[lastLoader_].push_back(std::move(day));
+    }
+
 private:
+    struct Slot {
+        std::optional<PreparedRouteDay> day;
+        std::size_t loader = 0; // the worker that loaded it
+    };
+
     PreparedRouteDay Load(std::size_t position) const
     {
         try {
@@ -123,39 +149,54 @@ private:
         }
     }
 
-    // A worker: claims the next date while fewer than ready_.size() days are
-    // loaded or being loaded ahead of the walk, loads it, puts it in its slot.
-    void Work()
+    // A worker: closes the days handed back to it, claims the next date while
+    // fewer than ready_.size() days are loaded or being loaded ahead of the
+    // walk, loads it and puts it in its slot.
+    void Work(std::size_t worker)
     {
+        std::vector<RouteDayPtr> closing;
         for (;;) {
+            closing.clear(); // outside the lock
             std::size_t position = 0;
             {
                 std::unique_lock<std::mutex> guard(lock_);
-                changed_.wait(guard, [this] {
+                ++waitingWorkers_;
+                roomFree_.wait(guard, [this] {
                     return stopping_ || claimed_ >= dates_.size() || claimed_ < taken_ + ready_.size();
                 });
+                --waitingWorkers_;
+                closing.swap(handedBack_[worker]);
                 if (stopping_ || claimed_ >= dates_.size())
-                    return;
+                    break;
                 position = claimed_++;
             }
+            closing.clear();
             PreparedRouteDay loaded = Load(position);
+            bool wakeWalk = false;
             {
                 std::lock_guard<std::mutex> guard(lock_);
-                ready_[position % ready_.size()] = std::move(loaded);
+                ready_[position % ready_.size()] = Slot{std::move(loaded), worker};
+                wakeWalk = walkWaiting_ && position == taken_;
             }
-            changed_.notify_all();
+            if (wakeWalk)
+                dayReady_.notify_one();
         }
     }
 
     const RouteSource &route_;
     const std::vector<std::int32_t> &dates_;
     std::mutex lock_;
-    std::condition_variable changed_;
+    std::condition_variable dayReady_; // the walk waits for the next day
+    std::condition_variable roomFree_; // workers wait for room ahead of the walk
     // Position p of dates_ is in slot p % size once loaded; the claimed
     // positions not yet taken are fewer than its size, so none share a slot.
-    std::vector<std::optional<PreparedRouteDay>> ready_;
-    std::size_t claimed_ = 0; // positions handed to workers
-    std::size_t taken_ = 0;   // positions handed to the walk
+    std::vector<Slot> ready_;
+    std::vector<std::vector<RouteDayPtr>> handedBack_; // per worker, days to close
+    std::size_t claimed_ = 0;     // positions handed to workers
+    std::size_t taken_ = 0;       // positions handed to the walk
+    std::size_t lastLoader_ = 0;  // the worker that loaded the day the walk holds
+    int waitingWorkers_ = 0;
+    bool walkWaiting_ = false;
     bool stopping_ = false;
     std::vector<std::jthread> workers_; // last: started once everything else is there
 };
@@ -369,7 +410,7 @@ int CollectCallBack(Run &run)
                       IntToDate(DATE_AS_YYYYMMDD, date).c_str(), prepared.errorMessage.c_str());
         }
         if (!day || qdb_nth(day.get()) <= 0) {
-            day.reset();
+            feed.HandBack(std::move(day));
             progress.StepBar();
             progress.ProcessMessages();
             continue;
@@ -398,7 +439,7 @@ int CollectCallBack(Run &run)
         if (walk.aborted)
             return COLLECT_CANCELLED;
         AccountDay(input, day.get(), date, walk, summary);
-        day.reset();
+        feed.HandBack(std::move(day));
 
         progress.StepBar();
         progress.ProcessMessages();
