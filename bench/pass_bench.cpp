@@ -1,5 +1,6 @@
-// Passing moments over every day of a generated year of one line route, the
-// whole route and day: each showing (collection, passing moments, the graph
+// Passing moments over every day of a generated year of one line route (an
+// ordinary one, and a busy one with beacons: 30 stops, 8 beacons, three times
+// the trips), the whole route and day: each showing (collection, passing moments, the graph
 // of the passing moments on the recording canvas), with percentiles
 // calculated from the sums and counted from the table, with and without the
 // detectors as timing points, and its time as a multiple of only reading the
@@ -18,20 +19,26 @@
 namespace {
 
 struct Year {
+    explicit Year(bool busy) : sample(busy) {}
     SampleYear sample;
     double readingSeconds = sample.input.dates.empty() ? 0 : ReadingSeconds(sample.input);
 };
 
-const Year &TheYear()
+// Each year is written once, when a benchmark first needs it.
+const Year &TheYear(bool busy)
 {
-    static const Year year;
+    if (busy) {
+        static const Year year(true);
+        return year;
+    }
+    static const Year year(false);
     return year;
 }
 
 // The year, or null after marking the benchmark skipped when it could not be written.
-const Year *YearOrSkip(benchmark::State &state)
+const Year *YearOrSkip(benchmark::State &state, bool busy = false)
 {
-    const Year &year = TheYear();
+    const Year &year = TheYear(busy);
     if (!year.sample.input.dates.empty())
         return &year;
     state.SkipWithError(year.sample.error.c_str());
@@ -46,11 +53,12 @@ PassRunInput RunInput(bool detectors)
     return run;
 }
 
-// Arguments: counted percentiles (0/1), detectors (0/1).
+// Arguments: counted percentiles (0/1), detectors (0/1), busy year (0/1).
 void BM_PassingMoments(benchmark::State &state)
 {
     QuietSink quiet;
-    const Year *year = YearOrSkip(state);
+    const bool busy = state.range(2) != 0;
+    const Year *year = YearOrSkip(state, busy);
     if (!year)
         return;
     CollectInput input = year->sample.input;
@@ -67,14 +75,21 @@ void BM_PassingMoments(benchmark::State &state)
         benchmark::DoNotOptimize(canvas.records.size());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.SetLabel(std::string(input.usePercentageCounting ? "counted" : "calculated") +
+    state.SetLabel(std::string(busy ? "busy, " : "") + (input.usePercentageCounting ? "counted" : "calculated") +
                    (run.includeDetectors ? ", with detectors" : ", stops"));
     state.counters["days"] = static_cast<double>(input.dates.size());
     state.counters["trips"] = used;
     if (state.iterations() > 0 && year->readingSeconds > 0)
         state.counters["x reading"] = seconds / static_cast<double>(state.iterations()) / year->readingSeconds;
 }
-BENCHMARK(BM_PassingMoments)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassingMoments)
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The second graph tab of the collected year: every trip's times as a line
 // (the recording canvas keeps every segment).
