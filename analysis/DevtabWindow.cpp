@@ -64,6 +64,7 @@ TFormDeviations::TFormDeviations(QWidget *parent)
     connect(delays, &QActionGroup::triggered, this, &TFormDeviations::ItemChangeDelaysClick);
     connect(times, &QActionGroup::triggered, this, &TFormDeviations::ItemChangeDelaysClick);
     ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", false);
+    ItemSortByValuesInThisColumn->setText("&Sort by values in this colum");
 
     TrackBarStop = new QSlider(Qt::Horizontal, this);
     TrackBarStop->setObjectName("TrackBarStop");

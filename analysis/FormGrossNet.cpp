@@ -19,19 +19,18 @@ TFormGrossNet::TFormGrossNet(QWidget *parent)
     proportional_ = AddViewItem("ItemProportional", "&Proportional spacing", true);
     ItemView->addSeparator();
     auto *endStop = new QActionGroup(this);
-    arrival_ = ItemView->addAction("&Arrival time at end stop");
+    // Named so that the View menu shows, as it opens, which end the program uses now.
+    arrival_ = ItemView->addAction("Arrival time at end stop");
+    arrival_->setObjectName("ItemArrivalTimeAtEndStop");
     departure_ = ItemView->addAction("Departure time at end stop");
+    departure_->setObjectName("ItemDepartureTimeAtEndStop");
     for (QAction *item : {arrival_, departure_}) {
         item->setCheckable(true);
         endStop->addAction(item);
     }
     arrival_->setChecked(true);
     connect(endStop, &QActionGroup::triggered, this, &TFormGrossNet::ItemArrivalOrDepartureAtEndStopClick);
-    // The View menu shows which end the program uses now.
-    connect(ItemView, &QMenu::aboutToShow, this, [this] {
-        arrival_->setChecked(!DepartureTimeAtEndStop);
-        departure_->setChecked(DepartureTimeAtEndStop);
-    });
+    ItemFindHighestValue->setText("Find &hghest value");
 }
 
 void TFormGrossNet::ItemArrivalOrDepartureAtEndStopClick(QAction *item)

@@ -76,6 +76,12 @@ TEST_F(FeasGrossNetFormsTest, ShowingCollectsAndTheEndStopItemsSetTheProgramsCho
     EXPECT_TRUE(form.ItemDepartureTimeAtEndStop()->isChecked());
     form.ItemArrivalOrDepartureAtEndStopClick(form.ItemArrivalTimeAtEndStop());
     EXPECT_FALSE(DepartureTimeAtEndStop);
+    // Another window's choice shows as the View menu opens.
+    DepartureTimeAtEndStop = true;
+    form.ItemViewClick();
+    EXPECT_TRUE(form.ItemDepartureTimeAtEndStop()->isChecked());
+    EXPECT_FALSE(form.ItemArrivalTimeAtEndStop()->isChecked());
+    EXPECT_EQ(form.ItemFindHighestValue->text(), "Find &hghest value");
     form.close();
 }
 

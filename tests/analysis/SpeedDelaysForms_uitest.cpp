@@ -151,7 +151,8 @@ TEST_F(SpeedDelaysFormsTest, DelaysWindowFollowsItsQuantities)
 }
 
 // F1 over a View item (or over the menu, for the items without a topic of
-// their own) asks for the window's topic.
+// their own) asks for the window's topic; the deviations' sort item has its
+// own caption.
 TEST_F(SpeedDelaysFormsTest, ViewItemsCarryTheirHelpTopics)
 {
     TFormDelays delays;
@@ -168,6 +169,7 @@ TEST_F(SpeedDelaysFormsTest, ViewItemsCarryTheirHelpTopics)
                           deviations.ItemUseArrivalAndDepartureTimes})
         EXPECT_EQ(HelpContextOf(item), 920) << item->objectName().toStdString();
     EXPECT_EQ(HelpKeywordOf(deviations.TrackBarStop), "PD_TabPunctualityDistributionAtStops");
+    EXPECT_EQ(deviations.ItemSortByValuesInThisColumn->text(), "&Sort by values in this colum");
 }
 
 } // namespace
