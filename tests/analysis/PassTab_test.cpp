@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,14 @@ TEST(PassTab, CalculatedPassingMoments)
     for (int row = PASS_FIXED_ROWS; row < PASS_FIXED_ROWS + 4; ++row)
         mean += *CellToDouble(analysis.Table().cell(4, row)) / 4;
     EXPECT_EQ(analysis.Table().cell(4, ROW_PASSING_MOMENTS), std::to_string(static_cast<int>(mean)));
+    // The graph titles: the attainability and the attainable net time; printed
+    // from the table, the proposed passing moments.
+    char title[80];
+    std::snprintf(title, sizeof title, "Passing moments (Attainability = 50.0%%, net time = %02d:%02d)",
+                  static_cast<int>(mean) / 60, static_cast<int>(mean) % 60);
+    EXPECT_EQ(analysis.Title(0), title);
+    EXPECT_EQ(analysis.Title(1), title);
+    EXPECT_EQ(analysis.Title(2), "Proposed passing moments");
     EXPECT_EQ(analysis.state.DefaultRunningTime, static_cast<int>(std::ceil(mean / 60)));
 }
 
