@@ -628,20 +628,38 @@ struct Place {
     uint64_t offset = 0;           // in the data block
     int32_t bit = -1;              // for a Bit: its position in its Bitvector
     int kind = 0;
+    int size = 0;                  // bytes of a scalar
+    bool is_signed = false;        // Int and time classes
     bool present() const { return item != nullptr; }
 };
 
-// The value of an integer, time or Bit at bytes, decoded as db_get_data does.
-int32_t decode_integer(const unsigned char *bytes, int kind, int32_t bit)
+// The value of an integer, time or Bit at bytes, decoded as db_get_data does:
+// big-endian, sign-extended for the signed classes.
+[[gnu::always_inline]] inline int32_t decode_integer(const unsigned char *bytes, const Place &p)
 {
-    if (DB_KIND(kind) == DB_BIT)
-        return (bytes[bit >> 3] >> (bit & 7)) & 1;
-    bool negative = DB_KIND(kind) != DB_UINT && (bytes[0] & 0x80) != 0;
-    uint32_t value = negative ? 0xffffffffu : 0;
-    int n = db_scalar_size(kind);
-    for (int i = 0; i < n; ++i)
-        value = (value << 8) | bytes[i];
-    return static_cast<int32_t>(value);
+    uint32_t value;
+    switch (p.size) {
+    case 1:
+        return p.is_signed ? static_cast<int8_t>(bytes[0]) : bytes[0];
+    case 2:
+        value = (uint32_t{bytes[0]} << 8) | bytes[1];
+        return p.is_signed ? static_cast<int16_t>(value) : static_cast<int32_t>(value);
+    case 3:
+        value = (uint32_t{bytes[0]} << 16) | (uint32_t{bytes[1]} << 8) | bytes[2];
+        if (p.is_signed && (value & 0x800000u) != 0)
+            value |= 0xff000000u;
+        return static_cast<int32_t>(value);
+    case 4:
+        value = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+        return static_cast<int32_t>(value);
+    default:
+        if (DB_KIND(p.kind) == DB_BIT)
+            return (bytes[p.bit >> 3] >> (p.bit & 7)) & 1;
+        value = p.is_signed && (bytes[0] & 0x80) != 0 ? 0xffffffffu : 0;
+        for (int i = 0; i < p.size; ++i)
+            value = (value << 8) | bytes[i];
+        return static_cast<int32_t>(value);
+    }
 }
 
 class DirectTrips {
@@ -682,6 +700,11 @@ public:
             ok = ok && place(stops / 0, m.times[i], &times_[i], stop_size_, nmh);
         for (int i = 0; i < 7; ++i)
             ok = ok && place(stops / 0, m.counts[i], &counts_[i], stop_size_, nmh);
+        usual_stop_events_ = ok;
+        for (int i = 0; i < 4; ++i)
+            usual_stop_events_ = usual_stop_events_ && times_[i].kind == DB_HHMMSS;
+        for (int i = 0; i < 7; ++i)
+            usual_stop_events_ = usual_stop_events_ && counts_[i].kind == DB_INT16;
         ok = ok && (!m.no_control_time_allowed.present() ||
                     place(stops / 0 / m.stop_flags.index, m.no_control_time_allowed, &no_control_, stop_size_, nmh));
         if (ok && d->dy_nbh > 0) {
@@ -731,13 +754,32 @@ public:
         optional_int16(inherited_, at, &trip.inherited);
         optional_int16(bequeathed_, at, &trip.bequeathed);
 
-        for (int s = 0; s < d->dy_nmh; ++s) {
-            stopinfo &stop = trip.stops[static_cast<size_t>(s)];
-            uint64_t event = at + static_cast<uint64_t>(s) * stop_size_;
-            for (int i = 0; i < 4; ++i)
-                stop.*kStopTimeFields[i] = integer(times_[i], event, kStopTimeNames[i]);
-            for (int i = 0; i < 7; ++i)
-                stop.*kStopCountFields[i] = int16(counts_[i], event, kStopCountNames[i]);
+        if (usual_stop_events_) {
+            // Nothing to check: every time fits, every Int16 is a count.
+            const unsigned char *event = db_->data.get() + at;
+            for (int s = 0; s < d->dy_nmh; ++s, event += stop_size_) {
+                stopinfo &stop = trip.stops[static_cast<size_t>(s)];
+                stop.MAT = hhmmss(event + times_[0].offset);
+                stop.MLT = hhmmss(event + times_[1].offset);
+                stop.MAA = hhmmss(event + times_[2].offset);
+                stop.MLA = hhmmss(event + times_[3].offset);
+                stop.TSA = int16_at(event + counts_[0].offset);
+                stop.TDSA = int16_at(event + counts_[1].offset);
+                stop.TCSA = int16_at(event + counts_[2].offset);
+                stop.TDMA = int16_at(event + counts_[3].offset);
+                stop.TCMA = int16_at(event + counts_[4].offset);
+                stop.NPAA = int16_at(event + counts_[5].offset);
+                stop.NPBA = int16_at(event + counts_[6].offset);
+            }
+        } else {
+            for (int s = 0; s < d->dy_nmh; ++s) {
+                stopinfo &stop = trip.stops[static_cast<size_t>(s)];
+                uint64_t event = at + static_cast<uint64_t>(s) * stop_size_;
+                for (int i = 0; i < 4; ++i)
+                    stop.*kStopTimeFields[i] = integer(times_[i], event, kStopTimeNames[i]);
+                for (int i = 0; i < 7; ++i)
+                    stop.*kStopCountFields[i] = int16(counts_[i], event, kStopCountNames[i]);
+            }
         }
         qdb_compute_loads(&trip, d->dy_nmh);
         if (no_control_.present())
@@ -783,16 +825,23 @@ private:
             __builtin_add_overflow(at.offset, trips_part, &end) || __builtin_add_overflow(end, inner_part, &end) ||
             __builtin_add_overflow(end, need, &end) || end > db_->data_size)
             return false;
-        *out = Place{at.item, at.offset, at.bit, at.item->kind};
+        // A Bit is read by the general decoding (size 0).
+        bool bit = DB_KIND(at.item->kind) == DB_BIT;
+        *out = Place{at.item,
+                     at.offset,
+                     at.bit,
+                     at.item->kind,
+                     bit ? 0 : db_scalar_size(at.item->kind),
+                     DB_KIND(at.item->kind) != DB_UINT};
         return true;
     }
 
-    int32_t integer(const Place &p, uint64_t displacement, const char *name) const
+    [[gnu::always_inline]] int32_t integer(const Place &p, uint64_t displacement, const char *name) const
     {
         if (!holds_integer(p.kind))
             fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" of \"%s\" has kind %s, expected a number", name, file_,
                  kind_name(p.kind));
-        return decode_integer(db_->data.get() + p.offset + displacement, p.kind, p.bit);
+        return decode_integer(db_->data.get() + p.offset + displacement, p);
     }
     int16_t int16(const Place &p, uint64_t displacement, const char *name) const
     {
@@ -805,7 +854,7 @@ private:
     void optional_int16(const Place &p, uint64_t displacement, int16_t *out) const
     {
         if (p.present() && holds_integer(p.kind))
-            int16_fits(decode_integer(db_->data.get() + p.offset + displacement, p.kind, p.bit), out);
+            int16_fits(decode_integer(db_->data.get() + p.offset + displacement, p), out);
     }
     // Text of at most size - 1 characters, from an item of class DB_ASCII.
     void text(const Place &p, uint64_t displacement, char *out, size_t size) const
@@ -818,8 +867,21 @@ private:
         qdb_copy_text(out, size, value.dv_text);
     }
 
+    // The stop events' values of the kinds this program writes: decoded
+    // without the checks that other kinds need.
+    static int32_t hhmmss(const unsigned char *bytes)
+    {
+        uint32_t value = (uint32_t{bytes[0]} << 16) | (uint32_t{bytes[1]} << 8) | bytes[2];
+        return static_cast<int32_t>((bytes[0] & 0x80) != 0 ? value | 0xff000000u : value);
+    }
+    static int16_t int16_at(const unsigned char *bytes)
+    {
+        return static_cast<int16_t>((uint32_t{bytes[0]} << 8) | bytes[1]);
+    }
+
     Db_state *db_;
     const char *file_;
+    bool usual_stop_events_ = false;
     uint64_t nth_ = 0;
     uint64_t trip_size_ = 0, stop_size_ = 0, beacon_size_ = 0, comment_size_ = 0;
     Place ids_[5];
