@@ -269,7 +269,8 @@ int64_t lookup_key(const qdb_duration &entry, int direction)
 void qdb_prepare_durations(qdb_duration_block *block)
 {
     std::vector<qdb_duration> &e = block->entries;
-    std::sort(e.begin(), e.end(), qdb_compare_ints);
+    // Through a lambda, so that the comparison is inlined.
+    std::sort(e.begin(), e.end(), [](const qdb_duration &a, const qdb_duration &b) { return qdb_compare_ints(a, b); });
     int count = static_cast<int>(e.size());
     block->last_empty = -1;
     for (int i = count - 1; i >= 0; --i)
