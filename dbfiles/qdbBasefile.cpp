@@ -782,15 +782,23 @@ public:
             }
         }
         qdb_compute_loads(&trip, d->dy_nmh);
-        if (no_control_.present())
-            for (int s = 0; s < d->dy_nmh; ++s)
+        if (no_control_.present()) {
+            // A member of a Bitvector is a Bit: always a number.
+            const unsigned char *flags = db_->data.get() + no_control_.offset + at;
+            const int32_t bit = no_control_.bit;
+            for (int s = 0; s < d->dy_nmh; ++s, flags += stop_size_)
                 trip.stops[static_cast<size_t>(s)].no_control_time_allowed =
-                    integer(no_control_, at + static_cast<uint64_t>(s) * stop_size_, "no_control_time_allowed") != 0
-                        ? 1
-                        : 0;
-        for (int b = 0; b < d->dy_nbh; ++b)
-            trip.beacons[static_cast<size_t>(b)].MPMA =
-                integer(mpma_, at + static_cast<uint64_t>(b) * beacon_size_, "MPMA");
+                    static_cast<uint8_t>((flags[bit >> 3] >> (bit & 7)) & 1);
+        }
+        if (d->dy_nbh > 0 && mpma_.kind == DB_HHMMSS) {
+            const unsigned char *passing = db_->data.get() + mpma_.offset + at;
+            for (int b = 0; b < d->dy_nbh; ++b, passing += beacon_size_)
+                trip.beacons[static_cast<size_t>(b)].MPMA = hhmmss(passing);
+        } else {
+            for (int b = 0; b < d->dy_nbh; ++b)
+                trip.beacons[static_cast<size_t>(b)].MPMA =
+                    integer(mpma_, at + static_cast<uint64_t>(b) * beacon_size_, "MPMA");
+        }
     }
 
 private:
@@ -859,6 +867,14 @@ private:
     // Text of at most size - 1 characters, from an item of class DB_ASCII.
     void text(const Place &p, uint64_t displacement, char *out, size_t size) const
     {
+        if (DB_KIND(p.kind) == DB_ASCII) {
+            // As db_get_data reads it: the item's bytes, then a NUL.
+            char value[DB_VALUE_SIZE + 1];
+            std::memcpy(value, db_->data.get() + p.offset + displacement, static_cast<size_t>(p.size));
+            value[p.size] = '\0';
+            qdb_copy_text(out, size, value);
+            return;
+        }
         Db_value value{};
         if (db_decode_value("db_get_data", p.item, db_->data.get() + p.offset + displacement, p.bit,
                             reinterpret_cast<unsigned char *>(&value)) != 0)
