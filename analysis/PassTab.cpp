@@ -53,6 +53,7 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     // A new collection forgets the last drawing's coordinates: they belong to the old table.
     graph_.reset();
     *table_ = TextTable(PASS_FIXED_COLS + 1, PASS_FIXED_ROWS, PASS_FIXED_COLS, PASS_FIXED_ROWS);
+    counted_ = CountedTimes{};
     if (state.PassAttainability < 0)
         state.PassAttainability = input.companyAttainability;
     state.PassTripsUsed = 0;
@@ -202,11 +203,32 @@ bool PassAnalysis::SectionTimeMoments(double &mean, double &sd) const
     return true;
 }
 
-std::vector<double> PassAnalysis::SectionTimes() const
+const PassAnalysis::CountedTimes &PassAnalysis::Counted()
 {
-    std::vector<double> values;
-    ColumnToDoubles(*table_, table_->colCount() - 1, values, true);
-    return values;
+    if (counted_.valid)
+        return counted_;
+    counted_.valid = true;
+    const int last = table_->colCount() - 1;
+    ColumnToDoubles(*table_, last, counted_.sections, true);
+    const int objects = std::max(state.Highestobject - state.Lowestobject + 1, 0);
+    counted_.remaining.assign(static_cast<std::size_t>(objects), {});
+    // Every trip row's section time, read once for all objects.
+    std::vector<std::optional<double>> wholes;
+    for (int row = table_->rowCount() - 1; row >= state.Fixedrows; --row)
+        wholes.push_back(CellToDouble(table_->cell(last, row)));
+    for (int object = state.Lowestobject; object <= state.Highestobject; ++object) {
+        std::vector<double> &remaining = counted_.remaining[static_cast<std::size_t>(object - state.Lowestobject)];
+        const int column = ColumnOf(object);
+        for (int row = table_->rowCount() - 1, i = 0; row >= state.Fixedrows; --row, ++i) {
+            const std::optional<double> &whole = wholes[static_cast<std::size_t>(i)];
+            if (!whole)
+                continue;
+            if (const std::optional<double> here = CellToDouble(table_->cell(column, row)))
+                remaining.push_back(*whole - *here);
+        }
+        std::sort(remaining.begin(), remaining.end());
+    }
+    return counted_;
 }
 
 void PassAnalysis::ReCalcTimes()
@@ -250,30 +272,18 @@ void PassAnalysis::CountedRow()
 {
     if (state.PassTripsUsed <= 0)
         return;
-    const std::vector<double> sections = SectionTimes();
+    const CountedTimes &times = Counted();
+    const std::vector<double> &sections = times.sections;
     if (sections.empty())
         return;
     const double p = state.PassAttainability;
     const double total = Percentile(sections.data(), static_cast<int>(sections.size()), p);
-    // Every trip row's section time, read once for all objects.
-    const int last = table_->colCount() - 1;
-    std::vector<std::optional<double>> wholes;
-    for (int row = table_->rowCount() - 1; row >= state.Fixedrows; --row)
-        wholes.push_back(CellToDouble(table_->cell(last, row)));
-    std::vector<double> remaining;
     for (int object = state.Lowestobject; object <= state.Highestobject; ++object) {
+        const std::size_t at = static_cast<std::size_t>(object - state.Lowestobject);
         const int column = ColumnOf(object);
         std::string cell;
-        if (state.PassCount[static_cast<std::size_t>(object - state.Lowestobject)] > 0) {
-            remaining.clear();
-            for (int row = table_->rowCount() - 1, i = 0; row >= state.Fixedrows; --row, ++i) {
-                const std::optional<double> &whole = wholes[static_cast<std::size_t>(i)];
-                if (!whole)
-                    continue;
-                if (const std::optional<double> here = CellToDouble(table_->cell(column, row)))
-                    remaining.push_back(*whole - *here);
-            }
-            std::sort(remaining.begin(), remaining.end());
+        if (state.PassCount[at] > 0) {
+            const std::vector<double> &remaining = times.remaining[at];
             if (!remaining.empty()) {
                 const int count = static_cast<int>(remaining.size());
                 cell = TruncatedCell(total - std::trunc(Percentile(remaining.data(), count, p)));
@@ -309,7 +319,7 @@ bool PassAnalysis::SetRunningTimeTarget(int minutes, double companyAttainability
     state.RunningTimeMinutes = minutes;
     double attainability = NAN;
     if (PercentileSourceOf(daysUsed_) == PercentileSource::Counted) {
-        const std::vector<double> sections = SectionTimes();
+        const std::vector<double> &sections = Counted().sections;
         attainability = PercentRank(sections.data(), static_cast<int>(sections.size()), minutes * 60.0);
     } else if (double mean = 0, sd = 0; SectionTimeMoments(mean, sd)) {
         attainability = NormalDistribution((minutes * 60.0 + 0.5 - mean) / sd);

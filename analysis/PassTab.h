@@ -182,8 +182,17 @@ private:
     void SetUpRun(Qdb_handle day, int fromStop, int untilStop);
     void CalculatedRow(double z);
     void CountedRow();
-    // The last column's values (every trip's section time), sorted.
-    std::vector<double> SectionTimes() const;
+
+    // The sorted values the counted percentiles are taken of. They depend
+    // on the collected trips only, not on the target, so they are read from
+    // the table once per collection.
+    struct CountedTimes {
+        bool valid = false;
+        std::vector<double> sections;               // every trip's section time (the last column)
+        std::vector<std::vector<double>> remaining; // per object: the remaining times of the trips with a time there
+    };
+    const CountedTimes &Counted();
+    CountedTimes counted_;
 
     RouteSource route_; // of the collection that runs or ran last
     PassRunInput runInput_;
