@@ -467,8 +467,12 @@ CollectProgress *CurrentCollectProgress()
 
 int DefaultCollectWorkers()
 {
+    // The walk is a small part of a day's work, so a single worker would only
+    // move the loading to another thread and add the hand-over: measured
+    // slower than none. More than 4 measured no faster either.
     const unsigned hardware = std::thread::hardware_concurrency();
-    return hardware <= 1 ? 0 : static_cast<int>(std::min(hardware - 1, 4u));
+    const int workers = static_cast<int>(std::min(hardware, 5u)) - 1;
+    return workers >= 2 ? workers : 0;
 }
 
 int CompareDayOfWeek(std::int32_t a, std::int32_t b)

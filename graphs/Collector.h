@@ -162,8 +162,8 @@ struct CollectRun {
 };
 
 // The worker threads of a run by default: one fewer than the machine's
-// hardware threads (the walk keeps one busy), at most 4; 0 on a machine with
-// one.
+// hardware threads (the walk keeps one busy), at most 4; 0 where that would
+// be fewer than 2.
 int DefaultCollectWorkers();
 
 // Runs the callback over every day of input.dates and every trip that passes
