@@ -579,7 +579,7 @@ int db_allocate_data(const char *fn, Db_state *db)
     if (block == nullptr)
         return db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory (trying to allocate %llu bytes)", fn,
                        static_cast<unsigned long long>(size));
-    db->data.reset(static_cast<unsigned char *>(block));
+    db->data = std::unique_ptr<unsigned char[], Db_free>(static_cast<unsigned char *>(block), Db_free{});
     db->data_size = static_cast<size_t>(size);
     return 0;
 }

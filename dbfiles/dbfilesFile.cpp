@@ -140,10 +140,9 @@ int Reader::read_file()
         return db_fail(DB_ERROR_BAD_CONTENT, "%s: %s(%ld): trailing garbage", LOAD, filename_, position());
     if (data_size == 0)
         return 0;
-    // The file's block becomes the data block: moved to its front, no second copy.
+    // The file's block becomes the data block where it lies: no copy, no move.
     unsigned char *block = file_.data.release();
-    memmove(block, block + data_at, static_cast<size_t>(data_size));
-    db_->data.reset(block);
+    db_->data = std::unique_ptr<unsigned char[], Db_free>(block + data_at, Db_free{data_at});
     db_->data_size = static_cast<size_t>(data_size);
     return 0;
 }

@@ -48,8 +48,11 @@ struct Db_item {
 };
 
 // The data block comes from calloc: large blocks of zeros cost nothing until written.
+// A loaded file's data block stays where it lies in the file's bytes: offset
+// is its distance from the start of that malloc'd block (0 for calloc'd ones).
 struct Db_free {
-    void operator()(unsigned char *block) const { free(block); }
+    size_t offset = 0;
+    void operator()(unsigned char *block) const { free(block - offset); }
 };
 
 struct Db_state {
