@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,6 +88,49 @@ bool qdb_compare_ints(const qdb_duration &a, const qdb_duration &b)
     return a.gr_when != b.gr_when ? a.gr_when < b.gr_when : a.gr_duration < b.gr_duration;
 }
 
+// Sorts entries by middle, then length. Entries that compare equal are equal
+// in both fields, so every correct sort gives the same sequence; this one
+// takes a day's usual block (the trips' entries already in order, with the
+// entries of trips that do not run there, all alike, among them) in linear
+// time: those alike ones are set aside, the others sorted only when they are
+// not in order yet, and the alike ones put back where they belong.
+void sort_durations(std::vector<qdb_duration> &e)
+{
+    // Through a lambda, so that the comparison is inlined.
+    auto less = [](const qdb_duration &a, const qdb_duration &b) { return qdb_compare_ints(a, b); };
+    const qdb_duration none{};
+    auto is_none = [&none](const qdb_duration &entry) {
+        return entry.gr_when == none.gr_when && entry.gr_duration == none.gr_duration;
+    };
+    size_t kept = 0;
+    for (const qdb_duration &entry : e)
+        if (!is_none(entry))
+            e[kept++] = entry;
+    auto others_end = e.begin() + static_cast<std::ptrdiff_t>(kept);
+    if (!std::is_sorted(e.begin(), others_end, less))
+        std::sort(e.begin(), others_end, less);
+    // Every other entry is below or above the alike ones, none equal to them.
+    auto at = std::lower_bound(e.begin(), others_end, none, less);
+    std::move_backward(at, others_end, e.end());
+    std::fill(at, at + static_cast<std::ptrdiff_t>(e.size() - kept), none);
+}
+
+// True when the entries with data (all but those alike ones of trips that do
+// not run there) are in order.
+bool durations_in_order(const std::vector<qdb_duration> &e)
+{
+    const qdb_duration none{};
+    const qdb_duration *previous = nullptr;
+    for (const qdb_duration &entry : e) {
+        if (entry.gr_when == none.gr_when && entry.gr_duration == none.gr_duration)
+            continue;
+        if (previous && qdb_compare_ints(entry, *previous))
+            return false;
+        previous = &entry;
+    }
+    return true;
+}
+
 // Orders trips (file numbers) by their departure at the sort module.
 struct qdb_compare_trips_at_module {
     const std::vector<int32_t> *departures;
@@ -119,12 +164,27 @@ private:
         if (block.built)
             return &block;
         try {
-            block.entries.resize(trips_.size());
-            for (size_t t = 0; t < trips_.size(); ++t) {
-                const own_times &trip = trips_[t];
-                int32_t mat = trip.mat(module);
-                block.entries[t] = run ? span(module > 0 ? trip.mlt(module - 1) : QDB_NO_VALUE, mat)
-                                       : span(mat, trip.mlt(module));
+            size_t count = trips_.size();
+            block.entries.resize(count);
+            // The trips keep their order from one module to the next but for
+            // overtaking: laid out in the order of the last block that needed
+            // sorting, a block is mostly in order already.
+            bool laid_out = order_.size() == count;
+            for (size_t k = 0; k < count; ++k)
+                block.entries[k] = entry(laid_out ? static_cast<size_t>(order_[k]) : k, module, run);
+            if (!durations_in_order(block.entries)) {
+                std::vector<std::pair<qdb_duration, int32_t>> by_trip(count);
+                for (size_t t = 0; t < count; ++t)
+                    by_trip[t] = {entry(t, module, run), static_cast<int32_t>(t)};
+                std::sort(by_trip.begin(), by_trip.end(), [](const auto &a, const auto &b) {
+                    return qdb_compare_ints(a.first, b.first) ||
+                           (!qdb_compare_ints(b.first, a.first) && a.second < b.second);
+                });
+                order_.resize(count);
+                for (size_t k = 0; k < count; ++k) {
+                    block.entries[k] = by_trip[k].first;
+                    order_[k] = by_trip[k].second;
+                }
             }
             qdb_prepare_durations(&block);
         } catch (const std::bad_alloc &) {
@@ -135,7 +195,17 @@ private:
         return &block;
     }
 
+    // A trip's run to, or dwell at, the module.
+    qdb_duration entry(size_t t, int module, bool run) const
+    {
+        const own_times &trip = trips_[t];
+        int32_t mat = trip.mat(module);
+        return run ? span(module > 0 ? trip.mlt(module - 1) : QDB_NO_VALUE, mat) : span(mat, trip.mlt(module));
+    }
+
     const std::vector<own_times> &trips_;
+    // Trips (numbers in the order in force) in the order of the last block sorted whole.
+    std::vector<int32_t> order_;
     std::vector<qdb_duration_block> run_;
     std::vector<qdb_duration_block> dwell_;
     bool out_of_memory_ = false;
@@ -269,8 +339,7 @@ int64_t lookup_key(const qdb_duration &entry, int direction)
 void qdb_prepare_durations(qdb_duration_block *block)
 {
     std::vector<qdb_duration> &e = block->entries;
-    // Through a lambda, so that the comparison is inlined.
-    std::sort(e.begin(), e.end(), [](const qdb_duration &a, const qdb_duration &b) { return qdb_compare_ints(a, b); });
+    sort_durations(e);
     int count = static_cast<int>(e.size());
     block->last_empty = -1;
     for (int i = count - 1; i >= 0; --i)

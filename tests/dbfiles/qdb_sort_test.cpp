@@ -15,6 +15,7 @@
 #include <map>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -604,6 +605,53 @@ TEST(QdbDurations, PreparedBlocksAnswerAsTheScanOnRandomBlocks)
         }
     }
     EXPECT_GT(compared, 1000000);
+}
+
+// A day's blocks are mostly in order already, with the entries of trips that
+// do not run there among them: whatever the shape, the prepared block holds
+// the same entries as a plain sort of them gives.
+TEST(QdbDurations, PreparedBlocksHoldTheEntriesAsAPlainSortOrdersThem)
+{
+    Dice dice(11);
+    auto less = [](const qdb_duration &a, const qdb_duration &c) {
+        return a.gr_when != c.gr_when ? a.gr_when < c.gr_when : a.gr_duration < c.gr_duration;
+    };
+    auto pairs = [](const std::vector<qdb_duration> &entries) {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const qdb_duration &e : entries)
+            out.emplace_back(e.gr_when, e.gr_duration);
+        return out;
+    };
+    for (int b = 0; b < 4000; ++b) {
+        int shape = b % 4;
+        qdb_duration_block block;
+        int count = dice.Below(40);
+        int32_t when = dice.Between(-20, 50);
+        for (int i = 0; i < count; ++i) {
+            int draw = dice.Below(5);
+            if (draw == 0) {
+                block.entries.push_back({QDB_NO_VALUE, 0}); // a trip that does not run there
+            } else if (shape == 3) {
+                // Only entries around the one without data: below it, equal middles, above it.
+                block.entries.push_back({dice.Between(-3, 0), dice.Between(-4, 4)});
+            } else if (shape == 0) {
+                block.entries.push_back({dice.Between(-30, 300), dice.Between(-60, 120)});
+            } else {
+                when += dice.Between(0, 40);
+                block.entries.push_back({when, dice.Between(0, 90)});
+            }
+        }
+        // Nearly in order: a few neighbours swapped.
+        if (shape == 2 && count > 1)
+            for (int k = 0; k < 3; ++k) {
+                size_t i = static_cast<size_t>(dice.Below(count - 1));
+                std::swap(block.entries[i], block.entries[i + 1]);
+            }
+        std::vector<qdb_duration> expected = block.entries;
+        std::sort(expected.begin(), expected.end(), less);
+        qdb_prepare_durations(&block);
+        ASSERT_EQ(pairs(block.entries), pairs(expected)) << "block " << b;
+    }
 }
 
 // Every trip's pairs at every module as the plain computation gives them, in
