@@ -52,155 +52,6 @@ struct Run {
     int tripsUsed = 0;
 };
 
-// Hands the walk the days of a run in the run's order, each loaded and
-// sorted but not yet settled (PrepareRouteDay). Without workers a day is
-// loaded when the walk asks for it. With workers, they load the next days
-// ahead, never more than workers + 1 beyond the one the walk holds; the walk
-// takes them strictly in order and hands each back when it is done with it,
-// to be closed by the worker that loaded it (its memory goes back to that
-// thread's allocator without a contended lock, and the walk does not wait
-// for it). Leaving a run early (Cancel, abort, an exception from a callback)
-// stops the workers, waits for the day each is loading and closes every day
-// not taken.
-class DayFeed {
-public:
-    DayFeed(const RouteSource &route, const std::vector<std::int32_t> &dates, int workers)
-        : route_(route), dates_(dates)
-    {
-        const auto count = static_cast<std::size_t>(std::max(workers, 0));
-        const std::size_t threads = std::min(count, dates_.size());
-        ready_.resize(threads + 1);
-        handedBack_.resize(threads);
-        workers_.reserve(threads);
-        for (std::size_t worker = 0; worker < threads; ++worker) {
-            try {
-                workers_.emplace_back([this, worker] { Work(worker); });
-            } catch (const std::system_error &) {
-                break; // no more threads to be had: fewer workers (none: the walk loads each day)
-            }
-        }
-    }
-
-    ~DayFeed()
-    {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            stopping_ = true;
-        }
-        roomFree_.notify_all();
-        workers_.clear(); // joins
-        // ready_ and handedBack_ close the days left in them.
-    }
-
-    DayFeed(const DayFeed &) = delete;
-    DayFeed &operator=(const DayFeed &) = delete;
-
-    // The day of the next date; called once for each date, in order.
-    PreparedRouteDay Next()
-    {
-        if (workers_.empty())
-            return Load(taken_++);
-        PreparedRouteDay next;
-        bool wakeWorker = false;
-        {
-            std::unique_lock<std::mutex> guard(lock_);
-            Slot &slot = ready_[taken_ % ready_.size()];
-            if (!slot.day) {
-                walkWaiting_ = true;
-                dayReady_.wait(guard, [&slot] { return slot.day.has_value(); });
-                walkWaiting_ = false;
-            }
-            next = std::move(*slot.day);
-            slot.day.reset();
-            lastLoader_ = slot.loader;
-            ++taken_;
-            wakeWorker = waitingWorkers_ > 0;
-        }
-        if (wakeWorker)
-            roomFree_.notify_one();
-        return next;
-    }
-
-    // The walk is done with the day Next gave last.
-    void HandBack(RouteDayPtr day)
-    {
-        if (!day || workers_.empty())
-            return; // closed here
-        std::lock_guard<std::mutex> guard(lock_);
-        handedBack_[lastLoader_].push_back(std::move(day));
-    }
-
-private:
-    struct Slot {
-        std::optional<PreparedRouteDay> day;
-        std::size_t loader = 0; // the worker that loaded it
-    };
-
-    PreparedRouteDay Load(std::size_t position) const
-    {
-        try {
-            return PrepareRouteDay(route_, dates_[position]);
-        } catch (const std::exception &failure) {
-            // Out of memory while loading: the day is left out as unreadable.
-            PreparedRouteDay failed;
-            failed.load = RouteDayLoad::Unreadable;
-            failed.errorMessage = failure.what();
-            return failed;
-        }
-    }
-
-    // A worker: closes the days handed back to it, claims the next date while
-    // fewer than ready_.size() days are loaded or being loaded ahead of the
-    // walk, loads it and puts it in its slot.
-    void Work(std::size_t worker)
-    {
-        std::vector<RouteDayPtr> closing;
-        for (;;) {
-            closing.clear(); // outside the lock
-            std::size_t position = 0;
-            {
-                std::unique_lock<std::mutex> guard(lock_);
-                ++waitingWorkers_;
-                roomFree_.wait(guard, [this] {
-                    return stopping_ || claimed_ >= dates_.size() || claimed_ < taken_ + ready_.size();
-                });
-                --waitingWorkers_;
-                closing.swap(handedBack_[worker]);
-                if (stopping_ || claimed_ >= dates_.size())
-                    break;
-                position = claimed_++;
-            }
-            closing.clear();
-            PreparedRouteDay loaded = Load(position);
-            bool wakeWalk = false;
-            {
-                std::lock_guard<std::mutex> guard(lock_);
-                ready_[position % ready_.size()] = Slot{std::move(loaded), worker};
-                wakeWalk = walkWaiting_ && position == taken_;
-            }
-            if (wakeWalk)
-                dayReady_.notify_one();
-        }
-    }
-
-    const RouteSource &route_;
-    const std::vector<std::int32_t> &dates_;
-    std::mutex lock_;
-    std::condition_variable dayReady_; // the walk waits for the next day
-    std::condition_variable roomFree_; // workers wait for room ahead of the walk
-    // Position p of dates_ is in slot p % size once loaded; the claimed
-    // positions not yet taken are fewer than its size, so none share a slot.
-    std::vector<Slot> ready_;
-    std::vector<std::vector<RouteDayPtr>> handedBack_; // per worker, days to close
-    std::size_t claimed_ = 0;     // positions handed to workers
-    std::size_t taken_ = 0;       // positions handed to the walk
-    std::size_t lastLoader_ = 0;  // the worker that loaded the day the walk holds
-    int waitingWorkers_ = 0;
-    bool walkWaiting_ = false;
-    bool stopping_ = false;
-    std::vector<std::jthread> workers_; // last: started once everything else is there
-};
-
 // Keeps Collecting set for the life of a run, also when an assertion in a
 // callback unwinds through it.
 class CollectingScope {
@@ -279,6 +130,201 @@ bool RefusedByFlags(Qdb_handle day, int trip, int collectflags)
            qdb_trip_flag(day, trip, QDB_DONT_USE_PASSENGERS) == 1;
 }
 
+// Where a trip stands before the walk comes to it: outside the stop range or
+// the departure window, unrecognised (and not kept), refused by its flags, or
+// to be handed to the callback.
+enum class TripFit : std::uint8_t { Outside, Unrecognized, Refused, Candidate };
+
+// What decides a trip's fit: the run's stop range, departure window and collectflags.
+struct TripFilter {
+    std::int32_t firstStop, lastStop, earliestDeparture, latestDeparture;
+    int collectflags;
+};
+
+// The fit of every trip of a day, worked out where the day was loaded, while
+// its trips are at hand in that thread's cache: the walk then reads a byte a
+// trip instead of the trip's records. The callbacks only read the day, so
+// the fits stay true during the walk.
+std::vector<TripFit> FitTrips(Qdb_handle day, const TripFilter &filter)
+{
+    std::vector<TripFit> fits(static_cast<std::size_t>(std::max(qdb_nth(day), 0)));
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        const int trip = static_cast<int>(i);
+        const int departure = FirstDeparture(day, trip);
+        if (qdb_trip_nml(day, trip) > filter.firstStop || qdb_trip_nmh(day, trip) < filter.lastStop ||
+            departure < filter.earliestDeparture || departure >= filter.latestDeparture)
+            fits[i] = TripFit::Outside;
+        else if (!(filter.collectflags & COLLECT_UNRECOGNIZED) && qdb_trip_flag(day, trip, QDB_TRIP_IS_RECOGNIZED) != 1)
+            fits[i] = TripFit::Unrecognized;
+        else if (RefusedByFlags(day, trip, filter.collectflags))
+            fits[i] = TripFit::Refused;
+        else
+            fits[i] = TripFit::Candidate;
+    }
+    return fits;
+}
+
+// A day as the feed hands it over: loaded, not yet settled, with the fit of
+// its trips when it has a day.
+struct FedDay {
+    PreparedRouteDay prepared;
+    std::vector<TripFit> fits;
+};
+
+// Hands the walk the days of a run in the run's order, each loaded and
+// sorted but not yet settled (PrepareRouteDay), with its trips' fit. Without workers a day is
+// loaded when the walk asks for it. With workers, they load the next days
+// ahead, never more than workers + 1 beyond the one the walk holds; the walk
+// takes them strictly in order and hands each back when it is done with it,
+// to be closed by the worker that loaded it (its memory goes back to that
+// thread's allocator without a contended lock, and the walk does not wait
+// for it). Leaving a run early (Cancel, abort, an exception from a callback)
+// stops the workers, waits for the day each is loading and closes every day
+// not taken.
+class DayFeed {
+public:
+    DayFeed(const RouteSource &route, const std::vector<std::int32_t> &dates, const TripFilter &filter, int workers)
+        : route_(route), dates_(dates), filter_(filter)
+    {
+        const auto count = static_cast<std::size_t>(std::max(workers, 0));
+        const std::size_t threads = std::min(count, dates_.size());
+        ready_.resize(threads + 1);
+        handedBack_.resize(threads);
+        workers_.reserve(threads);
+        for (std::size_t worker = 0; worker < threads; ++worker) {
+            try {
+                workers_.emplace_back([this, worker] { Work(worker); });
+            } catch (const std::system_error &) {
+                break; // no more threads to be had: fewer workers (none: the walk loads each day)
+            }
+        }
+    }
+
+    ~DayFeed()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stopping_ = true;
+        }
+        roomFree_.notify_all();
+        workers_.clear(); // joins
+        // ready_ and handedBack_ close the days left in them.
+    }
+
+    DayFeed(const DayFeed &) = delete;
+    DayFeed &operator=(const DayFeed &) = delete;
+
+    // The day of the next date; called once for each date, in order.
+    FedDay Next()
+    {
+        if (workers_.empty())
+            return Load(taken_++);
+        FedDay next;
+        bool wakeWorker = false;
+        {
+            std::unique_lock<std::mutex> guard(lock_);
+            Slot &slot = ready_[taken_ % ready_.size()];
+            if (!slot.day) {
+                walkWaiting_ = true;
+                dayReady_.wait(guard, [&slot] { return slot.day.has_value(); });
+                walkWaiting_ = false;
+            }
+            next = std::move(*slot.day);
+            slot.day.reset();
+            lastLoader_ = slot.loader;
+            ++taken_;
+            wakeWorker = waitingWorkers_ > 0;
+        }
+        if (wakeWorker)
+            roomFree_.notify_one();
+        return next;
+    }
+
+    // The walk is done with the day Next gave last.
+    void HandBack(RouteDayPtr day)
+    {
+        if (!day || workers_.empty())
+            return; // closed here
+        std::lock_guard<std::mutex> guard(lock_);
+        handedBack_[lastLoader_].push_back(std::move(day));
+    }
+
+private:
+    struct Slot {
+        std::optional<FedDay> day;
+        std::size_t loader = 0; // the worker that loaded it
+    };
+
+    FedDay Load(std::size_t position) const
+    {
+        FedDay fed;
+        try {
+            fed.prepared = PrepareRouteDay(route_, dates_[position]);
+            if (fed.prepared.day)
+                fed.fits = FitTrips(fed.prepared.day.get(), filter_);
+        } catch (const std::exception &failure) {
+            // Out of memory while loading: the day is left out as unreadable.
+            fed.prepared = PreparedRouteDay{};
+            fed.prepared.load = RouteDayLoad::Unreadable;
+            fed.prepared.errorMessage = failure.what();
+            fed.fits.clear();
+        }
+        return fed;
+    }
+
+    // A worker: closes the days handed back to it, claims the next date while
+    // fewer than ready_.size() days are loaded or being loaded ahead of the
+    // walk, loads it and puts it in its slot.
+    void Work(std::size_t worker)
+    {
+        std::vector<RouteDayPtr> closing;
+        for (;;) {
+            closing.clear(); // outside the lock
+            std::size_t position = 0;
+            {
+                std::unique_lock<std::mutex> guard(lock_);
+                ++waitingWorkers_;
+                roomFree_.wait(guard, [this] {
+                    return stopping_ || claimed_ >= dates_.size() || claimed_ < taken_ + ready_.size();
+                });
+                --waitingWorkers_;
+                closing.swap(handedBack_[worker]);
+                if (stopping_ || claimed_ >= dates_.size())
+                    break;
+                position = claimed_++;
+            }
+            closing.clear();
+            FedDay loaded = Load(position);
+            bool wakeWalk = false;
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                ready_[position % ready_.size()] = Slot{std::move(loaded), worker};
+                wakeWalk = walkWaiting_ && position == taken_;
+            }
+            if (wakeWalk)
+                dayReady_.notify_one();
+        }
+    }
+
+    const RouteSource &route_;
+    const std::vector<std::int32_t> &dates_;
+    const TripFilter filter_;
+    std::mutex lock_;
+    std::condition_variable dayReady_; // the walk waits for the next day
+    std::condition_variable roomFree_; // workers wait for room ahead of the walk
+    // Position p of dates_ is in slot p % size once loaded; the claimed
+    // positions not yet taken are fewer than its size, so none share a slot.
+    std::vector<Slot> ready_;
+    std::vector<std::vector<RouteDayPtr>> handedBack_; // per worker, days to close
+    std::size_t claimed_ = 0;     // positions handed to workers
+    std::size_t taken_ = 0;       // positions handed to the walk
+    std::size_t lastLoader_ = 0;  // the worker that loaded the day the walk holds
+    int waitingWorkers_ = 0;
+    bool walkWaiting_ = false;
+    bool stopping_ = false;
+    std::vector<std::jthread> workers_; // last: started once everything else is there
+};
+
 // The outcome of one day's trip walk.
 struct DayWalk {
     int scheduled = 0;
@@ -286,21 +332,20 @@ struct DayWalk {
     bool aborted = false;
 };
 
-DayWalk WalkTrips(Run &run, Qdb_handle day)
+DayWalk WalkTrips(Run &run, Qdb_handle day, const std::vector<TripFit> &fits)
 {
     const CollectInput &input = run.input;
     DaysUsed &summary = run.summary;
     DayWalk walk;
-    const int trips = qdb_nth(day);
+    const int trips = static_cast<int>(fits.size());
     for (int trip = 0; trip < trips; ++trip) {
-        const int departure = FirstDeparture(day, trip);
-        if (qdb_trip_nml(day, trip) > input.firstStop || qdb_trip_nmh(day, trip) < input.lastStop ||
-            departure < input.earliestDeparture || departure >= input.latestDeparture)
+        const TripFit fit = fits[static_cast<std::size_t>(trip)];
+        if (fit == TripFit::Outside)
             continue;
         ++walk.scheduled;
-        if (!(run.options.collectflags & COLLECT_UNRECOGNIZED) && qdb_trip_flag(day, trip, QDB_TRIP_IS_RECOGNIZED) != 1)
+        if (fit == TripFit::Unrecognized)
             continue;
-        if (RefusedByFlags(day, trip, run.options.collectflags)) {
+        if (fit == TripFit::Refused) {
             ++summary.da_TripsExcluded;
             continue;
         }
@@ -391,13 +436,16 @@ int CollectCallBack(Run &run)
     summary.da_UntilStop = input.lastStop;
 
     bool readErrorShown = false;
-    DayFeed feed(input.route, dates, run.options.workers == COLLECT_DEFAULT_WORKERS ? DefaultCollectWorkers()
-                                                                                      : run.options.workers);
+    const TripFilter filter{input.firstStop, input.lastStop, input.earliestDeparture, input.latestDeparture,
+                            run.options.collectflags};
+    DayFeed feed(input.route, dates, filter,
+                 run.options.workers == COLLECT_DEFAULT_WORKERS ? DefaultCollectWorkers() : run.options.workers);
     for (std::int32_t date : dates) {
         if (CollectCancelled)
             return COLLECT_CANCELLED;
 
-        PreparedRouteDay prepared = feed.Next();
+        FedDay fed = feed.Next();
+        PreparedRouteDay &prepared = fed.prepared;
         Qdb_handle opened = nullptr;
         RouteDayLoad load = SettleRouteDay(prepared, opened);
         RouteDayPtr day(opened);
@@ -435,7 +483,7 @@ int CollectCallBack(Run &run)
                       IntToDate(DATE_AS_YYYYMMDD, date).c_str(), run.tripsUsed);
         progress.SetText(text);
 
-        DayWalk walk = WalkTrips(run, day.get());
+        DayWalk walk = WalkTrips(run, day.get(), fed.fits);
         if (walk.aborted)
             return COLLECT_CANCELLED;
         AccountDay(input, day.get(), date, walk, summary);
