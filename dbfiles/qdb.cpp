@@ -28,25 +28,13 @@ int qdb_fail(int number, const char *format, ...)
 namespace {
 
 // Trips of a day given to qdb_new are created in this state: every value
-// missing, running over the whole route. Their records are made in one block
-// of each kind, the day's, and each trip gets its stretch of them.
-void init_trips(day *d, int nmh, int nbh)
+// missing, running over the whole route.
+void init_trip(qdb_trip &trip, int nmh)
 {
-    const size_t stops_per_trip = static_cast<size_t>(nmh) + 1;
-    std::vector<stopinfo> first(stops_per_trip);
+    trip.first_stop = 0;
+    trip.last_stop = static_cast<int16_t>(nmh - 1);
     // The record after the last module stays zero until loads are computed.
-    first[static_cast<size_t>(nmh)] = stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    d->dy_stop_records.reserve(d->dy_trips.size() * stops_per_trip);
-    for (size_t t = 0; t < d->dy_trips.size(); ++t)
-        d->dy_stop_records.insert(d->dy_stop_records.end(), first.begin(), first.end());
-    d->dy_beacon_records.assign(d->dy_trips.size() * static_cast<size_t>(nbh), beaconinfo{});
-    for (size_t t = 0; t < d->dy_trips.size(); ++t) {
-        qdb_trip &trip = d->dy_trips[t];
-        trip.stops.attach(d->dy_stop_records.data() + t * stops_per_trip, stops_per_trip);
-        trip.beacons.attach(d->dy_beacon_records.data() + t * static_cast<size_t>(nbh), static_cast<size_t>(nbh));
-        trip.first_stop = 0;
-        trip.last_stop = static_cast<int16_t>(nmh - 1);
-    }
+    trip.stops[static_cast<size_t>(nmh)] = stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 }
 
 } // namespace
@@ -356,7 +344,11 @@ Qdb_handle qdb_new(const char *basedir, const char *company_name, const char *li
         return nullptr;
     }
     try {
-        init_trips(d, nmh, nbh);
+        for (qdb_trip &trip : d->dy_trips) {
+            trip.stops.resize(static_cast<size_t>(nmh) + 1);
+            trip.beacons.resize(static_cast<size_t>(nbh));
+            init_trip(trip, nmh);
+        }
     } catch (const std::bad_alloc &) {
         delete d;
         qdb_fail(QDB_ERROR_NO_MEMORY, "%s: cannot allocate struct stopinfo or struct beaconinfo", name);

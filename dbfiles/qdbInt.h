@@ -7,13 +7,10 @@
 #include "dbfiles/dbfiles.h"
 #include "dbfiles/qdb.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
 
 constexpr uint32_t QDB_MAGIC = 0xdfa23991;
@@ -69,66 +66,6 @@ struct qdb_beacon {
     int32_t distance = QDB_NO_VALUE; // metres from the start of the route
 };
 
-// A trip's records of one kind: its stretch of the day's one block of them
-// (qdb_new makes that block at once, not a block per trip), or a block of
-// its own for a trip made on its own.
-template <typename Record>
-class qdb_records {
-public:
-    qdb_records() = default;
-    qdb_records(const qdb_records &) = delete;
-    qdb_records &operator=(const qdb_records &) = delete;
-    qdb_records(qdb_records &&other) noexcept { *this = std::move(other); }
-    qdb_records &operator=(qdb_records &&other) noexcept
-    {
-        own_ = std::move(other.own_);
-        records_ = other.records_;
-        count_ = other.count_;
-        other.records_ = nullptr;
-        other.count_ = 0;
-        return *this;
-    }
-
-    size_t size() const { return count_; }
-    Record &operator[](size_t index) { return records_[index]; }
-    const Record &operator[](size_t index) const { return records_[index]; }
-    Record *begin() { return records_; }
-    Record *end() { return records_ + count_; }
-    const Record *begin() const { return records_; }
-    const Record *end() const { return records_ + count_; }
-
-    // New values: in place when the count stays, else in a block of its own.
-    // Throws std::bad_alloc.
-    qdb_records &operator=(std::initializer_list<Record> values)
-    {
-        if (values.size() != count_) {
-            resize(values.size());
-        }
-        std::copy(values.begin(), values.end(), records_);
-        return *this;
-    }
-
-    // count records that the day owns, from records on.
-    void attach(Record *records, size_t count)
-    {
-        own_.clear();
-        records_ = records;
-        count_ = count;
-    }
-    // A block of count default records of its own. Throws std::bad_alloc.
-    void resize(size_t count)
-    {
-        own_.assign(count, Record{});
-        records_ = own_.data();
-        count_ = count;
-    }
-
-private:
-    std::vector<Record> own_;
-    Record *records_ = nullptr;
-    size_t count_ = 0;
-};
-
 struct qdb_trip {
     int32_t trip_id = QDB_NO_VALUE;
     int32_t shift = QDB_NO_VALUE;
@@ -145,8 +82,8 @@ struct qdb_trip {
     int16_t inherited = -1;  // passengers on board before the first stop
     int16_t bequeathed = -1; // passengers left on board after the last stop
     // nmh + 1 records: the last one holds the load after the last stop.
-    qdb_records<stopinfo> stops;
-    qdb_records<beaconinfo> beacons; // nbh records
+    std::vector<stopinfo> stops;
+    std::vector<beaconinfo> beacons; // nbh records
     char trip_source_filename[QDB_TRIP_SOURCE_FILENAME_LENGTH + 1] = {};
     int32_t begin_odometer_value = QDB_NO_VALUE;
     int32_t end_odometer_value = QDB_NO_VALUE;
@@ -231,10 +168,6 @@ struct day {
     double dy_default_speed = 1.0;          // m/s, for extrapolation
     std::vector<qdb_times> dy_extrapolated; // trips x modules, by sorted number
     std::vector<qdb_trip> dy_trips;         // none of its own for a virtual route
-    // The records of all trips, nmh + 1 stop records and nbh beacon records
-    // for each in turn: the trips' stops and beacons point into them.
-    std::vector<stopinfo> dy_stop_records;
-    std::vector<beaconinfo> dy_beacon_records;
     int dy_nbh = 0;
     std::vector<qdb_beacon> dy_beacons;
     // Virtual route: member routes and the trips gathered from them (pair i
