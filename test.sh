@@ -23,11 +23,13 @@ configure_and_build() { # dir, cmake options...
     fi
     cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1 || { grep -E 'error|Error|FAILED' -A3 "$dir/build.log" | head -100; return 1; }
 }
-run_tests() { # dir, label
+run_tests() { # dir, label, [command that ctest runs under...]
+    local dir=$1
     echo "== $2"
+    shift 2
     local rc
     set +e
-    ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 300 | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|^ +Start +[0-9]+: '
+    "$@" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|^ +Start +[0-9]+: '
     rc=${PIPESTATUS[0]}
     set -e
     return "$rc"
@@ -39,5 +41,11 @@ run_tests build "all tests" || status=1
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELBAR_WITH_QT=OFF -DQUELBAR_SANITIZE=ON -DQUELBAR_BENCH=OFF || exit 1
 run_tests build-asan "Qt-free tests under AddressSanitizer and UndefinedBehaviorSanitizer" || status=1
 configure_and_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELBAR_WITH_QT=OFF -DQUELBAR_TSAN=ON -DQUELBAR_BENCH=OFF || exit 1
-run_tests build-tsan "trip-database and collector tests under ThreadSanitizer" || status=1
+# ThreadSanitizer cannot always place its shadow memory under the widest
+# address randomisation of newer kernels; without randomisation it can.
+no_randomisation=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    no_randomisation=(setarch "$(uname -m)" -R)
+fi
+run_tests build-tsan "trip-database and collector tests under ThreadSanitizer" "${no_randomisation[@]}" || status=1
 exit $status
