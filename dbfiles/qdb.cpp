@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 
 thread_local char qdb_error_message[QDB_ERROR_MESSAGE_SIZE];
@@ -28,13 +30,31 @@ int qdb_fail(int number, const char *format, ...)
 namespace {
 
 // Trips of a day given to qdb_new are created in this state: every value
-// missing, running over the whole route.
-void init_trip(qdb_trip &trip, int nmh)
+// missing, running over the whole route. Each trip's stop and beacon records
+// lie in one block of its own: one allocation a trip, not one a kind. (Not
+// one block for the whole day: freed with every closed day, so large a block
+// goes back to the system and its pages must be faulted in again for the
+// next day.) Throws std::bad_alloc.
+void init_trips(day *d, int nmh, int nbh)
 {
-    trip.first_stop = 0;
-    trip.last_stop = static_cast<int16_t>(nmh - 1);
+    const size_t stops_per_trip = static_cast<size_t>(nmh) + 1;
+    const size_t beacons_per_trip = static_cast<size_t>(nbh);
+    std::vector<stopinfo> first(static_cast<size_t>(nmh));
     // The record after the last module stays zero until loads are computed.
-    trip.stops[static_cast<size_t>(nmh)] = stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    first.push_back(stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    static_assert(sizeof(stopinfo) % alignof(beaconinfo) == 0 && alignof(stopinfo) <= alignof(std::max_align_t));
+    const size_t stop_bytes = stops_per_trip * sizeof(stopinfo);
+    const size_t block_bytes = stop_bytes + beacons_per_trip * sizeof(beaconinfo);
+    for (qdb_trip &trip : d->dy_trips) {
+        trip.record_block.reset(new std::byte[block_bytes]);
+        std::byte *block = trip.record_block.get();
+        std::uninitialized_copy(first.begin(), first.end(), reinterpret_cast<stopinfo *>(block));
+        std::uninitialized_fill_n(reinterpret_cast<beaconinfo *>(block + stop_bytes), beacons_per_trip, beaconinfo{});
+        trip.stops.attach(std::launder(reinterpret_cast<stopinfo *>(block)), stops_per_trip);
+        trip.beacons.attach(std::launder(reinterpret_cast<beaconinfo *>(block + stop_bytes)), beacons_per_trip);
+        trip.first_stop = 0;
+        trip.last_stop = static_cast<int16_t>(nmh - 1);
+    }
 }
 
 } // namespace
@@ -344,11 +364,7 @@ Qdb_handle qdb_new(const char *basedir, const char *company_name, const char *li
         return nullptr;
     }
     try {
-        for (qdb_trip &trip : d->dy_trips) {
-            trip.stops.resize(static_cast<size_t>(nmh) + 1);
-            trip.beacons.resize(static_cast<size_t>(nbh));
-            init_trip(trip, nmh);
-        }
+        init_trips(d, nmh, nbh);
     } catch (const std::bad_alloc &) {
         delete d;
         qdb_fail(QDB_ERROR_NO_MEMORY, "%s: cannot allocate struct stopinfo or struct beaconinfo", name);

@@ -7,10 +7,14 @@
 #include "dbfiles/dbfiles.h"
 #include "dbfiles/qdb.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr uint32_t QDB_MAGIC = 0xdfa23991;
@@ -66,6 +70,66 @@ struct qdb_beacon {
     int32_t distance = QDB_NO_VALUE; // metres from the start of the route
 };
 
+// A trip's records of one kind: a stretch of the block that holds both kinds
+// of a trip of a day (qdb_new makes one block per trip, not one per kind), or
+// a block of its own for a trip made on its own.
+template <typename Record>
+class qdb_records {
+public:
+    qdb_records() = default;
+    qdb_records(const qdb_records &) = delete;
+    qdb_records &operator=(const qdb_records &) = delete;
+    qdb_records(qdb_records &&other) noexcept { *this = std::move(other); }
+    qdb_records &operator=(qdb_records &&other) noexcept
+    {
+        own_ = std::move(other.own_);
+        records_ = other.records_;
+        count_ = other.count_;
+        other.records_ = nullptr;
+        other.count_ = 0;
+        return *this;
+    }
+
+    size_t size() const { return count_; }
+    Record &operator[](size_t index) { return records_[index]; }
+    const Record &operator[](size_t index) const { return records_[index]; }
+    Record *begin() { return records_; }
+    Record *end() { return records_ + count_; }
+    const Record *begin() const { return records_; }
+    const Record *end() const { return records_ + count_; }
+
+    // New values: in place when the count stays, else in a block of its own.
+    // Throws std::bad_alloc.
+    qdb_records &operator=(std::initializer_list<Record> values)
+    {
+        if (values.size() != count_) {
+            resize(values.size());
+        }
+        std::copy(values.begin(), values.end(), records_);
+        return *this;
+    }
+
+    // count records from records on, in a block that another owns.
+    void attach(Record *records, size_t count)
+    {
+        own_.clear();
+        records_ = records;
+        count_ = count;
+    }
+    // A block of count default records of its own. Throws std::bad_alloc.
+    void resize(size_t count)
+    {
+        own_.assign(count, Record{});
+        records_ = own_.data();
+        count_ = count;
+    }
+
+private:
+    std::vector<Record> own_;
+    Record *records_ = nullptr;
+    size_t count_ = 0;
+};
+
 struct qdb_trip {
     int32_t trip_id = QDB_NO_VALUE;
     int32_t shift = QDB_NO_VALUE;
@@ -82,8 +146,10 @@ struct qdb_trip {
     int16_t inherited = -1;  // passengers on board before the first stop
     int16_t bequeathed = -1; // passengers left on board after the last stop
     // nmh + 1 records: the last one holds the load after the last stop.
-    std::vector<stopinfo> stops;
-    std::vector<beaconinfo> beacons; // nbh records
+    qdb_records<stopinfo> stops;
+    qdb_records<beaconinfo> beacons; // nbh records
+    // Where stops and beacons lie for a trip of a day made by qdb_new.
+    std::unique_ptr<std::byte[]> record_block;
     char trip_source_filename[QDB_TRIP_SOURCE_FILENAME_LENGTH + 1] = {};
     int32_t begin_odometer_value = QDB_NO_VALUE;
     int32_t end_odometer_value = QDB_NO_VALUE;
