@@ -18,6 +18,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 bool Collecting = false;
 bool CollectCancelled = false;
 
@@ -181,6 +185,25 @@ struct FedDay {
 // for it). Leaving a run early (Cancel, abort, an exception from a callback)
 // stops the workers, waits for the day each is loading and closes every day
 // not taken.
+// Every day loaded allocates a few hundred kilobytes and frees them again when
+// it is closed. Left to itself the C library hands that memory back to the
+// system after each day and takes it again for the next: with worker threads
+// every give-back is a page-table change all threads' processors must see and
+// every take a run of page faults, which cost more than the loading itself.
+// Keeping up to 128 MB of freed memory (and serving blocks up to 32 MB from
+// it) lets the days of a run reuse the same pages; what a run holds at once
+// stays a few days' worth.
+void KeepFreedMemoryForNextDays()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    });
+#endif
+}
+
 class DayFeed {
 public:
     DayFeed(const RouteSource &route, const std::vector<std::int32_t> &dates, const TripFilter &filter, int workers)
@@ -438,6 +461,7 @@ int CollectCallBack(Run &run)
     bool readErrorShown = false;
     const TripFilter filter{input.firstStop, input.lastStop, input.earliestDeparture, input.latestDeparture,
                             run.options.collectflags};
+    KeepFreedMemoryForNextDays();
     DayFeed feed(input.route, dates, filter,
                  run.options.workers == COLLECT_DEFAULT_WORKERS ? DefaultCollectWorkers() : run.options.workers);
     for (std::int32_t date : dates) {
