@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdarg>
 #include <charconv>
 #include <cmath>
@@ -705,6 +706,14 @@ public:
             usual_stop_events_ = usual_stop_events_ && times_[i].kind == DB_HHMMSS;
         for (int i = 0; i < 7; ++i)
             usual_stop_events_ = usual_stop_events_ && counts_[i].kind == DB_INT16;
+        // As this program writes them: the four times, then the seven counts,
+        // with nothing between. Each time can then be read as four bytes, the
+        // fourth being the next value's, always inside the block.
+        packed_stop_events_ = usual_stop_events_;
+        for (int i = 0; i < 4; ++i)
+            packed_stop_events_ = packed_stop_events_ && times_[i].offset == times_[0].offset + 3 * uint64_t(i);
+        for (int i = 0; i < 7; ++i)
+            packed_stop_events_ = packed_stop_events_ && counts_[i].offset == times_[0].offset + 12 + 2 * uint64_t(i);
         ok = ok && (!m.no_control_time_allowed.present() ||
                     place(stops / 0 / m.stop_flags.index, m.no_control_time_allowed, &no_control_, stop_size_, nmh));
         if (ok && d->dy_nbh > 0) {
@@ -754,7 +763,23 @@ public:
         optional_int16(inherited_, at, &trip.inherited);
         optional_int16(bequeathed_, at, &trip.bequeathed);
 
-        if (usual_stop_events_) {
+        if (packed_stop_events_) {
+            const unsigned char *event = db_->data.get() + at + times_[0].offset;
+            for (int s = 0; s < d->dy_nmh; ++s, event += stop_size_) {
+                stopinfo &stop = trip.stops[static_cast<size_t>(s)];
+                stop.MAT = hhmmss_in_four(event);
+                stop.MLT = hhmmss_in_four(event + 3);
+                stop.MAA = hhmmss_in_four(event + 6);
+                stop.MLA = hhmmss_in_four(event + 9);
+                stop.TSA = int16_at(event + 12);
+                stop.TDSA = int16_at(event + 14);
+                stop.TCSA = int16_at(event + 16);
+                stop.TDMA = int16_at(event + 18);
+                stop.TCMA = int16_at(event + 20);
+                stop.NPAA = int16_at(event + 22);
+                stop.NPBA = int16_at(event + 24);
+            }
+        } else if (usual_stop_events_) {
             // Nothing to check: every time fits, every Int16 is a count.
             const unsigned char *event = db_->data.get() + at;
             for (int s = 0; s < d->dy_nmh; ++s, event += stop_size_) {
@@ -892,12 +917,28 @@ private:
     }
     static int16_t int16_at(const unsigned char *bytes)
     {
-        return static_cast<int16_t>((uint32_t{bytes[0]} << 8) | bytes[1]);
+        uint16_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        if constexpr (std::endian::native == std::endian::little)
+            value = __builtin_bswap16(value);
+        return static_cast<int16_t>(value);
+    }
+    // An HHMMSS time whose three bytes are followed by at least one more byte
+    // of the block: one load instead of three.
+    static int32_t hhmmss_in_four(const unsigned char *bytes)
+    {
+        uint32_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        if constexpr (std::endian::native == std::endian::little)
+            value = __builtin_bswap32(value);
+        // The top three bytes, sign-extended.
+        return static_cast<int32_t>(value) >> 8;
     }
 
     Db_state *db_;
     const char *file_;
     bool usual_stop_events_ = false;
+    bool packed_stop_events_ = false;
     uint64_t nth_ = 0;
     uint64_t trip_size_ = 0, stop_size_ = 0, beacon_size_ = 0, comment_size_ = 0;
     Place ids_[5];

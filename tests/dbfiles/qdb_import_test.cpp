@@ -117,6 +117,10 @@ const ShapeCase kShapes[] = {
          d.omit = {"stop_event.NPBA", "stop_event.TSA"};
          d.extra = {{"stop_event", "NPBA", DB_UINT16, 0xFFFF, ""}, {"stop_event", "TSA", DB_UINT8, 200, ""}};
      }, true},
+    {"stop values of the usual kinds in another order", [](BaseFileDescription &d) {
+         d.omit = {"stop_event.MAT", "stop_event.NPAA"};
+         d.extra = {{"stop_event", "NPAA", DB_INT16, -2, ""}, {"stop_event", "MAT", DB_HHMMSS, 86399, ""}};
+     }, true},
     {"first and last stop as Int32", [](BaseFileDescription &d) {
          d.omit = {"trip.first_stop", "trip.last_stop"};
          d.extra = {{"trip", "last_stop", DB_INT32, 3, ""}, {"trip", "first_stop", DB_INT32, 1, ""}};
