@@ -292,27 +292,32 @@ int qdb_set_file_order(day *d, double default_speed)
 
 void qdb_compute_loads(qdb_trip *trip, int nmh)
 {
-    for (stopinfo &stop : trip->stops)
-        stop.NPA = QDB_NO_VALUE;
+    stopinfo *stops = trip->stops.begin();
+    const int count = static_cast<int>(trip->stops.size());
     int first = trip->first_stop;
     int last = trip->last_stop;
-    if (first < 0 || last < first || last >= nmh || static_cast<size_t>(last) + 1 >= trip->stops.size())
-        return;
     bool counted = false;
-    for (int s = first; s < last; ++s) {
-        const stopinfo &stop = trip->stops[static_cast<size_t>(s)];
-        if (stop.NPAA > 0 || stop.NPBA > 0)
-            counted = true;
-    }
-    if (!counted)
+    if (first >= 0 && last >= first && last < nmh && last + 1 < count)
+        for (int s = first; s < last && !counted; ++s)
+            counted = stops[s].NPAA > 0 || stops[s].NPBA > 0;
+    if (!counted) {
+        for (int s = 0; s < count; ++s)
+            stops[s].NPA = QDB_NO_VALUE;
         return;
-    auto known = [](int16_t count) { return count == -1 ? 0 : static_cast<int32_t>(count); };
-    trip->stops[static_cast<size_t>(first)].NPA =
-        known(trip->inherited) + known(trip->stops[static_cast<size_t>(first)].NPAA);
-    for (int s = first; s <= last; ++s) {
-        const stopinfo &stop = trip->stops[static_cast<size_t>(s)];
-        trip->stops[static_cast<size_t>(s) + 1].NPA = stop.NPA + known(stop.NPBA) - known(stop.NPAA);
     }
+    // A load from the trip's first module to the one after its last; none
+    // elsewhere. One pass over the records.
+    for (int s = 0; s < first; ++s)
+        stops[s].NPA = QDB_NO_VALUE;
+    auto known = [](int16_t value) { return value == -1 ? 0 : static_cast<int32_t>(value); };
+    int32_t load = known(trip->inherited) + known(stops[first].NPAA);
+    stops[first].NPA = load;
+    for (int s = first; s <= last; ++s) {
+        load += known(stops[s].NPBA) - known(stops[s].NPAA);
+        stops[s + 1].NPA = load;
+    }
+    for (int s = last + 2; s < count; ++s)
+        stops[s].NPA = QDB_NO_VALUE;
 }
 
 // ---- Creating and freeing ----------------------------------------------------

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,51 @@ TEST(QdbBalancing, AccessorsCheckHandleAndTrip)
     EXPECT_STREQ(qdb_error_message, "qdb_get_trip: bad Trip_number (1), range is [0..0]");
     EXPECT_EQ(qdb_stop_npaa(d.get(), 0, 3, 0), -33);
     EXPECT_STREQ(qdb_error_message, "qdb_get_stop_info (qdb_stop_npaa): bad Module_number (3), range is [0..2]");
+}
+
+// Raw loads of random trips (counts missing, zero or not; modules out of
+// order or out of range) against the sum written out for every module: the
+// inherited passengers and the first stop's alightings, then what boarded
+// less what alighted at each module before. No load without a count above
+// zero at a module before the last, and none outside first .. last + 1.
+TEST(QdbBalancing, RawLoadsAreTheRunningSumsOfRandomTrips)
+{
+    std::mt19937 random(26);
+    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto count = [&pick]() { return pick(0, 3) == 0 ? -1 : pick(0, 4) == 0 ? 0 : pick(1, 40); };
+    auto known = [](int value) { return value == -1 ? 0 : value; };
+    for (int round = 0; round < 3000; ++round) {
+        const int nmh = pick(2, 12);
+        QdbPtr d(qdb_new(nullptr, "Quelbar Transport", "12", "3", 20080617, 1, nmh, 0));
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        qdb_trip &trip = d->dy_trips[0];
+        const int first = pick(-1, nmh), last = pick(-1, nmh);
+        trip.first_stop = static_cast<int16_t>(first);
+        trip.last_stop = static_cast<int16_t>(last);
+        trip.inherited = static_cast<int16_t>(pick(0, 1) == 0 ? -1 : pick(0, 20));
+        const bool silent = pick(0, 3) == 0; // no count above zero anywhere
+        for (stopinfo &stop : trip.stops) {
+            stop.NPBA = static_cast<int16_t>(silent ? std::min(count(), 0) : count());
+            stop.NPAA = static_cast<int16_t>(silent ? std::min(count(), 0) : count());
+            stop.NPA = 77777; // every record must be written
+        }
+        qdb_compute_loads(&trip, nmh);
+
+        bool counted = false;
+        if (first >= 0 && first <= last && last < nmh)
+            for (int s = first; s < last; ++s)
+                counted = counted || trip.stops[s].NPBA > 0 || trip.stops[s].NPAA > 0;
+        for (int s = 0; s <= nmh; ++s) {
+            SCOPED_TRACE("round " + std::to_string(round) + " module " + std::to_string(s));
+            int expected = QDB_NO_VALUE;
+            if (counted && s >= first && s <= last + 1) {
+                expected = known(trip.inherited) + known(trip.stops[first].NPAA);
+                for (int k = first; k < s; ++k)
+                    expected += known(trip.stops[k].NPBA) - known(trip.stops[k].NPAA);
+            }
+            ASSERT_EQ(trip.stops[s].NPA, expected);
+        }
+    }
 }
 
 // ---- A busy day ---------------------------------------------------------------
