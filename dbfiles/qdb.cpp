@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 thread_local char qdb_error_message[QDB_ERROR_MESSAGE_SIZE];
 thread_local int qdb_error_number;
@@ -42,14 +43,19 @@ void init_trips(day *d, int nmh, int nbh)
     std::vector<stopinfo> first(static_cast<size_t>(nmh));
     // The record after the last module stays zero until loads are computed.
     first.push_back(stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<beaconinfo> passings(beacons_per_trip);
     static_assert(sizeof(stopinfo) % alignof(beaconinfo) == 0 && alignof(stopinfo) <= alignof(std::max_align_t));
+    // Plain records: copied as bytes, which makes them (one copy of the
+    // whole block instead of one record at a time).
+    static_assert(std::is_trivially_copyable_v<stopinfo> && std::is_trivially_copyable_v<beaconinfo>);
     const size_t stop_bytes = stops_per_trip * sizeof(stopinfo);
     const size_t block_bytes = stop_bytes + beacons_per_trip * sizeof(beaconinfo);
     for (qdb_trip &trip : d->dy_trips) {
         trip.record_block.reset(new std::byte[block_bytes]);
         std::byte *block = trip.record_block.get();
-        std::uninitialized_copy(first.begin(), first.end(), reinterpret_cast<stopinfo *>(block));
-        std::uninitialized_fill_n(reinterpret_cast<beaconinfo *>(block + stop_bytes), beacons_per_trip, beaconinfo{});
+        std::memcpy(block, first.data(), stop_bytes);
+        if (beacons_per_trip > 0)
+            std::memcpy(block + stop_bytes, passings.data(), block_bytes - stop_bytes);
         trip.stops.attach(std::launder(reinterpret_cast<stopinfo *>(block)), stops_per_trip);
         trip.beacons.attach(std::launder(reinterpret_cast<beaconinfo *>(block + stop_bytes)), beacons_per_trip);
         trip.first_stop = 0;
