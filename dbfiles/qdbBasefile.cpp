@@ -763,21 +763,14 @@ public:
         optional_int16(inherited_, at, &trip.inherited);
         optional_int16(bequeathed_, at, &trip.bequeathed);
 
+        bool flags_read = false;
         if (packed_stop_events_) {
             const unsigned char *event = db_->data.get() + at + times_[0].offset;
-            for (int s = 0; s < d->dy_nmh; ++s, event += stop_size_) {
-                stopinfo &stop = trip.stops[static_cast<size_t>(s)];
-                stop.MAT = hhmmss_in_four(event);
-                stop.MLT = hhmmss_in_four(event + 3);
-                stop.MAA = hhmmss_in_four(event + 6);
-                stop.MLA = hhmmss_in_four(event + 9);
-                stop.TSA = int16_at(event + 12);
-                stop.TDSA = int16_at(event + 14);
-                stop.TCSA = int16_at(event + 16);
-                stop.TDMA = int16_at(event + 18);
-                stop.TCMA = int16_at(event + 20);
-                stop.NPAA = int16_at(event + 22);
-                stop.NPBA = int16_at(event + 24);
+            if (no_control_.present()) {
+                read_packed_stops<true>(event, db_->data.get() + at + no_control_.offset, d->dy_nmh, trip);
+                flags_read = true;
+            } else {
+                read_packed_stops<false>(event, nullptr, d->dy_nmh, trip);
             }
         } else if (usual_stop_events_) {
             // Nothing to check: every time fits, every Int16 is a count.
@@ -807,7 +800,7 @@ public:
             }
         }
         qdb_compute_loads(&trip, d->dy_nmh);
-        if (no_control_.present()) {
+        if (no_control_.present() && !flags_read) {
             // A member of a Bitvector is a Bit: always a number.
             const unsigned char *flags = db_->data.get() + no_control_.offset + at;
             const int32_t bit = no_control_.bit;
@@ -827,6 +820,35 @@ public:
     }
 
 private:
+    // The stop events of the layout this program writes, each from its first
+    // time (event) and, when WithFlags, the byte holding its no-control bit
+    // (flags): one pass over the stops.
+    template <bool WithFlags>
+    void read_packed_stops(const unsigned char *event, const unsigned char *flags, int nmh, qdb_trip &trip) const
+    {
+        const int32_t bit = no_control_.bit;
+        if constexpr (WithFlags)
+            flags += bit >> 3;
+        stopinfo *stop = trip.stops.begin();
+        for (int s = 0; s < nmh; ++s, ++stop, event += stop_size_) {
+            stop->MAT = hhmmss_in_four(event);
+            stop->MLT = hhmmss_in_four(event + 3);
+            stop->MAA = hhmmss_in_four(event + 6);
+            stop->MLA = hhmmss_in_four(event + 9);
+            stop->TSA = int16_at(event + 12);
+            stop->TDSA = int16_at(event + 14);
+            stop->TCSA = int16_at(event + 16);
+            stop->TDMA = int16_at(event + 18);
+            stop->TCMA = int16_at(event + 20);
+            stop->NPAA = int16_at(event + 22);
+            stop->NPBA = int16_at(event + 24);
+            if constexpr (WithFlags) {
+                stop->no_control_time_allowed = static_cast<uint8_t>((*flags >> (bit & 7)) & 1);
+                flags += stop_size_;
+            }
+        }
+    }
+
     // The size of one element of the Array at path.
     bool element_size(const Path &path, uint64_t *size) const
     {
