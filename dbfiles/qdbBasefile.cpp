@@ -915,11 +915,12 @@ private:
     void text(const Place &p, uint64_t displacement, char *out, size_t size) const
     {
         if (DB_KIND(p.kind) == DB_ASCII) {
-            // As db_get_data reads it: the item's bytes, then a NUL.
-            char value[DB_VALUE_SIZE + 1];
-            std::memcpy(value, db_->data.get() + p.offset + displacement, static_cast<size_t>(p.size));
-            value[p.size] = '\0';
-            qdb_copy_text(out, size, value);
+            // As db_get_data reads it (the item's bytes up to a NUL, at most
+            // all of them) and cut to size - 1, copied once.
+            const char *value = reinterpret_cast<const char *>(db_->data.get() + p.offset + displacement);
+            size_t length = strnlen(value, std::min(static_cast<size_t>(p.size), size - 1));
+            std::memcpy(out, value, length);
+            out[length] = '\0';
             return;
         }
         Db_value value{};
