@@ -827,6 +827,7 @@ private:
     void read_packed_stops(const unsigned char *event, const unsigned char *flags, int nmh, qdb_trip &trip) const
     {
         const int32_t bit = no_control_.bit;
+        const unsigned mask = 1u << (bit & 7);
         if constexpr (WithFlags)
             flags += bit >> 3;
         stopinfo *stop = trip.stops.begin();
@@ -843,7 +844,7 @@ private:
             stop->NPAA = int16_at(event + 22);
             stop->NPBA = int16_at(event + 24);
             if constexpr (WithFlags) {
-                stop->no_control_time_allowed = static_cast<uint8_t>((*flags >> (bit & 7)) & 1);
+                stop->no_control_time_allowed = (*flags & mask) != 0 ? 1 : 0;
                 flags += stop_size_;
             }
         }
@@ -906,7 +907,7 @@ private:
             fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" of \"%s\" holds %d, beyond 16 bits", name, file_, value);
         return out;
     }
-    void optional_int16(const Place &p, uint64_t displacement, int16_t *out) const
+    [[gnu::always_inline]] void optional_int16(const Place &p, uint64_t displacement, int16_t *out) const
     {
         if (p.present() && holds_integer(p.kind))
             int16_fits(decode_integer(db_->data.get() + p.offset + displacement, p), out);
