@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr scalekind KIND_SLOTS = 0x0404;
-constexpr scalekind KIND_SLOTS_BY_DEPARTURE = SCALE_GRID_LINES | SPACING_BY_TRIP_MLT | 0x0704;
-constexpr scalekind KIND_TIME_OF_DAY = 0x0707;
 constexpr scalekind KIND_TRIP_TIME = SCALE_GRID_LINES | 0x0808;
 
 // "%d" of the truncated value; empty when it is negative or not a number.
@@ -131,40 +128,21 @@ void FeasAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
         return;
     const TextTable &table = collection.table;
 
-    double largest = 1;
-    for (int row = collection.FirstDayRow(); row < table.rowCount(); ++row)
-        for (int column = 1; column < table.colCount(); ++column)
-            if (const std::optional<double> value = CellToDouble(table.cell(column, row)))
-                largest = std::max(largest, *value);
+    const double largest = std::max(1.0, collection.LargestDayTime());
 
-    scalekind bottom = KIND_SLOTS;
-    float bottomLow = static_cast<float>(first), bottomHigh = static_cast<float>(last);
-    if (view.proportional) {
-        bottom = KIND_SLOTS_BY_DEPARTURE;
-        bottomLow = static_cast<float>(RoundDown(KIND_TIME_OF_DAY, static_cast<float>(TripFirstDeparture(reference, first))));
-        bottomHigh = static_cast<float>(RoundUp(KIND_TIME_OF_DAY, static_cast<float>(TripFirstDeparture(reference, last))));
-    }
+    const SlotAxis slotAxis = SlotGraphAxis(reference, first, last, view.proportional);
     FitTextFont(canvas, "", -1, -1);
     graph_.reset();
-    graph_ = std::make_unique<scaleinfo>(canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", bottom,
-                                         bottomLow, bottomHigh, "", left, width - rightMargin, 0, view.horizontalZoom,
+    graph_ = std::make_unique<scaleinfo>(canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", slotAxis.kind,
+                                         slotAxis.low, slotAxis.high, "", left, width - rightMargin, 0, view.horizontalZoom,
                                          KIND_TRIP_TIME, 0.0f, static_cast<float>(largest), "", 0, 0, 0, "",
                                          height - bottomMargin, top, 0, view.verticalZoom, Title(), &daysUsed);
     scaleinfo &graph = *graph_;
     if (daysUsed.da_TripsUsed < 1)
         return;
 
-    const scaleinfo::scale &axis = graph.scales[1];
-    const int visibleLeft = std::min(axis.pixstart, axis.pixend);
-    const int visibleRight = std::max(axis.pixstart, axis.pixend);
-    auto x = [&graph](int slot) { return graph.topix(1, static_cast<float>(slot)); };
-    auto y = [&graph](double seconds) { return graph.topix(2, static_cast<float>(seconds)); };
-    auto visible = [&](int slot) {
-        const int px = x(slot);
-        return px >= visibleLeft && px <= visibleRight;
-    };
-    const int slotCount = last - first + 1;
-    const int w = std::max(2, slotCount > 1 ? std::abs(x(last) - x(first)) / (slotCount - 1) : visibleRight - visibleLeft);
+    const SlotPixels pixels(graph);
+    const int w = pixels.Pitch(first, last, 2);
 
     DrawSlotCounts(canvas, graph, sums.counts, first, last, w);
     if (!view.graphTab)
@@ -174,8 +152,8 @@ void FeasAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
     SetThickPen(canvas);
     canvas.pen.colour = clBlue;
     for (int s = first; s <= last; ++s)
-        if (const std::optional<double> ttt = CellToDouble(table.cell(collection.Column(s), FEAS_ROW_TTT)); ttt && visible(s))
-            DrawTickMarker(canvas, x(s), y(*ttt), w);
+        if (const std::optional<double> ttt = CellToDouble(table.cell(collection.Column(s), FEAS_ROW_TTT)); ttt && pixels.visible(s))
+            DrawTickMarker(canvas, pixels.x(s), pixels.y(*ttt), w);
 
     // One line per level, broken where a slot has no value; the company's level thick.
     const int companyPercent = LevelPercent(view.companyAttainability);
@@ -188,14 +166,14 @@ void FeasAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
         bool drawing = false;
         for (int s = first; s <= last; ++s) {
             const double value = TripTimeLevels[i][static_cast<std::size_t>(s)];
-            if (value < 0 || !visible(s)) {
+            if (value < 0 || !pixels.visible(s)) {
                 drawing = false;
                 continue;
             }
             if (drawing)
-                canvas.lineTo(x(s), y(value));
+                canvas.lineTo(pixels.x(s), pixels.y(value));
             else
-                canvas.moveTo(x(s), y(value));
+                canvas.moveTo(pixels.x(s), pixels.y(value));
             drawing = true;
         }
     }

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr scalekind KIND_SLOTS = 0x0404;
-constexpr scalekind KIND_SLOTS_BY_DEPARTURE = SCALE_GRID_LINES | SPACING_BY_TRIP_MLT | 0x0704;
-constexpr scalekind KIND_TIME_OF_DAY = 0x0707;
 constexpr scalekind KIND_SECTION_TIME = SCALE_GRID_LINES | 0x0808;
 constexpr Colour NET_MEDIAN_BAR = RgbColour(208, 208, 0);
 
@@ -139,48 +136,29 @@ void GrossNetAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int ri
         return;
     const TextTable &table = collection.table;
 
-    double largest = 1;
-    for (int row = collection.FirstDayRow(); row < table.rowCount(); ++row)
-        for (int column = 1; column < table.colCount(); ++column)
-            if (const std::optional<double> value = CellToDouble(table.cell(column, row)))
-                largest = std::max(largest, *value);
+    const double largest = std::max(1.0, collection.LargestDayTime());
 
-    scalekind bottom = KIND_SLOTS;
-    float bottomLow = static_cast<float>(first), bottomHigh = static_cast<float>(last);
-    if (view.proportional) {
-        bottom = KIND_SLOTS_BY_DEPARTURE;
-        bottomLow = static_cast<float>(RoundDown(KIND_TIME_OF_DAY, static_cast<float>(TripFirstDeparture(reference, first))));
-        bottomHigh = static_cast<float>(RoundUp(KIND_TIME_OF_DAY, static_cast<float>(TripFirstDeparture(reference, last))));
-    }
+    const SlotAxis slotAxis = SlotGraphAxis(reference, first, last, view.proportional);
     const float timeHigh = static_cast<float>(RoundUp(KIND_SECTION_TIME, static_cast<float>(largest)));
     FitTextFont(canvas, "", -1, -1);
     graph_.reset();
-    graph_ = std::make_unique<scaleinfo>(canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", bottom,
-                                         bottomLow, bottomHigh, "", left, width - rightMargin, 0, view.horizontalZoom,
+    graph_ = std::make_unique<scaleinfo>(canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", slotAxis.kind,
+                                         slotAxis.low, slotAxis.high, "", left, width - rightMargin, 0, view.horizontalZoom,
                                          KIND_SECTION_TIME, 0.0f, timeHigh, "", 0, 0, 0, "", height - bottomMargin,
                                          top, 0, view.verticalZoom, Title(), &daysUsed);
     scaleinfo &graph = *graph_;
     if (daysUsed.da_TripsUsed < 1)
         return;
 
-    const scaleinfo::scale &axis = graph.scales[1];
-    const int visibleLeft = std::min(axis.pixstart, axis.pixend);
-    const int visibleRight = std::max(axis.pixstart, axis.pixend);
-    auto x = [&graph](int slot) { return graph.topix(1, static_cast<float>(slot)); };
-    auto y = [&graph](double seconds) { return graph.topix(2, static_cast<float>(seconds)); };
-    auto visible = [&](int slot) {
-        const int px = x(slot);
-        return px >= visibleLeft && px <= visibleRight;
-    };
+    const SlotPixels pixels(graph);
     auto count = [this](int slot) { return gross.counts[static_cast<std::size_t>(slot)]; };
-    const int slotCount = last - first + 1;
-    const int w = std::max(4, slotCount > 1 ? std::abs(x(last) - x(first)) / (slotCount - 1) : visibleRight - visibleLeft);
+    const int w = pixels.Pitch(first, last, 4);
     const int base = graph.axispos(1);
 
     DrawSlotCounts(canvas, graph, gross.counts, first, last, w);
 
     for (int s = first; s <= last; ++s) {
-        if (!visible(s))
+        if (!pixels.visible(s))
             continue;
         const std::size_t slot = static_cast<std::size_t>(s);
         const int column = collection.Column(s);
@@ -189,40 +167,40 @@ void GrossNetAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int ri
             for (int row = collection.FirstDayRow(); row <= collection.LastDayRow; ++row) {
                 if (const std::optional<double> g = CellToDouble(table.cell(column, row))) {
                     canvas.pen.colour = clRed;
-                    DrawTickMarker(canvas, x(s), y(*g), w);
+                    DrawTickMarker(canvas, pixels.x(s), pixels.y(*g), w);
                 }
                 if (const std::optional<double> n = CellToDouble(table.cell(column + 1, row))) {
                     canvas.pen.colour = clLime;
-                    DrawTickMarker(canvas, x(s), y(*n), w);
+                    DrawTickMarker(canvas, pixels.x(s), pixels.y(*n), w);
                 }
             }
         }
         if (const std::optional<double> ttt = CellToDouble(table.cell(column + 1, GROSSNET_ROW_DEPARTURE))) {
             SetThickPen(canvas);
             canvas.pen.colour = clBlue;
-            canvas.moveTo(x(s) - w / 2, y(*ttt));
-            canvas.lineTo(x(s) + w / 2, y(*ttt));
+            canvas.moveTo(pixels.x(s) - w / 2, pixels.y(*ttt));
+            canvas.lineTo(pixels.x(s) + w / 2, pixels.y(*ttt));
         }
         if (count(s) == 0)
             continue;
         SetThinPen(canvas);
         if (view.tab == GROSSNET_TAB_SUMMARY) {
             canvas.pen.colour = clBlack;
-            DrawArrowUp(canvas, x(s), y(gross.SlotMaximum[slot]), w);
+            DrawArrowUp(canvas, pixels.x(s), pixels.y(gross.SlotMaximum[slot]), w);
         }
         canvas.pen.colour = clBlack;
         if (GrossMedian[slot] >= 0)
-            DrawFilledBox(canvas, x(s) - w / 2, y(GrossMedian[slot]), x(s) + w / 2, base, clBlack, clBlack);
+            DrawFilledBox(canvas, pixels.x(s) - w / 2, pixels.y(GrossMedian[slot]), pixels.x(s) + w / 2, base, clBlack, clBlack);
         if (GrossAttainable[slot] >= 0) {
             canvas.pen.colour = clRed;
-            DrawTickMarker(canvas, x(s) - w / 4, y(GrossAttainable[slot]), w / 2);
+            DrawTickMarker(canvas, pixels.x(s) - w / 4, pixels.y(GrossAttainable[slot]), w / 2);
         }
         if (NetMedian[slot] >= 0)
-            DrawFilledBox(canvas, x(s) - (w - 4) / 2, y(NetMedian[slot]), x(s) + (w - 4) / 2, base, NET_MEDIAN_BAR,
+            DrawFilledBox(canvas, pixels.x(s) - (w - 4) / 2, pixels.y(NetMedian[slot]), pixels.x(s) + (w - 4) / 2, base, NET_MEDIAN_BAR,
                           NET_MEDIAN_BAR);
         if (NetAttainable[slot] >= 0) {
             canvas.pen.colour = clLime;
-            DrawTickMarker(canvas, x(s) + w / 4, y(NetAttainable[slot]), w / 2);
+            DrawTickMarker(canvas, pixels.x(s) + w / 4, pixels.y(NetAttainable[slot]), w / 2);
         }
     }
     SetThinPen(canvas);

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr scalekind KIND_SLOTS = 0x0404;                                          // trip numbers
-constexpr scalekind KIND_SLOTS_BY_DEPARTURE = SCALE_GRID_LINES | SPACING_BY_TRIP_MLT | 0x0704; // trips at their departure
-constexpr scalekind KIND_TIME_OF_DAY = 0x0707;
 constexpr scalekind KIND_SECTION_TIME = SCALE_GRID_LINES | 0x0808;
 constexpr Colour MEDIAN_BAR = RgbColour(208, 208, 0);
 
@@ -92,36 +89,21 @@ void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
     const float timeLow = static_cast<float>(RoundDown(KIND_SECTION_TIME, static_cast<float>(minimum)));
     const float timeHigh = static_cast<float>(RoundUp(KIND_SECTION_TIME, static_cast<float>(maximum)));
 
-    scalekind bottom = KIND_SLOTS;
-    float bottomLow = static_cast<float>(first), bottomHigh = static_cast<float>(last);
-    if (view.proportional) {
-        bottom = KIND_SLOTS_BY_DEPARTURE;
-        bottomLow = static_cast<float>(RoundDown(KIND_TIME_OF_DAY, static_cast<float>(TripFirstDeparture(reference, first))));
-        bottomHigh = static_cast<float>(RoundUp(KIND_TIME_OF_DAY, static_cast<float>(TripFirstDeparture(reference, last))));
-    }
+    const SlotAxis slotAxis = SlotGraphAxis(reference, first, last, view.proportional);
     FitTextFont(canvas, "", -1, -1);
     graph_.reset();
-    graph_ = std::make_unique<scaleinfo>(canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", bottom,
-                                         bottomLow, bottomHigh, "", left, width - rightMargin, 0, view.horizontalZoom,
+    graph_ = std::make_unique<scaleinfo>(canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", slotAxis.kind,
+                                         slotAxis.low, slotAxis.high, "", left, width - rightMargin, 0, view.horizontalZoom,
                                          KIND_SECTION_TIME, timeLow, timeHigh, "", 0, 0, 0, "", height - bottomMargin,
                                          top, 0, view.verticalZoom, Title(view.tab), &daysUsed);
     scaleinfo &graph = *graph_;
     if (daysUsed.da_TripsUsed < 1)
         return;
 
-    const scaleinfo::scale &axis = graph.scales[1];
-    const int visibleLeft = std::min(axis.pixstart, axis.pixend);
-    const int visibleRight = std::max(axis.pixstart, axis.pixend);
-    auto x = [&graph](int slot) { return graph.topix(1, static_cast<float>(slot)); };
-    auto y = [&graph](double seconds) { return graph.topix(2, static_cast<float>(seconds)); };
-    auto visible = [&](int slot) {
-        const int px = x(slot);
-        return px >= visibleLeft && px <= visibleRight;
-    };
+    const SlotPixels pixels(graph);
     auto count = [this](int slot) { return sums.counts[static_cast<std::size_t>(slot)]; };
-    const int slotCount = last - first + 1;
-    const int w = std::max(2, slotCount > 1 ? std::abs(x(last) - x(first)) / (slotCount - 1) : visibleRight - visibleLeft);
-    const int m = std::max(1, std::abs(y(60) - y(0)));
+    const int w = pixels.Pitch(first, last, 2);
+    const int m = std::max(1, std::abs(pixels.y(60) - pixels.y(0)));
     const int base = graph.axispos(1);
 
     DrawSlotCounts(canvas, graph, sums.counts, first, last, w);
@@ -131,9 +113,9 @@ void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
     canvas.pen.colour = clBlue;
     for (int s = first; s <= last; ++s)
         if (const std::optional<double> ttt = CellToDouble(table.cell(collection.Column(s), PART_ROW_CURRENT_TTT));
-            ttt && visible(s)) {
-            canvas.moveTo(x(s) - w / 2, y(*ttt));
-            canvas.lineTo(x(s) + w / 2, y(*ttt));
+            ttt && pixels.visible(s)) {
+            canvas.moveTo(pixels.x(s) - w / 2, pixels.y(*ttt));
+            canvas.lineTo(pixels.x(s) + w / 2, pixels.y(*ttt));
         }
 
     // 50 % values as bars.
@@ -141,8 +123,8 @@ void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
     canvas.pen.colour = clBlack;
     canvas.brush.colour = MEDIAN_BAR;
     for (int s = first; s <= last; ++s)
-        if (count(s) > 0 && visible(s))
-            DrawBar(canvas, x(s), y(partition.MedianTime[static_cast<std::size_t>(s)]), 2 * w, base, true);
+        if (count(s) > 0 && pixels.visible(s))
+            DrawBar(canvas, pixels.x(s), pixels.y(partition.MedianTime[static_cast<std::size_t>(s)]), 2 * w, base, true);
     canvas.brush.colour = clWhite;
 
     if (view.tab == PART_TAB_TOLERANCE) {
@@ -156,17 +138,17 @@ void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
                 const bool starts = s == first || v < partition.ToleranceLow[static_cast<std::size_t>(s - 1)] ||
                                     v > partition.ToleranceHigh[static_cast<std::size_t>(s - 1)];
                 if (starts)
-                    DrawPeriodBracket(canvas, x(s), y(v), x(s + run), w, m, visibleLeft, visibleRight, clBlue);
+                    DrawPeriodBracket(canvas, pixels.x(s), pixels.y(v), pixels.x(s + run), w, m, pixels.VisibleLeft(), pixels.VisibleRight(), clBlue);
             }
         for (int s = first; s <= last; ++s)
-            if (partition.AttainabilityTime[static_cast<std::size_t>(s)] > 0 && visible(s))
-                DrawStarMarker(canvas, x(s), y(partition.AttainabilityTime[static_cast<std::size_t>(s)]), w);
+            if (partition.AttainabilityTime[static_cast<std::size_t>(s)] > 0 && pixels.visible(s))
+                DrawStarMarker(canvas, pixels.x(s), pixels.y(partition.AttainabilityTime[static_cast<std::size_t>(s)]), w);
     }
 
     // The largest time of every slot.
     for (int s = first; s <= last; ++s)
-        if (count(s) > 0 && visible(s))
-            DrawArrowUp(canvas, x(s), y(sums.SlotMaximum[static_cast<std::size_t>(s)]), w);
+        if (count(s) > 0 && pixels.visible(s))
+            DrawArrowUp(canvas, pixels.x(s), pixels.y(sums.SlotMaximum[static_cast<std::size_t>(s)]), w);
 
     if (view.tab == PART_TAB_ATTAINABILITY) {
         // The minimum and maximum attainability times, broken where a slot has none.
@@ -176,14 +158,14 @@ void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
             bool drawing = false;
             for (int s = first; s <= last; ++s) {
                 const std::int32_t t = times[static_cast<std::size_t>(s)];
-                if (t < 0 || !visible(s)) {
+                if (t < 0 || !pixels.visible(s)) {
                     drawing = false;
                     continue;
                 }
                 if (drawing)
-                    canvas.lineTo(x(s), y(t));
+                    canvas.lineTo(pixels.x(s), pixels.y(t));
                 else
-                    canvas.moveTo(x(s), y(t));
+                    canvas.moveTo(pixels.x(s), pixels.y(t));
                 drawing = true;
             }
         };
@@ -203,8 +185,8 @@ void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
                     break;
                 end = t;
             }
-            DrawPeriodBracket(canvas, x(s), y(ttt[static_cast<std::size_t>(s)]), x(end), w, m, visibleLeft,
-                              visibleRight, clBlue);
+            DrawPeriodBracket(canvas, pixels.x(s), pixels.y(ttt[static_cast<std::size_t>(s)]), pixels.x(end), w, m, pixels.VisibleLeft(),
+                              pixels.VisibleRight(), clBlue);
             s = end + 1;
         }
     }

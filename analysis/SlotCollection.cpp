@@ -6,8 +6,11 @@
 #include "graphs/Canvas.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Scaleinfo.h"
+#include "graphs/Statistics.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 SlotTableLayout PartitionSlotLayout()
 {
@@ -237,4 +240,48 @@ void DrawSlotCounts(Canvas &canvas, scaleinfo &graph, const std::vector<std::int
         canvas.textOut(px - canvas.textWidth(text) / 2, plotTop - textHeight - raise, text);
     }
     canvas.brush.style = BrushStyle::Solid;
+}
+
+double SlotCollection::LargestDayTime() const
+{
+    double largest = 0;
+    for (int row = FirstDayRow(); row < table.rowCount(); ++row)
+        for (int column = 1; column < table.colCount(); ++column)
+            if (const std::optional<double> value = CellToDouble(table.cell(column, row)))
+                largest = std::max(largest, *value);
+    return largest;
+}
+
+namespace {
+constexpr scalekind KIND_SLOTS = 0x0404;                                                       // trip numbers
+constexpr scalekind KIND_SLOTS_BY_DEPARTURE = SCALE_GRID_LINES | SPACING_BY_TRIP_MLT | 0x0704; // trips at their departure
+constexpr scalekind KIND_TIME_OF_DAY = 0x0707;
+} // namespace
+
+SlotAxis SlotGraphAxis(Qdb_handle reference, int first, int last, bool byDeparture)
+{
+    if (!byDeparture)
+        return {KIND_SLOTS, static_cast<float>(first), static_cast<float>(last)};
+    return {KIND_SLOTS_BY_DEPARTURE,
+            static_cast<float>(RoundDown(KIND_TIME_OF_DAY, static_cast<float>(TripFirstDeparture(reference, first)))),
+            static_cast<float>(RoundUp(KIND_TIME_OF_DAY, static_cast<float>(TripFirstDeparture(reference, last))))};
+}
+
+SlotPixels::SlotPixels(scaleinfo &graph)
+    : graph_(graph), visibleLeft_(std::min(graph.scales[1].pixstart, graph.scales[1].pixend)),
+      visibleRight_(std::max(graph.scales[1].pixstart, graph.scales[1].pixend))
+{
+}
+
+bool SlotPixels::visible(int slot) const
+{
+    const int px = x(slot);
+    return px >= visibleLeft_ && px <= visibleRight_;
+}
+
+int SlotPixels::Pitch(int first, int last, int minimum) const
+{
+    const int slotCount = last - first + 1;
+    return std::max(minimum,
+                    slotCount > 1 ? std::abs(x(last) - x(first)) / (slotCount - 1) : visibleRight_ - visibleLeft_);
 }

@@ -24,6 +24,7 @@
 
 #include "analysis/StatisticsRun.h"
 #include "graphs/Collector.h"
+#include "graphs/Scaleinfo.h"
 #include "graphs/TextTable.h"
 
 #include <cstdint>
@@ -105,6 +106,8 @@ public:
     int SlotCount() const { return LastSlot >= FirstSlot ? LastSlot - FirstSlot + 1 : 0; }
     // The first row of the collected days and the number of days.
     int FirstDayRow() const { return layout_.fixedRows; }
+    // The largest section time in the days' rows, 0 without any.
+    double LargestDayTime() const;
     int DayRows() const { return LastDayRow - layout_.fixedRows + 1; }
 
     const SlotTableLayout &Layout() const { return layout_; }
@@ -134,7 +137,35 @@ private:
 };
 
 class Canvas;
-class scaleinfo;
+
+// The slot axis of a slot graph: the slot numbers first .. last, or, spaced
+// by departure, the reference day's departures of the first and last slot
+// rounded outwards to the time-of-day steps.
+struct SlotAxis {
+    scalekind kind;
+    float low;
+    float high;
+};
+SlotAxis SlotGraphAxis(Qdb_handle reference, int first, int last, bool byDeparture);
+
+// Pixels of a drawn slot graph (slot axis 1, time axis 2): where a slot and a
+// time lie, whether a slot lies within the slot axis as zoomed, and the
+// pixels between neighbouring slots (at least minimum).
+class SlotPixels {
+public:
+    explicit SlotPixels(scaleinfo &graph);
+    int x(int slot) const { return graph_.topix(1, static_cast<float>(slot)); }
+    int y(double seconds) const { return graph_.topix(2, static_cast<float>(seconds)); }
+    bool visible(int slot) const;
+    int Pitch(int first, int last, int minimum) const;
+    int VisibleLeft() const { return visibleLeft_; }
+    int VisibleRight() const { return visibleRight_; }
+
+private:
+    scaleinfo &graph_;
+    int visibleLeft_;
+    int visibleRight_;
+};
 
 // The number of section times collected per slot written above the plot of a
 // slot graph, every other one raised a line so that neighbours do not meet,
