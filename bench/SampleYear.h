@@ -2,21 +2,27 @@
 // a busy one as large companies have): the sample company written into a
 // BenchDir, and the collection input of its whole route and day over every
 // day with a base file. Beside it, what the year's
-// benchmarks share: its weekdays alone, the time of only reading its days,
-// and a message sink that answers the run's questions without a word.
+// benchmarks share: its weekdays alone, the time of only reading its days
+// (through the collector, or loading its base files one by one), a message
+// sink that answers the run's questions without a word, and the timing of
+// one showing per iteration.
 #pragma once
 
 #include "BenchDir.h"
 
+#include "app/RouteDay.h"
 #include "app/ShowError.h"
 #include "graphs/Collector.h"
 #include "tools/SampleCompany.h"
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct SampleYear {
     BenchDir dir;
@@ -95,3 +101,84 @@ public:
 private:
     MessageSink *previous_;
 };
+
+// The year, written once for the run, and the base file of each of its days
+// (an empty name where a day's file does not open), for benchmarks that load
+// the days themselves.
+struct SampleYearFiles {
+    SampleYear year;
+    std::vector<std::string> files;
+
+    SampleYearFiles()
+    {
+        for (std::int32_t date : year.input.dates) {
+            std::string file;
+            Qdb_handle opened = nullptr;
+            if (LoadRouteDay(year.input.route, date, opened, file) == RouteDayLoad::Opened)
+                qdb_close(opened);
+            files.push_back(file);
+        }
+    }
+};
+
+inline const SampleYearFiles &TheYearsFiles()
+{
+    static const SampleYearFiles year;
+    return year;
+}
+
+// Loads every base file of the year and frees it again; seconds.
+inline double LoadingSeconds(const SampleYearFiles &year)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string &file : year.files) {
+        Qdb_handle day = qdb_load(file.c_str());
+        benchmark::DoNotOptimize(day);
+        if (day)
+            qdb_close(day);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of three loadings, what a benchmark divides its own time by.
+inline double BestLoadingSeconds(const SampleYearFiles &year)
+{
+    double best = LoadingSeconds(year);
+    for (int i = 0; i < 2; ++i)
+        best = std::min(best, LoadingSeconds(year));
+    return best;
+}
+
+// The body of a benchmark that only loads the year's files: the figure the
+// others are compared with.
+inline void MeasureLoadingTheFiles(benchmark::State &state)
+{
+    const SampleYearFiles &year = TheYearsFiles();
+    if (year.files.empty()) {
+        state.SkipWithError(year.year.error.c_str());
+        return;
+    }
+    for (auto _ : state)
+        LoadingSeconds(year);
+    state.counters["days"] = static_cast<double>(year.files.size());
+}
+
+// Runs show(input) once per iteration, counting percentiles when the
+// benchmark's argument is 1, and reports the days and the trips used;
+// returns the seconds per iteration (0 without iterations).
+template <typename Show>
+double TimeShowing(benchmark::State &state, CollectInput input, Show &&show)
+{
+    input.usePercentageCounting = state.range(0) != 0;
+    int used = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        used = show(input);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.SetLabel(input.usePercentageCounting ? "counted percentiles" : "calculated percentiles");
+    state.counters["days"] = static_cast<double>(input.dates.size());
+    state.counters["trips"] = used;
+    return state.iterations() > 0 ? seconds / static_cast<double>(state.iterations()) : 0.0;
+}

@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -40,20 +39,9 @@ void Measure(benchmark::State &state, const std::function<int(const CollectInput
         state.SkipWithError(year.sample.error.c_str());
         return;
     }
-    CollectInput input = year.input;
-    input.usePercentageCounting = state.range(0) != 0;
-    int used = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        used = show(input);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    state.SetLabel(input.usePercentageCounting ? "counted percentiles" : "calculated percentiles");
-    state.counters["days"] = static_cast<double>(input.dates.size());
-    state.counters["trips"] = used;
-    if (state.iterations() > 0 && year.readingSeconds > 0)
-        state.counters["x reading"] = seconds / static_cast<double>(state.iterations()) / year.readingSeconds;
+    const double seconds = TimeShowing(state, year.input, show);
+    if (year.readingSeconds > 0)
+        state.counters["x reading"] = seconds / year.readingSeconds;
 }
 
 SlotRunInput Allowance()

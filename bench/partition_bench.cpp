@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -97,19 +96,10 @@ void BM_PartitionYear(benchmark::State &state)
     PartAnalysis analysis;
     SlotRunInput slotInput;
     slotInput.adjustTDSA = 20;
-    CollectInput input = year.input;
-    input.usePercentageCounting = state.range(0) != 0;
-    int used = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        used = analysis.Show(input, slotInput, 85, 60, false);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    state.SetLabel(input.usePercentageCounting ? "counted percentiles" : "calculated percentiles");
-    state.counters["days"] = static_cast<double>(year.input.dates.size());
-    state.counters["trips"] = used;
-    state.counters["ratio to reading"] = seconds / static_cast<double>(state.iterations()) / reading;
+    const double seconds = TimeShowing(state, year.input, [&](const CollectInput &input) {
+        return analysis.Show(input, slotInput, 85, 60, false);
+    });
+    state.counters["ratio to reading"] = seconds / reading;
 }
 BENCHMARK(BM_PartitionYear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,8 @@
 // Drawing one graph of 2,500 points with a point label each: the coordinate
 // object with its axes, the points and the label placement, on the
 // recording canvas (layout only) and on a window image through QtCanvas.
+#include "OffscreenMain.h"
+
 #include "dbfiles/qdb.h"
 #include "graphs/RecordingCanvas.h"
 #include "graphs/Scaleinfo.h"
@@ -8,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <random>
@@ -85,10 +86,5 @@ BENCHMARK(BM_GraphWithLabels_QImage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksOffscreen(argc, argv);
 }

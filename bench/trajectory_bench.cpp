@@ -3,74 +3,28 @@
 // sorted, and its diagram drawn on a window image (and, for the layout
 // alone, on the recording canvas). For comparison, only reading the same
 // base files; the diagrams report their time as a multiple of it ("x reading").
+#include "OffscreenMain.h"
 #include "SampleYear.h"
 
 #include "analysis/TrajectoryDiagram.h"
-#include "app/RouteDay.h"
 #include "graphs/RecordingCanvas.h"
 #include "platform/QtCanvas.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace {
 
 constexpr int WIDTH = 1200;
 constexpr int HEIGHT = 900;
 
-struct Year {
-    SampleYear year;
-    std::vector<std::string> files;
-
-    Year()
-    {
-        for (std::int32_t date : year.input.dates) {
-            std::string file;
-            Qdb_handle opened = nullptr;
-            if (LoadRouteDay(year.input.route, date, opened, file) == RouteDayLoad::Opened)
-                qdb_close(opened);
-            files.push_back(file);
-        }
-    }
-};
-
-const Year &TheYear()
-{
-    static const Year year;
-    return year;
-}
-
-// Loads every base file of the year and frees it again; seconds.
-double ReadAll(const Year &year)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (const std::string &file : year.files) {
-        Qdb_handle day = qdb_load(file.c_str());
-        benchmark::DoNotOptimize(day);
-        if (day)
-            qdb_close(day);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_ReadingTheFiles(benchmark::State &state)
 {
-    const Year &year = TheYear();
-    if (year.files.empty()) {
-        state.SkipWithError(year.year.error.c_str());
-        return;
-    }
-    for (auto _ : state)
-        ReadAll(year);
-    state.counters["days"] = static_cast<double>(year.files.size());
+    MeasureLoadingTheFiles(state);
 }
 BENCHMARK(BM_ReadingTheFiles)->Unit(benchmark::kMillisecond);
 
@@ -78,14 +32,12 @@ BENCHMARK(BM_ReadingTheFiles)->Unit(benchmark::kMillisecond);
 template <typename Draw>
 void DiagramsOfTheYear(benchmark::State &state, Draw draw)
 {
-    const Year &year = TheYear();
+    const SampleYearFiles &year = TheYearsFiles();
     if (year.files.empty()) {
         state.SkipWithError(year.year.error.c_str());
         return;
     }
-    double reading = ReadAll(year);
-    for (int i = 0; i < 2; ++i)
-        reading = std::min(reading, ReadAll(year));
+    const double reading = BestLoadingSeconds(year);
     double drawing = 0;
     int iterations = 0;
     for (auto _ : state) {
@@ -134,10 +86,5 @@ BENCHMARK(BM_TrajectoryDiagrams_RecordingCanvas)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksOffscreen(argc, argv);
 }
