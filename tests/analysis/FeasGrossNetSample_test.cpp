@@ -45,17 +45,10 @@ TruthTimes SectionTimesFromTruth(const std::vector<truth::Record> &records, cons
                                  int first, int last, bool toDeparture)
 {
     TruthTimes times;
-    for (const truth::Record &r : records) {
-        if (truth::Str(r, "type") != "trip")
-            continue;
+    for (const truth::Record *trip : sampletest::OfferedTrips(records, dates, first, last)) {
+        const truth::Record &r = *trip;
         const int64_t date = truth::Int(r, "date");
-        if (std::find(dates.begin(), dates.end(), date) == dates.end())
-            continue;
-        const std::vector<int64_t> flags = truth::Ints(r, "flags");
-        const int64_t from = truth::Int(r, "first_stop"), to = truth::Int(r, "last_stop");
-        if (flags.at(0) != 1 || flags.at(2) == 1 || flags.at(3) == 1 || from > first || to < last)
-            continue;
-        auto at = [&](const char *key, int stop) { return truth::Ints(r, key).at(static_cast<std::size_t>(stop - from)); };
+        auto at = [&r](const char *key, int stop) { return sampletest::At(r, key, stop); };
         const int64_t departure = truth::Ints(r, "MLT").at(0);
         if (departure < 0)
             continue;

@@ -35,19 +35,10 @@ std::map<std::string, std::map<std::string, int>> TruthSectionTimes(const std::v
                                                                     int first, int last)
 {
     std::map<std::string, std::map<std::string, int>> times;
-    for (const truth::Record &r : records) {
-        if (truth::Str(r, "type") != "trip")
-            continue;
+    for (const truth::Record *trip : sampletest::OfferedTrips(records, dates, first, last)) {
+        const truth::Record &r = *trip;
         const int64_t date = truth::Int(r, "date");
-        if (std::find(dates.begin(), dates.end(), date) == dates.end())
-            continue;
-        const std::vector<int64_t> flags = truth::Ints(r, "flags");
-        const int64_t from = truth::Int(r, "first_stop"), to = truth::Int(r, "last_stop");
-        // Refused by the times flag (either "don't use" flag, as the collector reads them).
-        if (flags.at(0) != 1 || flags.at(2) == 1 || flags.at(3) == 1 || from > first || to < last)
-            continue;
-        // Arrays run from the trip's first stop.
-        auto at = [&](const char *key, int stop) { return truth::Ints(r, key).at(static_cast<std::size_t>(stop - from)); };
+        auto at = [&r](const char *key, int stop) { return sampletest::At(r, key, stop); };
         const int64_t departure = truth::Ints(r, "MLT").at(0);
         if (departure < 0)
             continue;
