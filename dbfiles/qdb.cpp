@@ -11,6 +11,8 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 thread_local char qdb_error_message[QDB_ERROR_MESSAGE_SIZE];
 thread_local int qdb_error_number;
@@ -30,12 +32,31 @@ int qdb_fail(int number, const char *format, ...)
 
 namespace {
 
+// Spare record blocks of this thread (see qdb_day_records): at most two, so
+// that a worker holding a day while loading the next keeps both, each at most
+// kLargestSpare bytes.
+struct SpareRecordBlocks {
+    static constexpr int kCount = 2;
+    static constexpr size_t kLargestSpare = size_t{16} << 20;
+    std::byte *data[kCount] = {};
+    size_t capacity[kCount] = {};
+    ~SpareRecordBlocks();
+};
+// Set when this thread's spares are gone (thread exit): blocks freed later on
+// it go straight back to the heap.
+thread_local bool spare_record_blocks_gone = false;
+thread_local SpareRecordBlocks spare_record_blocks;
+
+SpareRecordBlocks::~SpareRecordBlocks()
+{
+    for (int i = 0; i < kCount; ++i)
+        delete[] data[i];
+    spare_record_blocks_gone = true;
+}
+
 // Trips of a day given to qdb_new are created in this state: every value
-// missing, running over the whole route. Each trip's stop and beacon records
-// lie in one block of its own: one allocation a trip, not one a kind. (Not
-// one block for the whole day: freed with every closed day, so large a block
-// goes back to the system and its pages must be faulted in again for the
-// next day.) Throws std::bad_alloc.
+// missing, running over the whole route. All trips' stop and beacon records
+// lie in the day's one block, trip after trip. Throws std::bad_alloc.
 void init_trips(day *d, int nmh, int nbh)
 {
     const size_t stops_per_trip = static_cast<size_t>(nmh) + 1;
@@ -45,25 +66,82 @@ void init_trips(day *d, int nmh, int nbh)
     first.push_back(stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     std::vector<beaconinfo> passings(beacons_per_trip);
     static_assert(sizeof(stopinfo) % alignof(beaconinfo) == 0 && alignof(stopinfo) <= alignof(std::max_align_t));
+    // Every trip's records start aligned for a stopinfo, whatever the beacon count.
+    static_assert(sizeof(beaconinfo) % alignof(stopinfo) == 0);
     // Plain records: copied as bytes, which makes them (one copy of the
     // whole block instead of one record at a time).
     static_assert(std::is_trivially_copyable_v<stopinfo> && std::is_trivially_copyable_v<beaconinfo>);
     const size_t stop_bytes = stops_per_trip * sizeof(stopinfo);
-    const size_t block_bytes = stop_bytes + beacons_per_trip * sizeof(beaconinfo);
+    const size_t trip_bytes = stop_bytes + beacons_per_trip * sizeof(beaconinfo);
+    std::byte *block = d->dy_trips.empty() ? nullptr : d->dy_records.allocate(trip_bytes * d->dy_trips.size());
     for (qdb_trip &trip : d->dy_trips) {
-        trip.record_block.reset(new std::byte[block_bytes]);
-        std::byte *block = trip.record_block.get();
         std::memcpy(block, first.data(), stop_bytes);
         if (beacons_per_trip > 0)
-            std::memcpy(block + stop_bytes, passings.data(), block_bytes - stop_bytes);
+            std::memcpy(block + stop_bytes, passings.data(), trip_bytes - stop_bytes);
         trip.stops.attach(std::launder(reinterpret_cast<stopinfo *>(block)), stops_per_trip);
         trip.beacons.attach(std::launder(reinterpret_cast<beaconinfo *>(block + stop_bytes)), beacons_per_trip);
         trip.first_stop = 0;
         trip.last_stop = static_cast<int16_t>(nmh - 1);
+        block += trip_bytes;
     }
 }
 
 } // namespace
+
+// ---- Record blocks -----------------------------------------------------------
+
+std::byte *qdb_day_records::allocate(size_t bytes)
+{
+    release();
+    if (!spare_record_blocks_gone) {
+        SpareRecordBlocks &spares = spare_record_blocks;
+        int best = -1;
+        for (int i = 0; i < SpareRecordBlocks::kCount; ++i)
+            if (spares.data[i] && spares.capacity[i] >= bytes &&
+                (best < 0 || spares.capacity[i] < spares.capacity[best]))
+                best = i;
+        if (best >= 0) {
+            data_ = std::exchange(spares.data[best], nullptr);
+            capacity_ = std::exchange(spares.capacity[best], 0);
+            return data_;
+        }
+    }
+    data_ = new std::byte[bytes];
+    capacity_ = bytes;
+    return data_;
+}
+
+void qdb_day_records::release()
+{
+    if (!data_)
+        return;
+    std::byte *block = std::exchange(data_, nullptr);
+    size_t capacity = std::exchange(capacity_, 0);
+    if (!spare_record_blocks_gone && capacity <= SpareRecordBlocks::kLargestSpare) {
+        SpareRecordBlocks &spares = spare_record_blocks;
+        // An empty place, else the smallest spare when this block is larger.
+        int place = -1;
+        for (int i = 0; i < SpareRecordBlocks::kCount && place < 0; ++i)
+            if (!spares.data[i])
+                place = i;
+        if (place < 0) {
+            int smallest = 0;
+            for (int i = 1; i < SpareRecordBlocks::kCount; ++i)
+                if (spares.capacity[i] < spares.capacity[smallest])
+                    smallest = i;
+            if (spares.capacity[smallest] < capacity) {
+                delete[] spares.data[smallest];
+                place = smallest;
+            }
+        }
+        if (place >= 0) {
+            spares.data[place] = block;
+            spares.capacity[place] = capacity;
+            return;
+        }
+    }
+    delete[] block;
+}
 
 // ---- Handle and lookups ----------------------------------------------------
 

@@ -130,6 +130,29 @@ private:
     size_t count_ = 0;
 };
 
+// The stop and beacon records of all trips of a day, in one block. A freed
+// block is kept as a spare for the next day made on the same thread (a few,
+// bounded): a block of a day's size given back to the system would have its
+// pages faulted in again for every day, which costs far more than the
+// records' reading.
+class qdb_day_records {
+public:
+    qdb_day_records() = default;
+    qdb_day_records(const qdb_day_records &) = delete;
+    qdb_day_records &operator=(const qdb_day_records &) = delete;
+    ~qdb_day_records() { release(); }
+
+    // At least bytes, aligned for any record, contents unspecified: a spare
+    // of this thread when one is large enough. Throws std::bad_alloc.
+    std::byte *allocate(size_t bytes);
+    // The block back to this thread's spares (or freed).
+    void release();
+
+private:
+    std::byte *data_ = nullptr;
+    size_t capacity_ = 0;
+};
+
 struct qdb_trip {
     int32_t trip_id = QDB_NO_VALUE;
     int32_t shift = QDB_NO_VALUE;
@@ -146,10 +169,9 @@ struct qdb_trip {
     int16_t inherited = -1;  // passengers on board before the first stop
     int16_t bequeathed = -1; // passengers left on board after the last stop
     // nmh + 1 records: the last one holds the load after the last stop.
+    // For a trip of a day made by qdb_new both lie in the day's dy_records.
     qdb_records<stopinfo> stops;
     qdb_records<beaconinfo> beacons; // nbh records
-    // Where stops and beacons lie for a trip of a day made by qdb_new.
-    std::unique_ptr<std::byte[]> record_block;
     char trip_source_filename[QDB_TRIP_SOURCE_FILENAME_LENGTH + 1] = {};
     int32_t begin_odometer_value = QDB_NO_VALUE;
     int32_t end_odometer_value = QDB_NO_VALUE;
@@ -230,6 +252,8 @@ struct day {
     char dy_company[QDB_COMPANY_LENGTH + 1] = {};
     // File trip number of each sorted trip number.
     std::vector<int32_t> dy_trip_sort;
+    // Where the trips' stop and beacon records lie (before dy_trips: freed after them).
+    qdb_day_records dy_records;
     int32_t dy_sort_module = -1;            // -1: file order
     double dy_default_speed = 1.0;          // m/s, for extrapolation
     std::vector<qdb_times> dy_extrapolated; // trips x modules, by sorted number

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -141,6 +142,84 @@ TEST(QdbNew, EveryValueStartsMissing)
                                   qdb_stop_tcsa, qdb_stop_tdma, qdb_stop_tcma})
                 EXPECT_EQ(accessor(d.get(), t, m), -1);
         EXPECT_EQ(qdb_beacon_mpma(d.get(), t, 0), -1);
+    }
+}
+
+// Every record of every trip as qdb_new leaves it: all missing, the record
+// after the last module all zero, the trip over the whole route.
+void ExpectFreshRecords(const day *d, const char *when)
+{
+    const stopinfo missing{};
+    const stopinfo zero{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (const qdb_trip &trip : d->dy_trips) {
+        ASSERT_EQ(trip.stops.size(), static_cast<size_t>(d->dy_nmh) + 1) << when;
+        ASSERT_EQ(trip.beacons.size(), static_cast<size_t>(d->dy_nbh)) << when;
+        EXPECT_EQ(trip.first_stop, 0) << when;
+        EXPECT_EQ(trip.last_stop, d->dy_nmh - 1) << when;
+        for (size_t m = 0; m < trip.stops.size(); ++m) {
+            const stopinfo &expected = m + 1 == trip.stops.size() ? zero : missing;
+            const stopinfo &s = trip.stops[m];
+            EXPECT_TRUE(s.MAT == expected.MAT && s.MLT == expected.MLT && s.MAA == expected.MAA &&
+                        s.MLA == expected.MLA && s.TSA == expected.TSA && s.TDSA == expected.TDSA &&
+                        s.TCSA == expected.TCSA && s.TDMA == expected.TDMA && s.TCMA == expected.TCMA &&
+                        s.NPAA == expected.NPAA && s.NPBA == expected.NPBA && s.NPA == expected.NPA &&
+                        s.no_control_time_allowed == expected.no_control_time_allowed)
+                << when << ", record " << m;
+        }
+        for (const beaconinfo &b : trip.beacons)
+            EXPECT_EQ(b.MPMA, QDB_NO_VALUE) << when;
+    }
+}
+
+// Overwrites every record, as loading a day does, so that a block used again
+// shows whether it was made fresh.
+void Scribble(day *d)
+{
+    for (qdb_trip &trip : d->dy_trips) {
+        for (stopinfo &s : trip.stops)
+            s = stopinfo{7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 1};
+        for (beaconinfo &b : trip.beacons)
+            b.MPMA = 4242;
+    }
+}
+
+TEST(QdbNew, DaysMadeAfterClosedOnesStartMissingToo)
+{
+    // Sizes larger and smaller than the blocks of the days closed before,
+    // several days open at once, and days closed on another thread.
+    struct Size {
+        int nth, nmh, nbh;
+    };
+    const std::vector<Size> sizes = {{40, 30, 8}, {3, 5, 2}, {40, 30, 8}, {60, 31, 0}, {1, 2, 0}, {200, 30, 8},
+                                     {39, 30, 8}, {2, 4, 1}, {120, 16, 0}, {200, 30, 8}};
+    std::vector<QdbPtr> open;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const Size &z = sizes[i];
+        QdbPtr d(qdb_new("dir", "Q", "12", "3", 20080617, z.nth, z.nmh, z.nbh));
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        ExpectFreshRecords(d.get(), ("day " + std::to_string(i)).c_str());
+        Scribble(d.get());
+        open.push_back(std::move(d));
+        if (i % 3 == 2)
+            open.clear();
+    }
+    open.clear();
+    std::vector<QdbPtr> made_elsewhere(3);
+    std::thread maker([&made_elsewhere] {
+        for (QdbPtr &d : made_elsewhere) {
+            d.reset(qdb_new("dir", "Q", "12", "3", 20080617, 50, 30, 8));
+            if (d)
+                Scribble(d.get());
+        }
+    });
+    maker.join();
+    for (QdbPtr &d : made_elsewhere)
+        ASSERT_NE(d, nullptr);
+    made_elsewhere.clear();
+    for (int i = 0; i < 4; ++i) {
+        QdbPtr d(qdb_new("dir", "Q", "12", "3", 20080617, 45 + i, 30, 8));
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        ExpectFreshRecords(d.get(), ("after the thread, day " + std::to_string(i)).c_str());
     }
 }
 
