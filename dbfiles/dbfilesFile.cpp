@@ -35,6 +35,15 @@
 #include <new>
 #include <system_error>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define QUELBAR_POSIX_FILES 1
+#else
+#define QUELBAR_POSIX_FILES 0
+#endif
+
 namespace {
 
 const unsigned char FILE_HEADER[8] = {0x8B, 0x44, 0x42, 0x31, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -50,6 +59,57 @@ struct FileBytes {
 };
 
 // Reads the whole file; 0 or an error number.
+#if QUELBAR_POSIX_FILES
+// One open, one fstat, one read and one close for a regular file: a day's
+// load is no dearer to the system than reading its bytes (no lookup of the
+// path beyond the open, no stdio buffer).
+int read_whole_file(const char *filename, FileBytes &bytes)
+{
+    errno = 0;
+    const int fd = open(filename, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int error = db_system_error();
+        return db_fail(error, "%s: cannot open file \"%s\": %s", LOAD, filename, strerror(error));
+    }
+    struct stat info {};
+    const bool sized = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+                       static_cast<uintmax_t>(info.st_size) < (uintmax_t(1) << 32);
+    const size_t expected = sized ? static_cast<size_t>(info.st_size) : 0;
+    // One byte more than expected, so that a file of the expected size is read in one go.
+    size_t capacity = sized ? expected + 1 : 65536;
+    for (;;) {
+        if (bytes.size == 0 || bytes.size == capacity) {
+            if (bytes.size == capacity)
+                capacity = capacity > SIZE_MAX / 2 ? SIZE_MAX : capacity * 2;
+            unsigned char *grown = static_cast<unsigned char *>(realloc(bytes.data.get(), capacity));
+            if (grown == nullptr) {
+                close(fd);
+                return db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory reading file \"%s\"", LOAD, filename);
+            }
+            bytes.data.release();
+            bytes.data.reset(grown);
+        }
+        errno = 0;
+        const ssize_t got = read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            int error = db_system_error();
+            close(fd);
+            return db_fail(error, "%s: cannot open file \"%s\": %s", LOAD, filename, strerror(error));
+        }
+        if (got == 0)
+            break;
+        bytes.size += static_cast<size_t>(got);
+        // A regular file that gave, short of the byte asked beyond, exactly the
+        // size it has is at its end: no further read is needed to see it.
+        if (sized && bytes.size == expected)
+            break;
+    }
+    close(fd);
+    return 0;
+}
+#else
 int read_whole_file(const char *filename, FileBytes &bytes)
 {
     errno = 0;
@@ -83,6 +143,7 @@ int read_whole_file(const char *filename, FileBytes &bytes)
     fclose(file);
     return 0;
 }
+#endif
 
 class Reader {
 public:
