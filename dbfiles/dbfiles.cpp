@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <unordered_set>
@@ -28,6 +29,9 @@ std::atomic<int> anonymous_counter{0};
 struct LiveHandles {
     std::mutex lock;
     std::unordered_set<const Db_state *> handles;
+    // Counts the handles freed so far; changed under the lock before the
+    // memory goes.
+    std::atomic<uint64_t> freed{0};
 };
 
 LiveHandles &live_handles()
@@ -36,14 +40,28 @@ LiveHandles &live_handles()
     return live;
 }
 
+// The handle this thread last found in the set, and the count of freed
+// handles then: while no handle has been freed since, it is still alive and
+// the set need not be searched again (most calls come in runs on one handle).
+thread_local const Db_state *last_found = nullptr;
+thread_local uint64_t freed_when_found = 0;
+
 bool is_live(const Db_state *db)
 {
     LiveHandles &live = live_handles();
+    // Read before the search: a handle freed after it changes the count.
+    const uint64_t freed = live.freed.load(std::memory_order_acquire);
+    if (db == last_found && freed == freed_when_found)
+        return true;
     std::lock_guard<std::mutex> guard(live.lock);
-    return live.handles.count(db) != 0;
+    if (live.handles.count(db) == 0)
+        return false;
+    last_found = db;
+    freed_when_found = freed;
+    return true;
 }
 
-const Db_kind_row kinds_table[] = {
+constexpr Db_kind_row kinds_table[] = {
     // code, print format, scan format, name
     {0x00, "%4d", "%d", "Int8"},
     {0x01, "%6d", "%d", "Int16"},
@@ -161,12 +179,30 @@ int db_system_error() { return errno != 0 ? errno : EIO; }
 
 // ---- Kinds -----------------------------------------------------------------
 
+namespace {
+
+// Row of each code in the kinds table plus one, 0 for codes not in it: every
+// item read or added looks its kind up.
+constexpr int HIGHEST_KIND_CODE = DB_BIT;
+struct KindRows {
+    unsigned char row_of_code[HIGHEST_KIND_CODE + 1] = {};
+    constexpr KindRows()
+    {
+        for (size_t row = 0; row < std::size(kinds_table); ++row)
+            row_of_code[kinds_table[row].code] = static_cast<unsigned char>(row + 1);
+    }
+};
+constexpr KindRows kind_rows;
+static_assert(std::size(kinds_table) < 255);
+
+} // namespace
+
 const Db_kind_row *db_find_kind(int kind)
 {
-    for (const Db_kind_row &row : kinds_table)
-        if (row.code == (kind & 0xffff))
-            return &row;
-    return nullptr;
+    const int code = kind & 0xffff;
+    if (code > HIGHEST_KIND_CODE || kind_rows.row_of_code[code] == 0)
+        return nullptr;
+    return &kinds_table[kind_rows.row_of_code[code] - 1];
 }
 
 bool db_is_compound(int kind) { return DB_IS_COMPOUND(kind); }
@@ -246,6 +282,7 @@ void db_free_handle(Db_state *db)
         LiveHandles &live = live_handles();
         std::lock_guard<std::mutex> guard(live.lock);
         live.handles.erase(db);
+        live.freed.fetch_add(1, std::memory_order_release);
     }
     delete db;
 }

@@ -30,6 +30,7 @@
 #include "dbfiles/dbfilesInt.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -43,6 +44,8 @@
 #else
 #define QUELBAR_POSIX_FILES 0
 #endif
+
+thread_local bool db_load_by_adding_items = false;
 
 namespace {
 
@@ -166,9 +169,13 @@ private:
         pos_ += n;
         return at;
     }
-    int read_item(Db_item *parent, int parent_depth, int depth);
+    int read_item(Db_item *parent, int depth);
     int read_integer(int n, uint32_t *value);
-    int read_bit_names(Db_item *bitvector, int depth);
+    int read_bit_names(Db_item *bitvector);
+    Db_item *new_item(Db_item *parent, int kind, const unsigned char *name, int length);
+    // The reading through db_add_item, kept as the reference of the tests.
+    int read_item_by_adding(Db_item *parent, int parent_depth, int depth);
+    int read_bit_names_by_adding(Db_item *bitvector, int depth);
 
     Db_state *db_;
     const char *filename_;
@@ -185,7 +192,7 @@ int Reader::read_file()
         return db_fail(DB_ERROR_BAD_CONTENT, "%s: \"%s\": bad file header", LOAD, filename_);
     if (left() == 0)
         return 0;  // the empty db
-    int rc = read_item(nullptr, 0, 0);
+    int rc = db_load_by_adding_items ? read_item_by_adding(nullptr, 0, 0) : read_item(nullptr, 0);
     if (rc != 0)
         return rc;
     rc = db_compute_datasizes(LOAD, db_->base.get(), false);
@@ -224,7 +231,134 @@ int Reader::read_integer(int n, uint32_t *value)
     return 0;
 }
 
-int Reader::read_bit_names(Db_item *bitvector, int depth)
+// Items of a file are built in place: what db_add_item checks cannot fail
+// for them (read_item has refused unknown kinds and nesting beyond the limit;
+// a record holds one item under a Structure or an Array, Bits only under a
+// Bitvector), and each compound item's members are reserved from its count.
+// The result is the tree that adding them one by one gives.
+
+// Appends an item of kind under parent (null: the base item), named by the
+// file's bytes as db_copy_name would copy them. Null when out of memory,
+// with the message of db_add_item.
+Db_item *Reader::new_item(Db_item *parent, int kind, const unsigned char *name, int length)
+{
+    Db_item *item;
+    try {
+        if (parent == nullptr) {
+            db_->base = std::make_unique<Db_item>();
+            item = db_->base.get();
+        } else {
+            item = &parent->subitems.emplace_back();
+        }
+    } catch (const std::bad_alloc &) {
+        db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory (reallocating subitems)", LOAD);
+        return nullptr;
+    }
+    item->kind = kind;
+    memcpy(item->name, name, strnlen(reinterpret_cast<const char *>(name), static_cast<size_t>(length)));
+    return item;
+}
+
+// Room for count members that each take at least min_bytes of what is left,
+// so that a damaged count reserves no more than the file could hold.
+static void reserve_members(Db_item *item, uint32_t count, size_t left, size_t min_bytes)
+{
+    try {
+        item->subitems.reserve(std::min<size_t>(count, left / min_bytes));
+    } catch (const std::bad_alloc &) {
+        // Grown one by one then, as without the reservation.
+    }
+}
+
+int Reader::read_bit_names(Db_item *bitvector)
+{
+    const uint32_t count = bitvector->count;
+    reserve_members(bitvector, count, left(), 1);
+    for (uint32_t bit = 0; bit < count; ++bit) {
+        long at = position();
+        const unsigned char *length_byte = take(1);
+        if (length_byte == nullptr)
+            return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read 1 char from file %s at position %ld", LOAD,
+                           filename_, at);
+        int length = *length_byte;
+        if (length >= NAME_LENGTH_LIMIT)
+            return db_fail(DB_ERROR_BAD_CONTENT, "%s: impossibly large field name (%d) in file %s at position %ld",
+                           LOAD, length, filename_, at);
+        at = position();
+        const unsigned char *name = take(static_cast<size_t>(length));
+        if (name == nullptr)
+            return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read %d chars of name from file %s at position %ld",
+                           LOAD, length, filename_, at);
+        // A bit's kind carries its number.
+        if (new_item(bitvector, DB_BIT_KIND(static_cast<int>(bit)), name, length) == nullptr)
+            return DB_ERROR_NO_MEMORY;
+    }
+    return 0;
+}
+
+int Reader::read_item(Db_item *parent, int depth)
+{
+    long at = position();
+    if (depth >= DB_MAX_DEPTH)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: items nested deeper than %d levels in file %s at position %ld", LOAD,
+                       DB_MAX_DEPTH, filename_, at);
+    const unsigned char *kind_byte = take(1);
+    if (kind_byte == nullptr)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read 1 byte kind from file %s at position %ld", LOAD,
+                       filename_, at);
+    const int kind = *kind_byte;
+    at = position();
+    const unsigned char *length_byte = take(1);
+    if (length_byte == nullptr)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read 1 byte namesize from file %s at position %ld", LOAD,
+                       filename_, at);
+    const int length = *length_byte;
+    if (length >= NAME_LENGTH_LIMIT)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: impossibly large field name (%d) at position %ld", LOAD, length, at);
+    at = position();
+    const unsigned char *name = take(static_cast<size_t>(length));
+    if (name == nullptr)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read %d chars name from file %s at position %ld", LOAD,
+                       length, filename_, at);
+    // The width decides how many count bytes follow: refuse an unknown kind first.
+    if (db_find_kind(kind) == nullptr)
+        return db_fail(DB_ERROR_BAD_ARGUMENT, "%s: bad kind (0x%02x)", LOAD, static_cast<unsigned>(kind));
+    uint32_t count = 0;
+    if (db_is_compound(kind)) {
+        int rc = read_integer(DB_WIDTH(kind) + 1, &count);
+        if (rc != 0)
+            return rc;
+    }
+    // The file's kind byte and name stand, an empty name too.
+    Db_item *item = new_item(parent, kind, name, length);
+    if (item == nullptr)
+        return DB_ERROR_NO_MEMORY;
+
+    int rc = 0;
+    switch (DB_KIND(kind)) {
+    case DB_ARRAY:
+        item->count = count;
+        rc = read_item(item, depth + 1);
+        break;
+    case DB_STRUCTURE:
+        // A member's record takes at least its kind and name length bytes.
+        reserve_members(item, count, left(), 2);
+        for (uint32_t member = 0; member < count && rc == 0; ++member) {
+            rc = read_item(item, depth + 1);
+            item->count = member + 1;
+        }
+        break;
+    case DB_BITVECTOR:
+        item->count = count;
+        rc = read_bit_names(item);
+        break;
+    default:
+        break;
+    }
+    return rc;
+}
+
+int Reader::read_bit_names_by_adding(Db_item *bitvector, int depth)
 {
     uint32_t count = bitvector->count;
     bitvector->count = 0;  // counted up again as the bits are added
@@ -253,7 +387,7 @@ int Reader::read_bit_names(Db_item *bitvector, int depth)
     return 0;
 }
 
-int Reader::read_item(Db_item *parent, int parent_depth, int depth)
+int Reader::read_item_by_adding(Db_item *parent, int parent_depth, int depth)
 {
     long at = position();
     if (depth >= DB_MAX_DEPTH)
@@ -301,15 +435,15 @@ int Reader::read_item(Db_item *parent, int parent_depth, int depth)
     switch (DB_KIND(kind)) {
     case DB_ARRAY:
         item->count = count;
-        rc = read_item(item, depth, depth + 1);
+        rc = read_item_by_adding(item, depth, depth + 1);
         break;
     case DB_STRUCTURE:
         for (uint32_t member = 0; member < count && rc == 0; ++member)
-            rc = read_item(item, depth, depth + 1);
+            rc = read_item_by_adding(item, depth, depth + 1);
         break;
     case DB_BITVECTOR:
         item->count = count;
-        rc = read_bit_names(item, depth);
+        rc = read_bit_names_by_adding(item, depth);
         break;
     default:
         break;

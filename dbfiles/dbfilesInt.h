@@ -107,6 +107,12 @@ void db_free_handle(Db_state *db);
 // Copies at most DB_NAME_SIZE - 1 characters.
 void db_copy_name(char *to, const char *from);
 
+// ---- Files (dbfilesFile.cpp) ----
+// True: db_load builds the item tree through db_add_item, item by item, as it
+// did before the tree was built in place; the reference of the tests. False
+// in the program.
+extern thread_local bool db_load_by_adding_items;
+
 // ---- Values (dbfilesValue.cpp) ----
 // Decodes the value of scalar item at data + offset into the 76-byte buffer.
 int db_decode_value(const char *fn, const Db_item *item, const unsigned char *bytes, int32_t bit, unsigned char *value);

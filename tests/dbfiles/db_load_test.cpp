@@ -1,0 +1,142 @@
+// Loading builds a file's item tree in place, reserving each compound item's
+// members from its count. The tree must be exactly the one that adding the
+// items one by one through db_add_item gives (every name byte, kind, count,
+// data size and offset, and the data block), and a damaged file must be
+// refused with the same error number and message either way.
+#include "DbTestSupport.h"
+#include "QdbTestSupport.h"
+
+#include "dbfiles/dbfilesInt.h"
+#include "support/BusyDay.h"
+#include "tools/SampleCompany.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dbtest;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+void AddTreeText(const Db_item &item, std::string &text)
+{
+    text.append(item.name, sizeof item.name);  // the bytes after the terminator too
+    text += " " + std::to_string(item.kind) + " " + std::to_string(item.count) + " " + std::to_string(item.datasize) +
+            " " + std::to_string(item.offset) + " " + std::to_string(item.subitems.size()) + "\n";
+    for (const Db_item &sub : item.subitems)
+        AddTreeText(sub, text);
+}
+
+// What loading the file gives: the error number and message, or every field
+// of the tree and the data block's bytes.
+std::string Loaded(const std::string &file, bool by_adding_items)
+{
+    db_load_by_adding_items = by_adding_items;
+    db_error_number = 0;
+    DbPtr db(db_load(file.c_str()));
+    db_load_by_adding_items = false;
+    if (!db)
+        return "error " + std::to_string(db_error_number) + ": " + db_error_message;
+    std::string text = "loaded\n";
+    if (db->base)
+        AddTreeText(*db->base, text);
+    text += "data " + std::to_string(db->data_size) + " ";
+    if (db->data)
+        text.append(reinterpret_cast<const char *>(db->data.get()), db->data_size);
+    return text;
+}
+
+// Loads the file both ways; returns what they gave (when they agree).
+std::string ExpectBothWaysAgree(const std::string &file)
+{
+    std::string in_place = Loaded(file, false);
+    std::string by_adding = Loaded(file, true);
+    EXPECT_EQ(in_place, by_adding);
+    return in_place;
+}
+
+// A db of every compound shape: wide structure and bitvector counts, empty
+// names and names holding a NUL byte (cut there), an array of structures.
+std::string OddShapesFile()
+{
+    std::string bytes = HEADER + Bytes({0xE1, 0, 0x01, 0x2C});  // Structure "", 300 members (count in 2 bytes)
+    for (int m = 0; m < 297; ++m)
+        bytes += Bytes({0x01, 2, 'm', m % 2 == 0 ? 0 : 'x'});  // Int16 "m" or "mx"
+    // Bitvector "b\0c" of 260 bits (count in 2 bytes), bits named "", "z\0y" and "bit".
+    bytes += Bytes({0xA1, 3, 'b', 0, 'c', 0x01, 0x04});
+    for (int bit = 0; bit < 260; ++bit)
+        bytes += bit % 3 == 0 ? Bytes({0}) : bit % 3 == 1 ? Bytes({3, 'z', 0, 'y'}) : Bytes({3, 'b', 'i', 't'});
+    // Array "a" of 3 Structures "r" of a Float32 and a String4.
+    bytes += Bytes({0xC0, 1, 'a', 3, 0xE0, 1, 'r', 2, 0x86, 1, 'f', 0x63, 1, 's'});
+    bytes += Bytes({0x43, 0});  // YYYYMMDD ""
+    std::string data(297 * 2 + 33 + 3 * 11 + 4, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
+    return bytes + data;
+}
+
+TEST(DbLoad, GoodFilesGiveTheSameTreeBothWays)
+{
+    TempDir dir;
+    auto expect_loaded = [](const std::string &file) {
+        SCOPED_TRACE(file);
+        std::string loaded = ExpectBothWaysAgree(file);
+        EXPECT_EQ(loaded.rfind("loaded\n", 0), 0u) << loaded.substr(0, 300);
+    };
+    for (const sample::LineRoute &route : sample::MakeLineRoutes(3, 2))
+        for (int32_t date : {20201207, 20201213})
+            expect_loaded(qdbtest::WriteDay(sample::MakeDay(route, date, 3), dir.path()));
+    expect_loaded(qdbtest::WriteDay(testing_support::BusyDay(), dir.path()));
+    expect_loaded(qdbtest::WriteDay(qdbtest::FullDay(), dir.path()));
+    ASSERT_TRUE(WriteFileBytes(dir / "odd.db", OddShapesFile()));
+    expect_loaded((dir / "odd.db").string());
+    ASSERT_TRUE(WriteFileBytes(dir / "empty.db", HEADER));
+    expect_loaded((dir / "empty.db").string());
+}
+
+// Files with bytes of the item tree changed, counts above all, and cut short
+// at many lengths: the same tree or the same refusal both ways (the sanitizer
+// build runs this too: no reading outside the file's bytes).
+TEST(DbLoad, DamagedTreesGiveTheSameBothWays)
+{
+    TempDir dir;
+    const std::string full = ReadFileBytes(qdbtest::WriteDay(qdbtest::FullDay(), dir.path()));
+    const std::string odd = OddShapesFile();
+    const std::string file = (dir / "damaged.db").string();
+    uint64_t state = 7;
+    auto next = [&state](size_t below) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<size_t>((state >> 33) % below);
+    };
+    int refused = 0, loaded = 0;
+    for (int round = 0; round < 900; ++round) {
+        std::string bytes = round % 2 == 0 ? full : odd;
+        // The tree lies before the data; most base files' trees are their first few kilobytes.
+        const size_t tree_end = std::min<size_t>(bytes.size(), round % 2 == 0 ? 4000 : 1700);
+        if (round % 5 == 4) {
+            bytes.resize(next(bytes.size()));
+        } else {
+            int changes = 1 + static_cast<int>(next(3));
+            for (int k = 0; k < changes; ++k) {
+                size_t at = 8 + next(tree_end - 8);
+                // Small values, which make plausible kinds, lengths and counts, or any byte.
+                bytes[at] = static_cast<char>(round % 3 == 0 ? next(256) : next(8));
+            }
+        }
+        ASSERT_TRUE(WriteFileBytes(file, bytes));
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (ExpectBothWaysAgree(file).rfind("error ", 0) == 0)
+            ++refused;
+        else
+            ++loaded;
+    }
+    EXPECT_GT(refused, 100);
+    EXPECT_GT(loaded, 20);
+}
+
+} // namespace
