@@ -389,13 +389,8 @@ void import_timetable(const Reader &r, day *d)
 // A float of a module: decimal text, or "nan" in any case. An optional item,
 // so a value that cannot be read at all (a reserved nibble) is passed over
 // and *out stays as it was; text that reads but is no number is refused.
-void geo_float(const Reader &r, const Path &path, const char *name, float *out)
+void parse_geo_float(const char *text, const char *name, float *out)
 {
-    Db_value value;
-    if (db_get_data(r.db(), path.count, path.index.data(), &value, nullptr, nullptr) != 0)
-        return;
-    value.dv_text[DB_VALUE_SIZE - 1] = '\0';
-    const char *text = value.dv_text;
     const char *end = text + std::strlen(text);
     float result = 0;
     auto [rest, error] = std::from_chars(text, end, result, std::chars_format::general);
@@ -408,6 +403,15 @@ void geo_float(const Reader &r, const Path &path, const char *name, float *out)
         return;
     }
     fail(QDB_ERROR_BAD_HANDLE, "%s: cannot extract %s field", "qdb_import_data", name);
+}
+
+void geo_float(const Reader &r, const Path &path, const char *name, float *out)
+{
+    Db_value value;
+    if (db_get_data(r.db(), path.count, path.index.data(), &value, nullptr, nullptr) != 0)
+        return;
+    value.dv_text[DB_VALUE_SIZE - 1] = '\0';
+    parse_geo_float(value.dv_text, name, out);
 }
 
 // Where the modules and the members of a module are, for reading and writing.
@@ -663,6 +667,60 @@ struct Place {
     }
 }
 
+// The size of one element of the Array at path.
+bool array_element_size(Db_state *db, const Path &path, uint64_t *size)
+{
+    Db_address array;
+    if (db_lookup_indexlist("qdb_import_data", db, path.count, path.index.data(), &array) != 0 ||
+        DB_KIND(array.item->kind) != DB_ARRAY || array.item->subitems.empty())
+        return false;
+    *size = array.item->subitems[0].datasize;
+    return true;
+}
+
+// The place of member m of parent in element 0 of an Array of elements
+// elements element_size bytes apart, repeated count times step bytes apart
+// within each element. An absent member is fine (never read); a compound one
+// or one whose last repetition would leave the block is not.
+bool find_place(Db_state *db, const Path &parent, const Member &m, uint64_t elements, uint64_t element_size,
+                uint64_t step, uint64_t count, Place *out)
+{
+    if (!m.present())
+        return true;
+    Path path = parent / m.index;
+    Db_address at;
+    if (db_lookup_indexlist("qdb_import_data", db, path.count, path.index.data(), &at) != 0 ||
+        db_is_compound(at.item->kind))
+        return false;
+    uint64_t need = DB_KIND(at.item->kind) == DB_BIT ? static_cast<uint64_t>(at.bit >> 3) + 1
+                                                     : static_cast<uint64_t>(db_scalar_size(at.item->kind));
+    uint64_t elements_part = 0, inner_part = 0, end = 0;
+    if (count == 0 || elements == 0 || __builtin_mul_overflow(elements - 1, element_size, &elements_part) ||
+        __builtin_mul_overflow(count - 1, step, &inner_part) || __builtin_add_overflow(at.offset, elements_part, &end) ||
+        __builtin_add_overflow(end, inner_part, &end) || __builtin_add_overflow(end, need, &end) ||
+        end > db->data_size)
+        return false;
+    // A Bit is read by the general decoding (size 0).
+    bool bit = DB_KIND(at.item->kind) == DB_BIT;
+    *out = Place{at.item,
+                 at.offset,
+                 at.bit,
+                 at.item->kind,
+                 bit ? 0 : db_scalar_size(at.item->kind),
+                 DB_KIND(at.item->kind) != DB_UINT};
+    return true;
+}
+
+// Text of at most size - 1 characters from the bytes of a DB_ASCII item of
+// width bytes, as db_get_data reads it (up to a NUL, at most all of them).
+void copy_ascii(const unsigned char *bytes, int width, char *out, size_t size)
+{
+    const char *value = reinterpret_cast<const char *>(bytes);
+    size_t length = strnlen(value, std::min(static_cast<size_t>(width), size - 1));
+    std::memcpy(out, value, length);
+    out[length] = '\0';
+}
+
 class DirectTrips {
 public:
     DirectTrips(Db_handle db, const char *file) : db_(db), file_(file) {}
@@ -850,46 +908,10 @@ private:
         }
     }
 
-    // The size of one element of the Array at path.
-    bool element_size(const Path &path, uint64_t *size) const
-    {
-        Db_address array;
-        if (db_lookup_indexlist("qdb_import_data", db_, path.count, path.index.data(), &array) != 0 ||
-            DB_KIND(array.item->kind) != DB_ARRAY || array.item->subitems.empty())
-            return false;
-        *size = array.item->subitems[0].datasize;
-        return true;
-    }
-
-    // The place of member m of parent, repeated count times step bytes apart
-    // within each of the trips. An absent member is fine (never read); a
-    // compound one or one whose last repetition would leave the block is not.
+    bool element_size(const Path &path, uint64_t *size) const { return array_element_size(db_, path, size); }
     bool place(const Path &parent, const Member &m, Place *out, uint64_t step, uint64_t count) const
     {
-        if (!m.present())
-            return true;
-        Path path = parent / m.index;
-        Db_address at;
-        if (db_lookup_indexlist("qdb_import_data", db_, path.count, path.index.data(), &at) != 0 ||
-            db_is_compound(at.item->kind))
-            return false;
-        uint64_t need = DB_KIND(at.item->kind) == DB_BIT ? static_cast<uint64_t>(at.bit >> 3) + 1
-                                                         : static_cast<uint64_t>(db_scalar_size(at.item->kind));
-        uint64_t trips_part = 0, inner_part = 0, end = 0;
-        if (count == 0 || __builtin_mul_overflow(nth_ - 1, trip_size_, &trips_part) ||
-            __builtin_mul_overflow(count - 1, step, &inner_part) ||
-            __builtin_add_overflow(at.offset, trips_part, &end) || __builtin_add_overflow(end, inner_part, &end) ||
-            __builtin_add_overflow(end, need, &end) || end > db_->data_size)
-            return false;
-        // A Bit is read by the general decoding (size 0).
-        bool bit = DB_KIND(at.item->kind) == DB_BIT;
-        *out = Place{at.item,
-                     at.offset,
-                     at.bit,
-                     at.item->kind,
-                     bit ? 0 : db_scalar_size(at.item->kind),
-                     DB_KIND(at.item->kind) != DB_UINT};
-        return true;
+        return find_place(db_, parent, m, nth_, trip_size_, step, count, out);
     }
 
     [[gnu::always_inline]] int32_t integer(const Place &p, uint64_t displacement, const char *name) const
@@ -916,12 +938,7 @@ private:
     void text(const Place &p, uint64_t displacement, char *out, size_t size) const
     {
         if (DB_KIND(p.kind) == DB_ASCII) {
-            // As db_get_data reads it (the item's bytes up to a NUL, at most
-            // all of them) and cut to size - 1, copied once.
-            const char *value = reinterpret_cast<const char *>(db_->data.get() + p.offset + displacement);
-            size_t length = strnlen(value, std::min(static_cast<size_t>(p.size), size - 1));
-            std::memcpy(out, value, length);
-            out[length] = '\0';
+            copy_ascii(db_->data.get() + p.offset + displacement, p.size, out, size);
             return;
         }
         Db_value value{};
@@ -978,6 +995,179 @@ private:
     Place no_control_;
     Place mpma_;
 };
+
+// ---- Reading the modules and beacons straight from the data block ---------
+//
+// As the trips: every module is an element of the one "modules" Array, so its
+// values lie at their places in module 0 plus m module sizes. Only the usual
+// kinds are read this way (integers, texts, the coordinates and the floats
+// that are read at all); anything else is read item by item, which gives the
+// same values and says what is wrong.
+
+// The text db_get_data gives for a float of n bytes of nibbles (see
+// dbfilesValue.cpp), into text of DB_VALUE_SIZE characters; false where
+// db_get_data refuses the value (a reserved nibble), which leaves the float
+// as it was.
+bool float_text(const unsigned char *bytes, int n, char *text)
+{
+    static_assert(2 * 7 + 4 < DB_VALUE_SIZE, "a Float IEEE 32bit's text fits a value buffer");
+    auto nibble = [bytes](int i) { return (i & 1) ? bytes[i >> 1] >> 4 : bytes[i >> 1] & 15; };
+    if (nibble(0) == 14) {
+        // Raw text ("nan", "inf") after the first byte.
+        size_t length = strnlen(reinterpret_cast<const char *>(bytes + 1), static_cast<size_t>(n - 1));
+        std::memcpy(text, bytes + 1, length);
+        text[length] = '\0';
+        return true;
+    }
+    // The mantissa from text[1] on; its sign, when negative, in text[0].
+    int at = 1;
+    bool negative = false;
+    int end = 15;
+    int i = 0;
+    for (; i < 2 * n; ++i) {
+        int v = nibble(i);
+        if (v <= 9) {
+            text[at++] = static_cast<char>('0' + v);
+        } else if (v == 10 || v == 11) {
+            text[at++] = '.';
+            negative = negative || v == 11;
+        } else if (v == 14) {
+            return false;
+        } else {
+            end = v;
+            break;
+        }
+    }
+    int start = 1;
+    if (negative)
+        text[start = 0] = '-';
+    if (end == 12 || end == 13) {
+        text[at++] = 'e';
+        text[at++] = end == 12 ? '+' : '-';
+        for (++i; i < 2 * n; ++i) {
+            int v = nibble(i);
+            if (v == 15)
+                continue;
+            if (v > 9)
+                return false;
+            text[at++] = static_cast<char>('0' + v);
+            if (at - start >= DB_FLOAT_TEXT_LIMIT)
+                return false;
+        }
+    }
+    text[at] = '\0';
+    if (start != 0)
+        std::memmove(text, text + start, static_cast<size_t>(at - start) + 1);
+    return true;
+}
+
+class DirectModules {
+public:
+    explicit DirectModules(Db_handle db) : db_(db) {}
+
+    // Finds every place and checks the whole stretch; false when the modules
+    // must be read item by item.
+    bool prepare(const ModuleMembers &mm, int nmh)
+    {
+        if (!db_->data || nmh <= 0 || !holds_integer(mm.stop_id.kind) || !holds_integer(mm.distance.kind) ||
+            DB_KIND(mm.name.kind) != DB_ASCII || DB_KIND(mm.short_name.kind) != DB_ASCII ||
+            !array_element_size(db_, mm.modules, &module_size_))
+            return false;
+        nmh_ = static_cast<uint64_t>(nmh);
+        Path module = mm.modules / 0;
+        bool ok = place(module, mm.stop_id, &stop_id_) && place(module, mm.distance, &distance_) &&
+                  place(module, mm.name, &name_) && place(module, mm.short_name, &short_name_);
+        // Read only when of these kinds, as item by item.
+        if (mm.geo_coords.present() && mm.geo_coords.kind == DB_GEOCOORDS)
+            ok = ok && place(module, mm.geo_coords, &geo_coords_);
+        for (int i = 0; i < 3; ++i)
+            if (mm.geo[i].present() && mm.geo[i].kind == DB_FLOAT32)
+                ok = ok && place(module, mm.geo[i], &geo_[i]);
+        return ok;
+    }
+
+    void import(day *d) const
+    {
+        const unsigned char *data = db_->data.get();
+        for (int m = 0; m < d->dy_nmh; ++m) {
+            qdb_module &module = d->dy_modules[static_cast<size_t>(m)];
+            uint64_t at = static_cast<uint64_t>(m) * module_size_;
+            module.stop_id = decode_integer(data + stop_id_.offset + at, stop_id_);
+            module.distance = decode_integer(data + distance_.offset + at, distance_);
+            copy_ascii(data + name_.offset + at, name_.size, module.name, sizeof module.name);
+            copy_ascii(data + short_name_.offset + at, short_name_.size, module.short_name, sizeof module.short_name);
+            if (geo_coords_.present()) {
+                // East-west first in the file.
+                const unsigned char *bytes = data + geo_coords_.offset + at;
+                module.EW = static_cast<int32_t>(be32(bytes));
+                module.NS = static_cast<int32_t>(be32(bytes + 4));
+            }
+            for (int i = 0; i < 3; ++i) {
+                if (!geo_[i].present())
+                    continue;
+                char text[DB_VALUE_SIZE];
+                if (float_text(data + geo_[i].offset + at, geo_[i].size, text))
+                    parse_geo_float(text, kGeoFloatNames[i], &(module.*kGeoFloatFields[i]));
+            }
+        }
+    }
+
+private:
+    bool place(const Path &parent, const Member &m, Place *out) const
+    {
+        return find_place(db_, parent, m, nmh_, module_size_, 0, 1, out);
+    }
+    static uint32_t be32(const unsigned char *bytes)
+    {
+        return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+    }
+
+    Db_state *db_;
+    uint64_t nmh_ = 0, module_size_ = 0;
+    Place stop_id_, distance_, name_, short_name_;
+    Place geo_coords_;
+    Place geo_[3];
+};
+
+// The modules straight from the data block; false when they must be read
+// item by item (nothing is read then).
+bool import_modules_directly(const Reader &r, day *d)
+{
+    DirectModules direct(r.db());
+    if (!direct.prepare(find_module_members(r.db(), r.file()), d->dy_nmh))
+        return false;
+    direct.import(d);
+    return true;
+}
+
+// The beacons straight from the data block; false when they must be read
+// item by item (nothing is read then).
+bool import_beacons_directly(const Reader &r, day *d)
+{
+    if (d->dy_nbh <= 0)
+        return true;
+    Db_state *db = r.db();
+    const Path root;
+    Path beacons = root / r.required(root, "beacons", DB_ARRAY).index;
+    Member code = r.required(beacons / 0, "code");
+    Member distance = r.required(beacons / 0, "distance");
+    uint64_t beacon_size = 0;
+    Place code_at, distance_at;
+    uint64_t nbh = static_cast<uint64_t>(d->dy_nbh);
+    if (!db->data || !holds_integer(code.kind) || !holds_integer(distance.kind) ||
+        !array_element_size(db, beacons, &beacon_size) ||
+        !find_place(db, beacons / 0, code, nbh, beacon_size, 0, 1, &code_at) ||
+        !find_place(db, beacons / 0, distance, nbh, beacon_size, 0, 1, &distance_at))
+        return false;
+    const unsigned char *data = db->data.get();
+    for (int b = 0; b < d->dy_nbh; ++b) {
+        qdb_beacon &beacon = d->dy_beacons[static_cast<size_t>(b)];
+        uint64_t at = static_cast<uint64_t>(b) * beacon_size;
+        beacon.code = decode_integer(data + code_at.offset + at, code_at);
+        beacon.distance = decode_integer(data + distance_at.offset + at, distance_at);
+    }
+    return true;
+}
 
 void import_trips(const Reader &r, day *d)
 {
@@ -1095,8 +1285,10 @@ void qdb_import_data(day *d, Db_handle db, const char *file)
 {
     Reader r(db, file);
     import_timetable(r, d);
-    import_modules(r, d);
-    import_beacons(r, d);
+    if (qdb_import_item_by_item || !import_modules_directly(r, d))
+        import_modules(r, d);
+    if (qdb_import_item_by_item || !import_beacons_directly(r, d))
+        import_beacons(r, d);
     if (d->dy_kind == DY_VIRTUAL) {
         import_members(r, d);
         return;

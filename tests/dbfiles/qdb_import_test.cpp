@@ -1,6 +1,6 @@
-// Loading a day reads its trips straight from the db file's data block. That
-// reading must give exactly what reading every value through db_get_data
-// gives: the same records for good files of every shape, and for damaged
+// Loading a day reads its modules, beacons and trips straight from the db
+// file's data block. That reading must give exactly what reading every value
+// through db_get_data gives: the same records for good files of every shape, and for damaged
 // files the same refusal with the same message naming the file.
 #include "QdbTestSupport.h"
 
@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -56,6 +58,29 @@ std::string TripRecords(const day *d)
     return text;
 }
 
+// Every value of the day's modules (floats by their bits, so that NaNs and
+// signed zeros compare too) and beacons, as text.
+std::string RouteRecords(const day *d)
+{
+    std::string text;
+    auto add = [&text](long long value) { text += std::to_string(value) + " "; };
+    for (const qdb_module &m : d->dy_modules) {
+        add(m.stop_id);
+        add(m.distance);
+        text += std::string("\"") + m.name + "\" \"" + m.short_name + "\" ";
+        add(m.EW);
+        add(m.NS);
+        for (float f : {m.geo_x, m.geo_y, m.geo_radius})
+            add(std::bit_cast<uint32_t>(f));
+        text += "\n";
+    }
+    for (const qdb_beacon &b : d->dy_beacons) {
+        add(b.code);
+        add(b.distance);
+    }
+    return text + "\n";
+}
+
 // What loading the file gives: the error number and message, or the records.
 std::string Loaded(const std::string &file, bool item_by_item)
 {
@@ -64,7 +89,7 @@ std::string Loaded(const std::string &file, bool item_by_item)
     qdb_import_item_by_item = false;
     if (!d)
         return "error " + std::to_string(qdb_error_number) + ": " + qdb_error_message;
-    return "nth " + std::to_string(qdb_nth(d.get())) + "\n" + TripRecords(d.get());
+    return "nth " + std::to_string(qdb_nth(d.get())) + "\n" + TripRecords(d.get()) + RouteRecords(d.get());
 }
 
 // Loads the file both ways; returns what they gave (when they agree).
@@ -155,6 +180,39 @@ const ShapeCase kShapes[] = {
          d.omit = {"trip.begin_time"};
          d.extra = {{"trip", "begin_time", DB_CHAR, 0, "x"}};
      }, false},
+    {"module floats as others write them", [](BaseFileDescription &d) {
+         d.omit = {"module.geo_x", "module.geo_y", "module.geo_radius"};
+         d.extra = {{"module", "geo_x", DB_FLOAT32, 0, "-1.25e-3"},
+                    {"module", "geo_y", DB_FLOAT32, 0, "INF"},
+                    {"module", "geo_radius", DB_FLOAT32, 0, "-7"}};
+     }, true},
+    {"module floats of another width are passed over", [](BaseFileDescription &d) {
+         d.omit = {"module.geo_x", "module.geo_coords"};
+         d.extra = {{"module", "geo_x", DB_FLOAT64, 0, "3.5"}, {"module", "geo_coords", DB_INT32, 7, ""}};
+     }, true},
+    {"module values of other widths and signs", [](BaseFileDescription &d) {
+         d.omit = {"module.stop_id", "module.distance", "module.short_name", "beacon.code"};
+         d.extra = {{"module", "stop_id", DB_UINT16, 0xFFFF, ""},
+                    {"module", "distance", DB_INT16, -300, ""},
+                    {"module", "short_name", DB_STRING(8), 0, "longer"},
+                    {"module", "shelter", DB_UINT8, 1, ""},
+                    {"beacon", "code", DB_UINT8, 250, ""}};
+     }, true},
+    {"optional module items absent", [](BaseFileDescription &d) {
+         d.omit = {"module.geo_coords", "module.geo_x", "module.geo_y", "module.geo_radius"};
+     }, true},
+    {"a module float that is no number is refused", [](BaseFileDescription &d) {
+         d.omit = {"module.geo_y"};
+         d.extra = {{"module", "geo_y", DB_FLOAT32, 0, "."}};
+     }, false},
+    {"a module name that is a number is refused", [](BaseFileDescription &d) {
+         d.omit = {"module.name"};
+         d.extra = {{"module", "name", DB_INT32, 5, ""}};
+     }, false},
+    {"a beacon distance as text is refused", [](BaseFileDescription &d) {
+         d.omit = {"beacon.distance"};
+         d.extra = {{"beacon", "distance", DB_STRING(4), 0, "far"}};
+     }, false},
 };
 
 TEST(QdbImport, OtherShapesOfTheFileReadTheSameBothWays)
@@ -184,6 +242,12 @@ TEST(QdbImport, DamagedBytesGiveTheSameBothWays)
     std::string file = qdbtest::WriteDay(description, dir.path());
     const std::string good = testing_support::ReadFileBytes(file);
     ASSERT_GT(good.size(), 1000u);
+    // The modules' values (from the first one's stop id, 1000 as Int32) and
+    // the beacons' after them.
+    const size_t modules_at = good.find(std::string("\0\0\x03\xe8", 4));
+    ASSERT_NE(modules_at, std::string::npos);
+    ASSERT_NE(good.find("Central Station", modules_at), std::string::npos);
+    const size_t modules_size = std::min<size_t>(5 * 68 + 2 * 7, good.size() - modules_at);
 
     uint64_t state = 99;
     auto next = [&state](size_t below) {
@@ -196,10 +260,13 @@ TEST(QdbImport, DamagedBytesGiveTheSameBothWays)
         if (round % 6 == 5) {
             bytes.resize(next(good.size()));
         } else {
-            // Most changes in the values at the end, some in the tree before them.
+            // Most changes in the values at the end, some in the tree before
+            // them, some in the modules' and beacons' values.
             int changes = 1 + static_cast<int>(next(4));
             for (int k = 0; k < changes; ++k) {
-                size_t at = round % 3 == 0 ? next(good.size()) : good.size() - 1 - next(good.size() / 2);
+                size_t at = round % 3 == 0   ? next(good.size())
+                            : round % 3 == 1 ? good.size() - 1 - next(good.size() / 2)
+                                             : modules_at + next(modules_size);
                 bytes[at] = static_cast<char>(next(256));
             }
         }
