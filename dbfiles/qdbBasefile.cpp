@@ -50,6 +50,7 @@
 #include <array>
 #include <bit>
 #include <cstdarg>
+#include <cstddef>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -58,6 +59,10 @@
 #include <new>
 #include <string>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -772,6 +777,11 @@ public:
             packed_stop_events_ = packed_stop_events_ && times_[i].offset == times_[0].offset + 3 * uint64_t(i);
         for (int i = 0; i < 7; ++i)
             packed_stop_events_ = packed_stop_events_ && counts_[i].offset == times_[0].offset + 12 + 2 * uint64_t(i);
+        // The seven counts can then be read as 16 bytes, when the last stop
+        // event of the last trip has two more bytes of the block after them
+        // (the counts' end was checked to lie inside, so this cannot overflow).
+        wide_counts_ = ok && packed_stop_events_ &&
+                       counts_[6].offset + (nth_ - 1) * trip_size_ + (nmh - 1) * stop_size_ + 2 + 2 <= db_->data_size;
         ok = ok && (!m.no_control_time_allowed.present() ||
                     place(stops / 0 / m.stop_flags.index, m.no_control_time_allowed, &no_control_, stop_size_, nmh));
         if (ok && d->dy_nbh > 0) {
@@ -824,12 +834,16 @@ public:
         bool flags_read = false;
         if (packed_stop_events_) {
             const unsigned char *event = db_->data.get() + at + times_[0].offset;
-            if (no_control_.present()) {
-                read_packed_stops<true>(event, db_->data.get() + at + no_control_.offset, d->dy_nmh, trip);
-                flags_read = true;
-            } else {
-                read_packed_stops<false>(event, nullptr, d->dy_nmh, trip);
-            }
+            const unsigned char *flags = no_control_.present() ? db_->data.get() + at + no_control_.offset : nullptr;
+            if (flags && wide_counts_)
+                read_packed_stops<true, true>(event, flags, d->dy_nmh, trip);
+            else if (flags)
+                read_packed_stops<true, false>(event, flags, d->dy_nmh, trip);
+            else if (wide_counts_)
+                read_packed_stops<false, true>(event, nullptr, d->dy_nmh, trip);
+            else
+                read_packed_stops<false, false>(event, nullptr, d->dy_nmh, trip);
+            flags_read = flags != nullptr;
         } else if (usual_stop_events_) {
             // Nothing to check: every time fits, every Int16 is a count.
             const unsigned char *event = db_->data.get() + at;
@@ -880,8 +894,9 @@ public:
 private:
     // The stop events of the layout this program writes, each from its first
     // time (event) and, when WithFlags, the byte holding its no-control bit
-    // (flags): one pass over the stops.
-    template <bool WithFlags>
+    // (flags): one pass over the stops. WideCounts: the seven counts read as
+    // the 16 bytes from the first one (see wide_counts_).
+    template <bool WithFlags, bool WideCounts>
     void read_packed_stops(const unsigned char *event, const unsigned char *flags, int nmh, qdb_trip &trip) const
     {
         const int32_t bit = no_control_.bit;
@@ -894,13 +909,17 @@ private:
             stop->MLT = hhmmss_in_four(event + 3);
             stop->MAA = hhmmss_in_four(event + 6);
             stop->MLA = hhmmss_in_four(event + 9);
-            stop->TSA = int16_at(event + 12);
-            stop->TDSA = int16_at(event + 14);
-            stop->TCSA = int16_at(event + 16);
-            stop->TDMA = int16_at(event + 18);
-            stop->TCMA = int16_at(event + 20);
-            stop->NPAA = int16_at(event + 22);
-            stop->NPBA = int16_at(event + 24);
+            if constexpr (WideCounts) {
+                read_counts_wide(event + 12, stop);
+            } else {
+                stop->TSA = int16_at(event + 12);
+                stop->TDSA = int16_at(event + 14);
+                stop->TCSA = int16_at(event + 16);
+                stop->TDMA = int16_at(event + 18);
+                stop->TCMA = int16_at(event + 20);
+                stop->NPAA = int16_at(event + 22);
+                stop->NPBA = int16_at(event + 24);
+            }
             if constexpr (WithFlags) {
                 stop->no_control_time_allowed = (*flags & mask) != 0 ? 1 : 0;
                 flags += stop_size_;
@@ -908,6 +927,33 @@ private:
         }
     }
 
+    // The seven big-endian Int16 counts from bytes (16 bytes readable) into
+    // TSA .. NPBA, which lie one after the other in a stopinfo.
+    static void read_counts_wide(const unsigned char *bytes, stopinfo *stop)
+    {
+        static_assert(offsetof(stopinfo, NPBA) == offsetof(stopinfo, TSA) + 12 &&
+                      offsetof(stopinfo, TDSA) == offsetof(stopinfo, TSA) + 2 &&
+                      offsetof(stopinfo, TCSA) == offsetof(stopinfo, TSA) + 4 &&
+                      offsetof(stopinfo, TDMA) == offsetof(stopinfo, TSA) + 6 &&
+                      offsetof(stopinfo, TCMA) == offsetof(stopinfo, TSA) + 8 &&
+                      offsetof(stopinfo, NPAA) == offsetof(stopinfo, TSA) + 10);
+        unsigned char *counts = reinterpret_cast<unsigned char *>(stop) + offsetof(stopinfo, TSA);
+#if defined(__SSE2__)
+        // All eight 16-bit lanes swapped at once; the eighth lands in the
+        // padding after NPBA.
+        static_assert(offsetof(stopinfo, NPA) >= offsetof(stopinfo, TSA) + 16);
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(counts), v);
+#else
+        for (int i = 0; i < 7; ++i) {
+            int16_t value = int16_at(bytes + 2 * i);
+            std::memcpy(counts + 2 * i, &value, sizeof value);
+        }
+#endif
+    }
+
+    // The size of one element of the Array at path.
     bool element_size(const Path &path, uint64_t *size) const { return array_element_size(db_, path, size); }
     bool place(const Path &parent, const Member &m, Place *out, uint64_t step, uint64_t count) const
     {
@@ -980,6 +1026,7 @@ private:
     const char *file_;
     bool usual_stop_events_ = false;
     bool packed_stop_events_ = false;
+    bool wide_counts_ = false;
     uint64_t nth_ = 0;
     uint64_t trip_size_ = 0, stop_size_ = 0, beacon_size_ = 0, comment_size_ = 0;
     Place ids_[5];

@@ -155,6 +155,12 @@ const ShapeCase kShapes[] = {
                    "trip.trip_flag_comments", "trip.trip_source_filename", "trip.end_time"};
      }, true},
     {"no flag of no control time", [](BaseFileDescription &d) { d.omit = {"no_control_time_allowed"}; }, true},
+    // The data block then ends right after the last stop event's flags.
+    {"a route without beacons", [](BaseFileDescription &d) {
+         d.beacons.clear();
+         for (auto &trip : d.trips)
+             trip.mpma.clear();
+     }, true},
     {"ids of other kinds are passed over", [](BaseFileDescription &d) {
          d.omit = {"trip.shift", "trip.driver_id"};
          d.extra = {{"trip", "shift", DB_STRING(4), 0, "late"}, {"trip", "driver_id", DB_GEOCOORDS, 5, ""}};
