@@ -264,9 +264,8 @@ Db_state *db_alloc_state()
 
 void db_free_sub_tree(Db_item *item)
 {
-    // Depth first, so that nothing owned survives its owner.
-    for (Db_item &sub : item->subitems)
-        db_free_sub_tree(&sub);
+    // Each member's destructor frees its own members first, so nothing owned
+    // survives its owner.
     std::vector<Db_item>().swap(item->subitems);
 }
 
@@ -547,7 +546,8 @@ int db_find_index(Db_handle db, int indexcount, const int32_t *indexlist, int *k
     size_t searched = DB_KIND(item->kind) == DB_ARRAY ? std::min<size_t>(1, item->subitems.size())
                                                       : item->subitems.size();
     for (size_t i = 0; i < searched; ++i) {
-        if (strcmp(item->subitems[i].name, name) == 0) {
+        // Most names differ in their first character.
+        if (item->subitems[i].name[0] == name[0] && strcmp(item->subitems[i].name, name) == 0) {
             if (kind != nullptr)
                 *kind = item->subitems[i].kind;
             return static_cast<int>(i);

@@ -62,18 +62,22 @@ int read_float(const char *fn, const Db_item *item, const unsigned char *bytes, 
         text[length] = '\0';
         return 0;
     }
-    std::string mantissa;
+    // Built here and copied out only when whole: a failure leaves text as it
+    // was. At most 2n nibbles (n <= 32) plus a sign, "e" and the exponent's
+    // sign: it always fits.
+    char result[2 * 32 + 8];
+    int used = 1;  // result[0] is kept for the sign
     bool negative = false;
     int end = NIBBLE_FILLER;
     int i = 0;
     for (; i < 2 * n; ++i) {
         int v = nibble(bytes, i);
         if (v <= 9) {
-            mantissa += static_cast<char>('0' + v);
+            result[used++] = static_cast<char>('0' + v);
         } else if (v == NIBBLE_POINT) {
-            mantissa += '.';
+            result[used++] = '.';
         } else if (v == NIBBLE_NEGATIVE_POINT) {
-            mantissa += '.';
+            result[used++] = '.';
             negative = true;
         } else if (v == NIBBLE_RAW_TEXT) {
             return db_fail_keep_number(DB_ERROR_BAD_CONTENT, "%s: nibble %d contains reserved value 0x%x", fn, i, v);
@@ -82,22 +86,25 @@ int read_float(const char *fn, const Db_item *item, const unsigned char *bytes, 
             break;
         }
     }
-    std::string result = negative ? "-" + mantissa : mantissa;
+    int from = 1;
+    if (negative)
+        result[from = 0] = '-';
     if (end == NIBBLE_EXPONENT || end == NIBBLE_NEGATIVE_EXPONENT) {
-        result += 'e';
-        result += end == NIBBLE_EXPONENT ? '+' : '-';
+        result[used++] = 'e';
+        result[used++] = end == NIBBLE_EXPONENT ? '+' : '-';
         for (++i; i < 2 * n; ++i) {
             int v = nibble(bytes, i);
             if (v == NIBBLE_FILLER)
                 continue;
             if (v > 9)
                 return db_fail_keep_number(DB_ERROR_BAD_CONTENT, "%s: nibble %d contains reserved value %x", fn, i, v);
-            result += static_cast<char>('0' + v);
-            if (result.size() >= DB_FLOAT_TEXT_LIMIT)
+            result[used++] = static_cast<char>('0' + v);
+            if (used - from >= DB_FLOAT_TEXT_LIMIT)
                 return db_fail(DB_ERROR_BAD_ARGUMENT, "%s: number too long for buffer", fn);
         }
     }
-    memcpy(text, result.c_str(), result.size() + 1);
+    memcpy(text, result + from, static_cast<size_t>(used - from));
+    text[used - from] = '\0';
     return 0;
 }
 

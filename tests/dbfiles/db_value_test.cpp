@@ -1,11 +1,15 @@
 // Value coding in the data block and printing: integers, times, coordinates,
 // text, decimal floats in nibbles, bits.
 #include "DbTestSupport.h"
+#include "dbfiles/dbfilesInt.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 using namespace dbtest;
@@ -209,6 +213,101 @@ TEST(DbValue, ReservedNibblesInAFileAreReported)
     Read(DB_FLOAT32, Bytes({0x21, 0xC5, 0xA1, 0xFF, 0xFF, 0xFF, 0xFF}), &rc);
     EXPECT_EQ(rc, 6);
     EXPECT_STREQ(db_error_message, "db_get_data: nibble 5 contains reserved value a");
+}
+
+// The text a stored float reads as, written out plainly nibble by nibble:
+// the reference for db_get_data. Sets *rc and, on failure, *message.
+std::string PlainFloatText(const std::string &bytes, int *rc, std::string *message)
+{
+    const int n = static_cast<int>(bytes.size());
+    auto nibble = [&bytes](int i) {
+        unsigned byte = static_cast<unsigned char>(bytes[static_cast<size_t>(i / 2)]);
+        return static_cast<int>(i % 2 == 1 ? byte >> 4 : byte & 15);
+    };
+    *rc = 0;
+    if (nibble(0) == 14)
+        return std::string(bytes.c_str() + 1, strnlen(bytes.c_str() + 1, static_cast<size_t>(n - 1)));
+    std::string text;
+    bool negative = false;
+    int i = 0, end = 15;
+    for (; i < 2 * n; ++i) {
+        int v = nibble(i);
+        if (v <= 9 || v == 10 || v == 11) {
+            text += v <= 9 ? static_cast<char>('0' + v) : '.';
+            negative = negative || v == 11;
+        } else if (v == 14) {
+            *rc = 6;
+            *message = "db_get_data: nibble " + std::to_string(i) + " contains reserved value 0xe";
+            return "";
+        } else {
+            end = v;
+            break;
+        }
+    }
+    if (negative)
+        text = "-" + text;
+    if (end == 12 || end == 13) {
+        text += end == 12 ? "e+" : "e-";
+        for (++i; i < 2 * n; ++i) {
+            int v = nibble(i);
+            if (v == 15)
+                continue;
+            if (v > 9) {
+                *rc = 6;
+                char hex[8];
+                snprintf(hex, sizeof hex, "%x", v);
+                *message = "db_get_data: nibble " + std::to_string(i) + " contains reserved value " + hex;
+                return "";
+            }
+            text += static_cast<char>('0' + v);
+        }
+    }
+    return text;
+}
+
+// Random nibbles of both float kinds, mostly digits and the markers that make
+// a number, some reserved or raw text: db_get_data gives the plain reading's
+// text, or its failure with its message and a cleared value buffer.
+TEST(DbValue, StoredFloatsReadAsTheTextOfTheirNibbles)
+{
+    uint64_t state = 11;
+    auto next = [&state](unsigned below) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned>((state >> 33) % below);
+    };
+    const int picks[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 15, 15, 15};
+    int failed = 0, read = 0;
+    for (int kind : {DB_FLOAT32, DB_FLOAT64}) {
+        const int n = DB_WIDTH(kind) + 1;
+        DbPtr db(db_new());
+        AddBase(db.get(), kind, "v");
+        ASSERT_EQ(SetText(db.get(), {}, kind, "1"), 0);
+        for (int round = 0; round < 3000; ++round) {
+            std::string bytes(static_cast<size_t>(n), '\0');
+            for (int i = 0; i < 2 * n; ++i) {
+                int v = round % 10 == 0 ? static_cast<int>(next(16)) : picks[next(std::size(picks))];
+                bytes[static_cast<size_t>(i / 2)] |= static_cast<char>(i % 2 == 1 ? v << 4 : v);
+            }
+            memcpy(db->data.get(), bytes.data(), bytes.size());
+            int expected_rc;
+            std::string expected_message;
+            std::string expected = PlainFloatText(bytes, &expected_rc, &expected_message);
+            int rc;
+            Db_value value = Get(db.get(), {}, &rc);
+            SCOPED_TRACE("kind " + std::to_string(kind) + " round " + std::to_string(round));
+            ASSERT_EQ(rc, expected_rc);
+            if (rc != 0) {
+                ++failed;
+                EXPECT_EQ(std::string(db_error_message), expected_message);
+                EXPECT_EQ(std::string(value.dv_text, sizeof value.dv_text), std::string(sizeof value.dv_text, '\0'));
+            } else {
+                ++read;
+                EXPECT_EQ(std::string(value.dv_text), expected);
+            }
+        }
+    }
+    EXPECT_GT(failed, 200);
+    EXPECT_GT(read, 2000);
 }
 
 // ---- Bits ----
