@@ -29,9 +29,6 @@ std::atomic<int> anonymous_counter{0};
 struct LiveHandles {
     std::mutex lock;
     std::unordered_set<const Db_state *> handles;
-    // Counts the handles freed so far; changed under the lock before the
-    // memory goes.
-    std::atomic<uint64_t> freed{0};
 };
 
 LiveHandles &live_handles()
@@ -40,19 +37,26 @@ LiveHandles &live_handles()
     return live;
 }
 
+// Counts the handles freed so far; raised under the set's lock before a
+// handle's memory goes.
+constinit std::atomic<uint64_t> handles_freed{0};
+
 // The handle this thread last found in the set, and the count of freed
 // handles then: while no handle has been freed since, it is still alive and
 // the set need not be searched again (most calls come in runs on one handle).
 thread_local const Db_state *last_found = nullptr;
 thread_local uint64_t freed_when_found = 0;
 
+bool found_live_before(const Db_state *db)
+{
+    return db == last_found && handles_freed.load(std::memory_order_acquire) == freed_when_found;
+}
+
 bool is_live(const Db_state *db)
 {
     LiveHandles &live = live_handles();
     // Read before the search: a handle freed after it changes the count.
-    const uint64_t freed = live.freed.load(std::memory_order_acquire);
-    if (db == last_found && freed == freed_when_found)
-        return true;
+    const uint64_t freed = handles_freed.load(std::memory_order_acquire);
     std::lock_guard<std::mutex> guard(live.lock);
     if (live.handles.count(db) == 0)
         return false;
@@ -239,7 +243,7 @@ const char *db_write_format(int kind)
 
 bool db_verify_handle(const char *fn, Db_handle db)
 {
-    if (db == nullptr || !is_live(db) || db->magic != DB_MAGIC) {
+    if (db == nullptr || !(found_live_before(db) || is_live(db)) || db->magic != DB_MAGIC) {
         db_fail(DB_ERROR_BAD_CONTENT, "%s: invalid Db_handle %p", fn, static_cast<void *>(db));
         return false;
     }
@@ -281,7 +285,7 @@ void db_free_handle(Db_state *db)
         LiveHandles &live = live_handles();
         std::lock_guard<std::mutex> guard(live.lock);
         live.handles.erase(db);
-        live.freed.fetch_add(1, std::memory_order_release);
+        handles_freed.fetch_add(1, std::memory_order_release);
     }
     delete db;
 }
