@@ -51,15 +51,21 @@ struct own_times {
     qdb_trip_ref ref;
     int first = 0;
     int last = -1;
+    // The modules whose records the trip's day holds, within first .. last
+    // (low > high: none).
+    int low = 0;
+    int high = -1;
 
+    // Sets low and high from ref, first and last.
+    void locate()
+    {
+        long count = static_cast<long>(ref.trip->stops.size());
+        low = static_cast<int>(std::max<long>(first, -static_cast<long>(ref.offset)));
+        high = static_cast<int>(std::min<long>(last, count - 1 - ref.offset));
+    }
     const stopinfo *stop(int module) const
     {
-        if (module < first || module > last)
-            return nullptr;
-        long index = static_cast<long>(module) + ref.offset;
-        if (index < 0 || static_cast<size_t>(index) >= ref.trip->stops.size())
-            return nullptr;
-        return &ref.trip->stops[static_cast<size_t>(index)];
+        return module < low || module > high ? nullptr : ref.trip->stops.begin() + (module + ref.offset);
     }
     int32_t mat(int module) const
     {
@@ -74,7 +80,7 @@ struct own_times {
 };
 
 // The middle and length of a span from start to end, or no data.
-qdb_duration span(int32_t start, int32_t end)
+[[gnu::always_inline]] inline qdb_duration span(int32_t start, int32_t end)
 {
     if (!known(start) || !known(end))
         return {};
@@ -234,8 +240,13 @@ void extrapolate_trip(const own_times &trip, duration_table &table, const day *d
     int l = trip.last;
     auto distance = [d](int m) { return static_cast<int64_t>(d->dy_modules[static_cast<size_t>(m)].distance); };
 
-    for (int m = f; m <= l; ++m)
+    // The trip's own pairs within low .. high, and those the two passes
+    // start from (the ends and their neighbours); the others are never read.
+    for (int m = std::max(f, low); m <= std::min(l, high); ++m)
         pairs[m] = {trip.mat(m), trip.mlt(m)};
+    for (int m : {f, f + 1, l - 1, l})
+        if (m >= f && m <= l)
+            pairs[m] = {trip.mat(m), trip.mlt(m)};
 
     // Backward from the first module, starting at the next module's arrival.
     // A trip of one module needs the module before it for the forward step.
@@ -288,6 +299,7 @@ int own_times_of_trips(day *d, const char *name, std::vector<own_times> *trips)
         if (trip.first < 0 || trip.last >= nmh || trip.first > trip.last)
             return qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: trip %zu runs from module %d to %d. Please report this error",
                             name, t, trip.first, trip.last);
+        trip.locate();
     }
     return 0;
 }
@@ -500,8 +512,10 @@ int qdb_sort_trips(Qdb_handle handle, int module, double default_speed)
     if (table.out_of_memory())
         return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (1)", extrapolation);
     std::iota(order.begin(), order.end(), 0);
-    // Stable, so that trips with the same departure keep file order.
-    std::stable_sort(order.begin(), order.end(), qdb_compare_trips_at_module{&departures});
+    // Stable, so that trips with the same departure keep file order (which
+    // trips already in order keep without sorting).
+    if (!std::is_sorted(departures.begin(), departures.end()))
+        std::stable_sort(order.begin(), order.end(), qdb_compare_trips_at_module{&departures});
     // The file order is in force, so sorted number i is file trip order[i].
     d->dy_trip_sort = std::move(order);
     return 0;
