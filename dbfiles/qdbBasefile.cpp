@@ -139,7 +139,7 @@ const char *kind_name(int kind)
     return name ? name : "unknown kind";
 }
 
-bool holds_integer(int kind)
+[[gnu::always_inline]] inline bool holds_integer(int kind)
 {
     int cls = DB_KIND(kind);
     return cls == DB_INT || cls == DB_UINT || (cls == DB_TIME && kind != DB_GEOCOORDS) || cls == DB_BIT;
@@ -640,6 +640,7 @@ struct Place {
     int kind = 0;
     int size = 0;                  // bytes of a scalar
     bool is_signed = false;        // Int and time classes
+    bool integer = false;          // present and of a kind that holds an integer
     bool present() const { return item != nullptr; }
 };
 
@@ -712,17 +713,20 @@ bool find_place(Db_state *db, const Path &parent, const Member &m, uint64_t elem
                  at.bit,
                  at.item->kind,
                  bit ? 0 : db_scalar_size(at.item->kind),
-                 DB_KIND(at.item->kind) != DB_UINT};
+                 DB_KIND(at.item->kind) != DB_UINT,
+                 holds_integer(at.item->kind)};
     return true;
 }
 
 // Text of at most size - 1 characters from the bytes of a DB_ASCII item of
 // width bytes, as db_get_data reads it (up to a NUL, at most all of them).
-void copy_ascii(const unsigned char *bytes, int width, char *out, size_t size)
+// Inline: most such texts are short or empty.
+[[gnu::always_inline]] inline void copy_ascii(const unsigned char *bytes, int width, char *out, size_t size)
 {
-    const char *value = reinterpret_cast<const char *>(bytes);
-    size_t length = strnlen(value, std::min(static_cast<size_t>(width), size - 1));
-    std::memcpy(out, value, length);
+    const size_t limit = std::min(static_cast<size_t>(width), size - 1);
+    size_t length = 0;
+    for (; length < limit && bytes[length] != 0; ++length)
+        out[length] = static_cast<char>(bytes[length]);
     out[length] = '\0';
 }
 
@@ -797,7 +801,7 @@ public:
     {
         uint64_t at = static_cast<uint64_t>(number) * trip_size_;
         for (int i = 0; i < 5; ++i)
-            if (ids_[i].present() && holds_integer(ids_[i].kind))
+            if (ids_[i].integer)
                 trip.*kIdFields[i] = integer(ids_[i], at, kIdNames[i]);
         for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
             if (flag_bits_[i].present())
@@ -962,7 +966,7 @@ private:
 
     [[gnu::always_inline]] int32_t integer(const Place &p, uint64_t displacement, const char *name) const
     {
-        if (!holds_integer(p.kind))
+        if (!p.integer)
             fail(QDB_ERROR_BAD_HANDLE, "item \"%s\" of \"%s\" has kind %s, expected a number", name, file_,
                  kind_name(p.kind));
         return decode_integer(db_->data.get() + p.offset + displacement, p);
@@ -977,7 +981,7 @@ private:
     }
     [[gnu::always_inline]] void optional_int16(const Place &p, uint64_t displacement, int16_t *out) const
     {
-        if (p.present() && holds_integer(p.kind))
+        if (p.integer)
             int16_fits(decode_integer(db_->data.get() + p.offset + displacement, p), out);
     }
     // Text of at most size - 1 characters, from an item of class DB_ASCII.

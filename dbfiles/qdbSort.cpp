@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <numeric>
 #include <utility>
@@ -505,7 +506,9 @@ int qdb_sort_trips(Qdb_handle handle, int module, double default_speed)
     }
     duration_table table(trips, d->dy_nmh);
     for (size_t t = 0; t < nth; ++t) {
-        std::fill(row.begin(), row.end(), qdb_times{});
+        // Every pair missing: all bytes of -1 are 0xff.
+        static_assert(QDB_NO_VALUE == -1 && sizeof(qdb_times) == 2 * sizeof(int32_t));
+        std::memset(static_cast<void *>(row.data()), 0xff, row.size() * sizeof(qdb_times));
         extrapolate_trip(trips[t], table, d, d->dy_default_speed, row.data(), module, module);
         departures[t] = row[static_cast<size_t>(module)].MLT;
     }
