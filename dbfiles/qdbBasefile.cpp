@@ -63,10 +63,17 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Processors since about 2006 shuffle bytes in one instruction (SSSE3): the
+// packed stop events are read with it where the processor has it.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QDB_SSSE3_STOP_EVENTS 1
+#include <tmmintrin.h>
+#endif
 
 namespace fs = std::filesystem;
 
 thread_local bool qdb_import_item_by_item = false;
+thread_local bool qdb_import_without_ssse3 = false;
 
 namespace {
 
@@ -786,6 +793,11 @@ public:
         // (the counts' end was checked to lie inside, so this cannot overflow).
         wide_counts_ = ok && packed_stop_events_ &&
                        counts_[6].offset + (nth_ - 1) * trip_size_ + (nmh - 1) * stop_size_ + 2 + 2 <= db_->data_size;
+#if QDB_SSSE3_STOP_EVENTS
+        // The times as the 16 bytes from the first one too: inside what the counts need.
+        static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+        ssse3_ = wide_counts_ && has_ssse3 && !qdb_import_without_ssse3;
+#endif
         ok = ok && (!m.no_control_time_allowed.present() ||
                     place(stops / 0 / m.stop_flags.index, m.no_control_time_allowed, &no_control_, stop_size_, nmh));
         if (ok && d->dy_nbh > 0) {
@@ -839,7 +851,9 @@ public:
         if (packed_stop_events_) {
             const unsigned char *event = db_->data.get() + at + times_[0].offset;
             const unsigned char *flags = no_control_.present() ? db_->data.get() + at + no_control_.offset : nullptr;
-            if (flags && wide_counts_)
+            if (ssse3_)
+                read_stops_ssse3(event, flags, d->dy_nmh, trip);
+            else if (flags && wide_counts_)
                 read_packed_stops<true, true>(event, flags, d->dy_nmh, trip);
             else if (flags)
                 read_packed_stops<true, false>(event, flags, d->dy_nmh, trip);
@@ -930,6 +944,47 @@ private:
             }
         }
     }
+
+#if QDB_SSSE3_STOP_EVENTS
+    // read_packed_stops<..., true> with two byte shuffles a stop event: the
+    // four times from the 16 bytes at event, the counts from the 16 at event + 12.
+    void read_stops_ssse3(const unsigned char *event, const unsigned char *flags, int nmh, qdb_trip &trip) const
+    {
+        if (flags)
+            read_stops_ssse3<true>(event, flags, nmh, trip.stops.begin());
+        else
+            read_stops_ssse3<false>(event, flags, nmh, trip.stops.begin());
+    }
+    template <bool WithFlags>
+    __attribute__((target("ssse3"))) void read_stops_ssse3(const unsigned char *event, const unsigned char *flags,
+                                                           int nmh, stopinfo *stop) const
+    {
+        static_assert(offsetof(stopinfo, MAT) == 0 && offsetof(stopinfo, MLT) == 4 && offsetof(stopinfo, MAA) == 8 &&
+                      offsetof(stopinfo, MLA) == 12 && offsetof(stopinfo, TSA) == 16 &&
+                      offsetof(stopinfo, NPA) >= 32);
+        // Each time's three bytes to the top of its 32-bit lane, highest
+        // first, then shifted down with its sign (-1 marks a skipped byte).
+        const __m128i times = _mm_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9);
+        // Each count's two bytes swapped; the eighth lands in the padding after NPBA.
+        const __m128i counts = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+        const int32_t bit = no_control_.bit;
+        const unsigned mask = 1u << (bit & 7);
+        if constexpr (WithFlags)
+            flags += bit >> 3;
+        for (int s = 0; s < nmh; ++s, ++stop, event += stop_size_) {
+            __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(event));
+            t = _mm_srai_epi32(_mm_shuffle_epi8(t, times), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(stop), t);
+            __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(event + 12));
+            c = _mm_shuffle_epi8(c, counts);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(reinterpret_cast<unsigned char *>(stop) + 16), c);
+            if constexpr (WithFlags) {
+                stop->no_control_time_allowed = (*flags & mask) != 0 ? 1 : 0;
+                flags += stop_size_;
+            }
+        }
+    }
+#endif
 
     // The seven big-endian Int16 counts from bytes (16 bytes readable) into
     // TSA .. NPBA, which lie one after the other in a stopinfo.
@@ -1031,6 +1086,7 @@ private:
     bool usual_stop_events_ = false;
     bool packed_stop_events_ = false;
     bool wide_counts_ = false;
+    bool ssse3_ = false; // wide_counts_ and the processor has SSSE3
     uint64_t nth_ = 0;
     uint64_t trip_size_ = 0, stop_size_ = 0, beacon_size_ = 0, comment_size_ = 0;
     Place ids_[5];

@@ -333,6 +333,10 @@ const char *qdb_strip_id(const char *id);
 // straight from the data block: the slow reading that the direct one must
 // agree with, for the tests. False in the program.
 extern thread_local bool qdb_import_item_by_item;
+// Reads the trips straight from the data block without the instructions of
+// newer processors, as on a processor that lacks them: for the tests. False
+// in the program.
+extern thread_local bool qdb_import_without_ssse3;
 
 // ---- Virtual routes (qdbVirtual.cpp) ----
 // Writes every member day whose trips were changed back to its base file

@@ -81,23 +81,30 @@ std::string RouteRecords(const day *d)
     return text + "\n";
 }
 
+// How a file is read.
+enum class Reading { direct, without_ssse3, item_by_item };
+
 // What loading the file gives: the error number and message, or the records.
-std::string Loaded(const std::string &file, bool item_by_item)
+std::string Loaded(const std::string &file, Reading reading)
 {
-    qdb_import_item_by_item = item_by_item;
+    qdb_import_item_by_item = reading == Reading::item_by_item;
+    qdb_import_without_ssse3 = reading == Reading::without_ssse3;
     QdbPtr d(qdb_load(file.c_str()));
     qdb_import_item_by_item = false;
+    qdb_import_without_ssse3 = false;
     if (!d)
         return "error " + std::to_string(qdb_error_number) + ": " + qdb_error_message;
     return "nth " + std::to_string(qdb_nth(d.get())) + "\n" + TripRecords(d.get()) + RouteRecords(d.get());
 }
 
-// Loads the file both ways; returns what they gave (when they agree).
+// Loads the file both ways (the direct one also as on an older processor);
+// returns what they gave (when they agree).
 std::string ExpectBothWaysAgree(const std::string &file)
 {
-    std::string direct = Loaded(file, false);
-    std::string item_by_item = Loaded(file, true);
+    std::string direct = Loaded(file, Reading::direct);
+    std::string item_by_item = Loaded(file, Reading::item_by_item);
     EXPECT_EQ(direct, item_by_item);
+    EXPECT_EQ(Loaded(file, Reading::without_ssse3), item_by_item);
     return direct;
 }
 
