@@ -29,8 +29,8 @@
 // allocated when the file does not hold it.
 #include "dbfiles/dbfilesInt.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
