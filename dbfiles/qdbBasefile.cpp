@@ -899,9 +899,13 @@ public:
                     static_cast<uint8_t>((flags[bit >> 3] >> (bit & 7)) & 1);
         }
         if (d->dy_nbh > 0 && mpma_.kind == DB_HHMMSS) {
+            // The next passing's bytes follow each but the last one's: read
+            // as four bytes.
             const unsigned char *passing = db_->data.get() + mpma_.offset + at;
-            for (int b = 0; b < d->dy_nbh; ++b, passing += beacon_size_)
-                trip.beacons[static_cast<size_t>(b)].MPMA = hhmmss(passing);
+            beaconinfo *beacon = trip.beacons.begin();
+            for (int b = 0; b + 1 < d->dy_nbh; ++b, ++beacon, passing += beacon_size_)
+                beacon->MPMA = hhmmss_in_four(passing);
+            beacon->MPMA = hhmmss(passing);
         } else {
             for (int b = 0; b < d->dy_nbh; ++b)
                 trip.beacons[static_cast<size_t>(b)].MPMA =
@@ -1168,6 +1172,39 @@ bool float_text(const unsigned char *bytes, int n, char *text)
     return true;
 }
 
+// Floats of the modules lately read on this thread, by their seven bytes: a
+// route's modules are the same day after day, and parsing their text is dear.
+struct Float32Memo {
+    uint64_t key = 0;
+    float value = 0;
+    bool valid = false;
+    bool passed_over = false; // db_get_data refuses the bytes: the float stays
+};
+thread_local std::array<Float32Memo, 256> float32_memo;
+
+// The module float of kind Float IEEE 32bit at bytes (7 of them) into *out,
+// as geo_float reads it item by item.
+void read_float32(const unsigned char *bytes, const char *name, float *out)
+{
+    constexpr int kSize = 7;
+    uint64_t key = 0;
+    std::memcpy(&key, bytes, kSize);
+    Float32Memo &memo = float32_memo[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 56)];
+    if (memo.valid && memo.key == key) {
+        if (!memo.passed_over)
+            *out = memo.value;
+        return;
+    }
+    char text[DB_VALUE_SIZE];
+    bool readable = float_text(bytes, kSize, text);
+    float value = 0;
+    if (readable)
+        parse_geo_float(text, name, &value); // text that is no number throws: not kept
+    memo = Float32Memo{key, value, true, !readable};
+    if (readable)
+        *out = value;
+}
+
 class DirectModules {
 public:
     explicit DirectModules(Db_handle db) : db_(db) {}
@@ -1189,7 +1226,7 @@ public:
             ok = ok && place(module, mm.geo_coords, &geo_coords_);
         for (int i = 0; i < 3; ++i)
             if (mm.geo[i].present() && mm.geo[i].kind == DB_FLOAT32)
-                ok = ok && place(module, mm.geo[i], &geo_[i]);
+                ok = ok && place(module, mm.geo[i], &geo_[i]) && geo_[i].size == 7;
         return ok;
     }
 
@@ -1209,13 +1246,9 @@ public:
                 module.EW = static_cast<int32_t>(be32(bytes));
                 module.NS = static_cast<int32_t>(be32(bytes + 4));
             }
-            for (int i = 0; i < 3; ++i) {
-                if (!geo_[i].present())
-                    continue;
-                char text[DB_VALUE_SIZE];
-                if (float_text(data + geo_[i].offset + at, geo_[i].size, text))
-                    parse_geo_float(text, kGeoFloatNames[i], &(module.*kGeoFloatFields[i]));
-            }
+            for (int i = 0; i < 3; ++i)
+                if (geo_[i].present())
+                    read_float32(data + geo_[i].offset + at, kGeoFloatNames[i], &(module.*kGeoFloatFields[i]));
         }
     }
 

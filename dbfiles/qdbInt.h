@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -154,13 +155,22 @@ private:
 };
 
 struct qdb_trip {
+    // Provided, so that making a trip sets each member once instead of
+    // clearing the whole record first; the comments one by one, which is
+    // cheaper than one block clear of all of them.
+    qdb_trip() noexcept
+    {
+        for (auto &comment : trip_flag_comments)
+            std::memset(comment, 0, sizeof comment);
+    }
+
     int32_t trip_id = QDB_NO_VALUE;
     int32_t shift = QDB_NO_VALUE;
     int32_t driver_id = QDB_NO_VALUE;
     int32_t vehicle_id = QDB_NO_VALUE;
     int32_t observed_shift = QDB_NO_VALUE;
     uint8_t flags[QDB_TRIP_FLAG_COUNT] = {}; // 0 or 1, by Which_flag
-    char trip_flag_comments[QDB_TRIP_FLAG_COUNT][QDB_FLAG_COMMENT_LENGTH + 1] = {};
+    char trip_flag_comments[QDB_TRIP_FLAG_COUNT][QDB_FLAG_COMMENT_LENGTH + 1]; // cleared by the constructor
     int16_t first_stop = 0; // 0 <= first_stop <= last_stop < nmh
     int16_t last_stop = 0;
     int16_t vehicle_seats = -1;

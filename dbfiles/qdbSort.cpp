@@ -53,20 +53,22 @@ struct own_times {
     int first = 0;
     int last = -1;
     // The modules whose records the trip's day holds, within first .. last
-    // (low > high: none).
+    // (low > high: none), and those records.
     int low = 0;
     int high = -1;
+    const stopinfo *records = nullptr;
 
-    // Sets low and high from ref, first and last.
+    // Sets low, high and records from ref, first and last.
     void locate()
     {
         long count = static_cast<long>(ref.trip->stops.size());
         low = static_cast<int>(std::max<long>(first, -static_cast<long>(ref.offset)));
         high = static_cast<int>(std::min<long>(last, count - 1 - ref.offset));
+        records = ref.trip->stops.begin();
     }
     const stopinfo *stop(int module) const
     {
-        return module < low || module > high ? nullptr : ref.trip->stops.begin() + (module + ref.offset);
+        return module < low || module > high ? nullptr : records + (module + ref.offset);
     }
     int32_t mat(int module) const
     {
