@@ -570,34 +570,41 @@ int db_find_index(Db_handle db, int indexcount, const int32_t *indexlist, int *k
 
 // ---- Data sizes and the data block -----------------------------------------
 
+uint64_t db_size_from_members(Db_item *item)
+{
+    switch (DB_KIND(item->kind)) {
+    case DB_BITVECTOR:
+        return item->count == 0 ? 1 : (uint64_t(item->count) + 7) / 8;
+    case DB_ARRAY:
+        return mul_saturated(item->subitems[0].datasize, item->count);
+    case DB_STRUCTURE: {
+        uint64_t size = 0;
+        for (Db_item &member : item->subitems) {
+            member.offset = size;
+            size = add_saturated(size, member.datasize);
+        }
+        return size;
+    }
+    default:
+        return static_cast<uint64_t>(db_scalar_size(item->kind));
+    }
+}
+
 int db_compute_datasizes(const char *fn, Db_item *item, bool check_existing)
 {
-    uint64_t size = 0;
     int kind_class = DB_KIND(item->kind);
-    if (kind_class == DB_BITVECTOR) {
-        size = item->count == 0 ? 1 : (uint64_t(item->count) + 7) / 8;
-    } else if (kind_class == DB_ARRAY) {
-        if (item->subitems.empty())
-            return db_fail(DB_ERROR_BAD_ARGUMENT, "%s: Unspecified array", fn);
-        int rc = db_compute_datasizes(fn, &item->subitems[0], check_existing);
-        if (rc != 0) {
-            fprintf(stderr, "backpropagating %s\n", db_error_message);
-            return rc;
-        }
-        size = mul_saturated(item->subitems[0].datasize, item->count);
-    } else if (kind_class == DB_STRUCTURE) {
-        for (Db_item &member : item->subitems) {
+    if (kind_class == DB_ARRAY && item->subitems.empty())
+        return db_fail(DB_ERROR_BAD_ARGUMENT, "%s: Unspecified array", fn);
+    if (kind_class == DB_ARRAY || kind_class == DB_STRUCTURE) {
+        for (Db_item &member : item->subitems) {  // an Array's only sub-item is its element type
             int rc = db_compute_datasizes(fn, &member, check_existing);
             if (rc != 0) {
                 fprintf(stderr, "backpropagating %s\n", db_error_message);
                 return rc;
             }
-            member.offset = size;
-            size = add_saturated(size, member.datasize);
         }
-    } else {
-        size = static_cast<uint64_t>(db_scalar_size(item->kind));
     }
+    const uint64_t size = db_size_from_members(item);
     if (check_existing && item->datasize != size)
         return db_fail(DB_ERROR_BAD_CONTENT, "%s: subitem %s has wrong datasize (actual value: %llu should be %llu.",
                        fn, item->name, static_cast<unsigned long long>(item->datasize),

@@ -192,10 +192,10 @@ int Reader::read_file()
         return db_fail(DB_ERROR_BAD_CONTENT, "%s: \"%s\": bad file header", LOAD, filename_);
     if (left() == 0)
         return 0;  // the empty db
+    // Reading in place works the data sizes out as it goes.
     int rc = db_load_by_adding_items ? read_item_by_adding(nullptr, 0, 0) : read_item(nullptr, 0);
-    if (rc != 0)
-        return rc;
-    rc = db_compute_datasizes(LOAD, db_->base.get(), false);
+    if (rc == 0 && db_load_by_adding_items)
+        rc = db_compute_datasizes(LOAD, db_->base.get(), false);
     if (rc != 0)
         return rc;
     uint64_t data_size = db_->base->datasize;
@@ -234,8 +234,9 @@ int Reader::read_integer(int n, uint32_t *value)
 // Items of a file are built in place: what db_add_item checks cannot fail
 // for them (read_item has refused unknown kinds and nesting beyond the limit;
 // a record holds one item under a Structure or an Array, Bits only under a
-// Bitvector), and each compound item's members are reserved from its count.
-// The result is the tree that adding them one by one gives.
+// Bitvector), each compound item's members are reserved from its count, and
+// each item's data size is set once its members are read. The result is the
+// tree that adding them one by one and then db_compute_datasizes give.
 
 // Appends an item of kind under parent (null: the base item), named by the
 // file's bytes as db_copy_name would copy them. Null when out of memory,
@@ -355,6 +356,9 @@ int Reader::read_item(Db_item *parent, int depth)
     default:
         break;
     }
+    // Its members' sizes are known now (an Array has read its element type).
+    if (rc == 0)
+        item->datasize = db_size_from_members(item);
     return rc;
 }
 

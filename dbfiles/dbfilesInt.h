@@ -98,6 +98,9 @@ int db_add_item(const char *fn, Db_state *db, Db_item *parent, int parent_depth,
 void db_set_count(Db_item *item, uint32_t count);
 int db_lookup_indexlist(const char *fn, Db_state *db, int indexcount, const int32_t *indexlist, Db_address *out);
 int db_compute_datasizes(const char *fn, Db_item *item, bool check_existing);
+// The data size of item from its members' (already computed), saturated;
+// sets a Structure's members' offsets. An Array must have its element type.
+uint64_t db_size_from_members(Db_item *item);
 int db_allocate_data(const char *fn, Db_state *db);
 void db_release_data(Db_state *db);
 const char *db_indexlist_text(int indexcount, const int32_t *indexlist);
