@@ -3,6 +3,7 @@
 // trips and stops, the loads from raw passenger counts, and ISO week dates.
 #include "dbfiles/qdbInt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -54,30 +55,20 @@ SpareRecordBlocks::~SpareRecordBlocks()
     spare_record_blocks_gone = true;
 }
 
-// Trips of a day given to qdb_new are created in this state: every value
-// missing, running over the whole route. All trips' stop and beacon records
-// lie in the day's one block, trip after trip. Throws std::bad_alloc.
-void init_trips(day *d, int nmh, int nbh)
+// Every trip's stop and beacon records in the day's one block, trip after
+// trip, their values not set yet; each trip over the whole route. Throws
+// std::bad_alloc.
+void attach_records(day *d, int nmh, int nbh)
 {
     const size_t stops_per_trip = static_cast<size_t>(nmh) + 1;
     const size_t beacons_per_trip = static_cast<size_t>(nbh);
-    std::vector<stopinfo> first(static_cast<size_t>(nmh));
-    // The record after the last module stays zero until loads are computed.
-    first.push_back(stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    std::vector<beaconinfo> passings(beacons_per_trip);
     static_assert(sizeof(stopinfo) % alignof(beaconinfo) == 0 && alignof(stopinfo) <= alignof(std::max_align_t));
     // Every trip's records start aligned for a stopinfo, whatever the beacon count.
     static_assert(sizeof(beaconinfo) % alignof(stopinfo) == 0);
-    // Plain records: copied as bytes, which makes them (one copy of the
-    // whole block instead of one record at a time).
-    static_assert(std::is_trivially_copyable_v<stopinfo> && std::is_trivially_copyable_v<beaconinfo>);
     const size_t stop_bytes = stops_per_trip * sizeof(stopinfo);
     const size_t trip_bytes = stop_bytes + beacons_per_trip * sizeof(beaconinfo);
     std::byte *block = d->dy_trips.empty() ? nullptr : d->dy_records.allocate(trip_bytes * d->dy_trips.size());
     for (qdb_trip &trip : d->dy_trips) {
-        std::memcpy(block, first.data(), stop_bytes);
-        if (beacons_per_trip > 0)
-            std::memcpy(block + stop_bytes, passings.data(), trip_bytes - stop_bytes);
         trip.stops.attach(std::launder(reinterpret_cast<stopinfo *>(block)), stops_per_trip);
         trip.beacons.attach(std::launder(reinterpret_cast<beaconinfo *>(block + stop_bytes)), beacons_per_trip);
         trip.first_stop = 0;
@@ -87,6 +78,23 @@ void init_trips(day *d, int nmh, int nbh)
 }
 
 } // namespace
+
+void qdb_set_initial_records(day *d)
+{
+    if (d->dy_trips.empty())
+        return;
+    const qdb_trip &any = d->dy_trips.front();
+    std::vector<stopinfo> first(any.stops.size() - 1);
+    // The record after the last module stays zero until loads are computed.
+    first.push_back(stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    // Plain records: copied as bytes, which makes them (one copy of each
+    // trip's records instead of one record at a time).
+    static_assert(std::is_trivially_copyable_v<stopinfo> && std::is_trivially_copyable_v<beaconinfo>);
+    for (qdb_trip &trip : d->dy_trips) {
+        std::memcpy(static_cast<void *>(trip.stops.begin()), first.data(), first.size() * sizeof(stopinfo));
+        std::fill(trip.beacons.begin(), trip.beacons.end(), beaconinfo{});
+    }
+}
 
 // ---- Record blocks -----------------------------------------------------------
 
@@ -409,6 +417,12 @@ void qdb_compute_loads(qdb_trip *trip, int nmh)
 Qdb_handle qdb_new(const char *basedir, const char *company_name, const char *line_id, const char *route_id, int date,
                    int nth, int nmh, int nbh)
 {
+    return qdb_new_day(basedir, company_name, line_id, route_id, date, nth, nmh, nbh, true);
+}
+
+Qdb_handle qdb_new_day(const char *basedir, const char *company_name, const char *line_id, const char *route_id,
+                       int date, int nth, int nmh, int nbh, bool set_records)
+{
     const char *name = "qdb_new";
     bool counts_ok = ((nth >= 1 && date >= 0) || (nth == -1 && date == -1)) && nth <= QDB_MAX_COUNT && nmh >= 2 &&
                      nmh <= QDB_MAX_COUNT && nbh >= 0 && nbh <= QDB_MAX_COUNT;
@@ -453,7 +467,9 @@ Qdb_handle qdb_new(const char *basedir, const char *company_name, const char *li
         return nullptr;
     }
     try {
-        init_trips(d, nmh, nbh);
+        attach_records(d, nmh, nbh);
+        if (set_records)
+            qdb_set_initial_records(d);
     } catch (const std::bad_alloc &) {
         delete d;
         qdb_fail(QDB_ERROR_NO_MEMORY, "%s: cannot allocate struct stopinfo or struct beaconinfo", name);

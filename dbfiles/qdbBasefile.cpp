@@ -889,6 +889,9 @@ public:
                     stop.*kStopCountFields[i] = int16(counts_[i], event, kStopCountNames[i]);
             }
         }
+        // The day was made with its records unset (qdb_new_day): the record
+        // after the last module as qdb_new leaves it, its load computed next.
+        trip.stops[static_cast<size_t>(d->dy_nmh)] = stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
         qdb_compute_loads(&trip, d->dy_nmh);
         if (no_control_.present() && !flags_read) {
             // A member of a Bitvector is a Bit: always a number.
@@ -897,6 +900,9 @@ public:
             for (int s = 0; s < d->dy_nmh; ++s, flags += stop_size_)
                 trip.stops[static_cast<size_t>(s)].no_control_time_allowed =
                     static_cast<uint8_t>((flags[bit >> 3] >> (bit & 7)) & 1);
+        } else if (!no_control_.present()) {
+            for (int s = 0; s < d->dy_nmh; ++s)
+                trip.stops[static_cast<size_t>(s)].no_control_time_allowed = 0;
         }
         if (d->dy_nbh > 0 && mpma_.kind == DB_HHMMSS) {
             // The next passing's bytes follow each but the last one's: read
@@ -1317,11 +1323,14 @@ void import_trips(const Reader &r, day *d)
     if (!qdb_import_item_by_item) {
         DirectTrips direct(r.db(), r.file());
         if (direct.prepare(trips, members, d)) {
+            // Sets every value of every record.
             for (int t = 0; t < d->dy_nth; ++t)
                 direct.import_trip(t, d, d->dy_trips[static_cast<size_t>(t)]);
             return;
         }
     }
+    // Item by item, a value of a record is set only where the file has it.
+    qdb_set_initial_records(d);
     for (int t = 0; t < d->dy_nth; ++t)
         import_trip(r, members, trips / t, t, d, d->dy_trips[static_cast<size_t>(t)]);
 }
@@ -2043,7 +2052,9 @@ Qdb_handle load_day(const char *filename)
         return refuse();
     }
 
-    day *d = qdb_new(basedir.c_str(), info.company, info.line, info.route, info.date, info.nth, info.nmh, info.nbh);
+    // The trips' records are set by the import.
+    day *d = qdb_new_day(basedir.c_str(), info.company, info.line, info.route, info.date, info.nth, info.nmh, info.nbh,
+                         false);
     if (!d) {
         qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: error in %s", fn, qdb_error_message);
         return refuse();

@@ -312,6 +312,14 @@ int qdb_ref_last_module(const qdb_trip_ref &ref);
 stopinfo *qdb_get_stop_info(const char *accessor, Qdb_handle handle, int trip, int module);
 
 // ---- Day (qdb.cpp) ----
+// qdb_new; with set_records false the trips' stop and beacon records are left
+// unset, for a loading that sets every one of their values itself (or calls
+// qdb_set_initial_records first).
+Qdb_handle qdb_new_day(const char *basedir, const char *company_name, const char *line_id, const char *route_id,
+                       int date, int nth, int nmh, int nbh, bool set_records);
+// Every trip's stop and beacon records as qdb_new leaves them: every value
+// missing, the record after the last module all zero. Throws std::bad_alloc.
+void qdb_set_initial_records(day *d);
 // Trips in file order, as qdb_sort_trips(h, -1, speed) leaves them: sort
 // module -1, the speed stored when above 0, the trip caches dropped. 0 or 8.
 int qdb_set_file_order(day *d, double default_speed);

@@ -81,12 +81,32 @@ std::string RouteRecords(const day *d)
     return text + "\n";
 }
 
+// Leaves this thread's spare record blocks (see qdb_day_records) full of
+// values no file has: a loaded day's records lie in such a block, so a value
+// the direct reading forgets to set shows.
+void ScribbleSpareRecordBlocks()
+{
+    std::vector<QdbPtr> days;
+    for (int i = 0; i < 2; ++i) {
+        days.emplace_back(qdb_new("dir", "Q", "12", "3", 20080617, 400, 40, 10));
+        ASSERT_NE(days.back(), nullptr) << qdb_error_message;
+        for (qdb_trip &trip : days.back()->dy_trips) {
+            for (stopinfo &stop : trip.stops)
+                stop = stopinfo{0x5a5a5a, 0x5a5a5a, 0x5a5a5a, 0x5a5a5a, 0x5a5a, 0x5a5a, 0x5a5a, 0x5a5a,
+                                0x5a5a,   0x5a5a,   0x5a5a,   0x5a5a5a, 0x5a};
+            for (beaconinfo &passing : trip.beacons)
+                passing.MPMA = 0x5a5a5a;
+        }
+    }
+}
+
 // How a file is read.
 enum class Reading { direct, without_ssse3, item_by_item };
 
 // What loading the file gives: the error number and message, or the records.
 std::string Loaded(const std::string &file, Reading reading)
 {
+    ScribbleSpareRecordBlocks();
     qdb_import_item_by_item = reading == Reading::item_by_item;
     qdb_import_without_ssse3 = reading == Reading::without_ssse3;
     QdbPtr d(qdb_load(file.c_str()));
