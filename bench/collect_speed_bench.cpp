@@ -76,6 +76,18 @@ double ReadBytes(const Year &year, long long *bytes)
     return Seconds(start);
 }
 
+struct ProcessTimes {
+    double user = 0, system = 0; // seconds
+};
+
+ProcessTimes ProcessTimesNow()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval &time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
 // The peak resident memory is measured from here on (Linux: resetting the
 // high-water mark); false where it cannot be reset.
 bool ResetPeakMemory()
@@ -115,6 +127,7 @@ void Collect(benchmark::State &state, bool busy, int workers)
     const bool peak_reset = ResetPeakMemory();
     double collecting = 0;
     int iterations = 0, trips = 0;
+    const ProcessTimes before = ProcessTimesNow();
     CollectRun run;
     run.collectflags = COLLECT_REFUSE_TIMES;
     run.workers = workers;
@@ -126,6 +139,7 @@ void Collect(benchmark::State &state, bool busy, int workers)
         collecting += Seconds(start);
         ++iterations;
     }
+    const ProcessTimes after = ProcessTimesNow();
     state.counters["workers"] = workers;
     state.counters["days"] = static_cast<double>(year.files.size());
     state.counters["trips"] = trips;
@@ -133,6 +147,12 @@ void Collect(benchmark::State &state, bool busy, int workers)
     state.counters["reading ms"] = reading * 1e3;
     state.counters["x reading"] = iterations > 0 ? collecting / iterations / reading : 0.0;
     state.counters[peak_reset ? "peak MB" : "peak MB since start"] = PeakMegabytes();
+    if (iterations > 0) {
+        // CPU of every thread of the process, per collection: with workers,
+        // how much more work the same collection costs in parallel.
+        state.counters["all threads CPU ms"] = (after.user + after.system - before.user - before.system) / iterations * 1e3;
+        state.counters["kernel ms"] = (after.system - before.system) / iterations * 1e3;
+    }
 }
 
 void BM_CollectGeneratedYear(benchmark::State &state)
@@ -158,5 +178,12 @@ void BM_CollectBusyYearThreaded(benchmark::State &state)
     Collect(state, true, DefaultCollectWorkers());
 }
 BENCHMARK(BM_CollectBusyYearThreaded)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The busy year with a given number of workers, to choose the default.
+void BM_CollectBusyYearWorkers(benchmark::State &state)
+{
+    Collect(state, true, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_CollectBusyYearWorkers)->Unit(benchmark::kMillisecond)->MinTime(1.0)->DenseRange(1, 7);
 
 } // namespace
