@@ -178,13 +178,16 @@ struct FedDay {
 // Hands the walk the days of a run in the run's order, each loaded and
 // sorted but not yet settled (PrepareRouteDay), with its trips' fit. Without workers a day is
 // loaded when the walk asks for it. With workers, they load the next days
-// ahead, never more than workers + 1 beyond the one the walk holds; the walk
-// takes them strictly in order and hands each back when it is done with it,
-// to be closed by the worker that loaded it (its memory goes back to that
-// thread's allocator without a contended lock, and the walk does not wait
-// for it). Leaving a run early (Cancel, abort, an exception from a callback)
-// stops the workers, waits for the day each is loading and closes every day
-// not taken.
+// ahead, never more than AheadOfWalk(workers) beyond the one the walk holds;
+// the walk takes them strictly in order and hands each back when it is done
+// with it, to be closed by the thread that loaded it (its memory goes back to
+// that thread's allocator without a contended lock, and the walk does not
+// wait for it). When the walk's next day is not ready yet, the walk loads the
+// next unclaimed day itself rather than sleep: a woken thread may wait long
+// for a processor on a busy machine, and the walk is otherwise idle most of
+// a run. Leaving a run early (Cancel, abort, an
+// exception from a callback) stops the workers, waits for the day each is
+// loading and closes every day not taken.
 // Every day loaded allocates a few hundred kilobytes and frees them again when
 // it is closed. Left to itself the C library hands that memory back to the
 // system after each day and takes it again for the next: with worker threads
@@ -204,6 +207,16 @@ void KeepFreedMemoryForNextDays()
 #endif
 }
 
+// How many days may be loaded or loading ahead of the walk. Each worker now
+// and then waits long for a processor, or loads a larger day: with only one
+// day of slack per worker the others soon had to wait for room, and the walk
+// for the late day (measured: 2 x the time of twice as deep a queue on the
+// busy year). Memory stays a few days' worth per worker.
+std::size_t AheadOfWalk(std::size_t workers)
+{
+    return 2 * workers + 2;
+}
+
 class DayFeed {
 public:
     DayFeed(const RouteSource &route, const std::vector<std::int32_t> &dates, const TripFilter &filter, int workers)
@@ -211,7 +224,7 @@ public:
     {
         const auto count = static_cast<std::size_t>(std::max(workers, 0));
         const std::size_t threads = std::min(count, dates_.size());
-        ready_.resize(threads + 1);
+        ready_.resize(AheadOfWalk(threads));
         handedBack_.resize(threads);
         workers_.reserve(threads);
         for (std::size_t worker = 0; worker < threads; ++worker) {
@@ -247,6 +260,14 @@ public:
         {
             std::unique_lock<std::mutex> guard(lock_);
             Slot &slot = ready_[taken_ % ready_.size()];
+            while (!slot.day && claimed_ < dates_.size() && claimed_ < taken_ + ready_.size()) {
+                // Nothing to walk yet: load the next unclaimed day here.
+                const std::size_t position = claimed_++;
+                guard.unlock();
+                FedDay loaded = Load(position);
+                guard.lock();
+                ready_[position % ready_.size()] = Slot{std::move(loaded), LoadedByWalk};
+            }
             if (!slot.day) {
                 walkWaiting_ = true;
                 dayReady_.wait(guard, [&slot] { return slot.day.has_value(); });
@@ -266,16 +287,18 @@ public:
     // The walk is done with the day Next gave last.
     void HandBack(RouteDayPtr day)
     {
-        if (!day || workers_.empty())
+        if (!day || workers_.empty() || lastLoader_ == LoadedByWalk)
             return; // closed here
         std::lock_guard<std::mutex> guard(lock_);
         handedBack_[lastLoader_].push_back(std::move(day));
     }
 
 private:
+    static constexpr std::size_t LoadedByWalk = ~std::size_t{0};
+
     struct Slot {
         std::optional<FedDay> day;
-        std::size_t loader = 0; // the worker that loaded it
+        std::size_t loader = 0; // the worker that loaded it, or LoadedByWalk
     };
 
     FedDay Load(std::size_t position) const
@@ -341,7 +364,7 @@ private:
     std::vector<std::vector<RouteDayPtr>> handedBack_; // per worker, days to close
     std::size_t claimed_ = 0;     // positions handed to workers
     std::size_t taken_ = 0;       // positions handed to the walk
-    std::size_t lastLoader_ = 0;  // the worker that loaded the day the walk holds
+    std::size_t lastLoader_ = 0;  // the worker that loaded the day the walk holds, or LoadedByWalk
     int waitingWorkers_ = 0;
     bool walkWaiting_ = false;
     bool stopping_ = false;

@@ -19,7 +19,8 @@
 // The walk, the callback, the progress window and every message run on the
 // calling (user-interface) thread; only loading and sorting the next days
 // runs ahead on worker threads (CollectRun::workers), a bounded number of
-// days at a time, so that memory stays flat whatever the number of days. The
+// days at a time, so that memory stays flat whatever the number of days
+// (while its next day is not ready, the calling thread loads a coming one). The
 // callback sees the same days and trips in the same order either way. A run
 // is not re-entrant.
 #pragma once
