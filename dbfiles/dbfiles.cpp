@@ -266,17 +266,21 @@ Db_state *db_alloc_state()
     return db;
 }
 
-void db_free_sub_tree(Db_item *item)
+int db_own_tree(const char *fn, Db_state *db)
 {
-    // Each member's destructor frees its own members first, so nothing owned
-    // survives its owner.
-    std::vector<Db_item>().swap(item->subitems);
+    if (!db->base || db->base.use_count() == 1)
+        return 0;
+    try {
+        db->base = std::make_shared<Db_item>(*db->base);
+    } catch (const std::bad_alloc &) {
+        return db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory (copying the item tree)", fn);
+    }
+    return 0;
 }
 
 void db_free_handle(Db_state *db)
 {
-    if (db->base)
-        db_free_sub_tree(db->base.get());
+    // The tree goes with its last db (each item's members before it).
     db->base.reset();
     db->data.reset();
     db->filename.reset();
@@ -476,7 +480,7 @@ int db_add_item(const char *fn, Db_state *db, Db_item *parent, int parent_depth,
     Db_item *item;
     try {
         if (parent == nullptr) {
-            db->base = std::make_unique<Db_item>();
+            db->base = std::make_shared<Db_item>();
             item = db->base.get();
         } else {
             item = &parent->subitems.emplace_back();
@@ -513,6 +517,8 @@ int db_add_field(Db_handle db, int indexcount, const int32_t *indexlist, int kin
     const char *fn = "db_add_field";
     if (!db_verify_handle(fn, db))
         return -DB_ERROR_BAD_CONTENT;
+    if (int rc = db_own_tree(fn, db); rc != 0)
+        return -rc;
     if (indexcount == -1)
         return db_add_item(fn, db, nullptr, 0, kind, name, arrayrange);
     Db_address parent;
@@ -580,7 +586,8 @@ uint64_t db_size_from_members(Db_item *item)
     case DB_STRUCTURE: {
         uint64_t size = 0;
         for (Db_item &member : item->subitems) {
-            member.offset = size;
+            if (member.offset != size)  // a shared tree is only read: its sizes are exact
+                member.offset = size;
             size = add_saturated(size, member.datasize);
         }
         return size;
@@ -609,7 +616,8 @@ int db_compute_datasizes(const char *fn, Db_item *item, bool check_existing)
         return db_fail(DB_ERROR_BAD_CONTENT, "%s: subitem %s has wrong datasize (actual value: %llu should be %llu.",
                        fn, item->name, static_cast<unsigned long long>(item->datasize),
                        static_cast<unsigned long long>(size));
-    item->datasize = size;
+    if (item->datasize != size)  // a shared tree is only read: its sizes are exact
+        item->datasize = size;
     return 0;
 }
 

@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
@@ -54,6 +55,18 @@ const unsigned char FILE_HEADER[8] = {0x8B, 0x44, 0x42, 0x31, 0x0D, 0x0A, 0x1A, 
 constexpr int NAME_LENGTH_LIMIT = 127;
 const char *LOAD = "db_load";
 const char *SAVE = "db_save";
+
+// The trees this thread read last, with the item records they were read
+// from, most recent first: a file whose records are the same bytes has the
+// same tree, so its db shares it instead of building it again (the days of a
+// line route mostly share their tree; weekdays, Saturdays and Sundays differ
+// only in the array counts).
+struct KnownTree {
+    std::vector<unsigned char> records;
+    std::shared_ptr<Db_item> tree;
+};
+constexpr size_t KNOWN_TREES = 4;
+thread_local std::vector<KnownTree> known_trees;
 
 // The whole file in one malloc'd block, read without zero-filling first.
 struct FileBytes {
@@ -169,6 +182,8 @@ private:
         pos_ += n;
         return at;
     }
+    bool share_known_tree();
+    void remember_tree(size_t records_at);
     int read_item(Db_item *parent, int depth);
     int read_integer(int n, uint32_t *value);
     int read_bit_names(Db_item *bitvector);
@@ -192,10 +207,18 @@ int Reader::read_file()
         return db_fail(DB_ERROR_BAD_CONTENT, "%s: \"%s\": bad file header", LOAD, filename_);
     if (left() == 0)
         return 0;  // the empty db
-    // Reading in place works the data sizes out as it goes.
-    int rc = db_load_by_adding_items ? read_item_by_adding(nullptr, 0, 0) : read_item(nullptr, 0);
-    if (rc == 0 && db_load_by_adding_items)
-        rc = db_compute_datasizes(LOAD, db_->base.get(), false);
+    int rc = 0;
+    if (db_load_by_adding_items) {
+        rc = read_item_by_adding(nullptr, 0, 0);
+        if (rc == 0)
+            rc = db_compute_datasizes(LOAD, db_->base.get(), false);
+    } else if (!share_known_tree()) {
+        // Reading in place works the data sizes out as it goes.
+        const size_t records_at = pos_;
+        rc = read_item(nullptr, 0);
+        if (rc == 0)
+            remember_tree(records_at);
+    }
     if (rc != 0)
         return rc;
     uint64_t data_size = db_->base->datasize;
@@ -213,6 +236,35 @@ int Reader::read_file()
     db_->data = std::unique_ptr<unsigned char[], Db_free>(block + data_at, Db_free{data_at});
     db_->data_size = static_cast<size_t>(data_size);
     return 0;
+}
+
+// Reading is a function of the bytes read: records equal to those of a tree
+// read before, byte for byte, give that tree, its sizes and the same place
+// where the data starts.
+bool Reader::share_known_tree()
+{
+    for (auto known = known_trees.begin(); known != known_trees.end(); ++known) {
+        const std::vector<unsigned char> &records = known->records;
+        if (records.size() <= left() && memcmp(bytes_ + pos_, records.data(), records.size()) == 0) {
+            db_->base = known->tree;
+            pos_ += records.size();
+            std::rotate(known_trees.begin(), known, known + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Reader::remember_tree(size_t records_at)
+{
+    try {
+        KnownTree known{std::vector<unsigned char>(bytes_ + records_at, bytes_ + pos_), db_->base};
+        if (known_trees.size() == KNOWN_TREES)
+            known_trees.pop_back();
+        known_trees.insert(known_trees.begin(), std::move(known));
+    } catch (const std::bad_alloc &) {
+        // Read again next time.
+    }
 }
 
 int Reader::read_integer(int n, uint32_t *value)
@@ -246,7 +298,7 @@ Db_item *Reader::new_item(Db_item *parent, int kind, const unsigned char *name, 
     Db_item *item;
     try {
         if (parent == nullptr) {
-            db_->base = std::make_unique<Db_item>();
+            db_->base = std::make_shared<Db_item>();
             item = db_->base.get();
         } else {
             item = &parent->subitems.emplace_back();

@@ -58,7 +58,10 @@ struct Db_free {
 struct Db_state {
     uint32_t magic = DB_MAGIC;
     std::optional<std::string> filename;
-    std::unique_ptr<Db_item> base;
+    // The item tree. Loading shares one tree among the dbs read from files with
+    // the same tree bytes: a shared tree is never changed (db_own_tree copies
+    // it first for a db whose tree is to change).
+    std::shared_ptr<Db_item> base;
     // Zero-filled block of the base item's data size; null until allocated and
     // again after every change of the tree.
     std::unique_ptr<unsigned char[], Db_free> data;
@@ -105,7 +108,9 @@ int db_allocate_data(const char *fn, Db_state *db);
 void db_release_data(Db_state *db);
 const char *db_indexlist_text(int indexcount, const int32_t *indexlist);
 int db_set_filename(const char *fn, Db_state *db, const char *filename);
-void db_free_sub_tree(Db_item *item);
+// Gives db a tree of its own before its tree is changed: copies a tree that
+// is shared. 0 or 8 (out of memory).
+int db_own_tree(const char *fn, Db_state *db);
 void db_free_handle(Db_state *db);
 // Copies at most DB_NAME_SIZE - 1 characters.
 void db_copy_name(char *to, const char *from);

@@ -283,6 +283,8 @@ int db_copy_structure(Db_handle source, Db_handle target, int mode)
         return DB_ERROR_BAD_CONTENT;
     if (!source->base)
         return 0;
+    if (int rc = db_own_tree(COPY_STRUCTURE, target); rc != 0)
+        return rc;
     if (target->base && DB_KIND(target->base->kind) != DB_KIND(source->base->kind))
         return db_fail(DB_ERROR_BAD_ARGUMENT, "%s: incompatible root nodes", COPY_STRUCTURE);
     if (!target->base) {

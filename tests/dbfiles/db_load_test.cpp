@@ -99,6 +99,63 @@ TEST(DbLoad, GoodFilesGiveTheSameTreeBothWays)
     expect_loaded((dir / "empty.db").string());
 }
 
+std::string TreeText(Db_handle db)
+{
+    std::string text;
+    if (db->base)
+        AddTreeText(*db->base, text);
+    return text;
+}
+
+// Files with the same item records share one tree; a db whose tree changes
+// (a field added, a structure merged in) gets a tree of its own first, and
+// the others keep theirs, also after it is closed.
+TEST(DbLoad, FilesWithTheSameTreeShareItUntilOneChanges)
+{
+    TempDir dir;
+    const std::string example = ExampleFile();
+    std::string other = example;
+    other[other.size() - 3] = 7;  // "a" holds 7 (0x002A -> 0x0007)
+    ASSERT_TRUE(WriteFileBytes(dir / "a.db", example));
+    ASSERT_TRUE(WriteFileBytes(dir / "b.db", other));
+    DbPtr a(db_load((dir / "a.db").c_str()));
+    DbPtr b(db_load((dir / "b.db").c_str()));
+    ASSERT_TRUE(a && b) << db_error_message;
+    EXPECT_EQ(a->base.get(), b->base.get());
+    const std::string tree = TreeText(a.get());
+    EXPECT_EQ(Get(a.get(), {0}).dv_int32, 42);
+    EXPECT_EQ(Get(b.get(), {0}).dv_int32, 7);
+
+    // A field added to a: b's tree is as it was.
+    ASSERT_EQ(Add(a.get(), {}, DB_INT8, "c"), 2) << db_error_message;
+    EXPECT_NE(a->base.get(), b->base.get());
+    EXPECT_EQ(TreeText(b.get()), tree);
+    EXPECT_NE(TreeText(a.get()), tree);
+    int rc;
+    EXPECT_EQ(Get(b.get(), {1}, &rc).dv_text, std::string("hi"));
+    EXPECT_EQ(rc, 0);
+
+    // A third load shares the tree as read, not a's.
+    DbPtr c(db_load((dir / "a.db").c_str()));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->base.get(), b->base.get());
+    b.reset();
+    EXPECT_EQ(TreeText(c.get()), tree);
+    EXPECT_EQ(Get(c.get(), {0}).dv_int32, 42);
+
+    // A structure merged into c: its own tree; a fresh load still has the one read.
+    DbPtr d(db_load((dir / "b.db").c_str()));
+    ASSERT_TRUE(d);
+    ASSERT_EQ(db_copy_structure(a.get(), c.get(), 1), 0) << db_error_message;
+    EXPECT_EQ(TreeText(c.get()), TreeText(a.get()));
+    EXPECT_EQ(TreeText(d.get()), tree);
+
+    // A loaded db saved again gives its bytes back, the tree shared or not.
+    ASSERT_EQ(db_rename(d.get(), (dir / "d.db").c_str()), 0);
+    ASSERT_EQ(db_save(d.get(), nullptr), 0) << db_error_message;
+    EXPECT_EQ(ReadFileBytes(dir / "d.db"), other);
+}
+
 // Files with bytes of the item tree changed, counts above all, and cut short
 // at many lengths: the same tree or the same refusal both ways (the sanitizer
 // build runs this too: no reading outside the file's bytes).
