@@ -392,6 +392,15 @@ void qdb_compute_loads(qdb_trip *trip, int nmh)
     if (first >= 0 && last >= first && last < nmh && last + 1 < count)
         for (int s = first; s < last && !counted; ++s)
             counted = stops[s].NPAA > 0 || stops[s].NPBA > 0;
+    qdb_set_loads(trip, counted);
+}
+
+void qdb_set_loads(qdb_trip *trip, bool counted)
+{
+    stopinfo *stops = trip->stops.begin();
+    const int count = static_cast<int>(trip->stops.size());
+    int first = trip->first_stop;
+    int last = trip->last_stop;
     if (!counted) {
         for (int s = 0; s < count; ++s)
             stops[s].NPA = QDB_NO_VALUE;

@@ -848,11 +848,12 @@ public:
         optional_int16(bequeathed_, at, &trip.bequeathed);
 
         bool flags_read = false;
+        bool counted = false; // read with SSSE3: whether a count above 0 lies in first .. last - 1
         if (packed_stop_events_) {
             const unsigned char *event = db_->data.get() + at + times_[0].offset;
             const unsigned char *flags = no_control_.present() ? db_->data.get() + at + no_control_.offset : nullptr;
             if (ssse3_)
-                read_stops_ssse3(event, flags, d->dy_nmh, trip);
+                counted = read_stops_ssse3(event, flags, d->dy_nmh, first, last, trip);
             else if (flags && wide_counts_)
                 read_packed_stops<true, true>(event, flags, d->dy_nmh, trip);
             else if (flags)
@@ -892,7 +893,10 @@ public:
         // The day was made with its records unset (qdb_new_day): the record
         // after the last module as qdb_new leaves it, its load computed next.
         trip.stops[static_cast<size_t>(d->dy_nmh)] = stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        qdb_compute_loads(&trip, d->dy_nmh);
+        if (packed_stop_events_ && ssse3_)
+            qdb_set_loads(&trip, counted);
+        else
+            qdb_compute_loads(&trip, d->dy_nmh);
         if (no_control_.present() && !flags_read) {
             // A member of a Bitvector is a Bit: always a number.
             const unsigned char *flags = db_->data.get() + no_control_.offset + at;
@@ -958,41 +962,63 @@ private:
 #if QDB_SSSE3_STOP_EVENTS
     // read_packed_stops<..., true> with two byte shuffles a stop event: the
     // four times from the 16 bytes at event, the counts from the 16 at event + 12.
-    void read_stops_ssse3(const unsigned char *event, const unsigned char *flags, int nmh, qdb_trip &trip) const
+    // Also tells whether an alighting or boarding count above 0 lies at a
+    // stop from first (0 <= first <= last < nmh) to the one before last.
+    bool read_stops_ssse3(const unsigned char *event, const unsigned char *flags, int nmh, int first, int last,
+                          qdb_trip &trip) const
     {
         if (flags)
-            read_stops_ssse3<true>(event, flags, nmh, trip.stops.begin());
-        else
-            read_stops_ssse3<false>(event, flags, nmh, trip.stops.begin());
+            return read_stops_ssse3<true>(event, flags, nmh, first, last, trip.stops.begin());
+        return read_stops_ssse3<false>(event, flags, nmh, first, last, trip.stops.begin());
     }
     template <bool WithFlags>
-    __attribute__((target("ssse3"))) void read_stops_ssse3(const unsigned char *event, const unsigned char *flags,
-                                                           int nmh, stopinfo *stop) const
+    __attribute__((target("ssse3"))) bool read_stops_ssse3(const unsigned char *event, const unsigned char *flags,
+                                                           int nmh, int first, int last, stopinfo *stop) const
     {
         static_assert(offsetof(stopinfo, MAT) == 0 && offsetof(stopinfo, MLT) == 4 && offsetof(stopinfo, MAA) == 8 &&
                       offsetof(stopinfo, MLA) == 12 && offsetof(stopinfo, TSA) == 16 &&
+                      offsetof(stopinfo, NPAA) == 26 && offsetof(stopinfo, NPBA) == 28 &&
                       offsetof(stopinfo, NPA) >= 32);
+        const int32_t bit = no_control_.bit;
+        if constexpr (WithFlags)
+            flags += bit >> 3;
+        __m128i positive = _mm_setzero_si128(); // 16-bit lanes of counts above 0 seen in first .. last - 1
+        stops_ssse3<WithFlags, false>(event, flags, 0, first, stop, &positive);
+        stops_ssse3<WithFlags, true>(event, flags, first, last, stop, &positive);
+        stops_ssse3<WithFlags, false>(event, flags, last, nmh, stop, &positive);
+        // NPAA and NPBA are the sixth and seventh lanes: bytes 10 to 13.
+        return (_mm_movemask_epi8(positive) & 0x3c00) != 0;
+    }
+    // Stops from .. to - 1, event, flags and stop at stop from and moved on;
+    // with Accumulate the lanes of counts above 0 or'ed into positive.
+    template <bool WithFlags, bool Accumulate>
+    [[gnu::always_inline]] __attribute__((target("ssse3"))) inline void
+    stops_ssse3(const unsigned char *&event, const unsigned char *&flags, int from, int to, stopinfo *&stop,
+                __m128i *positive) const
+    {
         // Each time's three bytes to the top of its 32-bit lane, highest
         // first, then shifted down with its sign (-1 marks a skipped byte).
         const __m128i times = _mm_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9);
         // Each count's two bytes swapped; the eighth lands in the padding after NPBA.
         const __m128i counts = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
-        const int32_t bit = no_control_.bit;
-        const unsigned mask = 1u << (bit & 7);
-        if constexpr (WithFlags)
-            flags += bit >> 3;
-        for (int s = 0; s < nmh; ++s, ++stop, event += stop_size_) {
+        const unsigned mask = 1u << (no_control_.bit & 7);
+        const uint64_t step = stop_size_;
+        __m128i seen = *positive;
+        for (int s = from; s < to; ++s, ++stop, event += step) {
             __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(event));
             t = _mm_srai_epi32(_mm_shuffle_epi8(t, times), 8);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(stop), t);
             __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(event + 12));
             c = _mm_shuffle_epi8(c, counts);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(reinterpret_cast<unsigned char *>(stop) + 16), c);
+            if constexpr (Accumulate)
+                seen = _mm_or_si128(seen, _mm_cmpgt_epi16(c, _mm_setzero_si128()));
             if constexpr (WithFlags) {
                 stop->no_control_time_allowed = (*flags & mask) != 0 ? 1 : 0;
-                flags += stop_size_;
+                flags += step;
             }
         }
+        *positive = seen;
     }
 #endif
 

@@ -326,6 +326,10 @@ int qdb_set_file_order(day *d, double default_speed);
 // Loads of a trip from its raw alighting and boarding counts (NPA of all
 // nmh + 1 records).
 void qdb_compute_loads(qdb_trip *trip, int nmh);
+// qdb_compute_loads of a trip whose first and last module are in range, told
+// whether a raw alighting or boarding count above 0 lies at a module from its
+// first to the one before its last (its only scan of the counts).
+void qdb_set_loads(qdb_trip *trip, bool counted);
 // True when code may become part of a file name: not empty, no "/", "\",
 // control character, not "." or "..".
 bool qdb_code_is_safe(const char *code);

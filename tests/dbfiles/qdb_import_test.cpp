@@ -160,6 +160,20 @@ struct ShapeCase {
     bool loads;
 };
 
+// Every trip's alighting and boarding counts, by module, from counts(module,
+// the trip's first module, its last module).
+void SetCounts(BaseFileDescription &d, const std::function<std::pair<int32_t, int32_t>(int, int, int)> &counts)
+{
+    for (builder::TripDescription &trip : d.trips) {
+        int last = trip.last_stop == builder::MISSING ? static_cast<int>(d.modules.size()) - 1 : trip.last_stop;
+        for (size_t m = 0; m < trip.stops.size(); ++m) {
+            auto [alighting, boarding] = counts(static_cast<int>(m), trip.first_stop, last);
+            trip.stops[m].npaa = alighting;
+            trip.stops[m].npba = boarding;
+        }
+    }
+}
+
 const ShapeCase kShapes[] = {
     {"stop times as Int32", [](BaseFileDescription &d) {
          d.omit = {"stop_event.MAT", "stop_event.MLA"};
@@ -213,6 +227,17 @@ const ShapeCase kShapes[] = {
          d.omit = {"trip.begin_time"};
          d.extra = {{"trip", "begin_time", DB_CHAR, 0, "x"}};
      }, false},
+    // Whether a trip counted passengers depends on its counts above 0 from
+    // its first stop to the one before its last, boardings or alightings.
+    {"boardings only, at the first stop", [](BaseFileDescription &d) {
+         SetCounts(d, [](int m, int first, int) { return std::pair{builder::MISSING16, m == first ? 5 : 0}; });
+     }, true},
+    {"alightings only, at the stop before the last", [](BaseFileDescription &d) {
+         SetCounts(d, [](int m, int, int last) { return std::pair{m == last - 1 ? 3 : 0, builder::MISSING16}; });
+     }, true},
+    {"counts above 0 only at the last stop", [](BaseFileDescription &d) {
+         SetCounts(d, [](int m, int, int last) { return std::pair{m == last ? 4 : 0, m == last ? 2 : 0}; });
+     }, true},
     {"module floats as others write them", [](BaseFileDescription &d) {
          d.omit = {"module.geo_x", "module.geo_y", "module.geo_radius"};
          d.extra = {{"module", "geo_x", DB_FLOAT32, 0, "-1.25e-3"},
