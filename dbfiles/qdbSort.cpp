@@ -149,6 +149,29 @@ struct qdb_compare_trips_at_module {
     }
 };
 
+// The stable order of the trips (order: 0 .. n - 1) by departures, as one
+// sort of 64-bit keys, each a departure above its trip number: the same order,
+// with less work than a stable sort of trip numbers. False (order untouched)
+// when the keys cannot be had.
+bool sort_by_keys(std::vector<int32_t> &order, const std::vector<int32_t> &departures)
+{
+    std::vector<uint64_t> keys;
+    try {
+        keys.resize(order.size());
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    for (size_t t = 0; t < keys.size(); ++t) {
+        // Departures ordered as unsigned numbers: the sign bit flipped.
+        uint64_t departure = static_cast<uint32_t>(departures[t]) ^ 0x80000000u;
+        keys[t] = departure << 32 | static_cast<uint32_t>(t);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (size_t k = 0; k < keys.size(); ++k)
+        order[k] = static_cast<int32_t>(keys[k] & 0xffffffffu);
+    return true;
+}
+
 // Per module the block of runs to it and the block of dwells at it, one entry
 // per trip, each built when a trip first needs it: a sort at one module needs
 // only the modules between the trips' ends and that module. Sorting on both
@@ -519,7 +542,7 @@ int qdb_sort_trips(Qdb_handle handle, int module, double default_speed)
     std::iota(order.begin(), order.end(), 0);
     // Stable, so that trips with the same departure keep file order (which
     // trips already in order keep without sorting).
-    if (!std::is_sorted(departures.begin(), departures.end()))
+    if (!std::is_sorted(departures.begin(), departures.end()) && !sort_by_keys(order, departures))
         std::stable_sort(order.begin(), order.end(), qdb_compare_trips_at_module{&departures});
     // The file order is in force, so sorted number i is file trip order[i].
     d->dy_trip_sort = std::move(order);
