@@ -54,13 +54,15 @@ double Seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Every file's bytes into one reused buffer; seconds.
-double ReadBytes(const Year &year, long long *bytes)
+// The first days files' bytes into one reused buffer; seconds.
+double ReadBytes(const Year &year, std::size_t days, long long *bytes)
 {
     static std::vector<char> buffer;
     *bytes = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const std::string &file : year.files) {
+        if (days-- == 0)
+            break;
         FILE *in = std::fopen(file.c_str(), "rb");
         if (!in)
             continue;
@@ -78,6 +80,7 @@ double ReadBytes(const Year &year, long long *bytes)
 
 struct ProcessTimes {
     double user = 0, system = 0; // seconds
+    long pageFaults = 0;         // minor and major
 };
 
 ProcessTimes ProcessTimesNow()
@@ -85,7 +88,7 @@ ProcessTimes ProcessTimesNow()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval &time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; };
-    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_minflt + usage.ru_majflt};
 }
 
 // The peak resident memory is measured from here on (Linux: resetting the
@@ -112,7 +115,8 @@ double PeakMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void Collect(benchmark::State &state, bool busy, int workers)
+// days: the year's first days only (0: all of them).
+void Collect(benchmark::State &state, bool busy, int workers, std::size_t days = 0)
 {
     const Year &year = TheYear(busy);
     if (year.files.empty()) {
@@ -121,9 +125,12 @@ void Collect(benchmark::State &state, bool busy, int workers)
     }
     QuietSink quiet;
     long long bytes = 0;
-    double reading = ReadBytes(year, &bytes);
+    CollectInput input = year.sample.input;
+    if (days > 0 && days < input.dates.size())
+        input.dates.resize(days);
+    double reading = ReadBytes(year, input.dates.size(), &bytes);
     for (int i = 0; i < 4; ++i)
-        reading = std::min(reading, ReadBytes(year, &bytes));
+        reading = std::min(reading, ReadBytes(year, input.dates.size(), &bytes));
     const bool peak_reset = ResetPeakMemory();
     double collecting = 0;
     int iterations = 0, trips = 0;
@@ -134,14 +141,14 @@ void Collect(benchmark::State &state, bool busy, int workers)
     for (auto _ : state) {
         DaysUsed summary;
         const auto start = std::chrono::steady_clock::now();
-        trips = CollectTrips(year.sample.input, [](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, summary,
+        trips = CollectTrips(input, [](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, summary,
                              run);
         collecting += Seconds(start);
         ++iterations;
     }
     const ProcessTimes after = ProcessTimesNow();
     state.counters["workers"] = workers;
-    state.counters["days"] = static_cast<double>(year.files.size());
+    state.counters["days"] = static_cast<double>(input.dates.size());
     state.counters["trips"] = trips;
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
     state.counters["reading ms"] = reading * 1e3;
@@ -152,6 +159,8 @@ void Collect(benchmark::State &state, bool busy, int workers)
         // how much more work the same collection costs in parallel.
         state.counters["all threads CPU ms"] = (after.user + after.system - before.user - before.system) / iterations * 1e3;
         state.counters["kernel ms"] = (after.system - before.system) / iterations * 1e3;
+        // Flat with the number of days when memory is reused from day to day.
+        state.counters["page faults"] = static_cast<double>(after.pageFaults - before.pageFaults) / iterations;
     }
 }
 
@@ -185,5 +194,17 @@ void BM_CollectBusyYearWorkers(benchmark::State &state)
     Collect(state, true, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_CollectBusyYearWorkers)->Unit(benchmark::kMillisecond)->MinTime(1.0)->DenseRange(1, 7);
+
+} // namespace
+
+namespace {
+
+// The busy year's first 60 days and all of it, with the worker threads: page
+// faults and peak memory the same for both.
+void BM_CollectBusyDaysThreaded(benchmark::State &state)
+{
+    Collect(state, true, DefaultCollectWorkers(), static_cast<std::size_t>(state.range(0)));
+}
+BENCHMARK(BM_CollectBusyDaysThreaded)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Arg(60)->Arg(365);
 
 } // namespace
