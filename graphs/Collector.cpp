@@ -562,12 +562,10 @@ CollectProgress *CurrentCollectProgress()
 
 int DefaultCollectWorkers()
 {
-    // The walk is a small part of a day's work, so a single worker would only
-    // move the loading to another thread and add the hand-over: measured
-    // slower than none. More than 4 measured no faster either.
+    // The walk loads days itself while its next one is not ready, so even a
+    // single worker halves a run. More than 4 measured no faster.
     const unsigned hardware = std::thread::hardware_concurrency();
-    const int workers = static_cast<int>(std::min(hardware, 5u)) - 1;
-    return workers >= 2 ? workers : 0;
+    return std::max(static_cast<int>(std::min(hardware, 5u)) - 1, 0);
 }
 
 int CompareDayOfWeek(std::int32_t a, std::int32_t b)

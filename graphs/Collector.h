@@ -163,8 +163,8 @@ struct CollectRun {
 };
 
 // The worker threads of a run by default: one fewer than the machine's
-// hardware threads (the walk keeps one busy), at most 4; 0 where that would
-// be fewer than 2.
+// hardware threads (the walk keeps one busy, and loads days too while it
+// waits), at most 4; 0 on a single hardware thread.
 int DefaultCollectWorkers();
 
 // Runs the callback over every day of input.dates and every trip that passes
