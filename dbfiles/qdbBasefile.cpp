@@ -775,6 +775,7 @@ public:
             ok = ok && place(stops / 0, m.times[i], &times_[i], stop_size_, nmh);
         for (int i = 0; i < 7; ++i)
             ok = ok && place(stops / 0, m.counts[i], &counts_[i], stop_size_, nmh);
+        usual_trip_values_ = ok && usual_kinds();
         usual_stop_events_ = ok;
         for (int i = 0; i < 4; ++i)
             usual_stop_events_ = usual_stop_events_ && times_[i].kind == DB_HHMMSS;
@@ -809,9 +810,9 @@ public:
     }
 
     // As import_trip, reading the values of trip number straight from the block.
-    void import_trip(int number, day *d, qdb_trip &trip) const
+    // The trip's values before its stop events, of any kinds.
+    void import_trip_values(int number, uint64_t at, day *d, qdb_trip &trip) const
     {
-        uint64_t at = static_cast<uint64_t>(number) * trip_size_;
         for (int i = 0; i < 5; ++i)
             if (ids_[i].integer)
                 trip.*kIdFields[i] = integer(ids_[i], at, kIdNames[i]);
@@ -825,13 +826,7 @@ public:
 
         int first = integer(first_stop_, at, "first_stop");
         int last = integer(last_stop_, at, "last_stop");
-        if (last < 0 || last >= d->dy_nmh)
-            fail(QDB_ERROR_BAD_HANDLE,
-                 "trip %d of \"%s\" runs from module %d to module %d, outside the route's modules 0..%d", number,
-                 file_, first, last, d->dy_nmh - 1);
-        first = std::clamp(first, 0, last);
-        trip.first_stop = static_cast<int16_t>(first);
-        trip.last_stop = static_cast<int16_t>(last);
+        set_stretch(number, first, last, d, trip);
 
         for (int i = 0; i < 3; ++i)
             optional_int16(vehicle_[i], at, &(trip.*kVehicleFields[i]));
@@ -846,6 +841,62 @@ public:
                 trip.*kSourceFields[i] = integer(source_[i], at, kSourceNames[i]);
         optional_int16(inherited_, at, &trip.inherited);
         optional_int16(bequeathed_, at, &trip.bequeathed);
+    }
+
+    // import_trip_values of the kinds this program writes (usual_trip_values_):
+    // nothing to check but the trip's stretch of modules.
+    void import_usual_trip_values(int number, uint64_t at, day *d, qdb_trip &trip) const
+    {
+        const unsigned char *values = db_->data.get() + at;
+        for (int i = 0; i < 5; ++i)
+            trip.*kIdFields[i] = int32_at(values + ids_[i].offset);
+        for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i) {
+            const int32_t bit = flag_bits_[i].bit;
+            trip.flags[i] = static_cast<uint8_t>((values[flag_bits_[i].offset + static_cast<uint64_t>(bit >> 3)] >>
+                                                  (bit & 7)) & 1);
+        }
+        for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
+            copy_ascii(values + comment_.offset + static_cast<uint64_t>(i) * comment_size_, comment_.size,
+                       trip.trip_flag_comments[i], sizeof trip.trip_flag_comments[i]);
+        auto stop_number = [values](const Place &p) {
+            return p.size == 1 ? static_cast<int>(static_cast<int8_t>(values[p.offset]))
+                               : static_cast<int>(int16_at(values + p.offset));
+        };
+        set_stretch(number, stop_number(first_stop_), stop_number(last_stop_), d, trip);
+        for (int i = 0; i < 3; ++i)
+            trip.*kVehicleFields[i] = int16_at(values + vehicle_[i].offset);
+        copy_ascii(values + source_filename_.offset, source_filename_.size, trip.trip_source_filename,
+                   sizeof trip.trip_source_filename);
+        trip.begin_odometer_value = int32_at(values + source_[0].offset);
+        trip.end_odometer_value = int32_at(values + source_[1].offset);
+        trip.begin_time = hhmmss(values + source_[2].offset);
+        trip.end_time = hhmmss(values + source_[3].offset);
+        trip.inherited = int16_at(values + inherited_.offset);
+        trip.bequeathed = int16_at(values + bequeathed_.offset);
+    }
+
+    // The trip's first and last module as read; refused when the last is not
+    // one of the route's.
+    void set_stretch(int number, int first, int last, const day *d, qdb_trip &trip) const
+    {
+        if (last < 0 || last >= d->dy_nmh)
+            fail(QDB_ERROR_BAD_HANDLE,
+                 "trip %d of \"%s\" runs from module %d to module %d, outside the route's modules 0..%d", number,
+                 file_, first, last, d->dy_nmh - 1);
+        first = std::clamp(first, 0, last);
+        trip.first_stop = static_cast<int16_t>(first);
+        trip.last_stop = static_cast<int16_t>(last);
+    }
+
+    void import_trip(int number, day *d, qdb_trip &trip) const
+    {
+        uint64_t at = static_cast<uint64_t>(number) * trip_size_;
+        if (usual_trip_values_)
+            import_usual_trip_values(number, at, d, trip);
+        else
+            import_trip_values(number, at, d, trip);
+        const int first = trip.first_stop;
+        const int last = trip.last_stop;
 
         bool flags_read = false;
         bool counted = false; // read with SSSE3: whether a count above 0 lies in first .. last - 1
@@ -1048,6 +1099,25 @@ private:
 #endif
     }
 
+    // Every value of a trip before its stop events is there, of the kind
+    // this program writes it with: then nothing can fail but the stretch.
+    bool usual_kinds() const
+    {
+        bool usual = comment_.present() && DB_KIND(comment_.kind) == DB_ASCII && source_filename_.present() &&
+                     DB_KIND(source_filename_.kind) == DB_ASCII;
+        for (const Place *p : {&first_stop_, &last_stop_})
+            usual = usual && p->present() && (p->kind == DB_INT8 || p->kind == DB_INT16);
+        for (const Place &p : ids_)
+            usual = usual && p.present() && p.kind == DB_INT32;
+        for (const Place &p : flag_bits_)
+            usual = usual && p.present() && DB_KIND(p.kind) == DB_BIT;
+        for (const Place *p : {&vehicle_[0], &vehicle_[1], &vehicle_[2], &inherited_, &bequeathed_})
+            usual = usual && p->present() && p->kind == DB_INT16;
+        return usual && source_[0].present() && source_[0].kind == DB_INT32 && source_[1].present() &&
+               source_[1].kind == DB_INT32 && source_[2].present() && source_[2].kind == DB_HHMMSS &&
+               source_[3].present() && source_[3].kind == DB_HHMMSS;
+    }
+
     // The size of one element of the Array at path.
     bool element_size(const Path &path, uint64_t *size) const { return array_element_size(db_, path, size); }
     bool place(const Path &parent, const Member &m, Place *out, uint64_t step, uint64_t count) const
@@ -1097,6 +1167,14 @@ private:
         uint32_t value = (uint32_t{bytes[0]} << 16) | (uint32_t{bytes[1]} << 8) | bytes[2];
         return static_cast<int32_t>((bytes[0] & 0x80) != 0 ? value | 0xff000000u : value);
     }
+    static int32_t int32_at(const unsigned char *bytes)
+    {
+        uint32_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        if constexpr (std::endian::native == std::endian::little)
+            value = __builtin_bswap32(value);
+        return static_cast<int32_t>(value);
+    }
     static int16_t int16_at(const unsigned char *bytes)
     {
         uint16_t value;
@@ -1120,6 +1198,7 @@ private:
     Db_state *db_;
     const char *file_;
     bool usual_stop_events_ = false;
+    bool usual_trip_values_ = false; // see usual_kinds
     bool packed_stop_events_ = false;
     bool wide_counts_ = false;
     bool ssse3_ = false; // wide_counts_ and the processor has SSSE3
