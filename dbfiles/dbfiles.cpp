@@ -13,7 +13,9 @@
 #include <iterator>
 #include <mutex>
 #include <new>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 thread_local char db_error_message[DB_ERROR_MESSAGE_SIZE];
 thread_local int db_error_number;
@@ -528,6 +530,82 @@ int db_add_field(Db_handle db, int indexcount, const int32_t *indexlist, int kin
     return db_add_item(fn, db, parent.item, parent.depth, kind, name, arrayrange);
 }
 
+namespace {
+
+// The trip database asks every day's tree for the same members in the same
+// order, and the days read from files with the same records share one tree.
+// Each thread keeps, for a few shared trees, the members found in the order
+// they were asked, and answers a question equal to the next one kept (or to
+// the first: another day begins) without a search. Only shared trees are
+// kept: a shared tree never changes (db_own_tree copies it first), and
+// holding it here keeps it shared.
+struct FoundMember {
+    std::vector<int32_t> path;
+    std::string name;
+    int index;
+    int kind;
+};
+
+struct TreeAnswers {
+    std::shared_ptr<Db_item> tree;
+    std::vector<FoundMember> found;  // in the order asked
+    size_t next = 0;                 // the answer expected to be asked next
+};
+
+constexpr size_t ANSWERED_TREES = 4;
+constexpr size_t ANSWERS_PER_TREE = 512;
+thread_local std::vector<TreeAnswers> answered_trees;  // most recently asked first
+
+inline bool same_question(const FoundMember &member, int indexcount, const int32_t *indexlist, const char *name)
+{
+    if (member.path.size() != static_cast<size_t>(indexcount) || member.name[0] != name[0])
+        return false;
+    for (int i = 0; i < indexcount; ++i)
+        if (member.path[static_cast<size_t>(i)] != indexlist[i])
+            return false;
+    return strcmp(member.name.c_str(), name) == 0;
+}
+
+// The answers kept for the db's tree, null when it is not shared.
+TreeAnswers *answers_for(const std::shared_ptr<Db_item> &tree)
+{
+    if (!answered_trees.empty() && answered_trees.front().tree == tree)
+        return &answered_trees.front();  // held here, so shared
+    if (!tree || tree.use_count() < 2)
+        return nullptr;
+    for (auto answers = answered_trees.begin(); answers != answered_trees.end(); ++answers) {
+        if (answers->tree == tree) {
+            std::rotate(answered_trees.begin(), answers, answers + 1);
+            return &answered_trees.front();
+        }
+    }
+    try {
+        if (answered_trees.size() == ANSWERED_TREES)
+            answered_trees.pop_back();
+        answered_trees.insert(answered_trees.begin(), TreeAnswers{tree, {}, 0});
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    return &answered_trees.front();
+}
+
+// Keeps a member found at the end of the answers (asked in the order kept so far).
+void keep_answer(TreeAnswers *answers, int indexcount, const int32_t *indexlist, const char *name, int index,
+                 int kind)
+{
+    if (answers == nullptr || answers->next != answers->found.size() || answers->found.size() >= ANSWERS_PER_TREE)
+        return;
+    try {
+        answers->found.push_back(
+            FoundMember{std::vector<int32_t>(indexlist, indexlist + indexcount), std::string(name), index, kind});
+        ++answers->next;
+    } catch (const std::bad_alloc &) {
+        // Searched again next time.
+    }
+}
+
+} // namespace
+
 int db_find_index(Db_handle db, int indexcount, const int32_t *indexlist, int *kind, const char *name)
 {
     const char *fn = "db_find_index";
@@ -542,6 +620,19 @@ int db_find_index(Db_handle db, int indexcount, const int32_t *indexlist, int *k
         if (strcmp(db->base->name, name) == 0)
             return 0;
         return -db_fail(DB_ERROR_BAD_ARGUMENT, "%s: parent item name (%s) != Name (%s)", fn, db->base->name, name);
+    }
+    TreeAnswers *answers = indexcount >= 0 ? answers_for(db->base) : nullptr;
+    if (answers != nullptr) {
+        std::vector<FoundMember> &found = answers->found;
+        size_t at = answers->next;
+        if (at >= found.size() || !same_question(found[at], indexcount, indexlist, name))
+            at = !found.empty() && same_question(found[0], indexcount, indexlist, name) ? 0 : found.size();
+        if (at < found.size()) {
+            answers->next = at + 1;
+            if (kind != nullptr)
+                *kind = found[at].kind;
+            return found[at].index;
+        }
     }
     Db_address parent;
     int rc = db_lookup_indexlist(fn, db, indexcount, indexlist, &parent);
@@ -560,6 +651,7 @@ int db_find_index(Db_handle db, int indexcount, const int32_t *indexlist, int *k
         if (item->subitems[i].name[0] == name[0] && strcmp(item->subitems[i].name, name) == 0) {
             if (kind != nullptr)
                 *kind = item->subitems[i].kind;
+            keep_answer(answers, indexcount, indexlist, name, static_cast<int>(i), item->subitems[i].kind);
             return static_cast<int>(i);
         }
     }

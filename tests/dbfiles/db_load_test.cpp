@@ -156,6 +156,105 @@ TEST(DbLoad, FilesWithTheSameTreeShareItUntilOneChanges)
     EXPECT_EQ(ReadFileBytes(dir / "d.db"), other);
 }
 
+// Every question of db_find_index about the tree at path: each member's name
+// (twice for some), names that are not there, and a path beyond the tree.
+void AddQuestions(const Db_item &item, Index &path, std::vector<std::pair<Index, std::string>> &questions)
+{
+    if (!DB_IS_COMPOUND(item.kind))
+        return;
+    Index beyond = path;
+    beyond.push_back(1 << 20);
+    for (size_t i = 0; i < item.subitems.size(); ++i) {
+        questions.emplace_back(path, item.subitems[i].name);
+        questions.emplace_back(beyond, item.subitems[i].name);  // the same name where there is none
+        if (i % 5 == 2)
+            questions.emplace_back(path, item.subitems[i].name);
+    }
+    questions.emplace_back(path, "no such member");
+    questions.emplace_back(path, "");
+    for (size_t i = 0; i < item.subitems.size(); ++i) {
+        path.push_back(DB_KIND(item.kind) == DB_ARRAY ? 0 : static_cast<int32_t>(i));
+        AddQuestions(item.subitems[i], path, questions);
+        path.pop_back();
+        if (DB_KIND(item.kind) == DB_ARRAY)
+            break;
+    }
+}
+
+std::string Answer(Db_handle db, const Index &path, const std::string &name)
+{
+    int kind = -1;
+    db_error_number = 0;
+    int index = db_find_index(db, static_cast<int>(path.size()), path.data(), &kind, name.c_str());
+    if (index < 0)
+        return std::to_string(index) + " " + std::to_string(db_error_number) + " " + db_error_message;
+    return std::to_string(index) + " kind " + std::to_string(kind);
+}
+
+// Members found on shared trees are kept per thread and replayed: the answers
+// asked in the same order, in another order, with questions between, on
+// several days and trees in turn, and after one day's tree was changed, are
+// those of a db with a tree of its own, read item by item.
+TEST(DbLoad, MembersFoundOnSharedTreesAreTheMembersOfTheTree)
+{
+    TempDir dir;
+    builder::BaseFileDescription weekday = qdbtest::FullDay();
+    builder::BaseFileDescription fewer = weekday;
+    fewer.trips.pop_back();  // another tree: the trips array counts 2
+    fewer.line = "13";
+    const std::string files[2] = {qdbtest::WriteDay(weekday, dir.path()), qdbtest::WriteDay(fewer, dir.path())};
+    DbPtr reference[2];
+    std::vector<std::pair<Index, std::string>> questions[2];
+    for (int f = 0; f < 2; ++f) {
+        db_load_by_adding_items = true;
+        reference[f].reset(db_load(files[f].c_str()));
+        db_load_by_adding_items = false;
+        ASSERT_TRUE(reference[f]) << db_error_message;
+        Index path;
+        AddQuestions(*reference[f]->base, path, questions[f]);
+        ASSERT_GT(questions[f].size(), 60u);
+    }
+    uint64_t state = 5;
+    auto next = [&state](size_t below) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<size_t>((state >> 33) % below);
+    };
+    std::vector<DbPtr> days;
+    for (int day = 0; day < 12; ++day) {
+        const int f = day % 3 == 2 ? 1 : 0;
+        days.emplace_back(db_load(files[f].c_str()));
+        ASSERT_TRUE(days.back()) << db_error_message;
+        Db_handle db = days.back().get();
+        std::vector<std::pair<Index, std::string>> asked = questions[f];
+        if (day == 6)  // each question where the one after it was asked before
+            for (size_t i = 0; i + 1 < asked.size(); i += 2)
+                std::swap(asked[i], asked[i + 1]);
+        if (day == 4 || day == 7)
+            for (size_t i = 0; i + 1 < asked.size(); i += 2)
+                std::swap(asked[i], asked[i + 1 + next(asked.size() - i - 1)]);
+        if (day == 5)
+            asked.insert(asked.begin() + static_cast<long>(asked.size() / 2), questions[f].front());
+        if (day == 9) {  // a field added to this day's tree: its own tree from then on
+            ASSERT_GE(Add(db, {}, DB_INT8, "added"), 0) << db_error_message;
+        }
+        for (const auto &[path, name] : asked) {
+            SCOPED_TRACE("day " + std::to_string(day) + " " + name);
+            // The changed day's root has one member more, which its messages show.
+            if (day == 9 && (path.empty() || path == Index{1 << 20}))
+                continue;
+            EXPECT_EQ(Answer(db, path, name), Answer(reference[f].get(), path, name));
+            // The day before on the same tree answers the same in between.
+            if (day >= 3 && next(4) == 0) {
+                const int other = (day - 3) % 3 == 2 ? 1 : 0;
+                const auto &question = questions[other][next(questions[other].size())];
+                EXPECT_EQ(Answer(days[static_cast<size_t>(day - 3)].get(), question.first, question.second),
+                          Answer(reference[other].get(), question.first, question.second));
+            }
+        }
+        EXPECT_EQ(Answer(db, {}, "added").rfind("-33 ", 0) == 0, day != 9);
+    }
+}
+
 // Files with bytes of the item tree changed, counts above all, and cut short
 // at many lengths: the same tree or the same refusal both ways (the sanitizer
 // build runs this too: no reading outside the file's bytes).
