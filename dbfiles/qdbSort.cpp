@@ -124,21 +124,8 @@ void sort_durations(std::vector<qdb_duration> &e)
     std::fill(at, at + static_cast<std::ptrdiff_t>(e.size() - kept), none);
 }
 
-// True when the entries with data (all but those alike ones of trips that do
-// not run there) are in order.
-bool durations_in_order(const std::vector<qdb_duration> &e)
-{
-    const qdb_duration none{};
-    const qdb_duration *previous = nullptr;
-    for (const qdb_duration &entry : e) {
-        if (entry.gr_when == none.gr_when && entry.gr_duration == none.gr_duration)
-            continue;
-        if (previous && qdb_compare_ints(entry, *previous))
-            return false;
-        previous = &entry;
-    }
-    return true;
-}
+// The rest of qdb_prepare_durations, for entries already sorted.
+void finish_durations(qdb_duration_block *block);
 
 // Orders trips (file numbers) by their departure at the sort module.
 struct qdb_compare_trips_at_module {
@@ -197,14 +184,35 @@ private:
             return &block;
         try {
             size_t count = trips_.size();
-            block.entries.resize(count);
+            std::vector<qdb_duration> &e = block.entries;
+            e.resize(count);
             // The trips keep their order from one module to the next but for
             // overtaking: laid out in the order of the last block that needed
-            // sorting, a block is mostly in order already.
+            // sorting, a block is mostly in order already. One pass puts the
+            // entries with data first, checking their order, and counts the
+            // alike ones of trips that do not run there.
+            const qdb_duration none{};
             bool laid_out = order_.size() == count;
-            for (size_t k = 0; k < count; ++k)
-                block.entries[k] = entry(laid_out ? static_cast<size_t>(order_[k]) : k, module, run);
-            if (!durations_in_order(block.entries)) {
+            bool in_order = true;
+            size_t kept = 0;
+            for (size_t k = 0; k < count; ++k) {
+                qdb_duration entry = this->entry(laid_out ? static_cast<size_t>(order_[k]) : k, module, run);
+                if (entry.gr_when == none.gr_when && entry.gr_duration == none.gr_duration)
+                    continue;
+                if (kept > 0 && qdb_compare_ints(entry, e[kept - 1]))
+                    in_order = false;
+                e[kept++] = entry;
+            }
+            if (in_order) {
+                // As sort_durations leaves them: every other entry is below
+                // or above the alike ones, none equal to them.
+                auto others_end = e.begin() + static_cast<std::ptrdiff_t>(kept);
+                auto at = std::lower_bound(e.begin(), others_end, none, [](const qdb_duration &a, const qdb_duration &b) {
+                    return qdb_compare_ints(a, b);
+                });
+                std::move_backward(at, others_end, e.end());
+                std::fill(at, at + static_cast<std::ptrdiff_t>(count - kept), none);
+            } else {
                 std::vector<std::pair<qdb_duration, int32_t>> by_trip(count);
                 for (size_t t = 0; t < count; ++t)
                     by_trip[t] = {entry(t, module, run), static_cast<int32_t>(t)};
@@ -214,11 +222,11 @@ private:
                 });
                 order_.resize(count);
                 for (size_t k = 0; k < count; ++k) {
-                    block.entries[k] = by_trip[k].first;
+                    e[k] = by_trip[k].first;
                     order_[k] = by_trip[k].second;
                 }
             }
-            qdb_prepare_durations(&block);
+            finish_durations(&block);
         } catch (const std::bad_alloc &) {
             block = qdb_duration_block{};
             out_of_memory_ = true;
@@ -274,6 +282,13 @@ void extrapolate_trip(const own_times &trip, duration_table &table, const day *d
         if (m >= f && m <= l)
             pairs[m] = {trip.mat(m), trip.mlt(m)};
 
+    // The backward pass changes only the modules up to f, the forward pass
+    // only those from l on (reading the pair before l, which the backward
+    // pass may have set): a stretch between them needs neither.
+    const bool forward = high >= l;
+    if (!forward && low > f)
+        return;
+
     // Backward from the first module, starting at the next module's arrival.
     // A trip of one module needs the module before it for the forward step.
     int backward_to = std::min(low, f == l ? std::max(0, f - 1) : f);
@@ -290,6 +305,8 @@ void extrapolate_trip(const own_times &trip, duration_table &table, const day *d
             pair.MAT = pair.MLT;
     }
 
+    if (!forward)
+        return;
     // Forward from the last module, starting at the previous module's departure.
     int forward_to = std::max(high, l);
     for (int m = l; m <= forward_to; ++m) {
@@ -376,15 +393,23 @@ int64_t lookup_key(const qdb_duration &entry, int direction)
 
 void qdb_prepare_durations(qdb_duration_block *block)
 {
+    sort_durations(block->entries);
+    finish_durations(block);
+}
+
+namespace {
+
+void finish_durations(qdb_duration_block *block)
+{
     std::vector<qdb_duration> &e = block->entries;
-    sort_durations(e);
     int count = static_cast<int>(e.size());
-    block->last_empty = -1;
-    for (int i = count - 1; i >= 0; --i)
-        if (e[static_cast<size_t>(i)].gr_when == QDB_NO_VALUE) {
-            block->last_empty = i;
-            break;
-        }
+    // Sorted by gr_when first: the entries without data (gr_when -1) lie
+    // together, the highest one just below the first entry after them.
+    auto after = std::upper_bound(e.begin(), e.end(), QDB_NO_VALUE,
+                                  [](int32_t when, const qdb_duration &entry) { return when < entry.gr_when; });
+    block->last_empty = after != e.begin() && (after - 1)->gr_when == QDB_NO_VALUE
+                            ? static_cast<int>(after - e.begin()) - 1
+                            : -1;
     // The scan of qdb_lookup_duration stops at the highest entry whose key is
     // at or before the time, or at the highest entry without data: over the
     // entries above that one, the lowest key from each entry up is ascending,
@@ -402,6 +427,8 @@ void qdb_prepare_durations(qdb_duration_block *block)
     }
     block->built = true;
 }
+
+} // namespace
 
 bool qdb_find_duration(const qdb_duration_block &block, int32_t time, int direction, int32_t *duration)
 {
