@@ -154,8 +154,10 @@ std::vector<TripFit> FitTrips(Qdb_handle day, const TripFilter &filter)
     std::vector<TripFit> fits(static_cast<std::size_t>(std::max(qdb_nth(day), 0)));
     for (std::size_t i = 0; i < fits.size(); ++i) {
         const int trip = static_cast<int>(i);
-        const int departure = FirstDeparture(day, trip);
-        if (qdb_trip_nml(day, trip) > filter.firstStop || qdb_trip_nmh(day, trip) < filter.lastStop ||
+        const int firstModule = qdb_trip_nml(day, trip);
+        const int mlt = qdb_stop_mlt(day, trip, firstModule); // as FirstDeparture, with the module asked once
+        const int departure = mlt < 0 ? -1 : mlt;
+        if (firstModule > filter.firstStop || qdb_trip_nmh(day, trip) < filter.lastStop ||
             departure < filter.earliestDeparture || departure >= filter.latestDeparture)
             fits[i] = TripFit::Outside;
         else if (!(filter.collectflags & COLLECT_UNRECOGNIZED) && qdb_trip_flag(day, trip, QDB_TRIP_IS_RECOGNIZED) != 1)
