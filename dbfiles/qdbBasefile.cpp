@@ -56,7 +56,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -740,6 +742,13 @@ bool find_place(Db_state *db, const Path &parent, const Member &m, uint64_t elem
 class DirectTrips {
 public:
     DirectTrips(Db_handle db, const char *file) : db_(db), file_(file) {}
+    // The places found for another db of the same item tree hold for this
+    // one: its data block and file name instead.
+    void rebind(Db_handle db, const char *file)
+    {
+        db_ = db;
+        file_ = file;
+    }
 
     // Finds every place and checks the whole stretch; false when the trips
     // must be read item by item.
@@ -1420,24 +1429,63 @@ bool import_beacons_directly(const Reader &r, day *d)
     return true;
 }
 
+// Where the trips' values are in the last days loaded on this thread (a few
+// item trees: the days of a week have a few different numbers of trips): a
+// day whose db shares such a tree (files of the same layout and counts share
+// one) has them at the same places. Holding the tree keeps it alive and
+// unchanged (a shared tree is copied before any change).
+struct TripLayout {
+    std::shared_ptr<Db_item> tree;
+    size_t data_size = 0; // the tree's, checked all the same
+    bool without_ssse3 = false;
+    Path trips;
+    TripMembers members;
+    std::optional<DirectTrips> direct; // none: read item by item
+};
+struct TripLayouts {
+    std::array<TripLayout, 4> kept;
+    size_t next = 0; // the one to replace next
+};
+thread_local TripLayouts trip_layouts;
+
 void import_trips(const Reader &r, day *d)
 {
-    const Path root;
-    Path trips = root / r.required(root, "trips", DB_ARRAY).index;
-    TripMembers members = find_trip_members(r.db(), trips / 0, d->dy_nbh, false, r.file());
-    if (!qdb_import_item_by_item) {
-        DirectTrips direct(r.db(), r.file());
-        if (direct.prepare(trips, members, d)) {
-            // Sets every value of every record.
-            for (int t = 0; t < d->dy_nth; ++t)
-                direct.import_trip(t, d, d->dy_trips[static_cast<size_t>(t)]);
-            return;
+    Db_state *db = r.db();
+    TripLayouts &layouts = trip_layouts;
+    TripLayout *found = nullptr;
+    if (!qdb_import_item_by_item && db->base && db->data)
+        for (TripLayout &kept : layouts.kept)
+            if (kept.tree == db->base && kept.data_size == db->data_size &&
+                kept.without_ssse3 == qdb_import_without_ssse3)
+                found = &kept;
+    TripLayout &layout = found ? *found : layouts.kept[layouts.next];
+    if (!found) {
+        layouts.next = (layouts.next + 1) % layouts.kept.size();
+        layout = TripLayout{};
+        const Path root;
+        Path trips = root / r.required(root, "trips", DB_ARRAY).index;
+        TripMembers members = find_trip_members(db, trips / 0, d->dy_nbh, false, r.file());
+        std::optional<DirectTrips> direct;
+        if (!qdb_import_item_by_item) {
+            direct.emplace(db, r.file());
+            if (!direct->prepare(trips, members, d))
+                direct.reset();
         }
+        layout = TripLayout{qdb_import_item_by_item ? nullptr : db->base, db->data_size, qdb_import_without_ssse3,
+                            trips, members, std::move(direct)};
+    } else if (layout.direct) {
+        layout.direct->rebind(db, r.file());
+    }
+    if (layout.direct && !qdb_import_item_by_item) {
+        // Sets every value of every record.
+        for (int t = 0; t < d->dy_nth; ++t)
+            layout.direct->import_trip(t, d, d->dy_trips[static_cast<size_t>(t)]);
+        return;
     }
     // Item by item, a value of a record is set only where the file has it.
     qdb_set_initial_records(d);
     for (int t = 0; t < d->dy_nth; ++t)
-        import_trip(r, members, trips / t, t, d, d->dy_trips[static_cast<size_t>(t)]);
+        import_trip(r, layout.members, layout.trips / t, t, d, d->dy_trips[static_cast<size_t>(t)]);
 }
 
 // Where the members of one member route are, found once for all members.

@@ -4,6 +4,7 @@
 // files the same refusal with the same message naming the file.
 #include "QdbTestSupport.h"
 
+#include "dbfiles/dbfilesInt.h"
 #include "dbfiles/qdbInt.h"
 #include "support/BusyDay.h"
 #include "tools/SampleCompany.h"
@@ -286,6 +287,45 @@ TEST(QdbImport, OtherShapesOfTheFileReadTheSameBothWays)
             EXPECT_NE(loaded.find(dir.path().string()), std::string::npos) << "the message names the file";
         }
     }
+}
+
+// Days of the same layout and counts share one item tree, and loading finds
+// their trips' places once for all of them: each day still reads as item by
+// item, and a refusal names its own file.
+TEST(QdbImport, DaysOfOneLayoutReadTheSameBothWays)
+{
+    TempDir dir;
+    std::vector<std::string> files;
+    for (int k = 0; k < 4; ++k) {
+        BaseFileDescription description = qdbtest::FullDay();
+        description.date = 20080617 + k;
+        for (builder::TripDescription &trip : description.trips) {
+            trip.trip_id += 100 * k;
+            trip.flag_comments[0] = std::string(static_cast<size_t>(k), 'c');
+            for (builder::StopEventDescription &stop : trip.stops)
+                if (stop.mat != builder::MISSING)
+                    stop.mat += 60 * k;
+        }
+        if (k == 2)
+            description.trips[1].last_stop = 9; // beyond the route: refused
+        files.push_back(qdbtest::WriteDay(description, dir.path()));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string &file : files) {
+            SCOPED_TRACE(file);
+            std::string loaded = ExpectBothWaysAgree(file);
+            if (file == files[2]) {
+                EXPECT_NE(loaded.find("error "), std::string::npos) << loaded;
+            }
+            EXPECT_NE(loaded.find(file == files[2] ? file : "nth 3"), std::string::npos) << loaded;
+        }
+    }
+    // The layout was found once for the shared tree.
+    QdbPtr first(qdb_load(files[0].c_str()));
+    QdbPtr last(qdb_load(files[3].c_str()));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(first->dy_db->base, last->dy_db->base);
 }
 
 // A written day with its bytes changed: bytes of the values and of the item
