@@ -195,37 +195,27 @@ private:
             bool laid_out = order_.size() == count;
             bool in_order = true;
             size_t kept = 0;
+            kept_trips_.resize(count);
             for (size_t k = 0; k < count; ++k) {
-                qdb_duration entry = this->entry(laid_out ? static_cast<size_t>(order_[k]) : k, module, run);
+                const size_t t = laid_out ? static_cast<size_t>(order_[k]) : k;
+                qdb_duration entry = this->entry(t, module, run);
                 if (entry.gr_when == none.gr_when && entry.gr_duration == none.gr_duration)
                     continue;
                 if (kept > 0 && qdb_compare_ints(entry, e[kept - 1]))
                     in_order = false;
+                kept_trips_[kept] = static_cast<int32_t>(t);
                 e[kept++] = entry;
             }
-            if (in_order) {
-                // As sort_durations leaves them: every other entry is below
-                // or above the alike ones, none equal to them.
-                auto others_end = e.begin() + static_cast<std::ptrdiff_t>(kept);
-                auto at = std::lower_bound(e.begin(), others_end, none, [](const qdb_duration &a, const qdb_duration &b) {
-                    return qdb_compare_ints(a, b);
-                });
-                std::move_backward(at, others_end, e.end());
-                std::fill(at, at + static_cast<std::ptrdiff_t>(count - kept), none);
-            } else {
-                std::vector<std::pair<qdb_duration, int32_t>> by_trip(count);
-                for (size_t t = 0; t < count; ++t)
-                    by_trip[t] = {entry(t, module, run), static_cast<int32_t>(t)};
-                std::sort(by_trip.begin(), by_trip.end(), [](const auto &a, const auto &b) {
-                    return qdb_compare_ints(a.first, b.first) ||
-                           (!qdb_compare_ints(b.first, a.first) && a.second < b.second);
-                });
-                order_.resize(count);
-                for (size_t k = 0; k < count; ++k) {
-                    e[k] = by_trip[k].first;
-                    order_[k] = by_trip[k].second;
-                }
-            }
+            if (!in_order)
+                sort_kept(e, kept, count);
+            // As sort_durations leaves them: every other entry is below or
+            // above the alike ones, none equal to them.
+            auto others_end = e.begin() + static_cast<std::ptrdiff_t>(kept);
+            auto at = std::lower_bound(e.begin(), others_end, none, [](const qdb_duration &a, const qdb_duration &b) {
+                return qdb_compare_ints(a, b);
+            });
+            std::move_backward(at, others_end, e.end());
+            std::fill(at, at + static_cast<std::ptrdiff_t>(count - kept), none);
             finish_durations(&block);
         } catch (const std::bad_alloc &) {
             block = qdb_duration_block{};
@@ -233,6 +223,33 @@ private:
             return nullptr;
         }
         return &block;
+    }
+
+    // Sorts the kept entries with data (e[0 .. kept), of trips kept_trips_)
+    // by middle, then length, as one sort of 64-bit keys with the trip
+    // numbers beside them, and lays the next blocks out in that order of the
+    // trips (the other trips after them, as they come).
+    void sort_kept(std::vector<qdb_duration> &e, size_t kept, size_t count)
+    {
+        // Signed numbers ordered as unsigned ones: the sign bit flipped.
+        auto ordered = [](int32_t value) { return static_cast<uint64_t>(static_cast<uint32_t>(value) ^ 0x80000000u); };
+        keyed_.resize(kept);
+        for (size_t k = 0; k < kept; ++k)
+            keyed_[k] = {ordered(e[k].gr_when) << 32 | ordered(e[k].gr_duration), kept_trips_[k]};
+        std::sort(keyed_.begin(), keyed_.end());
+        std::vector<uint8_t> placed(count, 0);
+        order_.resize(count);
+        for (size_t k = 0; k < kept; ++k) {
+            uint64_t key = keyed_[k].first;
+            e[k] = {static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ 0x80000000u),
+                    static_cast<int32_t>(static_cast<uint32_t>(key) ^ 0x80000000u)};
+            order_[k] = keyed_[k].second;
+            placed[static_cast<size_t>(keyed_[k].second)] = 1;
+        }
+        size_t next = kept;
+        for (size_t t = 0; t < count; ++t)
+            if (!placed[t])
+                order_[next++] = static_cast<int32_t>(t);
     }
 
     // A trip's run to, or dwell at, the module.
@@ -246,6 +263,9 @@ private:
     const std::vector<own_times> &trips_;
     // Trips (numbers in the order in force) in the order of the last block sorted whole.
     std::vector<int32_t> order_;
+    // Scratch of built: the trips of the entries with data, and their keys.
+    std::vector<int32_t> kept_trips_;
+    std::vector<std::pair<uint64_t, int32_t>> keyed_;
     std::vector<qdb_duration_block> run_;
     std::vector<qdb_duration_block> dwell_;
     bool out_of_memory_ = false;
