@@ -953,9 +953,12 @@ public:
         // The day was made with its records unset (qdb_new_day): the record
         // after the last module as qdb_new leaves it, its load computed next.
         trip.stops[static_cast<size_t>(d->dy_nmh)] = stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        if (packed_stop_events_ && ssse3_)
-            qdb_set_loads(&trip, counted);
-        else
+        if (packed_stop_events_ && ssse3_) {
+            if (counted)
+                qdb_set_loads(&trip, true);
+            else // the stops' loads are missing already
+                trip.stops[static_cast<size_t>(d->dy_nmh)].NPA = QDB_NO_VALUE;
+        } else
             qdb_compute_loads(&trip, d->dy_nmh);
         if (no_control_.present() && !flags_read) {
             // A member of a Bitvector is a Bit: always a number.
@@ -1071,6 +1074,8 @@ private:
             __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(event + 12));
             c = _mm_shuffle_epi8(c, counts);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(reinterpret_cast<unsigned char *>(stop) + 16), c);
+            // No load, as for a trip that counted nothing (qdb_set_loads sets them for one that did).
+            stop->NPA = QDB_NO_VALUE;
             if constexpr (Accumulate)
                 seen = _mm_or_si128(seen, _mm_cmpgt_epi16(c, _mm_setzero_si128()));
             if constexpr (WithFlags) {
