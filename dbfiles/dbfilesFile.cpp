@@ -184,6 +184,14 @@ private:
     }
     bool share_known_tree();
     void remember_tree(size_t records_at);
+    struct ItemHead {
+        int kind = 0;
+        const unsigned char *name = nullptr;  // the file's name bytes, not terminated
+        int length = 0;
+        uint32_t count = 0;  // compound items only
+    };
+    int read_item_head(int depth, ItemHead *head);
+    int read_bit_name(const unsigned char **name, int *length);
     int read_item(Db_item *parent, int depth);
     int read_integer(int n, uint32_t *value);
     int read_bit_names(Db_item *bitvector);
@@ -328,20 +336,10 @@ int Reader::read_bit_names(Db_item *bitvector)
     const uint32_t count = bitvector->count;
     reserve_members(bitvector, count, left(), 1);
     for (uint32_t bit = 0; bit < count; ++bit) {
-        long at = position();
-        const unsigned char *length_byte = take(1);
-        if (length_byte == nullptr)
-            return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read 1 char from file %s at position %ld", LOAD,
-                           filename_, at);
-        int length = *length_byte;
-        if (length >= NAME_LENGTH_LIMIT)
-            return db_fail(DB_ERROR_BAD_CONTENT, "%s: impossibly large field name (%d) in file %s at position %ld",
-                           LOAD, length, filename_, at);
-        at = position();
-        const unsigned char *name = take(static_cast<size_t>(length));
-        if (name == nullptr)
-            return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read %d chars of name from file %s at position %ld",
-                           LOAD, length, filename_, at);
+        const unsigned char *name = nullptr;
+        int length = 0;
+        if (int rc = read_bit_name(&name, &length); rc != 0)
+            return rc;
         // A bit's kind carries its number.
         if (new_item(bitvector, DB_BIT_KIND(static_cast<int>(bit)), name, length) == nullptr)
             return DB_ERROR_NO_MEMORY;
@@ -349,7 +347,8 @@ int Reader::read_bit_names(Db_item *bitvector)
     return 0;
 }
 
-int Reader::read_item(Db_item *parent, int depth)
+// An item record's head: kind, name and, for a compound item, its count.
+int Reader::read_item_head(int depth, ItemHead *head)
 {
     long at = position();
     if (depth >= DB_MAX_DEPTH)
@@ -376,14 +375,48 @@ int Reader::read_item(Db_item *parent, int depth)
     // The width decides how many count bytes follow: refuse an unknown kind first.
     if (db_find_kind(kind) == nullptr)
         return db_fail(DB_ERROR_BAD_ARGUMENT, "%s: bad kind (0x%02x)", LOAD, static_cast<unsigned>(kind));
-    uint32_t count = 0;
     if (db_is_compound(kind)) {
-        int rc = read_integer(DB_WIDTH(kind) + 1, &count);
+        int rc = read_integer(DB_WIDTH(kind) + 1, &head->count);
         if (rc != 0)
             return rc;
     }
+    head->kind = kind;
+    head->name = name;
+    head->length = length;
+    return 0;
+}
+
+// A bit's record: its name.
+int Reader::read_bit_name(const unsigned char **name, int *length)
+{
+    long at = position();
+    const unsigned char *length_byte = take(1);
+    if (length_byte == nullptr)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read 1 char from file %s at position %ld", LOAD,
+                       filename_, at);
+    const int size = *length_byte;
+    if (size >= NAME_LENGTH_LIMIT)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: impossibly large field name (%d) in file %s at position %ld",
+                       LOAD, size, filename_, at);
+    at = position();
+    const unsigned char *taken = take(static_cast<size_t>(size));
+    if (taken == nullptr)
+        return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read %d chars of name from file %s at position %ld",
+                       LOAD, size, filename_, at);
+    *name = taken;
+    *length = size;
+    return 0;
+}
+
+int Reader::read_item(Db_item *parent, int depth)
+{
+    ItemHead head;
+    if (int rc = read_item_head(depth, &head); rc != 0)
+        return rc;
+    const int kind = head.kind;
+    const uint32_t count = head.count;
     // The file's kind byte and name stand, an empty name too.
-    Db_item *item = new_item(parent, kind, name, length);
+    Db_item *item = new_item(parent, kind, head.name, head.length);
     if (item == nullptr)
         return DB_ERROR_NO_MEMORY;
 
@@ -419,20 +452,10 @@ int Reader::read_bit_names_by_adding(Db_item *bitvector, int depth)
     uint32_t count = bitvector->count;
     bitvector->count = 0;  // counted up again as the bits are added
     for (uint32_t bit = 0; bit < count; ++bit) {
-        long at = position();
-        const unsigned char *length_byte = take(1);
-        if (length_byte == nullptr)
-            return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read 1 char from file %s at position %ld", LOAD,
-                           filename_, at);
-        int length = *length_byte;
-        if (length >= NAME_LENGTH_LIMIT)
-            return db_fail(DB_ERROR_BAD_CONTENT, "%s: impossibly large field name (%d) in file %s at position %ld",
-                           LOAD, length, filename_, at);
-        at = position();
-        const unsigned char *name = take(static_cast<size_t>(length));
-        if (name == nullptr)
-            return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read %d chars of name from file %s at position %ld",
-                           LOAD, length, filename_, at);
+        const unsigned char *name = nullptr;
+        int length = 0;
+        if (int rc = read_bit_name(&name, &length); rc != 0)
+            return rc;
         char text[DB_NAME_SIZE] = {};
         memcpy(text, name, static_cast<size_t>(length));
         int index = db_add_item(LOAD, db_, bitvector, depth, DB_BIT_KIND(static_cast<int>(bit)), "-", 0);
@@ -445,39 +468,13 @@ int Reader::read_bit_names_by_adding(Db_item *bitvector, int depth)
 
 int Reader::read_item_by_adding(Db_item *parent, int parent_depth, int depth)
 {
-    long at = position();
-    if (depth >= DB_MAX_DEPTH)
-        return db_fail(DB_ERROR_BAD_CONTENT, "%s: items nested deeper than %d levels in file %s at position %ld", LOAD,
-                       DB_MAX_DEPTH, filename_, at);
-    const unsigned char *kind_byte = take(1);
-    if (kind_byte == nullptr)
-        return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read 1 byte kind from file %s at position %ld", LOAD,
-                       filename_, at);
-    const int kind = *kind_byte;
-    at = position();
-    const unsigned char *length_byte = take(1);
-    if (length_byte == nullptr)
-        return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read 1 byte namesize from file %s at position %ld", LOAD,
-                       filename_, at);
-    const int length = *length_byte;
-    if (length >= NAME_LENGTH_LIMIT)
-        return db_fail(DB_ERROR_BAD_CONTENT, "%s: impossibly large field name (%d) at position %ld", LOAD, length, at);
-    at = position();
-    const unsigned char *name_bytes = take(static_cast<size_t>(length));
-    if (name_bytes == nullptr)
-        return db_fail(DB_ERROR_BAD_CONTENT, "%s: Could not read %d chars name from file %s at position %ld", LOAD,
-                       length, filename_, at);
+    ItemHead head;
+    if (int rc = read_item_head(depth, &head); rc != 0)
+        return rc;
+    const int kind = head.kind;
+    const uint32_t count = head.count;
     char name[DB_NAME_SIZE] = {};
-    memcpy(name, name_bytes, static_cast<size_t>(length));
-    // The width decides how many count bytes follow: refuse an unknown kind first.
-    if (db_find_kind(kind) == nullptr)
-        return db_fail(DB_ERROR_BAD_ARGUMENT, "%s: bad kind (0x%02x)", LOAD, static_cast<unsigned>(kind));
-    uint32_t count = 0;
-    if (db_is_compound(kind)) {
-        int rc = read_integer(DB_WIDTH(kind) + 1, &count);
-        if (rc != 0)
-            return rc;
-    }
+    memcpy(name, head.name, static_cast<size_t>(head.length));
     // Added under its parent like any item (all checks apply), then given
     // exactly the kind and the name of the file, an empty name too.
     int index = db_add_item(LOAD, db_, parent, parent_depth, kind, "-", 0);
