@@ -21,7 +21,7 @@ const GraphWindowMember GRAPH_WINDOWS[GRAPH_WINDOW_COUNT] = {
      "DONTMAKEVISIBLE1", "0000/00/00 ", "00:00:00 ", 1, 80, "AOTT", nullptr, 46},
     {"TFormPass", "Passing moments", "Passing Moments", "Passing Moments", 2, 2, "6 1 0", "8 1 0",
      "ItemProportionalSpacing", "DONTMAKEVISIBLE2", "DONTMAKEVISIBLE2", "0000/00/00 00:00:00 ", "00000 ", 1, 110,
-     "PM", "PM_TabTable", 32},
+     "PM", "PM_TabTable"},
     {"TFormSpeed", "Speed", "Speed", "Speeds", 2, 2, "8 1 0", "3 1 0", "ItemProportionalSpacing",
      "ItemIncludeDetectors", "ItemIncludeDetectors", "0000/00/00 00:00:00 ", "000.0 ", 1, 112, "S", "S_TabTable"},
     {"TFormRegularity", "Irregularity and distance", "Irregularity and Distance", "Relative Irregularities", 3, 3,

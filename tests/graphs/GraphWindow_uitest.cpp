@@ -341,4 +341,18 @@ TEST(GraphWindowTable, EveryWindowHasItsZoomHintsAndATableTabAfterItsGraphs)
     EXPECT_EQ(GraphWindowMemberOf("TFormMain"), nullptr);
 }
 
+// The passing-moments table holds each stop's distance to the end in metres
+// and passing moments of an hour and more: its columns show them whole in the
+// grid's font (a digit cut off on the left reads as another number).
+TEST(GraphWindowTable, PassingMomentsColumnsShowTheirNumbersWhole)
+{
+    const GraphWindowMember *member = GraphWindowMemberOf("TFormPass");
+    ASSERT_NE(member, nullptr);
+    TStringGrid grid;
+    grid.SetDefaultColWidth(member->defaultColWidth);
+    const int margin = 2; // the right-aligned text's distance from the cell's edge
+    for (const char *text : {"12345", "59:00", "1:02:00"})
+        EXPECT_GE(grid.DefaultColWidth(), grid.fontMetrics().horizontalAdvance(text) + margin) << text;
+}
+
 } // namespace
