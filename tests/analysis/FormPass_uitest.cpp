@@ -41,16 +41,10 @@ protected:
         }
         ChooseRoute(STOPS, DAY1);
         SelectDays({DAY1, DAY2});
+        // The fixture puts the settings (the end-stop choice too) back to their
+        // defaults before and after each test.
         SelectInProgram();
-        savedDeparture = DepartureTimeAtEndStop;
-        DepartureTimeAtEndStop = false;
     }
-    void TearDown() override
-    {
-        DepartureTimeAtEndStop = savedDeparture;
-        ProgramInputFixture::TearDown();
-    }
-    bool savedDeparture = false;
 };
 
 TEST_F(FormPassTest, ShowingTargetsAndViewItems)
