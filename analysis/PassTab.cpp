@@ -439,7 +439,8 @@ void PassAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScree
         const int before = neighbour(object - 1, axisLeft - half);
         const int after = neighbour(object + 1, axisRight + half);
         const int room = std::min(std::abs(px - before), std::abs(after - px)) / 2;
-        FitTextFont(canvas, text, std::min(2 * pitch - 1, 2 * room - 1), -1);
+        // No room (objects at one pixel) is the smallest font: a negative width would mean no limit.
+        FitTextFont(canvas, text, std::max(0, std::min(2 * pitch - 1, 2 * room - 1)), -1);
         const CanvasSize size = canvas.textExtent(text);
         const int line = (object - low) % 2 == 0 ? 0 : size.height;
         canvas.textOut(px - size.width / 2, labelY - size.height / 2 - line, text);

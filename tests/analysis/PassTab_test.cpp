@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -510,6 +511,36 @@ TEST(PassTab, Graph)
     RecordingCanvas stops;
     analysis.DrawImage(stops, view, false, 10, 10, 1000, 10, 10, 800);
     EXPECT_EQ(ThickBlackLines(stops), 3u);
+}
+
+// Stops at one place lie at one pixel with proportional spacing: their
+// proposed labels have no room at all and must come out at the smallest
+// size, not at the full one.
+TEST(PassTab, ProposedLabelsWithoutRoomAreDrawnAtTheSmallestSize)
+{
+    builder::BaseFileDescription day = Day(DAY1, {Regular(7 * 3600), Stretched(8 * 3600, 1.2)});
+    day.modules[2].distance = day.modules[1].distance; // B and C at one place
+    PassRoute route;
+    route.Write(day);
+    PassAnalysis analysis;
+    ASSERT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 2);
+    const Cells proposed = {"0", "130", "320", "480"};
+    for (int column = 1; column <= 4; ++column)
+        analysis.Table().setCell(column, ROW_PROPOSED, proposed[static_cast<std::size_t>(column - 1)]);
+    GraphView view;
+    view.proportionalSpacing = true;
+    RecordingCanvas canvas;
+    analysis.DrawImage(canvas, view, false, 10, 10, 1000, 10, 10, 800);
+    ASSERT_NE(analysis.Graph(), nullptr);
+    ASSERT_EQ(analysis.Graph()->topix(0, 1), analysis.Graph()->topix(0, 2));
+    std::map<std::string, int> sizes;
+    for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Text))
+        if (r.text == "02:10" || r.text == "05:20" || r.text == "08:00")
+            sizes[r.text] = r.font.size;
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes["02:10"], 1);
+    EXPECT_EQ(sizes["05:20"], 1);
+    EXPECT_GT(sizes["08:00"], 1); // D has room
 }
 
 } // namespace
