@@ -1240,63 +1240,6 @@ private:
 // that are read at all); anything else is read item by item, which gives the
 // same values and says what is wrong.
 
-// The text db_get_data gives for a float of n bytes of nibbles (see
-// dbfilesValue.cpp), into text of DB_VALUE_SIZE characters; false where
-// db_get_data refuses the value (a reserved nibble), which leaves the float
-// as it was.
-bool float_text(const unsigned char *bytes, int n, char *text)
-{
-    static_assert(2 * 7 + 4 < DB_VALUE_SIZE, "a Float IEEE 32bit's text fits a value buffer");
-    auto nibble = [bytes](int i) { return (i & 1) ? bytes[i >> 1] >> 4 : bytes[i >> 1] & 15; };
-    if (nibble(0) == 14) {
-        // Raw text ("nan", "inf") after the first byte.
-        size_t length = strnlen(reinterpret_cast<const char *>(bytes + 1), static_cast<size_t>(n - 1));
-        std::memcpy(text, bytes + 1, length);
-        text[length] = '\0';
-        return true;
-    }
-    // The mantissa from text[1] on; its sign, when negative, in text[0].
-    int at = 1;
-    bool negative = false;
-    int end = 15;
-    int i = 0;
-    for (; i < 2 * n; ++i) {
-        int v = nibble(i);
-        if (v <= 9) {
-            text[at++] = static_cast<char>('0' + v);
-        } else if (v == 10 || v == 11) {
-            text[at++] = '.';
-            negative = negative || v == 11;
-        } else if (v == 14) {
-            return false;
-        } else {
-            end = v;
-            break;
-        }
-    }
-    int start = 1;
-    if (negative)
-        text[start = 0] = '-';
-    if (end == 12 || end == 13) {
-        text[at++] = 'e';
-        text[at++] = end == 12 ? '+' : '-';
-        for (++i; i < 2 * n; ++i) {
-            int v = nibble(i);
-            if (v == 15)
-                continue;
-            if (v > 9)
-                return false;
-            text[at++] = static_cast<char>('0' + v);
-            if (at - start >= DB_FLOAT_TEXT_LIMIT)
-                return false;
-        }
-    }
-    text[at] = '\0';
-    if (start != 0)
-        std::memmove(text, text + start, static_cast<size_t>(at - start) + 1);
-    return true;
-}
-
 // Floats of the modules lately read on this thread, by their seven bytes: a
 // route's modules are the same day after day, and parsing their text is dear.
 struct Float32Memo {
@@ -1307,9 +1250,9 @@ struct Float32Memo {
 };
 thread_local std::array<Float32Memo, 256> float32_memo;
 
-// The module float of kind Float IEEE 32bit at bytes (7 of them) into *out,
-// as geo_float reads it item by item.
-void read_float32(const unsigned char *bytes, const char *name, float *out)
+// The module float of kind Float IEEE 32bit (item) at bytes (7 of them) into
+// *out, as geo_float reads it item by item.
+void read_float32(const Db_item *item, const unsigned char *bytes, const char *name, float *out)
 {
     constexpr int kSize = 7;
     uint64_t key = 0;
@@ -1320,11 +1263,13 @@ void read_float32(const unsigned char *bytes, const char *name, float *out)
             *out = memo.value;
         return;
     }
-    char text[DB_VALUE_SIZE];
-    bool readable = float_text(bytes, kSize, text);
+    // A reserved nibble makes the bytes unreadable: the float stays as it was.
+    Db_value text{};
+    bool readable = db_decode_value("db_get_data", item, bytes, -1, reinterpret_cast<unsigned char *>(&text)) == 0;
+    text.dv_text[DB_VALUE_SIZE - 1] = '\0';
     float value = 0;
     if (readable)
-        parse_geo_float(text, name, &value); // text that is no number throws: not kept
+        parse_geo_float(text.dv_text, name, &value); // text that is no number throws: not kept
     memo = Float32Memo{key, value, true, !readable};
     if (readable)
         *out = value;
@@ -1373,7 +1318,8 @@ public:
             }
             for (int i = 0; i < 3; ++i)
                 if (geo_[i].present())
-                    read_float32(data + geo_[i].offset + at, kGeoFloatNames[i], &(module.*kGeoFloatFields[i]));
+                    read_float32(geo_[i].item, data + geo_[i].offset + at, kGeoFloatNames[i],
+                                 &(module.*kGeoFloatFields[i]));
         }
     }
 
