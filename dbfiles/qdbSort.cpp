@@ -97,6 +97,18 @@ bool qdb_compare_ints(const qdb_duration &a, const qdb_duration &b)
     return a.gr_when != b.gr_when ? a.gr_when < b.gr_when : a.gr_duration < b.gr_duration;
 }
 
+// The entries without data (all alike), set aside behind the sorted others
+// e[0 .. kept), put back where they belong: every other entry is below or
+// above them, none equal to them.
+void put_back_empty_entries(std::vector<qdb_duration> &e, size_t kept)
+{
+    const qdb_duration none{};
+    auto others_end = e.begin() + static_cast<std::ptrdiff_t>(kept);
+    auto at = std::lower_bound(e.begin(), others_end, none, qdb_compare_ints);
+    std::move_backward(at, others_end, e.end());
+    std::fill(at, at + static_cast<std::ptrdiff_t>(e.size() - kept), none);
+}
+
 // Sorts entries by middle, then length. Entries that compare equal are equal
 // in both fields, so every correct sort gives the same sequence; this one
 // takes a day's usual block (the trips' entries already in order, with the
@@ -118,10 +130,7 @@ void sort_durations(std::vector<qdb_duration> &e)
     auto others_end = e.begin() + static_cast<std::ptrdiff_t>(kept);
     if (!std::is_sorted(e.begin(), others_end, less))
         std::sort(e.begin(), others_end, less);
-    // Every other entry is below or above the alike ones, none equal to them.
-    auto at = std::lower_bound(e.begin(), others_end, none, less);
-    std::move_backward(at, others_end, e.end());
-    std::fill(at, at + static_cast<std::ptrdiff_t>(e.size() - kept), none);
+    put_back_empty_entries(e, kept);
 }
 
 // The rest of qdb_prepare_durations, for entries already sorted.
@@ -208,14 +217,7 @@ private:
             }
             if (!in_order)
                 sort_kept(e, kept, count);
-            // As sort_durations leaves them: every other entry is below or
-            // above the alike ones, none equal to them.
-            auto others_end = e.begin() + static_cast<std::ptrdiff_t>(kept);
-            auto at = std::lower_bound(e.begin(), others_end, none, [](const qdb_duration &a, const qdb_duration &b) {
-                return qdb_compare_ints(a, b);
-            });
-            std::move_backward(at, others_end, e.end());
-            std::fill(at, at + static_cast<std::ptrdiff_t>(count - kept), none);
+            put_back_empty_entries(e, kept);
             finish_durations(&block);
         } catch (const std::bad_alloc &) {
             block = qdb_duration_block{};
