@@ -153,7 +153,8 @@ constexpr int COLLECT_DEFAULT_WORKERS = -1;
 // passes and pass, which let several runs share one progress bar (analysis
 // windows pass 1 and 0), and workers, the threads that load and sort the
 // next days while the walk goes on: 0 loads each day on the calling thread
-// when the walk comes to it; n loads up to n + 1 days ahead.
+// when the walk comes to it; with n, up to 2n + 2 days are loaded ahead (the
+// calling thread loads some of them too while its next day is not ready).
 struct CollectRun {
     int collectflags = 0;
     int grouping = GROUP_BY_DATE;
