@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/StatisticsRun.h"
+#include "app/RouteDay.h"
 #include "dbfiles/qdb.h"
 #include "graphs/Collector.h"
 #include "support/TempDir.h"
@@ -18,10 +19,7 @@
 
 namespace analysistest {
 
-struct DayCloser {
-    void operator()(day *d) const { qdb_close(d); }
-};
-using DayPtr = std::unique_ptr<day, DayCloser>;
+using DayPtr = RouteDayPtr;
 
 // count modules every spacing metres, named "Stop <m>", short names "<m>".
 inline void AddModules(builder::BaseFileDescription &day, int count, int spacing = 600)

@@ -29,16 +29,8 @@ protected:
     {
         ProgramInputFixture::SetUp();
         PlainRoute({DAY1, DAY2}, 5, 4);
-        SelectInProgram();
-        savedDeparture = DepartureTimeAtEndStop;
-        DepartureTimeAtEndStop = false;
+        SelectInProgram();  // the fixture resets the settings before and after each test
     }
-    void TearDown() override
-    {
-        DepartureTimeAtEndStop = savedDeparture;
-        ProgramInputFixture::TearDown();
-    }
-    bool savedDeparture = false;
 };
 
 TEST_F(FeasGrossNetFormsTest, ShowingCollectsAndTheEndStopItemsSetTheProgramsChoice)

@@ -2,6 +2,7 @@
 // reference day, the route comparison, labels and percentile rows.
 #include "analysis/StatisticsRun.h"
 
+#include "app/RouteDay.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 #include "tools/BaseFileBuilder.h"
@@ -18,10 +19,7 @@ using testing_support::MessageRecorder;
 
 namespace {
 
-struct DayCloser {
-    void operator()(day *d) const { qdb_close(d); }
-};
-using DayPtr = std::unique_ptr<day, DayCloser>;
+using DayPtr = RouteDayPtr;
 
 constexpr int MODULES = 4;
 constexpr int DEPARTURE = 6 * 3600; // every test trip leaves its first stop at 06:00:00

@@ -3,6 +3,7 @@
 // that a stretch's length and time give.
 #include "analysis/StretchTime.h"
 
+#include "app/RouteDay.h"
 #include "support/TempDir.h"
 #include "tools/BaseFileBuilder.h"
 
@@ -15,10 +16,7 @@
 
 namespace {
 
-struct DayCloser {
-    void operator()(day *d) const { qdb_close(d); }
-};
-using DayPtr = std::unique_ptr<day, DayCloser>;
+using DayPtr = RouteDayPtr;
 
 constexpr int M = builder::MISSING;
 constexpr int M16 = builder::MISSING16;

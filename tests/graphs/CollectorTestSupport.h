@@ -8,6 +8,7 @@
 
 #include "app/DayTable.h"
 #include "app/Globals.h"
+#include "app/RouteDay.h"
 #include "dbfiles/qdb.h"
 #include "graphs/Collector.h"
 #include "tools/BaseFileBuilder.h"
@@ -30,10 +31,7 @@
 
 namespace collectortest {
 
-struct DayCloser {
-    void operator()(day *d) const { qdb_close(d); }
-};
-using DayPtr = std::unique_ptr<day, DayCloser>;
+using DayPtr = RouteDayPtr;
 
 // The line route of the tests: line "12", route "3".
 inline const char *const LINE = "12";

@@ -2,6 +2,7 @@
 // stay in file order (trip numbers as written).
 #include "graphs/IntervalTime.h"
 
+#include "app/RouteDay.h"
 #include "support/TempDir.h"
 #include "tools/BaseFileBuilder.h"
 
@@ -13,10 +14,7 @@
 
 namespace {
 
-struct DayCloser {
-    void operator()(day *d) const { qdb_close(d); }
-};
-using DayPtr = std::unique_ptr<day, DayCloser>;
+using DayPtr = RouteDayPtr;
 
 constexpr int M = -1; // missing
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/Globals.h"
+#include "app/RouteDay.h"
 #include "dbfiles/qdb.h"
 #include "graphs/RecordingCanvas.h"
 #include "graphs/Scaleinfo.h"
@@ -19,10 +20,7 @@
 
 namespace scaletest {
 
-struct DayCloser {
-    void operator()(day *d) const { qdb_close(d); }
-};
-using DayPtr = std::unique_ptr<day, DayCloser>;
+using DayPtr = RouteDayPtr;
 
 // Stops A..E at 0, 400, 1000, 1800 and 3000 metres.
 inline const int STOP_DISTANCES[] = {0, 400, 1000, 1800, 3000};
