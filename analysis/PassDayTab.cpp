@@ -1,0 +1,584 @@
+#include "analysis/PassDayTab.h"
+
+#include "app/RouteDay.h"
+#include "app/Settings.h"
+#include "app/ShowError.h"
+#include "app/TimeText.h"
+#include "graphs/GraphDrawing.h"
+#include "graphs/Scaleinfo.h"
+#include "graphs/Statistics.h"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr scalekind TRIP_TIME_SCALE = 0x10020704; // trips at their departure, time-of-day labels, grid lines
+constexpr scalekind TRIP_SCALE = 0x404;
+constexpr scalekind PASSENGER_SCALE = 0x10000c0c;
+constexpr scalekind PASSENGER_DISTANCE_SCALE = 0x10000d0d;
+constexpr Colour BAR_COLOUR = RgbColour(208, 208, 0);
+constexpr Colour BOARDINGS_COLOUR = RgbColour(128, 0, 128);
+constexpr Colour ESTIMATE_COLOUR = RgbColour(255, 0, 0);
+constexpr Colour TICK_COLOUR = RgbColour(0, 128, 0);
+
+// A count as the trip database gives it: negative is missing, or an error
+// of the balancing; neither is a count.
+std::optional<int> Known(int count)
+{
+    if (count < 0)
+        return std::nullopt;
+    return count;
+}
+
+std::string Mean41(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%4.1f", value);
+    return text;
+}
+
+// The column of a quantity within a group, and whether its value is the
+// passenger distance over the section's length.
+int ColumnOffset(TripQuantity quantity)
+{
+    switch (quantity) {
+    case TripQuantity::UnlinkedTrips:
+        return PASSDAY_UNLINKED;
+    case TripQuantity::PassengerDistance:
+    case TripQuantity::AverageOccupancy:
+        return PASSDAY_DISTANCE;
+    case TripQuantity::MaximumBoardings:
+        return PASSDAY_MAX_BOARDINGS;
+    case TripQuantity::MaximumAlightings:
+        return PASSDAY_MAX_ALIGHTINGS;
+    case TripQuantity::MaximumLoad:
+        return PASSDAY_MAX_LOAD;
+    }
+    return PASSDAY_UNLINKED;
+}
+
+// A largest count and the stop where it occurs first.
+struct Largest {
+    bool present = false;
+    int value = 0;
+    int stop = 0;
+    void Offer(std::optional<int> count, int at)
+    {
+        if (!count)
+            return;
+        present = true;
+        if (*count > value) {
+            value = *count;
+            stop = at;
+        }
+    }
+};
+
+} // namespace
+
+PassDayAnalysis::PassDayAnalysis(TextTable *table)
+    : run_([this](Qdb_handle, int date) { return OpenRouteDay(route_, date); }),
+      table_(table ? table : &ownTable_)
+{
+    *table_ = TextTable(PASSDAY_FIXED_COLS + 1, PASSDAY_FIXED_ROWS + 1, PASSDAY_FIXED_COLS, PASSDAY_FIXED_ROWS);
+}
+
+int PassDayAnalysis::ReferenceDeparture(int trip) const
+{
+    if (trip < firstTrip_ || trip > lastTrip_)
+        return -1;
+    return referenceDepartures_[static_cast<std::size_t>(trip - firstTrip_)];
+}
+
+int PassDayAnalysis::DayCount(int trip) const
+{
+    if (trip < firstTrip_ || trip > lastTrip_)
+        return 0;
+    return dayCounts_[static_cast<std::size_t>(trip - firstTrip_)];
+}
+
+int PassDayAnalysis::DayDate(int dayRow) const
+{
+    if (dayRow < 0 || dayRow >= DayRows())
+        return -1;
+    return rows_[static_cast<std::size_t>(dayRow)].date;
+}
+
+const TripQuantityCell &PassDayAnalysis::Cell(int column, int dayRow) const
+{
+    static const TripQuantityCell none;
+    const int index = column - PASSDAY_FIXED_COLS;
+    if (dayRow < 0 || dayRow >= DayRows() || index < 0 ||
+        index >= static_cast<int>(rows_[static_cast<std::size_t>(dayRow)].cells.size()))
+        return none;
+    return rows_[static_cast<std::size_t>(dayRow)].cells[static_cast<std::size_t>(index)];
+}
+
+const TripQuantityCell &PassDayAnalysis::Statistic(int column) const
+{
+    static const TripQuantityCell none;
+    const int index = column - PASSDAY_FIXED_COLS;
+    if (index < 0 || index >= static_cast<int>(statistics_.size()))
+        return none;
+    return statistics_[static_cast<std::size_t>(index)];
+}
+
+TripQuantityCell &PassDayAnalysis::At(DayRow &row, int column)
+{
+    return row.cells[static_cast<std::size_t>(column - PASSDAY_FIXED_COLS)];
+}
+
+int PassDayAnalysis::CellStop(int column, int row) const
+{
+    if (column < PASSDAY_FIXED_COLS || row < 1)
+        return -1;
+    const int k = (column - PASSDAY_FIXED_COLS) % PASSDAY_GROUP;
+    int stopColumn = -1;
+    if (k == 3 || k == 5 || k == 7)
+        stopColumn = column;
+    else if (k == 2 || k == 4 || k == 6)
+        stopColumn = column + 1;
+    if (stopColumn < 0)
+        return -1;
+    const TripQuantityCell &cell = row == PASSDAY_STATISTICS_ROW ? Statistic(stopColumn)
+                                   : row >= PASSDAY_FIXED_ROWS  ? Cell(stopColumn, row - PASSDAY_FIXED_ROWS)
+                                                                : TripQuantityCell{};
+    return cell.present && !cell.estimate ? static_cast<int>(cell.value) - 1 : -1;
+}
+
+int PassDayAnalysis::Collect(const CollectInput &input, int distanceUnit, const std::string &distanceUnitName,
+                             CollectProgress *progress)
+{
+    *table_ = TextTable(PASSDAY_FIXED_COLS + 1, PASSDAY_FIXED_ROWS + 1, PASSDAY_FIXED_COLS, PASSDAY_FIXED_ROWS);
+    distanceUnit_ = distanceUnit;
+    distanceUnitName_ = distanceUnitName;
+    earliest_ = input.earliestDeparture;
+    latest_ = input.latestDeparture;
+    balanced_ = balancedNext_;
+    setUp_ = false;
+    rows_.clear();
+    statistics_.clear();
+    route_ = input.route;
+    run_.BeginRun(RouteTolerance{});
+    CollectRun how;
+    how.collectflags = COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS;
+    const int used = CollectTrips(
+        input,
+        [this](int collected, Qdb_handle day, int trip, int from, int until) {
+            return CollectTripQuantities(collected, day, trip, from, until);
+        },
+        summary_, how, progress);
+    if (used > 0)
+        ComputeStatistics();
+    WriteTable();
+    infoLabel_ = TripsCollectedLabel(summary_.da_TripsUsed);
+    return used;
+}
+
+void PassDayAnalysis::SetUp(Qdb_handle day, int fromStop, int untilStop)
+{
+    setUp_ = true;
+    run_.SetUp(0, day);
+    fromStop_ = fromStop;
+    untilStop_ = untilStop;
+    FindTripWindow(day, earliest_, latest_, &firstDeparture_, &lastDeparture_, &lastTrip_, &firstTrip_);
+    // At most the trips the per-trip arrays of the windows hold.
+    lastTrip_ = std::min(lastTrip_, MAX_COLLECT_TRIPS - 1);
+    const int groups = TripGroups();
+    referenceDepartures_.assign(static_cast<std::size_t>(groups), -1);
+    dayCounts_.assign(static_cast<std::size_t>(groups), 0);
+    referenceDate_ = DayDateText(day);
+    sectionLength_ = qdb_module_distance(day, untilStop) - qdb_module_distance(day, fromStop);
+
+    table_->setColCount(DayGroupColumn() + PASSDAY_GROUP);
+    for (int i = 0; i <= groups; ++i) {
+        const int c = PASSDAY_FIXED_COLS + i * PASSDAY_GROUP;
+        if (i < groups) {
+            const int trip = firstTrip_ + i;
+            referenceDepartures_[static_cast<std::size_t>(i)] = TripFirstDeparture(day, trip);
+            table_->setCell(c, 0, IntToTime(TIME_AS_HHMM, referenceDepartures_[static_cast<std::size_t>(i)]));
+        } else {
+            table_->setCell(c, 0, "Mean");
+        }
+        table_->setCell(c, 1, "unlinked");
+        table_->setCell(c + 1, 0, "");
+        table_->setCell(c + 1, 1, "pass" + distanceUnitName_);
+        const char *const names[] = {"max(NP)", "max(NPB)", "max(NPA)"};
+        for (int j = 0; j < 3; ++j) {
+            table_->setCell(c + 2 + 2 * j, 0, names[j]);
+            table_->setCell(c + 2 + 2 * j, 1, "value");
+            table_->setCell(c + 3 + 2 * j, 0, names[j]);
+            table_->setCell(c + 3 + 2 * j, 1, "stop");
+        }
+    }
+}
+
+int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int trip, int fromStop, int untilStop)
+{
+    (void)collected; // the run is set up once, at the first trip offered
+    if (!setUp_)
+        SetUp(day, fromStop, untilStop);
+    // A trip of a later day beyond the reference day's window has no group.
+    if (trip < firstTrip_ || trip > lastTrip_)
+        return COLLECT_SKIP;
+
+    const int departure = TripFirstDeparture(day, trip);
+    const int reference = ReferenceDeparture(trip);
+    if (departure != reference) {
+        TimetableTripSide there{referenceDate_, fromStop_, IntToTime(TIME_AS_HHMM, reference), ""};
+        TimetableTripSide here{DayDateText(day), fromStop_, IntToTime(TIME_AS_HHMM, departure), ""};
+        return CollectResult(run_.AskDepartureDiffers(trip, there, here));
+    }
+    if (qdb_trip_flag(day, trip, QDB_VEHICLE_COUNTED_PASSENGERS) != 1)
+        return COLLECT_SKIP;
+
+    const int mode = balanced_ ? 1 : 0;
+    const int first = qdb_trip_nml(day, trip);
+    const int last = qdb_trip_nmh(day, trip);
+    // Boardings at the trip's own last stop and alightings at its first
+    // count as none: nobody boards or alights there.
+    const auto boardings = [&](int s) { return s < last ? Known(qdb_stop_npba(day, trip, s, mode)) : 0; };
+    const auto alightings = [&](int s) { return s > first ? Known(qdb_stop_npaa(day, trip, s, mode)) : 0; };
+    // The load on arrival at a stop (at the trip's first stop: less those alighting there).
+    const auto arrival = [&](int s) -> std::optional<int> {
+        const std::optional<int> load = Known(qdb_stop_npa(day, trip, s, mode));
+        if (s > first || !load)
+            return load;
+        const std::optional<int> alighting = Known(qdb_stop_npaa(day, trip, s, mode));
+        if (!alighting)
+            return std::nullopt;
+        return *load - *alighting;
+    };
+
+    long long unlinked = 0;
+    double distance = 0;
+    bool unlinkedKnown = true, distanceKnown = true;
+    Largest load, boarded, alighted;
+    for (int s = fromStop_; s <= untilStop_; ++s) {
+        const std::optional<int> onArrival = arrival(s);
+        const std::optional<int> b = boardings(s);
+        if (s > fromStop_) {
+            distanceKnown = distanceKnown && onArrival.has_value();
+            if (distanceKnown)
+                distance += (qdb_module_distance(day, s) - qdb_module_distance(day, s - 1)) *
+                            static_cast<double>(*onArrival) * 1000.0 / distanceUnit_;
+        }
+        // Boardings at the last stop of the section start no trip within it.
+        if (s != untilStop_) {
+            unlinkedKnown = unlinkedKnown && b.has_value();
+            if (unlinkedKnown)
+                unlinked += *b;
+        }
+        load.Offer(onArrival, s);
+        boarded.Offer(b, s);
+        alighted.Offer(alightings(s), s);
+    }
+    if (!unlinkedKnown && !distanceKnown && !load.present && !boarded.present && !alighted.present)
+        return COLLECT_SKIP;
+
+    const int date = qdb_date(day);
+    if (rows_.empty() || rows_.back().date != date) {
+        DayRow row;
+        row.date = date;
+        row.cells.assign(static_cast<std::size_t>(table_->colCount() - PASSDAY_FIXED_COLS), TripQuantityCell{});
+        rows_.push_back(std::move(row));
+    }
+    DayRow &row = rows_.back();
+    const int c = GroupColumn(trip);
+    const int m = DayGroupColumn();
+    if (unlinkedKnown)
+        At(row, c + PASSDAY_UNLINKED) = {true, false, static_cast<double>(unlinked)};
+    if (distanceKnown)
+        At(row, c + PASSDAY_DISTANCE) = {true, false, distance * 0.001};
+    const Largest *const maxima[] = {&load, &boarded, &alighted};
+    for (int j = 0; j < 3; ++j) {
+        const Largest &largest = *maxima[j];
+        if (!largest.present)
+            continue;
+        const int k = PASSDAY_MAX_LOAD + 2 * j;
+        At(row, c + k) = {true, false, static_cast<double>(largest.value)};
+        At(row, c + k + 1) = {true, false, static_cast<double>(largest.stop + 1)};
+        // The day's largest: the first trip's wins a tie.
+        TripQuantityCell &dayValue = At(row, m + k);
+        if (!dayValue.present || largest.value > dayValue.value) {
+            dayValue = {true, false, static_cast<double>(largest.value)};
+            At(row, m + k + 1) = {true, false, static_cast<double>(largest.stop + 1)};
+        }
+    }
+    ++dayCounts_[static_cast<std::size_t>(trip - firstTrip_)];
+    return COLLECT_COUNT_DAY;
+}
+
+void PassDayAnalysis::ComputeStatistics()
+{
+    const int columns = table_->colCount() - PASSDAY_FIXED_COLS;
+    const int groups = TripGroups();
+    const int m = DayGroupColumn();
+    const bool median = PercentileSourceOf(summary_) == PercentileSource::Counted;
+    statistics_.assign(static_cast<std::size_t>(columns), TripQuantityCell{});
+    const auto statistic = [this](int column) -> TripQuantityCell & {
+        return statistics_[static_cast<std::size_t>(column - PASSDAY_FIXED_COLS)];
+    };
+
+    // The typical value of every column but the stop numbers, from the
+    // values of the days (the day means come after).
+    std::vector<double> values;
+    for (int column = PASSDAY_FIXED_COLS; column < PASSDAY_FIXED_COLS + columns; ++column) {
+        const int k = (column - PASSDAY_FIXED_COLS) % PASSDAY_GROUP;
+        if (k == 3 || k == 5 || k == 7 || column == m + PASSDAY_UNLINKED || column == m + PASSDAY_DISTANCE)
+            continue;
+        values.clear();
+        double sum = 0;
+        for (DayRow &row : rows_)
+            if (const TripQuantityCell &cell = At(row, column); cell.present) {
+                values.push_back(cell.value);
+                sum += cell.value;
+            }
+        if (values.empty())
+            continue;
+        std::sort(values.begin(), values.end());
+        const double typical = median ? Percentile(values.data(), static_cast<int>(values.size()), 0.5)
+                                      : sum / static_cast<double>(values.size());
+        statistic(column) = {true, false, typical};
+    }
+
+    // A trip never counted: the mean of the nearest counted trips either side.
+    for (int column = PASSDAY_FIXED_COLS; column < m; ++column) {
+        const int k = (column - PASSDAY_FIXED_COLS) % PASSDAY_GROUP;
+        if ((k != PASSDAY_UNLINKED && k != PASSDAY_DISTANCE) || statistic(column).present)
+            continue;
+        double sum = 0;
+        int found = 0;
+        for (int left = column - PASSDAY_GROUP; left >= PASSDAY_FIXED_COLS; left -= PASSDAY_GROUP)
+            if (const TripQuantityCell &s = statistic(left); s.present && !s.estimate) {
+                sum += s.value;
+                ++found;
+                break;
+            }
+        for (int right = column + PASSDAY_GROUP; right < m; right += PASSDAY_GROUP)
+            if (const TripQuantityCell &s = statistic(right); s.present && !s.estimate) {
+                sum += s.value;
+                ++found;
+                break;
+            }
+        if (found > 0)
+            statistic(column) = {true, true, sum / found};
+    }
+
+    // A day without a trip's value gets the trip's statistic as an estimate.
+    for (int column = PASSDAY_FIXED_COLS; column < m; ++column) {
+        const int k = (column - PASSDAY_FIXED_COLS) % PASSDAY_GROUP;
+        if ((k != PASSDAY_UNLINKED && k != PASSDAY_DISTANCE) || !statistic(column).present)
+            continue;
+        for (DayRow &row : rows_)
+            if (TripQuantityCell &cell = At(row, column); !cell.present)
+                cell = {true, true, statistic(column).value};
+    }
+
+    // The day means over every trip, estimates included; none for a day
+    // where a trip has neither a value nor an estimate.
+    for (int k : {PASSDAY_UNLINKED, PASSDAY_DISTANCE}) {
+        double total = 0;
+        int days = 0;
+        for (DayRow &row : rows_) {
+            double sum = 0;
+            bool complete = groups > 0;
+            for (int g = 0; g < groups && complete; ++g) {
+                const TripQuantityCell &cell = At(row, PASSDAY_FIXED_COLS + g * PASSDAY_GROUP + k);
+                complete = cell.present;
+                sum += cell.value;
+            }
+            if (!complete)
+                continue;
+            At(row, m + k) = {true, false, sum / groups};
+            total += sum;
+            ++days;
+        }
+        if (days > 0)
+            statistic(m + k) = {true, false, total / groups / days};
+    }
+}
+
+void PassDayAnalysis::WriteTable()
+{
+    const int groups = TripGroups();
+    const int m = DayGroupColumn();
+    table_->setRowCount(PASSDAY_FIXED_ROWS + std::max(1, DayRows()));
+    const auto text = [](int k, const TripQuantityCell &cell, bool dayMean) -> std::string {
+        if (!cell.present)
+            return "";
+        if (dayMean)
+            return Mean41(cell.value);
+        if (k == PASSDAY_DISTANCE)
+            return DoubleToCell(cell.value, 1);
+        return std::to_string(static_cast<long long>(cell.value));
+    };
+    for (int column = PASSDAY_FIXED_COLS; column < table_->colCount(); ++column) {
+        const int k = (column - PASSDAY_FIXED_COLS) % PASSDAY_GROUP;
+        const TripQuantityCell &s = Statistic(column);
+        std::string statistic;
+        if (s.present)
+            statistic = s.estimate ? "<" + Mean41(s.value) + ">" : Mean41(s.value);
+        else if (groups < 1 && column >= m && column <= m + PASSDAY_DISTANCE && !rows_.empty())
+            statistic = "NA";
+        table_->setCell(column, PASSDAY_STATISTICS_ROW, statistic);
+        for (int r = 0; r < DayRows(); ++r) {
+            const TripQuantityCell &cell = Cell(column, r);
+            std::string cellText;
+            if (cell.estimate)
+                cellText = "[" + statistic + "]";
+            else if (groups < 1 && column >= m && column <= m + PASSDAY_DISTANCE)
+                cellText = "NA";
+            else
+                cellText = text(k, cell, column >= m && column <= m + PASSDAY_DISTANCE);
+            table_->setCell(column, PASSDAY_FIXED_ROWS + r, cellText);
+        }
+    }
+    for (int r = 0; r < DayRows(); ++r)
+        table_->setCell(0, PASSDAY_FIXED_ROWS + r, IntToDate(DATE_AS_YYYYMMDD, rows_[static_cast<std::size_t>(r)].date));
+    table_->setCell(0, PASSDAY_STATISTICS_ROW, "Date \\ Mean");
+}
+
+std::string PassDayAnalysis::Title(TripQuantity quantity, int tab) const
+{
+    const TripQuantityCell &unlinked = Statistic(DayGroupColumn() + PASSDAY_UNLINKED);
+    const TripQuantityCell &distance = Statistic(DayGroupColumn() + PASSDAY_DISTANCE);
+    std::string title;
+    switch (quantity) {
+    case TripQuantity::UnlinkedTrips:
+        title = "unlinked passenger trips per vehicle trip (estimated mean " +
+                (unlinked.present ? Mean41(unlinked.value) : std::string()) + ")";
+        break;
+    case TripQuantity::PassengerDistance:
+        title = "production [pass." + distanceUnitName_ + "/vehicle trip] (estimated mean " +
+                (distance.present ? Mean41(distance.value) : std::string()) + ")";
+        break;
+    case TripQuantity::MaximumBoardings:
+        title = "maximum boarding passengers at any stop per trip";
+        break;
+    case TripQuantity::MaximumAlightings:
+        title = "maximum alighting passengers at any stop per trip";
+        break;
+    case TripQuantity::MaximumLoad:
+        title = tab == 0 ? "mean maximum load" : "mean and individual maximum load";
+        break;
+    case TripQuantity::AverageOccupancy:
+        title = tab == 0 ? "mean average occupancy" : "mean and individual average occupancy";
+        break;
+    }
+    return (balanced_ ? "Balanced " : "Unbalanced ") + title;
+}
+
+void PassDayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, TripQuantity quantity, bool onScreen,
+                                int left, int rightMargin, int width, int top, int bottomMargin, int height)
+{
+    Qdb_handle reference = run_.ReferenceDay();
+    if (Collecting || reference == nullptr || lastTrip_ < firstTrip_)
+        return;
+    const int k = ColumnOffset(quantity);
+    const bool occupancy = quantity == TripQuantity::AverageOccupancy;
+    // A section of no length has no occupancy.
+    if (occupancy && sectionLength_ <= 0)
+        return;
+    const auto scaled = [&](double value) {
+        return occupancy ? value * distanceUnit_ / sectionLength_ : value;
+    };
+
+    // The value scale reaches the largest day value: every trip's for the
+    // unlinked trips and distances, the day's largest for the maxima.
+    const int m = DayGroupColumn();
+    double top_ = 1;
+    for (int r = 0; r < DayRows(); ++r) {
+        const auto offer = [&](int column) {
+            const TripQuantityCell &cell = Cell(column, r);
+            if (cell.present && !cell.estimate && cell.value > top_)
+                top_ = std::trunc(cell.value + 0.5);
+        };
+        if (k == PASSDAY_UNLINKED || k == PASSDAY_DISTANCE)
+            for (int column = PASSDAY_FIXED_COLS + k; column <= m + k; column += PASSDAY_GROUP)
+                offer(column);
+        else
+            offer(m + k);
+    }
+    if (occupancy)
+        top_ = std::trunc(top_ * distanceUnit_ / sectionLength_);
+    const scalekind valueScale = quantity == TripQuantity::PassengerDistance ? PASSENGER_DISTANCE_SCALE : PASSENGER_SCALE;
+
+    FitTextFont(canvas, "", -1, -1);
+    const int lineHeight = canvas.textHeight("Xy");
+    const bool proportional = view.proportionalSpacing;
+    const scalekind tripScale = proportional ? TRIP_TIME_SCALE : TRIP_SCALE;
+    const float low = proportional ? static_cast<float>(RoundDown(TRIP_TIME_SCALE, static_cast<float>(firstDeparture_)))
+                                   : static_cast<float>(firstTrip_);
+    const float high = proportional ? static_cast<float>(RoundUp(TRIP_TIME_SCALE, static_cast<float>(lastDeparture_)))
+                                    : static_cast<float>(lastTrip_);
+    scaleinfo graph(canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", tripScale, low, high, "",
+                    left, width - rightMargin, 0, view.horizontal, valueScale, 0,
+                    static_cast<float>(RoundUp(PASSENGER_SCALE, static_cast<float>(top_))), "Count", 0, 0, 0, "",
+                    height - bottomMargin, top, 2 * lineHeight, view.vertical, Title(quantity, view.tab), &summary_);
+    if (summary_.da_TripsUsed <= 0)
+        return;
+
+    const scaleinfo::scale &trips = graph.scales[1];
+    const int axisLeft = std::min(trips.pixstart, trips.pixend);
+    const int axisRight = std::max(trips.pixstart, trips.pixend);
+    const auto x = [&](int trip) {
+        return graph.topix(1, proportional ? static_cast<float>(ReferenceDeparture(trip)) : static_cast<float>(trip));
+    };
+    const auto y = [&graph](double value) { return graph.topix(2, static_cast<float>(value)); };
+    const int yBase = y(0);
+
+    // The number of days each trip was counted, above the plot on
+    // alternating lines; a cross on the axis for a trip never counted.
+    SetThinPen(canvas);
+    int mostDays = 0;
+    for (int trip = firstTrip_; trip <= lastTrip_; ++trip)
+        mostDays = std::max(mostDays, DayCount(trip));
+    FitTextFont(canvas, std::to_string(mostDays),
+                std::max(1, 2 * std::abs(graph.topix(1, 10) - graph.topix(1, 0)) / 10 - 1), -1);
+    int w = std::max(1, std::abs(x(lastTrip_) - x(firstTrip_)) / (lastTrip_ - firstTrip_ + 1));
+    bool upper = true;
+    for (int trip = firstTrip_; trip <= lastTrip_; ++trip) {
+        const int px = x(trip);
+        if (px < axisLeft || px > axisRight)
+            continue;
+        const std::string count = std::to_string(DayCount(trip));
+        canvas.brush.style = BrushStyle::Clear;
+        canvas.textOut(px - canvas.textWidth(count) / 2, graph.scales[2].nonepos - (upper ? lineHeight : 0), count);
+        upper = !upper;
+        if (DayCount(trip) == 0) {
+            canvas.pen.colour = ESTIMATE_COLOUR;
+            DrawCrossMarker(canvas, px, yBase, w);
+            canvas.pen.colour = clBlack;
+        }
+    }
+
+    FitTextFont(canvas, "", -1, -1);
+    for (int trip = firstTrip_; trip < lastTrip_; ++trip)
+        w = std::min(w, std::max(1, std::abs(x(trip + 1) - x(trip))));
+    for (int trip = firstTrip_; trip <= lastTrip_; ++trip) {
+        const int px = x(trip);
+        if (px < axisLeft || px > axisRight)
+            continue;
+        const int column = GroupColumn(trip) + k;
+        const TripQuantityCell &s = Statistic(column);
+        if (s.present) {
+            const Colour colour = s.estimate                                  ? ESTIMATE_COLOUR
+                                  : quantity == TripQuantity::MaximumBoardings ? BOARDINGS_COLOUR
+                                                                               : BAR_COLOUR;
+            canvas.pen = CanvasPen{};
+            canvas.pen.colour = TICK_COLOUR;
+            canvas.brush = CanvasBrush{colour, BrushStyle::Solid};
+            DrawBar(canvas, px, y(scaled(s.value)), w, yBase, false);
+        }
+        if (view.tab != 1)
+            continue;
+        canvas.pen = CanvasPen{};
+        canvas.pen.colour = TICK_COLOUR;
+        for (int r = 0; r < DayRows(); ++r)
+            if (const TripQuantityCell &cell = Cell(column, r); cell.present && !cell.estimate)
+                DrawTickMarker(canvas, px, y(scaled(cell.value)), w);
+    }
+}
