@@ -1,0 +1,224 @@
+// The quality report engine: every collected trip's punctuality, regularity,
+// speed, delays, attainability, load, comfort and passenger waiting added up
+// (AccumulateTripQuality), then scored in five weighted categories and a
+// performance index of 0 to 100 (ScoreReport), and written as tab-aligned
+// lines (WriteReport). The report window shows the lines; the quality
+// indicators window takes only the index, once per group of dates.
+//
+// A missing time, delay or count (any negative value the trip database
+// gives) never enters an accumulator: the stop, or the trip, is left out of
+// exactly the measures that need the value. So every mean divides by the
+// number of values it holds, and some measures keep a count of their own
+// (deviationStops, skewStops, attainabilityTrips, waitingBoardings) where
+// one count would otherwise serve values known at different stops.
+#pragma once
+
+#include "graphs/Collector.h"
+#include "dbfiles/qdb.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The weights of the scores, percent. Each group adds up to 100 in a checked
+// definition.
+struct ReportWeights {
+    // The five categories.
+    std::int32_t offeredAndMeasured = 20;   // "Services measured"
+    std::int32_t qualityOfServices = 40;
+    std::int32_t qualityOfPlanning = 20;
+    std::int32_t production = 10;           // "Quantity" in the report
+    std::int32_t comfort = 10;
+    // Services measured.
+    std::int32_t timeRecognized = 75;
+    std::int32_t passengersCounted = 25;
+    // Quality of services.
+    std::int32_t punctuality = 50;
+    std::int32_t regularity = 20;
+    std::int32_t speed = 20;
+    std::int32_t delayTime = 10;
+    // Speed, within the speed item of Quality of services.
+    std::int32_t operationalSpeed = 40;
+    std::int32_t passingSpeed = 20;
+    std::int32_t companySpeed = 20;
+    std::int32_t runningSpeed = 20;
+    // Quality of planning.
+    std::int32_t attainability = 50;
+    std::int32_t punctualityDeviationJumps = 50;
+    // Production.
+    std::int32_t passengerTrips = 50;
+    std::int32_t averageOccupancy = 25;
+    std::int32_t peakOccupancy = 25;
+    // Comfort.
+    std::int32_t overCrowded = 50;
+    std::int32_t timeAtBoardingStop = 50;
+};
+
+// What a report takes from its definition; the defaults are those of a new
+// definition. Times are seconds.
+struct ReportParameters {
+    std::int32_t tooEarly = 60;                // a departure earlier than this is early
+    std::int32_t tooLate = 120;                // later than this is late
+    std::int32_t maximumIrregularity = 25;     // percent of the scheduled headway
+    double punctualityUniform = 0;             // fraction of a trip weighed fully for punctuality
+    double irregularityUniform = 0;            // the same for regularity
+    std::int32_t defaultCapacity = 50;         // persons, when the trip has no vehicle maximum load
+    std::int32_t minimumPassengers = 30;       // boardings per trip
+    std::int32_t minimumAverageOccupancy = 10; // percent
+    std::int32_t minimumPeakOccupancy = 20;    // percent
+    float minimumOperationalSpeed = 25;        // km/h
+    float minimumPassingSpeed = 25;
+    float minimumCompanySpeed = 25;
+    float minimumRunningSpeed = 25;
+    float relativeDelay = 0.25f;               // largest delay as a fraction of the scheduled trip time
+    std::int32_t jumpLimit = 60;               // largest change of deviation between stops that is flat
+    std::int32_t tolerance = 60;               // a skew up to this scores fully
+    std::int32_t toleranceEnd = 120;           // from this on it scores nothing
+    std::int32_t waitingLimitLate = 180;       // departures this late still count as a fair wait
+    std::int32_t waitingLimitEarly = 60;       // passengers come this early before the timetable
+    std::int32_t missedVehiclePenalty = 1200;  // wait of a passenger whose vehicle left too early
+    std::int32_t intendedAttainability = 85;   // percent
+    std::int32_t spreadAttainability = 10;     // percent either side that scores fully
+    std::string reportName;                    // "" leaves its line out
+    std::string concession;                    // "" leaves its line out
+    // "" takes the company name of the first collected trip's day.
+    std::string companyName;
+    ReportWeights weights;
+};
+
+// The sums of a report. Sums of seconds are doubles; speeds are metres per second.
+struct ReportAccumulators {
+    std::int32_t scheduledTrips = 0;      // every trip offered
+    std::int32_t recognisedTrips = 0;     // with trip_is_recognized
+    std::int32_t timeValidTrips = 0;      // recognised, without dont_use_times
+    std::int32_t passengerValidTrips = 0; // recognised, vehicle_counted_passengers, without dont_use_passengers
+    // Departure at the trip's first stop, when the range begins there and it is known.
+    std::int32_t onTimeDepartures = 0;
+    std::int32_t earlyDepartures = 0;
+    std::int32_t lateDepartures = 0;
+    double punctualWeight = 0;            // weights of the stops with a punctual departure
+    double punctualityWeightTotal = 0;    // weights of the stops with a known departure deviation
+    std::int32_t flatSteps = 0;           // steps whose deviation changes by at most the jump limit
+    std::int32_t steps = 0;               // stops whose deviation and next deviation are known
+    double absoluteDeviationSum = 0;      // |departure deviation|, seconds
+    std::int32_t deviationStops = 0;      // stops with a known departure deviation
+    double absoluteSkewedDeviationSum = 0; // |deviation - its straight course from first to last stop|
+    double distributionScoreSum = 0;      // 0 .. 1 per stop
+    std::int32_t skewStops = 0;           // stops whose deviation and the trip's end deviations are known
+    double regularWeight = 0;             // weights of the stops whose headway is regular enough
+    double regularityWeightTotal = 0;     // weights of the stops with a known headway
+    double operationalSpeedSum = 0;       // m/s
+    double passingSpeedSum = 0;
+    double companySpeedSum = 0;
+    double runningSpeedSum = 0;
+    std::int32_t speedTrips = 0;          // trips with all four speeds
+    std::int32_t operationalSpeedTrips = 0; // of these, at or above the minimum speed
+    std::int32_t passingSpeedTrips = 0;
+    std::int32_t companySpeedTrips = 0;
+    std::int32_t runningSpeedTrips = 0;
+    double delaySum = 0;                  // operational minus running time, seconds
+    std::int32_t relativeDelayTrips = 0;  // speed trips whose delay is below the fraction of their scheduled time
+    std::int32_t attainableTrips = 0;     // actual time less control times below the scheduled time
+    std::int32_t attainabilityTrips = 0;  // trips whose times for that are all known
+    double boardingSum = 0;               // boardings of passenger-valid trips
+    std::int32_t boardingsTotal = 0;      // the same, as an integer
+    std::int32_t waitingBoardings = 0;    // boardings at stops with a known departure and timetable
+    std::int32_t boardingsInWaitingWindow = 0; // of these, at a departure within the waiting window
+    double loadSum = 0;                   // load leaving every stop
+    std::int32_t loadSamples = 0;
+    double loadRatioSum = 0;              // load / capacity per stop
+    double peakLoadSum = 0;               // the largest load of every trip
+    double peakRatioSum = 0;              // the largest load / capacity of every trip
+    std::int32_t overcrowdedTrips = 0;    // peak ratio above 1
+    std::int32_t enoughPassengerTrips = 0;
+    std::int32_t enoughAverageOccupancyTrips = 0;
+    std::int32_t enoughPeakOccupancyTrips = 0;
+    double waitingTimeSum = 0;            // passenger-seconds
+
+    bool operator==(const ReportAccumulators &) const = default;
+};
+
+// One report: its parameters and its sums.
+struct ReportEngine {
+    ReportParameters parameters;
+    ReportAccumulators accumulators;
+};
+
+// Starts a report: the parameters, every sum zero.
+void InitReport(ReportEngine &engine, const ReportParameters &parameters);
+
+// The per-trip work of a report (a CollectFunction without its first
+// argument): adds trip of day to the sums; departures are examined at the
+// stops fromStop .. untilStop - 1 of the trip, arrivals up to untilStop. The
+// day must be sorted (the collector's days are). Always 1: every trip counts.
+int AccumulateTripQuality(ReportEngine &engine, Qdb_handle day, int trip, int fromStop, int untilStop);
+
+// A report's collection: every trip of input offered, recognised or not,
+// added by AccumulateTripQuality. Returns the trips used.
+int CollectReport(const CollectInput &input, ReportEngine &engine, DaysUsed &summary,
+                  CollectProgress *progress = nullptr);
+
+// ---- Scores -------------------------------------------------------------------
+
+// One scored item: what it gives to the performance index and the most it can.
+struct ReportItem {
+    float contribution = 0;
+    float limit = 0;
+};
+
+constexpr int REPORT_CATEGORIES = 5;
+// Category numbers, in the order of the report.
+constexpr int CATEGORY_SERVICES_MEASURED = 0;
+constexpr int CATEGORY_QUALITY_OF_SERVICES = 1;
+constexpr int CATEGORY_QUALITY_OF_PLANNING = 2;
+constexpr int CATEGORY_QUANTITY = 3;
+constexpr int CATEGORY_COMFORT = 4;
+
+struct ReportScores {
+    ReportItem tripTimes, passengerCounts;                                      // Services measured
+    ReportItem punctuality, regularity, operationalSpeed, passingSpeed, companySpeed, runningSpeed, delayTime;
+    ReportItem attainability, flatness;                                          // Quality of planning
+    ReportItem passengers, averageOccupancy, peakOccupancy;                      // Quantity
+    ReportItem overcrowding, waiting;                                            // Comfort
+    // Percent of each category's weight that its items gave; 0 when they gave nothing.
+    std::array<float, REPORT_CATEGORIES> category{};
+    float index = 0; // the performance index, 0 .. 100
+};
+
+// The scores of the sums.
+ReportScores ScoreReport(const ReportEngine &engine);
+
+// ---- The report's text ------------------------------------------------------------
+
+// Font size (points) and the tab stops (points) that align the report's columns.
+constexpr int REPORT_FONT_SIZE = 11;
+constexpr std::array<int, 6> REPORT_TAB_STOPS{110, 130, 310, 350, 390, 430};
+
+// What the report says besides its sums: the selection it was made of.
+struct ReportHeading {
+    std::string lineCode;  // as selected, with its leading underscores
+    std::string routeCode;
+    std::int32_t earliestDeparture = 0; // seconds
+    std::int32_t latestDeparture = 0;
+};
+
+struct ReportText {
+    float index = 0;                // the performance index
+    std::vector<std::string> lines; // without line ends; columns apart by tabs
+};
+
+// The report of the engine's sums over the collection summarised in days.
+// A value whose divisor is 0 (no day, no recognised trip, no judged trip)
+// reads "-".
+ReportText WriteReport(const ReportEngine &engine, const DaysUsed &days, const ReportHeading &heading);
+
+// value with decimals (below 20) decimals; while the text is k characters
+// short of width, 2k blanks in front.
+std::string FmtFloat(double value, int width, int decimals);
+
+// A line of the report as a tab-separated text file has it: a heading whose
+// first tab is followed by a printable character gets one more tab behind
+// its second tab, so that its column names stand over their columns.
+std::string TabSeparatedLine(const std::string &line);

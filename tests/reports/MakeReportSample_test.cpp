@@ -1,0 +1,193 @@
+// A quality report over the generated sample company, checked against the
+// generator's truth file: every sum of the report, the scores of its items,
+// categories and the performance index equal a computation from the
+// recorded times and counts alone (ReportTruth.h), over the whole route and
+// over its middle stops, where the short turns are collected too.
+#include "ReportTruth.h"
+
+#include "analysis/SampleRouteFixture.h"
+#include "reports/MakeReport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Not the defaults, so that every parameter is seen to be used.
+ReportParameters SampleParameters()
+{
+    ReportParameters p;
+    p.tooEarly = 45;
+    p.tooLate = 150;
+    p.maximumIrregularity = 30;
+    p.punctualityUniform = 0.3;
+    p.irregularityUniform = 0.6;
+    p.defaultCapacity = 40;
+    p.minimumPassengers = 12;
+    p.minimumAverageOccupancy = 8;
+    p.minimumPeakOccupancy = 25;
+    p.minimumOperationalSpeed = 17;
+    p.minimumPassingSpeed = 22;
+    p.minimumCompanySpeed = 19;
+    p.minimumRunningSpeed = 24;
+    p.relativeDelay = 0.15f;
+    p.tolerance = 45;
+    p.toleranceEnd = 150;
+    p.waitingLimitLate = 150;
+    p.waitingLimitEarly = 40;
+    p.missedVehiclePenalty = 900;
+    p.intendedAttainability = 80;
+    p.spreadAttainability = 12;
+    return p;
+}
+
+// The scores of sums, computed from their definition.
+struct Expected {
+    float index = 0;
+    std::array<float, REPORT_CATEGORIES> category{};
+};
+
+Expected Score(const ReportParameters &p, const ReportAccumulators &a)
+{
+    const ReportWeights &w = p.weights;
+    const auto one = [](double x) { return x > 0 ? x : 1.0; };
+    const double s1 = one(a.scheduledTrips), v1 = one(a.speedTrips), q1 = one(a.passengerValidTrips);
+    const double observed = static_cast<double>(a.attainableTrips) / a.attainabilityTrips;
+    const double excess = std::max(std::abs(p.intendedAttainability / 100.0 - observed) - p.spreadAttainability / 100.0, 0.0);
+    const double attainability = std::max(1 - excess / (p.spreadAttainability / 100.0), 0.0);
+    // Item weight x fraction, per category, percent.
+    const std::array<double, REPORT_CATEGORIES> within{
+        w.timeRecognized * a.recognisedTrips / s1 + w.passengersCounted * a.passengerValidTrips / s1,
+        w.punctuality * a.punctualWeight / one(a.punctualityWeightTotal) +
+            w.regularity * a.regularWeight / one(a.regularityWeightTotal) +
+            w.speed / 100.0 *
+                (w.operationalSpeed * a.operationalSpeedTrips + w.passingSpeed * a.passingSpeedTrips +
+                 w.companySpeed * a.companySpeedTrips + w.runningSpeed * a.runningSpeedTrips) / v1 +
+            w.delayTime * a.relativeDelayTrips / v1,
+        w.attainability * attainability + w.punctualityDeviationJumps * a.distributionScoreSum / one(a.skewStops),
+        (w.passengerTrips * a.enoughPassengerTrips + w.averageOccupancy * a.enoughAverageOccupancyTrips +
+         w.peakOccupancy * a.enoughPeakOccupancyTrips) / q1,
+        w.overCrowded * (1 - a.overcrowdedTrips / q1) + w.timeAtBoardingStop * a.boardingsInWaitingWindow / one(a.waitingBoardings),
+    };
+    const std::array<int, REPORT_CATEGORIES> weights{w.offeredAndMeasured, w.qualityOfServices, w.qualityOfPlanning,
+                                                     w.production, w.comfort};
+    Expected e;
+    for (std::size_t c = 0; c < within.size(); ++c) {
+        e.category[c] = static_cast<float>(within[c]);
+        e.index += static_cast<float>(weights[c] * within[c] / 100.0);
+    }
+    return e;
+}
+
+void ExpectSums(const ReportAccumulators &expected, const ReportAccumulators &actual)
+{
+#define SAME_COUNT(field) EXPECT_EQ(expected.field, actual.field) << #field
+#define SAME_SUM(field) EXPECT_NEAR(expected.field, actual.field, 1e-9 * std::max(1.0, std::abs(expected.field))) << #field
+    SAME_COUNT(scheduledTrips);
+    SAME_COUNT(recognisedTrips);
+    SAME_COUNT(timeValidTrips);
+    SAME_COUNT(passengerValidTrips);
+    SAME_COUNT(onTimeDepartures);
+    SAME_COUNT(earlyDepartures);
+    SAME_COUNT(lateDepartures);
+    SAME_SUM(punctualWeight);
+    SAME_SUM(punctualityWeightTotal);
+    SAME_COUNT(flatSteps);
+    SAME_COUNT(steps);
+    SAME_SUM(absoluteDeviationSum);
+    SAME_COUNT(deviationStops);
+    SAME_SUM(absoluteSkewedDeviationSum);
+    SAME_SUM(distributionScoreSum);
+    SAME_COUNT(skewStops);
+    SAME_SUM(regularWeight);
+    SAME_SUM(regularityWeightTotal);
+    SAME_SUM(operationalSpeedSum);
+    SAME_SUM(passingSpeedSum);
+    SAME_SUM(companySpeedSum);
+    SAME_SUM(runningSpeedSum);
+    SAME_COUNT(speedTrips);
+    SAME_COUNT(operationalSpeedTrips);
+    SAME_COUNT(passingSpeedTrips);
+    SAME_COUNT(companySpeedTrips);
+    SAME_COUNT(runningSpeedTrips);
+    SAME_SUM(delaySum);
+    SAME_COUNT(relativeDelayTrips);
+    SAME_COUNT(attainableTrips);
+    SAME_COUNT(attainabilityTrips);
+    SAME_SUM(boardingSum);
+    SAME_COUNT(boardingsTotal);
+    SAME_COUNT(waitingBoardings);
+    SAME_COUNT(boardingsInWaitingWindow);
+    SAME_SUM(loadSum);
+    SAME_COUNT(loadSamples);
+    SAME_SUM(loadRatioSum);
+    SAME_SUM(peakLoadSum);
+    SAME_SUM(peakRatioSum);
+    SAME_COUNT(overcrowdedTrips);
+    SAME_COUNT(enoughPassengerTrips);
+    SAME_COUNT(enoughAverageOccupancyTrips);
+    SAME_COUNT(enoughPeakOccupancyTrips);
+    SAME_SUM(waitingTimeSum);
+#undef SAME_COUNT
+#undef SAME_SUM
+}
+
+using ReportSample = sampletest::SampleRouteTest<23>;
+
+std::vector<std::int32_t> AllDays(const std::vector<truth::Record> &records)
+{
+    std::vector<std::int32_t> dates;
+    for (const truth::Record &r : records)
+        if (truth::Str(r, "type") == "day")
+            dates.push_back(static_cast<std::int32_t>(truth::Int(r, "date")));
+    std::sort(dates.begin(), dates.end());
+    return dates;
+}
+
+TEST_F(ReportSample, SumsScoresAndIndexAgreeWithTheTruthFile)
+{
+    const reporttruth::Route route = reporttruth::ReadRoute(*records);
+    const std::vector<std::int32_t> dates = AllDays(*records);
+    ASSERT_GT(dates.size(), 10u);
+    const ReportParameters parameters = SampleParameters();
+
+    for (const bool middle : {false, true}) {
+        SCOPED_TRACE(middle ? "middle stops" : "whole route");
+        const CollectInput input = Input(dates, false, middle);
+        ReportEngine engine;
+        InitReport(engine, parameters);
+        DaysUsed summary;
+        CollectReport(input, engine, summary);
+
+        const ReportAccumulators expected =
+            reporttruth::Accumulate(route, parameters, dates, input.firstStop, input.lastStop);
+        ASSERT_GT(expected.scheduledTrips, 300);
+        ASSERT_GT(expected.passengerValidTrips, 50);
+        ASSERT_GT(expected.regularityWeightTotal, 100);
+        // The data hold each case that a rule tells apart.
+        EXPECT_GT(expected.scheduledTrips, expected.recognisedTrips);
+        EXPECT_GT(expected.recognisedTrips, expected.timeValidTrips);
+        EXPECT_GT(expected.deviationStops, expected.skewStops);
+        EXPECT_GT(expected.timeValidTrips, expected.attainabilityTrips);
+        EXPECT_GT(expected.boardingsTotal, expected.waitingBoardings);
+        EXPECT_GT(expected.regularityWeightTotal, expected.regularWeight);
+        ExpectSums(expected, engine.accumulators);
+        EXPECT_EQ(engine.parameters.companyName, route.company);
+
+        const Expected score = Score(parameters, expected);
+        const ReportScores scores = ScoreReport(engine);
+        for (std::size_t c = 0; c < score.category.size(); ++c)
+            EXPECT_NEAR(score.category[c], scores.category[c], 1e-3) << "category " << c;
+        EXPECT_NEAR(score.index, scores.index, 1e-3);
+        EXPECT_GT(scores.index, 10);
+        EXPECT_LT(scores.index, 95);
+
+        const ReportText text = WriteReport(engine, summary, ReportHeading{input.route.lineCode, input.route.routeCode, 0, 108000});
+        EXPECT_EQ(text.index, scores.index);
+    }
+}
+
+} // namespace

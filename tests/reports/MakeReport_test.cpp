@@ -1,0 +1,422 @@
+// The report engine's rules on small days written by the test: the classes
+// and weights of punctuality, the skew's score, headways, what a missing
+// value leaves out, capacity and overcrowding; the scores' rules on chosen
+// sums; the report's number texts and its tab-separated lines.
+#include "analysis/AnalysisTestSupport.h"
+#include "reports/MakeReport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int M = builder::MISSING;
+constexpr int M16 = builder::MISSING16;
+constexpr int STOPS = 4;
+
+// A trip over the four stops 1000 m apart, scheduled to leave stop s at
+// departure + 300 s, arriving 30 s before; it leaves and arrives dev[s]
+// seconds off the timetable (M: the recorded times are missing there).
+struct TripPlan {
+    int departure = 7 * 3600;
+    std::vector<int> dev = {0, 0, 0, 0};
+    bool recognised = true;
+    bool counted = false;
+    int maxLoad = M16;
+    std::vector<int> boardings = {M16, M16, M16, M16};
+    std::vector<int> alightings = {M16, M16, M16, M16};
+    bool missingDepartureOnly = false; // with M in dev: only the departure is missing
+};
+
+builder::BaseFileDescription Day(const std::vector<TripPlan> &plans, int date = 20210301)
+{
+    builder::BaseFileDescription d;
+    d.company = "Quelbar Transport";
+    d.line = "12";
+    d.route = "3";
+    d.date = date;
+    analysistest::AddModules(d, STOPS, 1000);
+    int id = 1;
+    for (const TripPlan &plan : plans) {
+        builder::TripDescription trip;
+        trip.trip_id = id++;
+        trip.flags = {plan.recognised, plan.counted, false, false};
+        trip.vehicle_max_load = plan.maxLoad;
+        for (int s = 0; s < STOPS; ++s) {
+            builder::StopEventDescription stop;
+            stop.mlt = plan.departure + 300 * s;
+            stop.mat = stop.mlt - 30;
+            const int dev = plan.dev[static_cast<std::size_t>(s)];
+            if (dev != M) {
+                stop.mla = stop.mlt + dev;
+                stop.maa = stop.mat + dev;
+            } else if (plan.missingDepartureOnly) {
+                stop.maa = stop.mat;
+            }
+            stop.tcsa = stop.tcma = stop.tdma = 0;
+            stop.npba = plan.boardings[static_cast<std::size_t>(s)];
+            stop.npaa = plan.alightings[static_cast<std::size_t>(s)];
+            trip.stops.push_back(stop);
+        }
+        d.trips.push_back(trip);
+    }
+    return d;
+}
+
+// The sums of a report over the trips of one day, departures examined at
+// stops from .. until - 1.
+ReportAccumulators Sums(const std::vector<TripPlan> &plans, const ReportParameters &parameters = {}, int from = 0,
+                        int until = STOPS - 1)
+{
+    analysistest::DayFiles files;
+    analysistest::DayPtr day = files.Write(Day(plans));
+    EXPECT_TRUE(day);
+    ReportEngine engine;
+    InitReport(engine, parameters);
+    DaysUsed summary;
+    analysistest::OfferTrips({day.get()}, from, until, false,
+                             [&engine](int, Qdb_handle d, int trip, int first, int last) {
+                                 return AccumulateTripQuality(engine, d, trip, first, last);
+                             },
+                             summary);
+    return engine.accumulators;
+}
+
+TEST(ReportAccumulation, AnUnrecognisedTripGrowsOnlyTheScheduledTrips)
+{
+    TripPlan trip;
+    trip.recognised = false;
+    trip.counted = true;
+    trip.boardings = {5, 0, 0, 0};
+    trip.alightings = {0, 0, 0, 5};
+    ReportAccumulators expected;
+    expected.scheduledTrips = 1;
+    EXPECT_EQ(Sums({trip}), expected);
+}
+
+TEST(ReportAccumulation, FirstStopClassAndPunctualityAtTheLimits)
+{
+    struct Case {
+        int deviation;
+        int onTime, early, late;
+        double punctual;
+    };
+    // Too early is 60 s and too late 120 s: exactly too early is on time
+    // but not punctual; exactly too late is both.
+    const Case cases[] = {
+        {-61, 0, 1, 0, 0}, {-60, 1, 0, 0, 0}, {-59, 1, 0, 0, 1}, {0, 1, 0, 0, 1}, {120, 1, 0, 0, 1}, {121, 0, 0, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.deviation);
+        TripPlan trip;
+        trip.dev = {c.deviation, 0, 0, 0};
+        const ReportAccumulators a = Sums({trip}, {}, 0, 1);
+        EXPECT_EQ(a.onTimeDepartures, c.onTime);
+        EXPECT_EQ(a.earlyDepartures, c.early);
+        EXPECT_EQ(a.lateDepartures, c.late);
+        EXPECT_DOUBLE_EQ(a.punctualWeight, c.punctual);
+        EXPECT_DOUBLE_EQ(a.punctualityWeightTotal, 1);
+    }
+}
+
+TEST(ReportAccumulation, PunctualityWeightFallsLinearlyAfterTheUniformPart)
+{
+    struct Case {
+        double uniform;
+        double total; // stops 0, 1, 2 of a trip over 0 .. 3
+    };
+    // Weights (4 - s) / 4, at most 1 - uniform; a uniform part of 1 weighs every stop 1.
+    const Case cases[] = {{0, 1 + 0.75 + 0.5}, {1, 3}, {0.5, 1.5}, {0.3, 0.7 + 0.7 + 0.5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uniform);
+        ReportParameters p;
+        p.punctualityUniform = c.uniform;
+        const ReportAccumulators a = Sums({TripPlan{}}, p);
+        EXPECT_DOUBLE_EQ(a.punctualityWeightTotal, c.total);
+        EXPECT_DOUBLE_EQ(a.punctualWeight, c.total);
+    }
+}
+
+TEST(ReportAccumulation, SkewScoresOneAtTheToleranceAndNothingFromItsEnd)
+{
+    struct Case {
+        int skew;
+        double score;
+    };
+    // Tolerance 60 s, width 60 s.
+    const Case cases[] = {{0, 1}, {60, 1}, {90, 0.5}, {120, 0}, {300, 0}, {-90, 0.5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.skew);
+        TripPlan trip;
+        trip.dev = {0, c.skew, 0, 0}; // the straight course is 0 from end to end
+        const ReportAccumulators a = Sums({trip});
+        EXPECT_EQ(a.skewStops, 3);
+        EXPECT_DOUBLE_EQ(a.distributionScoreSum, 2 + c.score);
+        EXPECT_DOUBLE_EQ(a.absoluteSkewedDeviationSum, std::abs(c.skew));
+    }
+}
+
+TEST(ReportAccumulation, SkewAgainstTheStraightCourseTruncatedTowardsZero)
+{
+    TripPlan trip;
+    trip.dev = {0, 0, 0, 100}; // the course is 0, 33, 66, 100 (33.3 and 66.7 truncated)
+    const ReportAccumulators a = Sums({trip});
+    EXPECT_DOUBLE_EQ(a.absoluteSkewedDeviationSum, 0 + 33 + 66);
+    EXPECT_EQ(a.steps, 3);
+    EXPECT_EQ(a.flatSteps, 2); // the last step jumps 100 s into the arrival at the range's end
+}
+
+TEST(ReportAccumulation, ZeroToleranceWidthScoresByTheToleranceAlone)
+{
+    ReportParameters p;
+    p.toleranceEnd = p.tolerance;
+    for (const int skew : {60, 61}) {
+        TripPlan trip;
+        trip.dev = {0, skew, 0, 0};
+        EXPECT_DOUBLE_EQ(Sums({trip}, p).distributionScoreSum, 2 + (skew <= 60 ? 1 : 0)) << skew;
+    }
+}
+
+TEST(ReportAccumulation, HeadwayRegularWithinTheMaximumIrregularity)
+{
+    struct Case {
+        const char *name;
+        int secondDeparture; // scheduled, s after the first trip
+        int lateness;        // of the second trip at every stop
+        double regular, total;
+    };
+    // 25 % of a 600 s headway is 150 s.
+    const Case cases[] = {
+        {"on time", 600, 0, 3, 3},
+        {"at the maximum", 600, 150, 3, 3},
+        {"beyond it", 600, 151, 0, 3},
+        {"early at the maximum", 600, -150, 3, 3},
+        {"scheduled together: no headway", 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportParameters p;
+        p.irregularityUniform = 1;
+        TripPlan first, second;
+        second.departure = first.departure + c.secondDeparture;
+        second.dev = {c.lateness, c.lateness, c.lateness, c.lateness};
+        const ReportAccumulators a = Sums({first, second}, p);
+        EXPECT_DOUBLE_EQ(a.regularWeight, c.regular);
+        EXPECT_DOUBLE_EQ(a.regularityWeightTotal, c.total);
+    }
+}
+
+TEST(ReportAccumulation, AMissingDepartureEntersNoAccumulator)
+{
+    TripPlan trip;
+    trip.dev = {M, 10, 20, 0};
+    trip.missingDepartureOnly = true;
+    trip.counted = true;
+    trip.boardings = {5, 2, 0, 0};
+    trip.alightings = {0, 0, 3, 4};
+    const ReportAccumulators a = Sums({trip});
+    // Not early, and its boarders were not left behind.
+    EXPECT_EQ(a.onTimeDepartures + a.earlyDepartures + a.lateDepartures, 0);
+    EXPECT_EQ(a.waitingBoardings, 2);
+    EXPECT_EQ(a.boardingsTotal, 7);
+    EXPECT_DOUBLE_EQ(a.waitingTimeSum, 2 * 10);
+    EXPECT_EQ(a.deviationStops, 2);
+    EXPECT_DOUBLE_EQ(a.absoluteDeviationSum, 30);
+    EXPECT_DOUBLE_EQ(a.punctualityWeightTotal, 0.75 + 0.5);
+    EXPECT_EQ(a.steps, 2);
+    EXPECT_EQ(a.skewStops, 0); // without the first departure there is no course
+    EXPECT_EQ(a.speedTrips, 0);
+    EXPECT_EQ(a.attainabilityTrips, 0);
+    EXPECT_EQ(a.timeValidTrips, 1);
+}
+
+TEST(ReportAccumulation, WaitingWindowAndMissedVehiclePenalty)
+{
+    struct Case {
+        int deviation; // at the boarding stop
+        int inWindow;
+        double waiting;
+    };
+    // Limits: 60 s early, 180 s late, penalty 1200 s; 4 boarders.
+    const Case cases[] = {
+        {-61, 0, 4 * 1200}, {-60, 4, 0}, {0, 4, 0}, {180, 4, 4 * 180}, {181, 0, 4 * 181},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.deviation);
+        TripPlan trip;
+        trip.dev = {c.deviation, 0, 0, 0};
+        trip.counted = true;
+        trip.boardings = {4, 0, 0, 0};
+        trip.alightings = {0, 0, 0, 4};
+        const ReportAccumulators a = Sums({trip});
+        EXPECT_EQ(a.boardingsInWaitingWindow, c.inWindow);
+        EXPECT_DOUBLE_EQ(a.waitingTimeSum, c.waiting);
+    }
+}
+
+TEST(ReportAccumulation, CapacityAndOvercrowding)
+{
+    struct Case {
+        const char *name;
+        int maxLoad;
+        int load;
+        bool overcrowded;
+    };
+    // The default capacity is 50.
+    const Case cases[] = {
+        {"at the vehicle's capacity", 60, 60, false},
+        {"beyond it", 60, 61, true},
+        {"no maximum load: the default", M16, 50, false},
+        {"no maximum load, beyond the default", M16, 51, true},
+        {"maximum load 0: the default", 0, 51, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TripPlan trip;
+        trip.counted = true;
+        trip.maxLoad = c.maxLoad;
+        trip.boardings = {c.load, 0, 0, 0};
+        trip.alightings = {0, 0, 0, c.load};
+        const ReportAccumulators a = Sums({trip});
+        const double capacity = c.maxLoad > 0 && c.maxLoad != M16 ? c.maxLoad : 50;
+        EXPECT_EQ(a.passengerValidTrips, 1);
+        EXPECT_EQ(a.overcrowdedTrips, c.overcrowded ? 1 : 0);
+        EXPECT_EQ(a.loadSamples, 3);
+        EXPECT_DOUBLE_EQ(a.peakRatioSum, c.load / capacity);
+        EXPECT_DOUBLE_EQ(a.loadRatioSum, 3 * c.load / capacity);
+        EXPECT_DOUBLE_EQ(a.peakLoadSum, c.load);
+    }
+}
+
+// ---- Scores ---------------------------------------------------------------------
+
+TEST(ReportScoring, AttainabilityScoresFullyWithinTheMarginAndNothingBeyondTwice)
+{
+    struct Case {
+        int attainable; // of 100 judged trips; intended 85 %, margin 10 %
+        double fraction;
+    };
+    const Case cases[] = {{85, 1}, {75, 1}, {95, 1}, {100, 0.5}, {70, 0.5}, {65, 0}, {40, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attainable);
+        ReportEngine engine;
+        engine.accumulators.attainabilityTrips = 100;
+        engine.accumulators.attainableTrips = c.attainable;
+        const ReportScores s = ScoreReport(engine);
+        EXPECT_NEAR(s.attainability.contribution, 20 * 50 * 0.01 * c.fraction, 1e-5);
+        EXPECT_FLOAT_EQ(s.attainability.limit, 10);
+    }
+}
+
+TEST(ReportScoring, NoPassengerValidTripGivesNoQuantityNorComfort)
+{
+    ReportEngine engine;
+    engine.accumulators.scheduledTrips = 10;
+    engine.accumulators.recognisedTrips = 8;
+    engine.accumulators.timeValidTrips = 8;
+    const ReportScores s = ScoreReport(engine);
+    EXPECT_EQ(s.overcrowding.contribution, 0);
+    EXPECT_EQ(s.category[CATEGORY_QUANTITY], 0);
+    EXPECT_EQ(s.category[CATEGORY_COMFORT], 0);
+    // Services measured: 75 % of its 20 for 8 of 10 trips recognised.
+    EXPECT_FLOAT_EQ(s.tripTimes.contribution, 20 * 75 * 0.01f * 0.8f);
+    EXPECT_FLOAT_EQ(s.category[CATEGORY_SERVICES_MEASURED], 100.0f / 20 * s.tripTimes.contribution);
+
+    DaysUsed days;
+    days.da_DayCount = 2;
+    const ReportText text = WriteReport(engine, days, {});
+    const auto lineAfter = [&](const std::string &title) {
+        const auto at = std::find(text.lines.begin(), text.lines.end(), title);
+        return at == text.lines.end() || at + 1 == text.lines.end() ? std::string() : *(at + 1);
+    };
+    EXPECT_EQ(lineAfter("Quantity").substr(0, 8), "    0.0%");
+    EXPECT_EQ(lineAfter("Comfort").substr(0, 8), "    0.0%");
+    EXPECT_EQ(lineAfter("Services measured").substr(0, 7), "  60.0%");
+    const std::string index = lineAfter("Times:\t00:00 - 00:00\t\t\t score\t limit");
+    EXPECT_EQ(index, "Performance index\t\t\t\t\t" + FmtFloat(s.index, 5, 1) + "\t100.0");
+}
+
+TEST(ReportText, ValuesWithoutDivisorReadAsADash)
+{
+    ReportEngine engine;
+    engine.accumulators.scheduledTrips = 4;
+    const ReportText text = WriteReport(engine, DaysUsed{}, {});
+    const auto has = [&](const std::string &line) {
+        return std::find(text.lines.begin(), text.lines.end(), line) != text.lines.end();
+    };
+    EXPECT_TRUE(has("\t\tScheduled trips per day:\t        -"));
+    EXPECT_TRUE(has("\t\tOn time departures at initial stop:\t        -\t        -"));
+    EXPECT_TRUE(has("\t\tAttainable trips per day:\t        -\t        -\t    0.0\t  10.0"));
+    EXPECT_TRUE(has("Period:\t- - -"));
+}
+
+TEST(ReportText, HeadLinesAndSpeedUnit)
+{
+    ReportEngine engine;
+    engine.parameters.reportName = "Weekly";
+    engine.parameters.companyName = "Quelbar Transport";
+    DaysUsed days;
+    days.da_DayCount = 3;
+    days.da_DayCounts = {1, 0, 0, 0, 1, 1, 0};
+    days.da_FirstDate = 20210301;
+    days.da_LastDate = 20210306;
+    const ReportText text = WriteReport(engine, days, ReportHeading{"______12", "_______3", 7 * 3600, 19 * 3600 + 30 * 60});
+    const std::vector<std::string> head(text.lines.begin(), text.lines.begin() + 10);
+    EXPECT_EQ(head, (std::vector<std::string>{
+                        "Report:\tWeekly",
+                        "",
+                        "Transit company:\tQuelbar Transport",
+                        "",
+                        "Line:\t12",
+                        "Route:\t3",
+                        "Period:\t2021/03/01 - 2021/03/06",
+                        "Number of days:\t3 (Mon: 1 Tue: 0 Wed: 0 Thu: 0 Fri: 1 Sat: 1 Sun: 0)",
+                        "Times:\t07:00 - 19:30\t\t\t score\t limit",
+                        "Performance index\t\t\t\t\t    0.0\t100.0",
+                    }));
+    EXPECT_NE(std::find(text.lines.begin(), text.lines.end(), "\tSpeed\tkm/h\t     %\t score\t limit"), text.lines.end());
+}
+
+TEST(ReportText, FmtFloatPadsTwoBlanksPerMissingCharacter)
+{
+    struct Case {
+        double value;
+        int width, decimals;
+        const char *text;
+    };
+    const Case cases[] = {
+        {12.34, 5, 1, "  12.3"},
+        {100, 5, 1, "100.0"},
+        {2.5, 5, 0, "        2"}, // the C library rounds half to even
+        {3.5, 5, 0, "        4"},
+        {-7.25, 5, 1, "  -7.2"},
+        {25, 3, 0, "  25"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FmtFloat(c.value, c.width, c.decimals), c.text) << c.value;
+}
+
+TEST(ReportText, TabSeparatedLinesGiveHeadingsTheirColumn)
+{
+    struct Case {
+        const char *line;
+        const char *written;
+    };
+    const Case cases[] = {
+        {"\tPunctuality\t#/day\t    %", "\tPunctuality\t\t#/day\t    %"},
+        {"\tSpeed\tkm/h\t     %", "\tSpeed\t\tkm/h\t     %"},
+        {"\t\tMean load\t 12.0\t 30.0", "\t\tMean load\t 12.0\t 30.0"}, // no printable character behind the first tab
+        {"Transit company:\tQuelbar", "Transit company:\tQuelbar"},   // no second tab
+        {"Quantity", "Quantity"},
+        {"", ""},
+        {"a\t", "a\t"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TabSeparatedLine(c.line), c.written) << c.line;
+}
+
+} // namespace
