@@ -6,6 +6,8 @@
 #include "analysis/FormGrossNet.h"
 #include "analysis/FormPass.h"
 #include "analysis/FormPassingMoments.h"
+#include "analysis/FormRegDay.h"
+#include "analysis/FormRegularity.h"
 #include "analysis/FormSpeed.h"
 #include "analysis/PartTab.h"
 #include "analysis/TrajectoryGraph.h"
@@ -164,9 +166,9 @@ void CreateForms(const QStringList &arguments)
     FormSpeed = Register(new TFormSpeed);
     FormAbout = Placeholder("FormAbout");
     FormProgress = Register(new TFormProgress);
-    FormRegularity = Placeholder("FormRegularity");
+    FormRegularity = Register(new TFormRegularity);
     FormPassengers = Placeholder("FormPassengers");
-    FormRegDay = Placeholder("FormRegDay");
+    FormRegDay = Register(new TFormRegDay);
     FormCollect = Placeholder("FormCollect");
     FormAvailable = Placeholder("FormAvailable");
     FormPassDay = Placeholder("FormPassDay");

@@ -27,7 +27,7 @@ using builder::MISSING16;
 namespace {
 
 // Independent random streams of one seed.
-enum Stream : uint64_t { STREAM_NAMES = 1, STREAM_LINE, STREAM_DAY, STREAM_MISSING };
+enum Stream : uint64_t { STREAM_NAMES = 1, STREAM_LINE, STREAM_DAY, STREAM_MISSING, STREAM_INCIDENTS };
 
 constexpr int32_t HOUR = 3600;
 constexpr int32_t MINUTE = 60;
@@ -427,6 +427,7 @@ std::vector<ScheduledTrip> MakeTimetable(const LineRoute &route, DayType type)
             trip.first_stop = route.short_first;
         trip.mat = mat;
         trip.mlt = mlt;
+        trip.departure = t;
         trips.push_back(std::move(trip));
         ++in_band;
     }
@@ -469,6 +470,32 @@ std::vector<ScheduledTrip> MakeTimetable(const LineRoute &route, DayType type)
         trip.shift =
             route.line_number * 1000 + direction * 100 + 2 * static_cast<int>(block) + 1 + (leave >= relief ? 1 : 0);
     }
+    return trips;
+}
+
+std::vector<ScheduledTrip> DayTimetable(const LineRoute &route, int32_t date, uint64_t seed)
+{
+    const DayType type = DayTypeOf(date);
+    std::vector<ScheduledTrip> trips = MakeTimetable(route, type);
+    Random incidents =
+        Random::For(seed, {STREAM_INCIDENTS, static_cast<uint64_t>(route.index), static_cast<uint64_t>(date), 1});
+    if (type != DayType::SATURDAY || !incidents.Chance(0.5))
+        return trips;
+    std::vector<size_t> midday;
+    int blocks = 0;
+    for (size_t k = 0; k < trips.size(); ++k) {
+        blocks = std::max(blocks, trips[k].block + 1);
+        if (trips[k].departure >= 10 * HOUR && trips[k].departure < 17 * HOUR)
+            midday.push_back(k);
+    }
+    if (midday.empty())
+        return trips;
+    const size_t k = midday[static_cast<size_t>(incidents.Between(0, static_cast<int>(midday.size()) - 1))];
+    ScheduledTrip twin = trips[k];
+    twin.trip_id += 500; // above every trip of the day type's timetable
+    twin.shift += 2 * (blocks - twin.block);
+    twin.block = blocks;
+    trips.insert(trips.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(twin));
     return trips;
 }
 
@@ -538,6 +565,9 @@ struct DayState {
     std::vector<int32_t> driver = {};   // by shift index within the route
     std::vector<int32_t> odometer = {}; // by block, metres
     std::vector<int32_t> lateness = {}; // by block: seconds late at the end of its last trip
+    int32_t held_trip = -1;             // trip_id of the trip held up on its way, -1 none
+    int held_at = -1;                   // the module it reaches late
+    int32_t hold = 0;                   // seconds
 };
 
 const char *const TIMES_COMMENTS[] = {"Diversion: roadworks", "Clock of board unit wrong", ""};
@@ -627,6 +657,8 @@ builder::TripDescription SimulateTrip(DayState &day, const ScheduledTrip &plan)
             tdma += random.Between(5, 35); // traffic lights
         if (s == diverted_at || s == diverted_at + 1)
             tdma += random.Between(180, 480);
+        if (plan.trip_id == day.held_trip && s == day.held_at)
+            tdma += day.hold;
         int32_t arrival = mla[at(s) - 1] + Round(free) + tdma;
         int32_t tcma = 0;
         if (slow_driver && route.timing_points[at(s)] && s != l && arrival < plan.mat[at(s)] - 45)
@@ -823,7 +855,7 @@ builder::BaseFileDescription MakeDay(const LineRoute &route, int32_t date, uint6
 {
     Random random = Random::For(seed, {STREAM_DAY, static_cast<uint64_t>(route.index), static_cast<uint64_t>(date)});
     const DayType type = DayTypeOf(date);
-    const std::vector<ScheduledTrip> timetable = MakeTimetable(route, type);
+    const std::vector<ScheduledTrip> timetable = DayTimetable(route, date, seed);
 
     builder::BaseFileDescription d;
     d.company = COMPANY_NAME;
@@ -869,6 +901,22 @@ builder::BaseFileDescription MakeDay(const LineRoute &route, int32_t date, uint6
     for (int32_t &odometer : day.odometer)
         odometer = random.Between(1000, 9000);
     day.lateness.assign(static_cast<size_t>(blocks), 0);
+    // Now and then a trip is stuck behind an accident long enough for the
+    // next ones to overtake it.
+    Random incidents =
+        Random::For(seed, {STREAM_INCIDENTS, static_cast<uint64_t>(route.index), static_cast<uint64_t>(date)});
+    if (incidents.Chance(0.35)) {
+        std::vector<const ScheduledTrip *> daytime;
+        for (const ScheduledTrip &trip : timetable)
+            if (trip.departure >= 8 * HOUR && trip.departure < 19 * HOUR && trip.last_stop - trip.first_stop >= 2)
+                daytime.push_back(&trip);
+        if (!daytime.empty()) {
+            const ScheduledTrip &held = *daytime[static_cast<size_t>(incidents.Between(0, static_cast<int>(daytime.size()) - 1))];
+            day.held_trip = held.trip_id;
+            day.held_at = incidents.Between(held.first_stop + 1, held.last_stop - 1);
+            day.hold = incidents.Between(900, 1500);
+        }
+    }
 
     // Recorders deliver the trips vehicle by vehicle.
     std::vector<size_t> order(timetable.size());

@@ -87,6 +87,7 @@ struct ScheduledTrip {
     std::vector<int32_t> mat, mlt; // seconds by module, -1 outside the trip
     int block = 0;                 // the vehicle working that runs it, 0 ..
     int32_t shift = -1;            // the driver's duty
+    int32_t departure = -1;        // seconds: its departure at module 0, where a short trip would have left it
 };
 
 // The day type's trips in order of departure: from about 05:30 until past
@@ -94,10 +95,17 @@ struct ScheduledTrip {
 // first trips from the depot stop, the last one back to it.
 std::vector<ScheduledTrip> MakeTimetable(const LineRoute &route, DayType type);
 
+// The trips scheduled on one date: the day type's timetable, and on some
+// Saturdays a reinforcement trip scheduled at the very moments of another
+// one (two vehicles at one stop at once), run by a working of its own.
+std::vector<ScheduledTrip> DayTimetable(const LineRoute &route, int32_t date, uint64_t seed);
+
 // ---- Days ------------------------------------------------------------------
 
 // The recorded day of a line route as written: trips in the order of their
-// vehicle workings (not by time), every value as it goes into the file.
+// vehicle workings (not by time), every value as it goes into the file. On
+// some days one trip is held up on its way long enough for the trips behind
+// it to overtake it.
 builder::BaseFileDescription MakeDay(const LineRoute &route, int32_t date, uint64_t seed);
 
 // Whether the line route has a base file for the date (a few days are missing).

@@ -9,7 +9,10 @@
 //   "day": line, route, date, file (relative to the company directory),
 //          day_type, trips
 //   "trip": line, route, date, trip (number in the file), every trip value
-//           of the file, and arrays from first_stop to last_stop of MAT, MLT,
+//           of the file, planned_departure (its timetable departure at
+//           module 0, where a short trip would have left it: the program
+//           sorts a day's trips by it, ties in file order), and arrays from
+//           first_stop to last_stop of MAT, MLT,
 //           MAA, MLA, TSA, TDSA, TCSA, TDMA, TCMA, NPAA, NPBA,
 //           no_control_time_allowed; MPMA by beacon
 //   "damaged": line, route, date, file, damage
@@ -21,6 +24,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -174,8 +178,13 @@ void Identify(JsonLine &json, const LineRoute &route, int32_t date)
     json.Field("date", date);
 }
 
-std::string DayLines(const LineRoute &route, const builder::BaseFileDescription &day, const std::string &file)
+std::string DayLines(const LineRoute &route, const builder::BaseFileDescription &day, const std::string &file,
+                     uint64_t seed)
 {
+    std::map<int32_t, int32_t> departures; // by trip_id
+    for (const ScheduledTrip &trip : DayTimetable(route, day.date, seed))
+        departures[trip.trip_id] = trip.departure;
+
     JsonLine head("day");
     Identify(head, route, day.date);
     head.Field("file", file);
@@ -190,6 +199,8 @@ std::string DayLines(const LineRoute &route, const builder::BaseFileDescription 
         Identify(json, route, day.date);
         json.Field("trip", static_cast<int64_t>(k));
         json.Field("trip_id", trip.trip_id);
+        const auto planned = departures.find(trip.trip_id);
+        json.Field("planned_departure", planned == departures.end() ? int32_t{-1} : planned->second);
         json.Field("shift", trip.shift);
         json.Field("observed_shift", trip.observed_shift);
         json.Field("driver_id", trip.driver_id);
@@ -458,7 +469,7 @@ bool MakeSampleCompany(const Options &options, Summary *summary, std::string *er
         summary->files.push_back(file);
         summary->trips += static_cast<int>(day.trips.size());
         if (truth.is_open())
-            truth << DayLines(route, day, Relative(file, company));
+            truth << DayLines(route, day, Relative(file, company), options.seed);
     }
 
     builder::BaseFileDescription transfer;

@@ -882,6 +882,41 @@ TEST(SampleCompanyTruth, AgreesWithWhatTheTripDatabaseReads)
     EXPECT_EQ(trips_checked, company.summary.trips);
 }
 
+// The planned departure at the first module puts a day's trips in the order
+// the program sorts them (ties in file order), so that analyses that look at
+// the trip before can be checked from the truth file alone.
+TEST(SampleCompanyTruth, PlannedDeparturesGiveTheProgramsTripOrder)
+{
+    REQUIRE_TRUTH(company);
+    std::map<std::string, std::vector<const truth::Record *>> trips_of; // by file, in file order
+    for (const truth::Record *r : OfType(company, "trip"))
+        trips_of[truth::Str(*r, "line") + "/" + truth::Str(*r, "route") + "/" + std::to_string(truth::Int(*r, "date"))]
+            .push_back(r);
+    int days_checked = 0;
+    for (const truth::Record *d : OfType(company, "day")) {
+        const std::string file = (fs::path(company.options.out) / truth::Str(*d, "file")).string();
+        SCOPED_TRACE(file);
+        QdbPtr handle(qdb_load(file.c_str()));
+        ASSERT_NE(handle, nullptr) << qdb_error_message;
+        std::vector<const truth::Record *> expected = trips_of[truth::Str(*d, "line") + "/" + truth::Str(*d, "route") +
+                                                               "/" + std::to_string(truth::Int(*d, "date"))];
+        std::stable_sort(expected.begin(), expected.end(), [](const truth::Record *a, const truth::Record *b) {
+            return truth::Int(*a, "planned_departure") < truth::Int(*b, "planned_departure");
+        });
+        ASSERT_EQ(qdb_sort_trips(handle.get(), 0, 10.0), 0);
+        ASSERT_EQ(qdb_nth(handle.get()), static_cast<int>(expected.size()));
+        for (int t = 0; t < qdb_nth(handle.get()); ++t) {
+            const truth::Record &r = *expected[static_cast<size_t>(t)];
+            EXPECT_EQ(qdb_trip_company_code(handle.get(), t), truth::Int(r, "trip_id")) << "trip " << t;
+            if (truth::Int(r, "first_stop") == 0) {
+                EXPECT_EQ(truth::Int(r, "planned_departure"), truth::Ints(r, "MLT").front());
+            }
+        }
+        ++days_checked;
+    }
+    EXPECT_GT(days_checked, 10);
+}
+
 // ---- Realism -------------------------------------------------------------------
 
 double Mean(const std::vector<double> &values)
@@ -991,6 +1026,39 @@ TEST(SampleCompanyDays, LookLikeTheRecordingsOfARealBusLine)
     EXPECT_GT(Mean(peak_tdma), 1.5 * Mean(quiet_tdma));
     ASSERT_GT(peak_last_delay.size(), 50u);
     EXPECT_GT(Mean(peak_last_delay), Mean(peak_first_delay) + 60);
+}
+
+// Headways are not always kept: on some days a trip held up on its way is
+// overtaken by the next one, and on some Saturdays a reinforcement trip runs
+// at the very moments of another.
+TEST(SampleCompanyDays, SomeDaysHaveOvertakingAndTwoTripsAtOneMoment)
+{
+    const sample::LineRoute route = sample::MakeLineRoutes(5, 1).front();
+    int overtaken_days = 0, twin_days = 0, days = 0;
+    for (int32_t date = 20210301; date <= 20210328; date = sample::NextDate(date), ++days) {
+        const builder::BaseFileDescription d = sample::MakeDay(route, date, 5);
+        bool overtaken = false, twin = false;
+        for (const builder::TripDescription &a : d.trips)
+            for (const builder::TripDescription &b : d.trips) {
+                if (&a == &b || a.first_stop != b.first_stop || a.last_stop != b.last_stop)
+                    continue;
+                const size_t f = static_cast<size_t>(a.first_stop), l = static_cast<size_t>(a.last_stop);
+                if (a.stops[f].mlt == b.stops[f].mlt && a.stops[l].mat == b.stops[l].mat)
+                    twin = true;
+                // b leaves after a and arrives before it.
+                if (a.stops[f].mlt < b.stops[f].mlt && a.stops[l].maa >= 0 && b.stops[l].maa >= 0 &&
+                    b.stops[l].maa < a.stops[l].maa)
+                    overtaken = true;
+            }
+        overtaken_days += overtaken ? 1 : 0;
+        twin_days += twin ? 1 : 0;
+        if (twin) {
+            EXPECT_EQ(sample::DayTypeOf(date), sample::DayType::SATURDAY) << date;
+        }
+    }
+    EXPECT_GT(overtaken_days, 2);
+    EXPECT_LT(overtaken_days, days);
+    EXPECT_GE(twin_days, 1);
 }
 
 // ---- The programs --------------------------------------------------------------

@@ -1,0 +1,106 @@
+// The irregularity-of-trips window (see FormRegDay.h).
+#include "analysis/FormRegDay.h"
+
+#include "analysis/WindowGraphView.h"
+#include "app/Settings.h"
+#include "graphs/StringGrid.h"
+#include "platform/HelpTags.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QTabBar>
+
+namespace {
+
+// The trip-grid column a cell leads to in the main window: MLA.
+constexpr int TRIP_GRID_MLA = 5;
+
+} // namespace
+
+TFormRegDay::TFormRegDay(QWidget *parent)
+    : TGraphWindow("TFormRegDay",
+                   {"Scheduled headway", "Irregularity (mean, max)", "All individual irregularity and mean"}, parent),
+      analysis_(&StringGrid->Table())
+{
+    setObjectName("FormRegDay");
+    SetHelpContext(this, 1300);
+    SetHelpContext(ItemView, 1321);
+    auto *types = new QActionGroup(this);
+    types->setExclusive(true);
+    const auto item = [&](const char *name, const char *caption, bool checked) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(name);
+        action->setCheckable(true);
+        action->setChecked(checked);
+        types->addAction(action);
+        ItemView->insertAction(ItemZoomVIn, action);
+        return action;
+    };
+    ItemPercentualAbsoluteIrregularity =
+        item("ItemPercentualAbsoluteIrregularity", "Percentile absolute irregularity", true);
+    ItemPercentualIrregularity = item("ItemPercentualIrregularity", "Percentile irregularity", false);
+    ItemExpectedWaitingTime = item("ItemExpectedWaitingTime", "Expected waiting time", false);
+    ItemView->insertSeparator(ItemZoomVIn);
+    connect(types, &QActionGroup::triggered, this, &TFormRegDay::ItemSetRegularityTypeClick);
+    ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", false);
+    ItemIncludeDetectors = AddViewItem("ItemIncludeDetectors", "&Include detectors", false);
+}
+
+RegDayTab::RegularityType TFormRegDay::CheckedType() const
+{
+    if (ItemPercentualIrregularity->isChecked())
+        return RegDayTab::RegularityType::SignedIrregularity;
+    if (ItemExpectedWaitingTime->isChecked())
+        return RegDayTab::RegularityType::ExpectedWaitingTime;
+    return RegDayTab::RegularityType::AbsoluteIrregularity;
+}
+
+void TFormRegDay::SetTabTexts()
+{
+    TabControl->setTabText(1, QString::fromUtf8(RegDayTab::MeanTabText(CheckedType())));
+    TabControl->setTabText(2, QString::fromUtf8(RegDayTab::AllTabText(CheckedType())));
+}
+
+void TFormRegDay::ItemSetRegularityTypeClick(QAction *item)
+{
+    item->setChecked(true);
+    SetTabTexts();
+    ItemRegraphClick();
+}
+
+void TFormRegDay::FormShow()
+{
+    analysis_.type = CheckedType();
+    SetTabTexts();
+    analysis_.Show(CollectInputFromProgram(), RouteToleranceFromSettings());
+    StringGrid->Reload();
+    SetInfoLabel(analysis_.InfoLabel());
+    Redraw();
+}
+
+void TFormRegDay::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+                            int bottomMargin, int height)
+{
+    analysis_.DrawImage(canvas, WindowGraphView(*this, ItemProportionalSpacing->isChecked()), onScreen, left,
+                        rightMargin, width, top, bottomMargin, height);
+}
+
+std::optional<CellJump> TFormRegDay::CellTarget(int col, int row) const
+{
+    const TextTable &table = analysis_.Table();
+    if (col < RegDayTab::FIXED_COLS || row < RegDayTab::FIXED_ROWS || col >= table.colCount() ||
+        row >= table.rowCount())
+        return std::nullopt;
+    CellJump jump;
+    jump.dateText = table.cell(0, row);
+    jump.timeText = table.cell(col, 0);
+    jump.stop = 0;
+    jump.column = TRIP_GRID_MLA;
+    return jump;
+}
+
+bool TFormRegDay::OpensColumnPopup(int col, int row) const
+{
+    return row == 0 && col >= StringGrid->Table().fixedCols();
+}

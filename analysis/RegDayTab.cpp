@@ -1,0 +1,429 @@
+// Irregularity of trips by time of day: trip columns, collection, statistics
+// and graphs (see RegDayTab.h).
+#include "analysis/RegDayTab.h"
+
+#include "analysis/RegTab.h"
+#include "analysis/SlotCollection.h"
+#include "app/ShowError.h"
+#include "app/TimeText.h"
+#include "graphs/GraphDrawing.h"
+#include "graphs/IntervalTime.h"
+#include "graphs/Statistics.h"
+#include "graphs/TableGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace RegDayTab {
+
+namespace {
+
+constexpr scalekind KIND_HEADWAY = (SCALE_HEADWAY_MMSS << 8) | SCALE_HEADWAY_MMSS;
+constexpr scalekind KIND_WAITING = (SCALE_WAITING_TIME << 8) | SCALE_WAITING_TIME;
+constexpr scalekind KIND_IRREGULARITY = SCALE_GRID_LINES | (SCALE_IRREGULARITY << 8) | SCALE_IRREGULARITY;
+constexpr float LONGEST_WAIT = 1800; // seconds at the top of the waiting-time graphs
+
+bool Covers(Qdb_handle day, int trip, int fromStop, int untilStop)
+{
+    const int first = qdb_trip_nml(day, trip);
+    const int last = qdb_trip_nmh(day, trip);
+    return first >= 0 && last >= 0 && first <= fromStop && last >= untilStop;
+}
+
+} // namespace
+
+const char *MeanTabText(RegularityType type)
+{
+    switch (type) {
+    case RegularityType::SignedIrregularity:
+        return "Irregularity (min, mean, max)";
+    case RegularityType::ExpectedWaitingTime:
+        return "Expected waiting time (mean)";
+    default:
+        return "Irregularity (mean, max)";
+    }
+}
+
+const char *AllTabText(RegularityType type)
+{
+    return type == RegularityType::ExpectedWaitingTime ? "Individual expected waiting times"
+                                                       : "All individual irregularity and mean";
+}
+
+std::optional<double> TripValue(const std::vector<StopHeadway> &headways, RegularityType type)
+{
+    if (type == RegularityType::ExpectedWaitingTime) {
+        // A passenger arriving at random waits h / 2 of a headway h, and
+        // falls into a headway as often as it is long.
+        double squares = 0;
+        double sum = 0;
+        for (const StopHeadway &h : headways)
+            if (h.actual >= 0) {
+                squares += static_cast<double>(h.actual) * h.actual;
+                sum += h.actual;
+            }
+        if (sum <= 0)
+            return std::nullopt;
+        return squares / (2 * sum);
+    }
+    double total = 0;
+    int count = 0;
+    for (const StopHeadway &h : headways) {
+        if (h.actual < 0 || h.scheduled <= 0)
+            continue;
+        const double irregularity = (h.actual - h.scheduled) * 100.0 / h.scheduled;
+        total += type == RegularityType::SignedIrregularity ? irregularity : std::abs(irregularity);
+        ++count;
+    }
+    if (count == 0)
+        return std::nullopt;
+    return total / count;
+}
+
+TripRegularity::TripRegularity(TextTable *table, ReferenceDayOpener opener)
+    : run_(std::move(opener)), ownTable_(FIXED_COLS + 1, FIXED_ROWS + 1, FIXED_COLS, FIXED_ROWS),
+      table_(table ? table : &ownTable_)
+{
+    table_->setColCount(std::max(table_->colCount(), FIXED_COLS + 1));
+    table_->setRowCount(std::max(table_->rowCount(), FIXED_ROWS + 1));
+    table_->setFixedCols(FIXED_COLS);
+    table_->setFixedRows(FIXED_ROWS);
+}
+
+Qdb_handle TripRegularity::ReferenceDay() const
+{
+    return run_.ReferenceDay() ? run_.ReferenceDay() : columnsDay_.get();
+}
+
+std::optional<double> TripRegularity::Value(int column, int row) const
+{
+    const int c = column - FIXED_COLS;
+    const int r = row - FIXED_ROWS;
+    if (c < 0 || r < 0 || r >= DateRows() || c >= static_cast<int>(values_[static_cast<std::size_t>(r)].size()))
+        return std::nullopt;
+    return values_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+}
+
+int TripRegularity::Show(const CollectInput &input, RouteTolerance tolerance, CollectProgress *progress)
+{
+    earliest_ = input.earliestDeparture;
+    latest_ = input.latestDeparture;
+    run_.BeginRun(input, tolerance);
+    return Collect(
+        [&](const CollectFunction &callback, DaysUsed &summary) {
+            return CollectTrips(input, callback, summary, CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0},
+                                progress);
+        },
+        [&input, this]() {
+            // The first selected day that opens, from the run's own route.
+            for (std::int32_t date : input.dates)
+                if (RouteDayPtr opened{OpenRouteDay(input.route, date)}) {
+                    SetupTripColumns(opened.get(), input.firstStop, input.lastStop);
+                    return opened;
+                }
+            return RouteDayPtr{};
+        });
+}
+
+int TripRegularity::Show(const Devtab::TripCollection &collect, int earliestDeparture, int latestDeparture,
+                         RouteTolerance tolerance)
+{
+    earliest_ = earliestDeparture;
+    latest_ = latestDeparture;
+    run_.BeginRun(tolerance);
+    return Collect(collect, {});
+}
+
+int TripRegularity::Collect(const Devtab::TripCollection &collect, const std::function<RouteDayPtr()> &firstDay)
+{
+    ClearTable(*table_);
+    table_->setColCount(FIXED_COLS + 1);
+    table_->setRowCount(FIXED_ROWS + 1);
+    columns_.clear();
+    values_.clear();
+    filled_.clear();
+    columnsDay_.reset();
+    firstTrip_ = 0;
+    lastTrip_ = -1;
+    largestHeadway_ = 1.0;
+    type_ = type;
+
+    const int n = collect(
+        [this](int collected, Qdb_handle day, int trip, int from, int until) {
+            return CollectRegDay(collected, day, trip, from, until);
+        },
+        summary_);
+    if (n <= 0) {
+        values_.clear();
+        if (firstDay)
+            columnsDay_ = firstDay();
+        table_->setRowCount(FIXED_ROWS + 1);
+    } else {
+        table_->setCell(0, 0, "Date \\ trip");
+        table_->setRowCount(FIXED_ROWS + DateRows());
+        table_->setCell(0, ROW_50, "50% value");
+        ComputeStatistics();
+    }
+    infoLabel_ = TripsCollectedLabel(n);
+    return n;
+}
+
+void TripRegularity::SetupTripColumns(Qdb_handle day, int fromStop, int untilStop)
+{
+    columns_.clear();
+    largestHeadway_ = 1.0;
+    FindTripWindow(day, earliest_, latest_, nullptr, nullptr, &lastTrip_, &firstTrip_);
+    const char *name = qdb_module_short_name(day, fromStop);
+    table_->setCell(0, 0, std::string("MLT | TTT [") + (name ? name : "") + "]");
+
+    int previous = -1;
+    for (int t = 0; t < qdb_nth(day) && static_cast<int>(columns_.size()) < MAX_COLLECT_TRIPS; ++t) {
+        if (!Covers(day, t, fromStop, untilStop))
+            continue;
+        const int departure = qdb_stop_mlt(day, t, fromStop);
+        if (departure < 0 || departure >= latest_)
+            continue;
+        if (previous >= 0 && departure >= earliest_) {
+            // The scheduled headway averaged over the section: departures,
+            // and the arrival at its last stop.
+            double sum = 0;
+            int stops = 0;
+            for (int m = fromStop; m <= untilStop; ++m) {
+                const bool last = m == untilStop;
+                const int own = last ? qdb_stop_mat(day, t, m) : qdb_stop_mlt(day, t, m);
+                const int before = last ? qdb_stop_mat(day, previous, m) : qdb_stop_mlt(day, previous, m);
+                if (own < 0 || before < 0)
+                    continue;
+                sum += own - before;
+                ++stops;
+            }
+            TripColumn column;
+            column.trip = t;
+            column.departure = departure;
+            column.text = IntToTime(TIME_AS_HHMMSS, departure);
+            column.scheduledHeadway = stops > 0 ? sum / stops : -1;
+            largestHeadway_ = std::max(largestHeadway_, column.scheduledHeadway);
+            columns_.push_back(std::move(column));
+        }
+        previous = t;
+    }
+    table_->setColCount(FIXED_COLS + std::max(static_cast<int>(columns_.size()), 1));
+    for (std::size_t k = 0; k < columns_.size(); ++k)
+        table_->setCell(FIXED_COLS + static_cast<int>(k), 0, columns_[k].text);
+}
+
+int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int fromStop, int untilStop)
+{
+    if (run_.SetUp(collected, day)) {
+        Qdb_handle reference = run_.ReferenceDay();
+        SetupTripColumns(reference ? reference : day, fromStop, untilStop);
+        values_.clear();
+        filled_.clear();
+    }
+
+    // The nearest earlier trip over the whole section must have run it with
+    // its times usable.
+    int previous = trip - 1;
+    while (previous >= 0 && !Covers(day, previous, fromStop, untilStop))
+        --previous;
+    if (previous < 0)
+        return COLLECT_SKIP;
+    if (qdb_trip_flag(day, previous, QDB_TRIP_IS_RECOGNIZED) != 1 ||
+        !RegTab::UsableTripBefore(day, previous, fromStop, untilStop))
+        return COLLECT_SKIP;
+
+    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
+        check != TripCheck::Pass)
+        return CollectResult(check);
+    if (TripCheck check =
+            run_.CheckRoute(day, trip, fromStop, untilStop - fromStop + 1, QDB_MODULE, OPENING_SEGMENT_VARIES);
+        check != TripCheck::Pass)
+        return CollectResult(check);
+
+    // The trip's column: the first one with its departure that no trip of
+    // this date has taken yet (two trips may be scheduled at one moment).
+    const std::string dateText = IntToDate(DATE_AS_YYYYMMDD, qdb_date(day));
+    const bool newDate = values_.empty() || table_->cell(0, FIXED_ROWS + DateRows() - 1) != dateText;
+    const std::string departureText = IntToTime(TIME_AS_HHMMSS, qdb_stop_mlt(day, trip, fromStop));
+    int column = -1;
+    for (std::size_t k = 0; k < columns_.size() && column < 0; ++k)
+        if (columns_[k].text == departureText && (newDate || !filled_[k]))
+            column = static_cast<int>(k);
+    if (column < 0) {
+        const std::string firstDate = values_.empty() ? dateText : table_->cell(0, FIXED_ROWS);
+        return CollectResult(run_.AskTimetableDay(firstDate, dateText));
+    }
+
+    std::vector<StopHeadway> headways;
+    for (int m = fromStop; m <= untilStop; ++m) {
+        StopHeadway h;
+        h.actual = IntervalTime(day, trip, QDB_MODULE, m, fromStop, untilStop, &h.scheduled, nullptr, m == untilStop,
+                                false);
+        headways.push_back(h);
+    }
+    const std::optional<double> value = TripValue(headways, type_);
+
+    if (newDate) {
+        values_.emplace_back(columns_.size());
+        filled_.assign(columns_.size(), false);
+        const int row = FIXED_ROWS + DateRows() - 1;
+        if (table_->rowCount() <= row + 1)
+            table_->setRowCount(row + 100);
+        table_->setCell(0, row, dateText);
+    }
+    const int row = FIXED_ROWS + DateRows() - 1;
+    filled_[static_cast<std::size_t>(column)] = true;
+    if (value) {
+        values_.back()[static_cast<std::size_t>(column)] = value;
+        columns_[static_cast<std::size_t>(column)].values.Add(*value);
+        table_->setCell(FIXED_COLS + column, row, DoubleToCell(*value, 1));
+    }
+    return COLLECT_COUNT_DAY;
+}
+
+void TripRegularity::ComputeStatistics()
+{
+    const bool counted = PercentileSourceOf(summary_) == PercentileSource::Counted;
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        TripColumn &c = columns_[k];
+        c.fifty.reset();
+        if (c.values.count > 0) {
+            if (counted) {
+                std::vector<double> values;
+                for (const std::vector<std::optional<double>> &row : values_)
+                    if (row[k])
+                        values.push_back(*row[k]);
+                std::sort(values.begin(), values.end());
+                c.fifty = Percentile(values.data(), static_cast<int>(values.size()), 0.5);
+            } else {
+                c.fifty = c.values.Mean();
+            }
+        }
+        table_->setCell(FIXED_COLS + static_cast<int>(k), ROW_50, c.fifty ? DoubleToCell(*c.fifty, 1) : std::string());
+    }
+}
+
+std::string TripRegularity::Title(int tab) const
+{
+    const bool waiting = type_ == RegularityType::ExpectedWaitingTime;
+    const bool signedType = type_ == RegularityType::SignedIrregularity;
+    switch (tab) {
+    case TAB_HEADWAY:
+        return waiting ? "Scheduled passenger waiting times" : "Scheduled headway (averaged over all stops)";
+    case TAB_MEAN_MAX:
+        return waiting      ? "Expected passenger waiting times (mean, max)"
+               : signedType ? "Irregularity (mean, max)"
+                            : "Absolute irregularity (mean, max)";
+    case TAB_ALL:
+        return waiting      ? "Individual expected passenger waiting times and mean"
+               : signedType ? "Mean and individual irregularity"
+                            : "Absolute mean and individual irregularity";
+    default:
+        return "";
+    }
+}
+
+void TripRegularity::DrawImage(Canvas &canvas, const GraphView &view, bool onScreen, int left, int rightMargin,
+                               int width, int top, int bottomMargin, int height)
+{
+    Qdb_handle reference = ReferenceDay();
+    if (Collecting || !reference || columns_.empty() || firstTrip_ > lastTrip_)
+        return;
+    const bool waiting = type_ == RegularityType::ExpectedWaitingTime;
+    const bool signedType = type_ == RegularityType::SignedIrregularity;
+    const float lower = signedType ? -100.0f : 0.0f;
+
+    const SlotAxis trips = SlotGraphAxis(reference, firstTrip_, lastTrip_, view.proportionalSpacing);
+    scalekind yKind = KIND_IRREGULARITY;
+    float yHigh = 100;
+    if (waiting) {
+        yKind = KIND_WAITING;
+        yHigh = LONGEST_WAIT;
+    } else if (view.tab == TAB_HEADWAY) {
+        yKind = KIND_HEADWAY;
+        yHigh = static_cast<float>(RoundUp(KIND_HEADWAY, static_cast<float>(largestHeadway_)));
+    }
+    const float yLow = waiting ? 0.0f : lower;
+
+    FitTextFont(canvas, "", -1, -1);
+    graph_.reset();
+    graph_ = std::make_unique<scaleinfo>(canvas, reference, CanvasSize{width, height}, onScreen, trips.kind,
+                                         trips.low, trips.high, "", 0, 0, 0, "", left, width - rightMargin, 0,
+                                         view.horizontal, yKind, yLow, yHigh, "", 0, 0, 0, "",
+                                         height - bottomMargin, top, 0, view.vertical, Title(view.tab), &summary_);
+    scaleinfo &graph = *graph_;
+    if (summary_.da_TripsUsed < 1)
+        return;
+
+    const scaleinfo::scale &xs = graph.scales[0];
+    const scaleinfo::scale &ys = graph.scales[2];
+    const int axisLeft = std::min(xs.pixstart, xs.pixend);
+    const int axisRight = std::max(xs.pixstart, xs.pixend);
+    const int size = std::max(1, (axisRight - axisLeft) / std::max(1, lastTrip_ - firstTrip_ + 1));
+    auto x = [&graph](int trip) { return graph.topix(0, static_cast<float>(trip)); };
+    auto y = [&graph](double value) { return graph.topix(2, static_cast<float>(value)); };
+    auto visible = [&](int px) { return px >= axisLeft && px <= axisRight; };
+    canvas.setClipRect(CanvasRect{axisLeft - size, std::min(ys.pixstart, ys.pixend) - size, axisRight + size + 1,
+                                  std::max(ys.pixstart, ys.pixend) + 1});
+
+    if (view.tab == TAB_HEADWAY) {
+        SetThickPen(canvas);
+        canvas.pen.colour = clRed;
+        for (const TripColumn &c : columns_)
+            if (c.scheduledHeadway >= 0 && visible(x(c.trip)))
+                DrawTickMarker(canvas, x(c.trip), y(waiting ? c.scheduledHeadway / 2 : c.scheduledHeadway), size);
+        SetThinPen(canvas);
+        canvas.resetClip();
+        return;
+    }
+
+    if (view.tab == TAB_MEAN_MAX) {
+        for (const TripColumn &c : columns_) {
+            const int px = x(c.trip);
+            if (!visible(px))
+                continue;
+            if (c.values.count == 0) {
+                DrawCrossMarker(canvas, px, graph.axispos(1), size);
+                continue;
+            }
+            DrawArrowUp(canvas, px, y(c.values.maximum), size);
+            if (signedType)
+                DrawArrowDown(canvas, px, y(c.values.minimum), size);
+        }
+    } else {
+        SetThinPen(canvas);
+        canvas.pen.colour = clGreen;
+        for (int row = FIXED_ROWS; row < FIXED_ROWS + DateRows(); ++row)
+            for (std::size_t k = 0; k < columns_.size(); ++k) {
+                const int px = x(columns_[k].trip);
+                if (const std::optional<double> v = Value(FIXED_COLS + static_cast<int>(k), row); v && visible(px))
+                    DrawTickMarker(canvas, px, y(*v), size);
+            }
+    }
+
+    // The 50 % values as steps: each trip's from half-way to the trip
+    // before to half-way to the trip after.
+    SetThickPen(canvas);
+    canvas.pen.colour = clBlack;
+    bool joined = false;
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        const TripColumn &c = columns_[k];
+        if (!c.fifty) {
+            joined = false;
+            continue;
+        }
+        const int px = x(c.trip);
+        const int from = k > 0 ? (x(columns_[k - 1].trip) + px) / 2 : px;
+        const int to = k + 1 < columns_.size() ? (px + x(columns_[k + 1].trip)) / 2 : px;
+        if (joined)
+            canvas.lineTo(from, y(*c.fifty));
+        else
+            canvas.moveTo(from, y(*c.fifty));
+        canvas.lineTo(to, y(*c.fifty));
+        joined = true;
+    }
+    SetThinPen(canvas);
+    canvas.resetClip();
+}
+
+} // namespace RegDayTab

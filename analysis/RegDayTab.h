@@ -1,0 +1,140 @@
+// Irregularity of trips by time of day without the window: per collected
+// date and per scheduled trip of the departure window, how irregular the
+// trip's headway to the vehicle before it was over the selected section, or
+// how long passengers could expect to wait for it.
+//
+// The columns are the scheduled trips of the reference day (the run's first
+// day) in the departure window, each with its scheduled headway averaged over
+// the section's stops; the window's first trip only serves as the second
+// one's predecessor. At every stop of the section the actual headway is the
+// time since the vehicle that passed last before this trip (an overtaking
+// one included, IntervalTime), the scheduled headway the timetable's. A
+// trip's cell is, over the stops where both headways are known and the
+// scheduled one is not 0:
+//   absolute irregularity  mean of |h - s| x 100 / s            (percent)
+//   signed irregularity    mean of (h - s) x 100 / s            (percent)
+//   expected waiting time  sum of h x h / (2 x sum of h)        (seconds; h/2 for even headways h)
+// A trip without any such stop has an empty cell and is not counted.
+// Statistics (the 50 % row, the largest and smallest values) are kept per
+// table column from the numbers kept beside the table.
+#pragma once
+
+#include "analysis/Devtab.h"
+#include "analysis/GraphView.h"
+#include "analysis/StatisticsRun.h"
+#include "graphs/Canvas.h"
+#include "graphs/Collector.h"
+#include "graphs/Scaleinfo.h"
+#include "graphs/TextTable.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace RegDayTab {
+
+enum class RegularityType {
+    AbsoluteIrregularity, // "Percentile absolute irregularity"
+    SignedIrregularity,   // "Percentile irregularity"
+    ExpectedWaitingTime,  // "Expected waiting time"
+};
+
+// The table's fixed part: trip departures in row 0, the 50 % row in row 1;
+// one row per date from row 2.
+constexpr int FIXED_ROWS = 2;
+constexpr int FIXED_COLS = 1;
+constexpr int ROW_50 = 1;
+
+// The window's tabs.
+constexpr int TAB_HEADWAY = 0;
+constexpr int TAB_MEAN_MAX = 1;
+constexpr int TAB_ALL = 2;
+constexpr int TAB_TABLE = 3;
+
+// The texts of tabs 1 and 2 for a regularity type.
+const char *MeanTabText(RegularityType type);
+const char *AllTabText(RegularityType type);
+
+// One trip's headways at the stops of the section: actual and scheduled
+// seconds, -1 where unknown. The value of its cell under type; nullopt when
+// no stop gives one.
+struct StopHeadway {
+    int actual = -1;
+    int scheduled = -1;
+};
+std::optional<double> TripValue(const std::vector<StopHeadway> &headways, RegularityType type);
+
+// One column: a scheduled trip of the reference day.
+struct TripColumn {
+    int trip = -1;              // its number on the reference day
+    int departure = -1;         // MLT at the first stop of the section, seconds
+    std::string text;           // that departure as hh:mm:ss, the column's heading
+    double scheduledHeadway = -1; // mean over the section's stops, seconds; -1 none
+    ColumnSums values;          // the values of its cells
+    std::optional<double> fifty; // the 50 % row
+};
+
+class TripRegularity {
+public:
+    // table: the table to fill, null for one of its own. opener: how a run
+    // of the caller's collection opens its reference day.
+    explicit TripRegularity(TextTable *table = nullptr, ReferenceDayOpener opener = {});
+    TripRegularity(const TripRegularity &) = delete;
+    TripRegularity &operator=(const TripRegularity &) = delete;
+
+    // FormShow's computation: clears the table, collects over input (trips
+    // flagged dont_use_times refused) and fills the 50 % row. Without a
+    // counted trip the columns come from the first selected day that opens.
+    int Show(const CollectInput &input, RouteTolerance tolerance, CollectProgress *progress = nullptr);
+    // The same with a collection of the caller's and its departure window (tests).
+    int Show(const Devtab::TripCollection &collect, int earliestDeparture, int latestDeparture,
+             RouteTolerance tolerance);
+
+    // Builds the trip columns and scheduled headways from a day's timetable.
+    void SetupTripColumns(Qdb_handle day, int fromStop, int untilStop);
+    // The per-trip callback (the collector's protocol).
+    int CollectRegDay(int collected, Qdb_handle day, int trip, int fromStop, int untilStop);
+
+    RegularityType type = RegularityType::AbsoluteIrregularity;
+
+    const std::vector<TripColumn> &Columns() const { return columns_; }
+    // The number of a data cell; nullopt for an empty one.
+    std::optional<double> Value(int column, int row) const;
+    // The date rows written (collection order of the dates).
+    int DateRows() const { return static_cast<int>(values_.size()); }
+    double LargestHeadway() const { return largestHeadway_; }
+
+    void DrawImage(Canvas &canvas, const GraphView &view, bool onScreen, int left, int rightMargin, int width,
+                   int top, int bottomMargin, int height);
+    std::string Title(int tab) const;
+    scaleinfo *Graph() const { return graph_.get(); }
+
+    const TextTable &Table() const { return *table_; }
+    TextTable &Table() { return *table_; }
+    const DaysUsed &Summary() const { return summary_; }
+    DaysUsed &Summary() { return summary_; }
+    Qdb_handle ReferenceDay() const;
+    const std::string &InfoLabel() const { return infoLabel_; }
+
+private:
+    int Collect(const Devtab::TripCollection &collect, const std::function<RouteDayPtr()> &firstDay);
+    void ComputeStatistics();
+
+    StatisticsRun run_;
+    RouteDayPtr columnsDay_; // the day the columns came from without a counted trip
+    TextTable ownTable_;
+    TextTable *table_;
+    DaysUsed summary_;
+    std::string infoLabel_;
+    RegularityType type_ = RegularityType::AbsoluteIrregularity; // of the last collection
+    int earliest_ = 0, latest_ = 108000;                           // the departure window, seconds
+    int firstTrip_ = 0, lastTrip_ = -1;                            // of the window on the columns' day
+    double largestHeadway_ = 1.0;
+    std::vector<TripColumn> columns_;                        // by table column - FIXED_COLS
+    std::vector<std::vector<std::optional<double>>> values_; // by date row, then column
+    std::vector<bool> filled_;                               // columns of the last date row written
+    std::unique_ptr<scaleinfo> graph_;
+};
+
+} // namespace RegDayTab

@@ -1,0 +1,491 @@
+// Irregularity at stops: collection, table, statistics and graphs (see RegTab.h).
+#include "analysis/RegTab.h"
+
+#include "app/ShowError.h"
+#include "graphs/GraphDrawing.h"
+#include "graphs/Statistics.h"
+#include "graphs/TableGrid.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace RegTab {
+
+namespace {
+
+constexpr scalekind KIND_CLASSES = (SCALE_IRREGULARITY << 8) | SCALE_IRREGULARITY;
+constexpr scalekind KIND_SHARE = SCALE_GRID_LINES | (SCALE_PERCENTAGE << 8) | SCALE_PERCENTAGE;
+constexpr scalekind KIND_IRREGULARITY = SCALE_GRID_LINES | KIND_CLASSES;
+constexpr scalekind KIND_STOPS = (SCALE_STOP << 8) | SCALE_STOP;
+constexpr scalekind KIND_OBJECTS = (SCALE_OBJECT << 8) | SCALE_OBJECT;
+
+std::string Lower(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A polyline through the points given one by one; an absent point is passed over.
+class Polyline {
+public:
+    explicit Polyline(Canvas &canvas) : canvas_(canvas) {}
+    void Add(int x, int y)
+    {
+        if (started_)
+            canvas_.lineTo(x, y);
+        else
+            canvas_.moveTo(x, y);
+        started_ = true;
+    }
+
+private:
+    Canvas &canvas_;
+    bool started_ = false;
+};
+
+} // namespace
+
+std::optional<double> Irregularity(int actualHeadway, int scheduledHeadway)
+{
+    if (scheduledHeadway == 0)
+        return std::nullopt;
+    return std::fabs(static_cast<double>(actualHeadway - scheduledHeadway) * 100.0 / scheduledHeadway);
+}
+
+std::optional<double> HeadwayIrregularity(int actual, int scheduled, int previousActual, int previousScheduled)
+{
+    if (actual < 0 || scheduled < 0 || previousActual < 0 || previousScheduled < 0)
+        return std::nullopt;
+    return Irregularity(actual - previousActual, scheduled - previousScheduled);
+}
+
+bool UsableTripBefore(Qdb_handle day, int trip, int fromStop, int untilStop)
+{
+    if (qdb_trip_flag(day, trip, QDB_DONT_USE_TIMES) != 0)
+        return false;
+    const int planned = qdb_stop_mat(day, trip, untilStop);
+    if (qdb_stop_mlt(day, trip, fromStop) < 0 || planned < 0)
+        return false;
+    const int arrival = qdb_stop_maa(day, trip, untilStop);
+    return arrival < 0 || (arrival - planned >= -MAX_PLAUSIBLE_DEVIATION && arrival - planned <= MAX_PLAUSIBLE_DEVIATION);
+}
+
+int IrregularityClass(const std::vector<std::int32_t> &bounds, double value)
+{
+    return static_cast<int>(std::upper_bound(bounds.begin(), bounds.end(), value) - bounds.begin());
+}
+
+Regularity::Regularity(TextTable *table, ReferenceDayOpener opener)
+    : run_(std::move(opener)), ownTable_(FIXED_COLS + 1, FIXED_ROWS + 1, FIXED_COLS, FIXED_ROWS), table_(table ? table : &ownTable_)
+{
+    table_->setColCount(std::max(table_->colCount(), FIXED_COLS + 1));
+    table_->setRowCount(std::max(table_->rowCount(), FIXED_ROWS + 1));
+    table_->setFixedCols(FIXED_COLS);
+    table_->setFixedRows(FIXED_ROWS);
+}
+
+int Regularity::Which(int object) const
+{
+    return Devtab::Which(times_, object, highestObject_);
+}
+
+int Regularity::ColumnOf(int object) const
+{
+    return (object - lowestObject_) * columnsPerObject_ + FIXED_COLS;
+}
+
+const ObjectStatistics &Regularity::Statistics(int object) const
+{
+    QUELBAR_ASSERT(object >= lowestObject_ && object - lowestObject_ < static_cast<int>(statistics_.size()),
+                   "RegTab::Statistics");
+    return statistics_[static_cast<std::size_t>(object - lowestObject_)];
+}
+
+std::optional<double> Regularity::Value(int column, int row) const
+{
+    const int c = column - FIXED_COLS;
+    const int r = row - FIXED_ROWS;
+    if (c < 0 || c >= dataColumns_ || r < 0 || r >= DataRows())
+        return std::nullopt;
+    return values_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+}
+
+std::vector<double> Regularity::ColumnValues(int column) const
+{
+    std::vector<double> values;
+    for (int row = FIXED_ROWS; row < FIXED_ROWS + DataRows(); ++row)
+        if (const std::optional<double> v = Value(column, row))
+            values.push_back(*v);
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+std::vector<int> Regularity::ClassCounts(int column, const std::vector<std::int32_t> &bounds) const
+{
+    std::vector<int> counts(bounds.size() + 1, 0);
+    for (double v : ColumnValues(column))
+        ++counts[static_cast<std::size_t>(IrregularityClass(bounds, v))];
+    return counts;
+}
+
+void Regularity::SetTrackBarPosition(int position)
+{
+    trackBarPosition_ = std::clamp(position, 0, std::max(trackBarMaximum_, 0));
+}
+
+int Regularity::Show(const CollectInput &input, RouteTolerance tolerance, CollectProgress *progress)
+{
+    run_.BeginRun(input, tolerance);
+    return Collect([&](const CollectFunction &callback, DaysUsed &summary) {
+        return CollectTrips(input, callback, summary, CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0}, progress);
+    });
+}
+
+int Regularity::Show(const Devtab::TripCollection &collect, RouteTolerance tolerance)
+{
+    run_.BeginRun(tolerance);
+    return Collect(collect);
+}
+
+int Regularity::Collect(const Devtab::TripCollection &collect)
+{
+    ClearTable(*table_);
+    table_->setColCount(FIXED_COLS + 1);
+    table_->setRowCount(FIXED_ROWS + 1);
+    values_.clear();
+    statistics_.clear();
+    dataColumns_ = 0;
+    lowestObject_ = 0;
+    highestObject_ = -1;
+    times_ = view.times;
+    kinds_ = view.includeDetectors ? QDB_MODULE | QDB_BEACON : QDB_MODULE;
+    const int n = collect(
+        [this](int collected, Qdb_handle day, int trip, int from, int until) {
+            return CollectRegularity(collected, day, trip, from, until);
+        },
+        summary_);
+    values_.resize(static_cast<std::size_t>(std::max(n, 0)));
+    if (n > 0) {
+        table_->setCell(0, 0, "Date and MLT[" + table_->cell(1, 0) + "]");
+        table_->setCell(0, ROW_50, "50% value");
+        table_->setRowCount(n + FIXED_ROWS);
+        ComputeStatistics();
+    }
+    infoLabel_ = TripsCollectedLabel(n);
+    return n;
+}
+
+void Regularity::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
+{
+    lowestObject_ = qdb_object_number(day, fromStop, QDB_MODULE, kinds_);
+    highestObject_ = qdb_object_number(day, untilStop, QDB_MODULE, kinds_);
+    // A day the collector should not have offered, or more objects than the
+    // analyses keep: nothing to collect.
+    if (lowestObject_ < 0 || highestObject_ < lowestObject_ || highestObject_ - lowestObject_ >= MAX_COLLECT_STOPS) {
+        lowestObject_ = 0;
+        highestObject_ = -1;
+    }
+    const int objects = highestObject_ - lowestObject_ + 1;
+    const int previousColumnsPerObject = columnsPerObject_;
+    columnsPerObject_ = objects > 0 && Which(lowestObject_) == USE_ARRIVAL_AND_DEPARTURE ? 2 : 1;
+    dataColumns_ = objects * columnsPerObject_;
+    table_->setColCount(dataColumns_ + FIXED_COLS);
+    for (int object = lowestObject_; object <= highestObject_; ++object) {
+        const char *name = qdb_object_short_name(day, object, kinds_);
+        const std::string shortName = name ? name : "";
+        const int column = ColumnOf(object);
+        switch (Which(object)) {
+        case USE_ARRIVAL:
+            table_->setCell(column, 0, shortName + " A");
+            break;
+        case USE_DEPARTURE:
+            table_->setCell(column, 0, shortName + " L");
+            break;
+        default:
+            table_->setCell(column, 0, shortName + " A");
+            table_->setCell(column + 1, 0, shortName + " L");
+            break;
+        }
+    }
+    statistics_.assign(static_cast<std::size_t>(std::max(objects, 0)), ObjectStatistics{});
+    values_.clear();
+
+    trackBarMaximum_ = std::max(dataColumns_ - 1, 0);
+    int position = trackBarPosition_ * columnsPerObject_ / previousColumnsPerObject;
+    if (columnsPerObject_ > previousColumnsPerObject)
+        ++position; // the same stop stays selected, on its departure column
+    trackBarPosition_ = std::min(position, trackBarMaximum_);
+}
+
+int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int fromStop, int untilStop)
+{
+    if (run_.SetUp(collected, day))
+        SetUpRun(day, fromStop, untilStop);
+    if (dataColumns_ <= 0)
+        return COLLECT_SKIP;
+
+    // The trip before in the day's sorted order must have run the section
+    // with its times usable; the day's first trip has none.
+    if (trip <= 0)
+        return COLLECT_SKIP;
+    const int previous = trip - 1;
+    if (!UsableTripBefore(day, previous, fromStop, untilStop))
+        return COLLECT_SKIP;
+
+    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
+        check != TripCheck::Pass)
+        return CollectResult(check);
+    if (TripCheck check =
+            run_.CheckRoute(day, trip, fromStop, untilStop - fromStop + 1, QDB_MODULE, OPENING_SEGMENT_VARIES);
+        check != TripCheck::Pass)
+        return CollectResult(check);
+
+    const int row = collected + FIXED_ROWS;
+    if (table_->rowCount() <= row)
+        table_->setRowCount(row + 100);
+    table_->setCell(0, row, TripRowLabel(qdb_date(day), TripFirstDeparture(day, trip)));
+    values_.resize(static_cast<std::size_t>(collected) + 1);
+    std::vector<std::optional<double>> &cells = values_[static_cast<std::size_t>(collected)];
+    cells.assign(static_cast<std::size_t>(dataColumns_), std::nullopt);
+
+    for (int object = lowestObject_; object <= highestObject_; ++object) {
+        const std::optional<double> arrival =
+            HeadwayIrregularity(qdb_object_maa(day, trip, object, kinds_), qdb_object_mat(day, trip, object, kinds_),
+                                qdb_object_maa(day, previous, object, kinds_),
+                                qdb_object_mat(day, previous, object, kinds_));
+        const std::optional<double> departure =
+            HeadwayIrregularity(qdb_object_mla(day, trip, object, kinds_), qdb_object_mlt(day, trip, object, kinds_),
+                                qdb_object_mla(day, previous, object, kinds_),
+                                qdb_object_mlt(day, previous, object, kinds_));
+        ObjectStatistics &statistics = statistics_[static_cast<std::size_t>(object - lowestObject_)];
+        if (arrival)
+            statistics.arrival.Add(*arrival);
+        if (departure)
+            statistics.departure.Add(*departure);
+
+        const int column = ColumnOf(object);
+        auto put = [&](int col, const std::optional<double> &value) {
+            cells[static_cast<std::size_t>(col - FIXED_COLS)] = value;
+            table_->setCell(col, row, value ? DoubleToCell(*value, 1) : std::string());
+        };
+        switch (Which(object)) {
+        case USE_ARRIVAL:
+            put(column, arrival);
+            break;
+        case USE_DEPARTURE:
+            put(column, departure);
+            break;
+        default:
+            put(column, arrival);
+            put(column + 1, departure);
+            break;
+        }
+    }
+    return COLLECT_COUNT_DAY;
+}
+
+void Regularity::ComputeStatistics()
+{
+    const bool counted = PercentileSourceOf(summary_) == PercentileSource::Counted;
+    auto fifty = [&](const ColumnSums &sums, int column) -> std::optional<double> {
+        if (sums.count <= 0)
+            return std::nullopt;
+        if (!counted)
+            return sums.Mean();
+        const std::vector<double> values = ColumnValues(column);
+        return Percentile(values.data(), static_cast<int>(values.size()), 0.5);
+    };
+    auto write = [&](int column, const std::optional<double> &value) {
+        table_->setCell(column, ROW_50, value ? DoubleToCell(*value, 1) : std::string());
+    };
+    for (int object = lowestObject_; object <= highestObject_; ++object) {
+        ObjectStatistics &s = statistics_[static_cast<std::size_t>(object - lowestObject_)];
+        const int column = ColumnOf(object);
+        switch (Which(object)) {
+        case USE_ARRIVAL:
+            s.arrival50 = fifty(s.arrival, column);
+            write(column, s.arrival50);
+            break;
+        case USE_DEPARTURE:
+            s.departure50 = fifty(s.departure, column);
+            write(column, s.departure50);
+            break;
+        default:
+            s.arrival50 = fifty(s.arrival, column);
+            s.departure50 = fifty(s.departure, column + 1);
+            write(column, s.arrival50);
+            write(column + 1, s.departure50);
+            break;
+        }
+    }
+}
+
+std::optional<CellTarget> Regularity::CellSelection(int column, int row) const
+{
+    Qdb_handle reference = ReferenceDay();
+    if (!reference || column < FIXED_COLS || row < 1 || column >= table_->colCount() || row >= table_->rowCount() ||
+        dataColumns_ <= 0)
+        return std::nullopt;
+    CellTarget target;
+    target.dateText = table_->cell(0, row);
+    target.timeText = target.dateText.size() > 11 ? target.dateText.substr(11) : std::string();
+    // A beacon's column leads to the next stop.
+    const int objects = qdb_noh(reference, kinds_);
+    int object = (column - FIXED_COLS) / columnsPerObject_ + lowestObject_;
+    while (object < objects && qdb_object_kind(reference, object, kinds_) != QDB_MODULE)
+        ++object;
+    target.stop = object < objects ? qdb_object_rank(reference, object, kinds_) : -1;
+    const std::string &header = table_->cell(column, 0);
+    target.gridColumn = !header.empty() && header.compare(header.size() - 1, 1, "A") == 0 ? TRIP_GRID_MAA : TRIP_GRID_MLA;
+    return target;
+}
+
+bool Regularity::Drawable() const
+{
+    return !Collecting && ReferenceDay() && highestObject_ - lowestObject_ >= 1;
+}
+
+std::string Regularity::Title(int tab) const
+{
+    Qdb_handle reference = ReferenceDay();
+    if (tab == TAB_DISTRIBUTION) {
+        const int k = trackBarPosition_;
+        const int object = lowestObject_ + k / columnsPerObject_;
+        const int which = highestObject_ >= lowestObject_ ? Which(object) : USE_DEPARTURE;
+        const std::string kind = which == USE_ARRIVAL     ? "arrival"
+                                 : which == USE_DEPARTURE ? "departure"
+                                                          : (k % 2 == 0 ? "arrival" : "departure");
+        const char *name = reference ? qdb_object_name(reference, object, kinds_) : nullptr;
+        return "Probability distribution of " + kind + " irregularity at stop " + (name ? name : "");
+    }
+    std::string base = "Irregularity";
+    if (highestObject_ >= lowestObject_ && Which(lowestObject_) == Which(highestObject_)) {
+        const int which = Which(lowestObject_);
+        base = which == USE_ARRIVAL     ? "Arrival irregularity"
+               : which == USE_DEPARTURE ? "Departure irregularity"
+                                        : "Arrival and departure irregularity";
+    }
+    if (tab == TAB_MEAN_MAX)
+        return base + " (mean, max)";
+    return "Individual " + Lower(base) + " and mean";
+}
+
+void Regularity::DrawImage(Canvas &canvas, const GraphView &view, const std::vector<std::int32_t> &classes,
+                           bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin, int height)
+{
+    if (!Drawable())
+        return;
+    QUELBAR_ASSERT(!classes.empty(), "RegTab::DrawImage");
+    if (classes.empty())
+        return;
+    Qdb_handle reference = ReferenceDay();
+    const int c0 = classes.front();
+    const int cN = classes.back();
+    const int step = (cN - c0) / 25;
+
+    FitTextFont(canvas, "", -1, -1);
+    graph_.reset();
+    const CanvasSize panel{width, height};
+    const int xA = left;
+    const int xB = width - rightMargin;
+    const int yA = height - bottomMargin;
+    const int yB = top;
+    const std::string title = Title(view.tab);
+    if (view.tab == TAB_DISTRIBUTION) {
+        graph_ = std::make_unique<scaleinfo>(canvas, reference, panel, onScreen, KIND_CLASSES,
+                                             static_cast<float>(c0 - step), static_cast<float>(cN + step), "", 0, 0,
+                                             0, "", xA, xB, 0, view.horizontal, KIND_SHARE, 0, 100, "", 0, 0, 0, "",
+                                             yA, yB, 0, view.vertical, title, &summary_);
+    } else {
+        const scalekind objects = SCALE_GRID_LINES | (view.proportionalSpacing ? SPACING_BY_DISTANCE : 0) |
+                                  (kinds_ == QDB_MODULE ? KIND_STOPS : KIND_OBJECTS);
+        graph_ = std::make_unique<scaleinfo>(canvas, reference, panel, onScreen, objects,
+                                             static_cast<float>(lowestObject_), static_cast<float>(highestObject_),
+                                             "", 0, 0, 0, "", xA, xB, 0, view.horizontal, KIND_IRREGULARITY, 0, 100,
+                                             "", 0, 0, 0, "", yA, yB, 0, view.vertical, title, &summary_);
+    }
+    scaleinfo &graph = *graph_;
+    if (summary_.da_TripsUsed < 1)
+        return; // the header and the empty axes say it all
+
+    const int w = canvas.textWidth(" ");
+    SetThinPen(canvas);
+    auto x = [&graph](double value) { return graph.topix(0, static_cast<float>(value)); };
+    auto y = [&graph](double value) { return graph.topix(2, static_cast<float>(value)); };
+
+    if (view.tab == TAB_DISTRIBUTION) {
+        const std::vector<int> counts = ClassCounts(trackBarPosition_ + FIXED_COLS, classes);
+        int total = 0;
+        for (int c : counts)
+            total += c;
+        if (total == 0)
+            return;
+        const int bins = static_cast<int>(classes.size());
+        for (int k = 0; k <= bins; ++k) {
+            const int boxLeft = k == 0 ? graph.axispos(2) : x(classes[static_cast<std::size_t>(k - 1)]);
+            const int boxRight = k == bins ? graph.axispos(3) : x(classes[static_cast<std::size_t>(k)]);
+            const int share = counts[static_cast<std::size_t>(k)] * 100 / total;
+            const float lower = k == 0 ? 0.0f : static_cast<float>(classes[static_cast<std::size_t>(k - 1)]);
+            DrawFilledBox(canvas, boxLeft, y(share), boxRight - w / 2, y(0), FloatToColor(lower, 100, -100),
+                          clBlack);
+        }
+        return;
+    }
+
+    // Lines stay inside the plot.
+    const scaleinfo::scale &xs = graph.scales[0];
+    const scaleinfo::scale &ys = graph.scales[2];
+    const int axisLeft = std::min(xs.pixstart, xs.pixend);
+    const int axisRight = std::max(xs.pixstart, xs.pixend);
+    canvas.setClipRect(CanvasRect{axisLeft, std::min(ys.pixstart, ys.pixend), axisRight + 1,
+                                  std::max(ys.pixstart, ys.pixend) + 1});
+    // The points of one line at the objects drawn, arrival left of the
+    // object and departure right of it with two columns per object.
+    auto drawLine = [&](auto valueOf) {
+        Polyline line(canvas);
+        for (int object = lowestObject_; object <= highestObject_; ++object) {
+            const int px = x(object);
+            if (px < axisLeft || px > axisRight)
+                continue;
+            const int column = ColumnOf(object);
+            if (columnsPerObject_ == 2) {
+                if (const std::optional<double> v = valueOf(object, column, true))
+                    line.Add(px - w, y(*v));
+                if (const std::optional<double> v = valueOf(object, column + 1, false))
+                    line.Add(px + w, y(*v));
+            } else if (const std::optional<double> v = valueOf(object, column, Which(object) == USE_ARRIVAL)) {
+                line.Add(px, y(*v));
+            }
+        }
+    };
+    auto counted = [this](int object, bool arrival) {
+        const ObjectStatistics &s = Statistics(object);
+        return (arrival ? s.arrival : s.departure).count > 0;
+    };
+
+    if (view.tab == TAB_MEAN_MAX) {
+        canvas.pen.colour = clRed;
+        drawLine([&](int object, int, bool arrival) -> std::optional<double> {
+            if (!counted(object, arrival))
+                return std::nullopt;
+            const ObjectStatistics &s = Statistics(object);
+            return arrival ? s.arrival.maximum : s.departure.maximum;
+        });
+    } else {
+        canvas.pen.colour = clGreen;
+        for (int row = FIXED_ROWS; row < FIXED_ROWS + DataRows(); ++row)
+            drawLine([&](int, int column, bool) { return Value(column, row); });
+    }
+    SetThickPen(canvas);
+    canvas.pen.colour = clBlack;
+    drawLine([&](int object, int, bool arrival) -> std::optional<double> {
+        const ObjectStatistics &s = Statistics(object);
+        return arrival ? s.arrival50 : s.departure50;
+    });
+    SetThinPen(canvas);
+    canvas.resetClip();
+}
+
+} // namespace RegTab

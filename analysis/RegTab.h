@@ -1,0 +1,189 @@
+// Irregularity at stops without the window: how evenly the vehicles follow
+// each other along the selected section. For every collected trip and every
+// timing point (and, with detectors, every beacon) the headway to the trip
+// before it in the day's sorted order is compared with the scheduled one:
+//
+//     irregularity = |actual headway - scheduled headway| x 100 / scheduled headway   (percent)
+//
+// The per-trip callback fills a table of one row per trip and one or two
+// columns per object and keeps every value as a number beside it; the 50 %
+// row (mean, or the counted median) and the largest value per object, the
+// distribution over the irregularity classes at one column, and the three
+// graphs come from those numbers.
+//
+// A value that cannot be computed (a missing time at either trip, a
+// scheduled headway of 0) leaves its cell empty and is not counted;
+// arrivals and departures keep their own counts.
+#pragma once
+
+#include "analysis/Devtab.h"
+#include "analysis/GraphView.h"
+#include "analysis/StatisticsRun.h"
+#include "graphs/Canvas.h"
+#include "graphs/Collector.h"
+#include "graphs/Scaleinfo.h"
+#include "graphs/TextTable.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace RegTab {
+
+// The times used per object are the deviations window's choice.
+using Devtab::TimesUsed;
+using Devtab::USE_ARRIVAL;
+using Devtab::USE_ARRIVAL_AND_DEPARTURE;
+using Devtab::USE_DEPARTURE;
+
+// The View menu's check marks that the collection reads.
+struct ViewOptions {
+    bool includeDetectors = false; // beacons as well as stops
+    TimesUsed times = TimesUsed::Mixed;
+};
+
+// The table's fixed part: headers in row 0, the 50 % row in row 1.
+constexpr int FIXED_ROWS = 2;
+constexpr int FIXED_COLS = 1;
+constexpr int ROW_50 = 1;
+
+// The window's tabs: three graphs, then the table.
+constexpr int TAB_MEAN_MAX = 0;
+constexpr int TAB_ALL_TRIPS = 1;
+constexpr int TAB_DISTRIBUTION = 2;
+constexpr int TAB_TABLE = 3;
+
+// The irregularity (percent) of one headway: actual and scheduled headways
+// in seconds; nullopt when the scheduled headway is 0.
+std::optional<double> Irregularity(int actualHeadway, int scheduledHeadway);
+
+// The irregularity at one kind of time from the four times (seconds, any
+// negative one missing): this trip's actual and scheduled time and the
+// previous trip's; nullopt when a time is missing or the scheduled headway is 0.
+std::optional<double> HeadwayIrregularity(int actual, int scheduled, int previousActual, int previousScheduled);
+
+// Whether trip can serve as the trip before another over fromStop ..
+// untilStop: not flagged against the use of its times, scheduled to leave
+// fromStop and reach untilStop, and (when it arrived there) within the
+// plausible deviation.
+bool UsableTripBefore(Qdb_handle day, int trip, int fromStop, int untilStop);
+
+// The class of an irregularity (percent) among the ascending class bounds:
+// 0 below the first bound, bounds.size() from the last bound on, otherwise
+// the k whose bound k is the first above the value (so 0 .. 10 is class 1
+// with bounds 0, 10, ...).
+int IrregularityClass(const std::vector<std::int32_t> &bounds, double value);
+
+// What the run keeps of one object.
+struct ObjectStatistics {
+    ColumnSums arrival;   // arrival irregularities that could be computed
+    ColumnSums departure; // departure irregularities
+    std::optional<double> arrival50, departure50; // the 50 % row; none without values
+};
+
+// Where a selected table cell moves the main window.
+struct CellTarget {
+    std::string dateText; // the row label
+    std::string timeText; // the label from its 12th character on
+    int stop = -1;        // module rank
+    int gridColumn = -1;  // 3 MAA for an arrival column, 5 MLA for a departure column
+};
+constexpr int TRIP_GRID_MAA = 3;
+constexpr int TRIP_GRID_MLA = 5;
+
+// The window's data and computations.
+class Regularity {
+public:
+    // table: the table to fill (a window's grid holds it), null for one of
+    // its own. opener: how a run of the caller's collection opens its
+    // reference day; a run over a collection input opens it from the input's route.
+    explicit Regularity(TextTable *table = nullptr, ReferenceDayOpener opener = {});
+    Regularity(const Regularity &) = delete;
+    Regularity &operator=(const Regularity &) = delete;
+
+    // FormShow's computation: clears the table, collects over input (trips
+    // flagged dont_use_times refused) with view's choices, and fills the 50 %
+    // row. Returns the trips used.
+    int Show(const CollectInput &input, RouteTolerance tolerance, CollectProgress *progress = nullptr);
+    // The same with a collection of the caller's (tests).
+    int Show(const Devtab::TripCollection &collect, RouteTolerance tolerance);
+
+    // The per-trip callback (the collector's protocol): 1 used, 0 skipped, -1 abort.
+    int CollectRegularity(int collected, Qdb_handle day, int trip, int fromStop, int untilStop);
+
+    // Which times are used at object under the current view.
+    int Which(int object) const;
+    // The column of object o (its arrival column with two columns per object).
+    int ColumnOf(int object) const;
+
+    // The number of a data cell (column >= FIXED_COLS, row >= FIXED_ROWS);
+    // nullopt for an empty cell. Rows are in collection order.
+    std::optional<double> Value(int column, int row) const;
+    // The trips' rows (collection order) and data columns.
+    int DataRows() const { return static_cast<int>(values_.size()); }
+    int DataColumns() const { return dataColumns_; }
+    // The values of a data column, ascending.
+    std::vector<double> ColumnValues(int column) const;
+    // How many values of the data column fall into each irregularity class
+    // (bounds.size() + 1 classes).
+    std::vector<int> ClassCounts(int column, const std::vector<std::int32_t> &bounds) const;
+
+    const ObjectStatistics &Statistics(int object) const;
+
+    // The track bar under the distribution graph: one position per column.
+    int TrackBarPosition() const { return trackBarPosition_; }
+    int TrackBarMaximum() const { return trackBarMaximum_; }
+    void SetTrackBarPosition(int position);
+
+    // The graph of view.tab (DrawImage) with the irregularity classes
+    // (ascending, at least one bound) inside the margins. Nothing while a
+    // collection runs, without a reference day or for a section of one object.
+    void DrawImage(Canvas &canvas, const GraphView &view, const std::vector<std::int32_t> &classes, bool onScreen,
+                   int left, int rightMargin, int width, int top, int bottomMargin, int height);
+    // The graph's title for a tab.
+    std::string Title(int tab) const;
+    // The coordinate object of the last drawing; null before the first.
+    scaleinfo *Graph() const { return graph_.get(); }
+
+    std::optional<CellTarget> CellSelection(int column, int row) const;
+
+    ViewOptions view;
+
+    const TextTable &Table() const { return *table_; }
+    TextTable &Table() { return *table_; }
+    const DaysUsed &Summary() const { return summary_; }
+    DaysUsed &Summary() { return summary_; }
+    Qdb_handle ReferenceDay() const { return run_.ReferenceDay(); }
+    int LowestObject() const { return lowestObject_; }
+    int HighestObject() const { return highestObject_; }
+    int Kinds() const { return kinds_; }
+    int ColumnsPerObject() const { return columnsPerObject_; }
+    const std::string &InfoLabel() const { return infoLabel_; }
+
+private:
+    int Collect(const Devtab::TripCollection &collect);
+    void SetUpRun(Qdb_handle day, int fromStop, int untilStop);
+    void ComputeStatistics();
+    bool Drawable() const;
+
+    StatisticsRun run_;
+    TextTable ownTable_;
+    TextTable *table_;
+    DaysUsed summary_;
+    std::string infoLabel_;
+    TimesUsed times_ = TimesUsed::Mixed;
+    int kinds_ = QDB_MODULE;
+    int lowestObject_ = 0;
+    int highestObject_ = -1;
+    int columnsPerObject_ = 1;
+    int dataColumns_ = 0;
+    int trackBarPosition_ = 0;
+    int trackBarMaximum_ = 0;
+    std::vector<ObjectStatistics> statistics_;               // by object - lowest object
+    std::vector<std::vector<std::optional<double>>> values_; // by data row, then data column
+    std::unique_ptr<scaleinfo> graph_;
+};
+
+} // namespace RegTab

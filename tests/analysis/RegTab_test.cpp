@@ -1,0 +1,280 @@
+// Irregularity at stops and of trips on tiny hand-made days: the trip
+// before, values on and off the headway, what cannot be computed, the
+// irregularity classes, the track bar, and the trip columns, rows and cells
+// of the time-of-day analysis.
+#include "analysis/RegDayTab.h"
+#include "analysis/RegTab.h"
+
+#include "AnalysisTestSupport.h"
+#include "support/MessageRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace analysistest;
+using RegTab::TimesUsed;
+using testing_support::MessageRecorder;
+
+namespace {
+
+constexpr int MODULES = 3;
+constexpr int DATE = 20080617;
+constexpr int M = builder::MISSING;
+constexpr int SIX = 6 * 3600;
+
+// One trip: its scheduled departure at module 0 (two minutes from stop to
+// stop, arrival 20 s before departure), how late it runs everywhere, and
+// what is missing or flagged.
+struct TripPlan {
+    int leaves = SIX;
+    int late = 0;
+    bool dontUseTimes = false;
+    int missingAt = -1; // module without recorded times
+};
+
+builder::BaseFileDescription Day(int date, const std::vector<TripPlan> &trips)
+{
+    builder::BaseFileDescription d;
+    d.date = date;
+    AddModules(d, MODULES);
+    int id = 1;
+    for (const TripPlan &plan : trips) {
+        builder::TripDescription trip;
+        trip.trip_id = id++;
+        trip.flags = {true, false, plan.dontUseTimes, false};
+        trip.stops.resize(MODULES);
+        for (int m = 0; m < MODULES; ++m) {
+            builder::StopEventDescription &stop = trip.stops[static_cast<std::size_t>(m)];
+            stop.mlt = plan.leaves + 120 * m;
+            stop.mat = m == 0 ? stop.mlt : stop.mlt - 20;
+            stop.maa = m == plan.missingAt ? M : stop.mat + plan.late;
+            stop.mla = m == plan.missingAt ? M : stop.mlt + plan.late;
+        }
+        d.trips.push_back(trip);
+    }
+    return d;
+}
+
+int Show(RegTab::Regularity &analysis, const std::vector<Qdb_handle> &days, bool counting = false)
+{
+    return analysis.Show(
+        [&](const CollectFunction &callback, DaysUsed &summary) {
+            return OfferTrips(days, 0, MODULES - 1, counting, callback, summary);
+        },
+        RouteTolerance{0.05f, 10});
+}
+
+std::vector<std::string> Row(const TextTable &table, int row)
+{
+    std::vector<std::string> cells;
+    for (int column = 0; column < table.colCount(); ++column)
+        cells.push_back(table.cell(column, row));
+    return cells;
+}
+
+TEST(RegTabIrregularity, OnOffAndWithoutAHeadway)
+{
+    struct Case {
+        const char *name;
+        int actual, scheduled;
+        std::optional<double> expected;
+    } cases[] = {
+        {"on the headway", 600, 600, 0.0},
+        {"half of it", 300, 600, 50.0},
+        {"one and a half", 900, 600, 50.0},
+        {"overtaken: the vehicle before came later", -60, 600, 110.0},
+        {"a tenth late", 660, 600, 10.0},
+        {"scheduled at one moment", 30, 0, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RegTab::Irregularity(c.actual, c.scheduled), c.expected);
+    }
+    // A missing time at either trip.
+    EXPECT_EQ(RegTab::HeadwayIrregularity(1000, 1000, 400, 400), 0.0);
+    for (int missing = 0; missing < 4; ++missing) {
+        int t[4] = {1000, 1000, 400, 400};
+        t[missing] = -1;
+        EXPECT_FALSE(RegTab::HeadwayIrregularity(t[0], t[1], t[2], t[3])) << missing;
+    }
+}
+
+TEST(RegTabIrregularity, ClassesAtTheirBounds)
+{
+    const std::vector<std::int32_t> bounds = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    struct Case {
+        double value;
+        int expected;
+    } cases[] = {{-0.1, 0}, {0, 1}, {9.99, 1}, {10, 2}, {99.99, 10}, {100, 11}, {250, 11}};
+    for (const Case &c : cases)
+        EXPECT_EQ(RegTab::IrregularityClass(bounds, c.value), c.expected) << c.value;
+}
+
+class RegTabTest : public ::testing::Test {
+protected:
+    DayFiles files;
+};
+
+TEST_F(RegTabTest, RowsOnlyForTripsWithAUsableTripBefore)
+{
+    // 06:00 first (no row), 06:10 on its headway, 06:20 flagged (its own row
+    // is there: the collector, not the analysis, refuses flagged trips),
+    // 06:30 after the flagged one (no row), 06:40 half a headway late,
+    // 06:50 missing its times at module 1.
+    DayPtr day = files.Write(Day(DATE, {{SIX}, {SIX + 600}, {SIX + 1200, 0, true}, {SIX + 1800},
+                                        {SIX + 2400, 300}, {SIX + 3000, 300, false, 1}}));
+    RegTab::Regularity analysis;
+    analysis.view.times = TimesUsed::ArrivalAndDeparture;
+    MessageRecorder none;
+    ASSERT_EQ(Show(analysis, {day.get()}), 4);
+    const TextTable &table = analysis.Table();
+    using Cells = std::vector<std::string>;
+    EXPECT_EQ(Row(table, 0), (Cells{"Date and MLT[0 A]", "0 A", "0 L", "1 A", "1 L", "2 A", "2 L"}));
+    EXPECT_EQ(Row(table, 2), (Cells{"2008/06/17 06:10:00", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
+    EXPECT_EQ(Row(table, 3), (Cells{"2008/06/17 06:20:00", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
+    EXPECT_EQ(Row(table, 4), (Cells{"2008/06/17 06:40:00", "50.0", "50.0", "50.0", "50.0", "50.0", "50.0"}));
+    EXPECT_EQ(Row(table, 5), (Cells{"2008/06/17 06:50:00", "0.0", "0.0", "", "", "0.0", "0.0"}));
+    // Means over the values there are: module 1 has one fewer.
+    EXPECT_EQ(Row(table, 1), (Cells{"50% value", "12.5", "12.5", "16.7", "16.7", "12.5", "12.5"}));
+    EXPECT_EQ(analysis.Statistics(1).arrival.count, 3);
+    EXPECT_EQ(analysis.Statistics(1).departure.count, 3);
+    EXPECT_DOUBLE_EQ(analysis.Statistics(1).arrival.maximum, 50.0);
+    EXPECT_EQ(analysis.InfoLabel(), "Data about 4 trips collected.");
+}
+
+TEST_F(RegTabTest, TripsScheduledAtOneMomentGiveEmptyCellsAndCountNothing)
+{
+    DayPtr day = files.Write(Day(DATE, {{SIX}, {SIX, 45}, {SIX + 600, 45}}));
+    RegTab::Regularity analysis;
+    MessageRecorder none;
+    ASSERT_EQ(Show(analysis, {day.get()}, true), 2);
+    const TextTable &table = analysis.Table();
+    using Cells = std::vector<std::string>;
+    EXPECT_EQ(Row(table, 2), (Cells{"2008/06/17 06:00:00", "", "", ""}));
+    EXPECT_EQ(Row(table, 3), (Cells{"2008/06/17 06:10:00", "0.0", "0.0", "0.0"}));
+    EXPECT_EQ(Row(table, 1), (Cells{"50% value", "0.0", "0.0", "0.0"}));
+    EXPECT_EQ(analysis.Statistics(0).departure.count, 1);
+}
+
+TEST_F(RegTabTest, MixedTimesUseTheArrivalAtTheLastStopOnly)
+{
+    DayPtr day = files.Write(Day(DATE, {{SIX}, {SIX + 600, 60}}));
+    RegTab::Regularity analysis;
+    MessageRecorder none;
+    ASSERT_EQ(Show(analysis, {day.get()}), 1);
+    using Cells = std::vector<std::string>;
+    EXPECT_EQ(Row(analysis.Table(), 0), (Cells{"Date and MLT[0 L]", "0 L", "1 L", "2 A"}));
+    EXPECT_EQ(Row(analysis.Table(), 2), (Cells{"2008/06/17 06:10:00", "10.0", "10.0", "10.0"}));
+    EXPECT_EQ(analysis.Title(RegTab::TAB_MEAN_MAX), "Irregularity (mean, max)");
+    EXPECT_EQ(analysis.Title(RegTab::TAB_ALL_TRIPS), "Individual irregularity and mean");
+}
+
+TEST_F(RegTabTest, ClassCountsOfAColumn)
+{
+    // Headways of 600 s off by 0, 60, 300, 600 and 900 s: 0, 10, 50, 100, 150 %.
+    DayPtr day = files.Write(Day(DATE, {{SIX}, {SIX + 600}, {SIX + 1200, 60}, {SIX + 1800, 360},
+                                        {SIX + 2400, 960}, {SIX + 3000, 1860}}));
+    RegTab::Regularity analysis;
+    analysis.view.times = TimesUsed::Departure;
+    MessageRecorder none;
+    ASSERT_EQ(Show(analysis, {day.get()}), 5);
+    const std::vector<std::int32_t> bounds = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    EXPECT_EQ(analysis.ClassCounts(1, bounds), (std::vector<int>{0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 2}));
+}
+
+TEST_F(RegTabTest, TrackBarKeepsTheStopWhenColumnsDoubleAndHalve)
+{
+    DayPtr day = files.Write(Day(DATE, {{SIX}, {SIX + 600}}));
+    RegTab::Regularity analysis;
+    MessageRecorder none;
+    ASSERT_EQ(Show(analysis, {day.get()}), 1);
+    EXPECT_EQ(analysis.TrackBarMaximum(), 2);
+    analysis.SetTrackBarPosition(1);
+    analysis.view.times = TimesUsed::ArrivalAndDeparture;
+    ASSERT_EQ(Show(analysis, {day.get()}), 1);
+    EXPECT_EQ(analysis.TrackBarMaximum(), 5);
+    EXPECT_EQ(analysis.TrackBarPosition(), 3); // stop 1, its departure column
+    analysis.view.times = TimesUsed::Mixed;
+    ASSERT_EQ(Show(analysis, {day.get()}), 1);
+    EXPECT_EQ(analysis.TrackBarPosition(), 1);
+}
+
+// ---- Irregularity of trips by time of day ----------------------------------
+
+int ShowDay(RegDayTab::TripRegularity &analysis, const std::vector<Qdb_handle> &days, int earliest = 0)
+{
+    return analysis.Show(
+        [&](const CollectFunction &callback, DaysUsed &summary) {
+            return OfferTrips(days, 0, MODULES - 1, false, callback, summary);
+        },
+        earliest, 108000, RouteTolerance{0.05f, 10});
+}
+
+TEST_F(RegTabTest, TripColumnsLeaveOutTheFirstTripOfTheWindow)
+{
+    DayPtr day = files.Write(Day(DATE, {{SIX - 600}, {SIX}, {SIX + 600}, {SIX + 1500}}));
+    RegDayTab::TripRegularity analysis;
+    MessageRecorder none;
+    ASSERT_EQ(ShowDay(analysis, {day.get()}, SIX), 3);
+    using Cells = std::vector<std::string>;
+    // The 05:50 trip is before the window, so 06:00 has a column; the window's
+    // first trip would not have had one.
+    EXPECT_EQ(Row(analysis.Table(), 0), (Cells{"Date \\ trip", "06:00:00", "06:10:00", "06:25:00"}));
+    ASSERT_EQ(analysis.Columns().size(), 3u);
+    EXPECT_DOUBLE_EQ(analysis.Columns()[2].scheduledHeadway, 900);
+    EXPECT_DOUBLE_EQ(analysis.LargestHeadway(), 900);
+
+    ASSERT_EQ(ShowDay(analysis, {day.get()}, SIX - 600), 3);
+    EXPECT_EQ(Row(analysis.Table(), 0), (Cells{"Date \\ trip", "06:00:00", "06:10:00", "06:25:00"}));
+}
+
+TEST_F(RegTabTest, TripValuesOfTheThreeTypes)
+{
+    // Two trips a date: 06:10 on its headway of 600 s, 06:25 300 s late on
+    // its 900 s: 1200 s after the one before.
+    DayPtr first = files.Write(Day(DATE, {{SIX}, {SIX + 600}, {SIX + 1500, 300}}));
+    DayPtr second = files.Write(Day(DATE + 1, {{SIX}, {SIX + 600, 60}, {SIX + 1500}}));
+    struct Case {
+        RegDayTab::RegularityType type;
+        std::vector<std::string> first, second;
+    } cases[] = {
+        {RegDayTab::RegularityType::AbsoluteIrregularity,
+         {"2008/06/17", "0.0", "33.3"}, {"2008/06/18", "10.0", "6.7"}},
+        {RegDayTab::RegularityType::SignedIrregularity,
+         {"2008/06/17", "0.0", "33.3"}, {"2008/06/18", "10.0", "-6.7"}},
+        {RegDayTab::RegularityType::ExpectedWaitingTime,
+         {"2008/06/17", "300.0", "600.0"}, {"2008/06/18", "330.0", "420.0"}},
+    };
+    for (const Case &c : cases) {
+        RegDayTab::TripRegularity analysis;
+        analysis.type = c.type;
+        MessageRecorder none;
+        ASSERT_EQ(ShowDay(analysis, {first.get(), second.get()}), 4);
+        const TextTable &table = analysis.Table();
+        ASSERT_EQ(table.rowCount(), 4);
+        EXPECT_EQ(Row(table, 2), c.first);
+        EXPECT_EQ(Row(table, 3), c.second);
+    }
+}
+
+TEST(RegDayTabValue, StopsWithoutAHeadwayAreLeftOut)
+{
+    using RegDayTab::RegularityType;
+    using H = RegDayTab::StopHeadway;
+    const std::vector<H> mixed = {{600, 600}, {-1, 600}, {30, 0}, {900, 600}};
+    EXPECT_EQ(RegDayTab::TripValue(mixed, RegularityType::AbsoluteIrregularity), 25.0);
+    EXPECT_EQ(RegDayTab::TripValue(mixed, RegularityType::SignedIrregularity), 25.0);
+    // (600² + 30² + 900²) / (2 x 1530)
+    EXPECT_DOUBLE_EQ(*RegDayTab::TripValue(mixed, RegularityType::ExpectedWaitingTime),
+                     (360000.0 + 900.0 + 810000.0) / 3060.0);
+    const std::vector<H> none = {{-1, 600}, {-1, 0}};
+    for (RegularityType type : {RegularityType::AbsoluteIrregularity, RegularityType::SignedIrregularity,
+                                RegularityType::ExpectedWaitingTime})
+        EXPECT_FALSE(RegDayTab::TripValue(none, type));
+    // Even headways: half of one.
+    EXPECT_EQ(RegDayTab::TripValue({{600, 600}, {600, 600}}, RegularityType::ExpectedWaitingTime), 300.0);
+}
+
+} // namespace
