@@ -99,6 +99,13 @@ int PassDayAnalysis::DayCount(int trip) const
     return dayCounts_[static_cast<std::size_t>(trip - firstTrip_)];
 }
 
+std::optional<double> PassDayAnalysis::AverageOccupancy(double passengerDistance) const
+{
+    if (sectionLength_ <= 0)
+        return std::nullopt;
+    return passengerDistance * distanceUnit_ / sectionLength_;
+}
+
 int PassDayAnalysis::DayDate(int dayRow) const
 {
     if (dayRow < 0 || dayRow >= DayRows())
@@ -480,11 +487,9 @@ void PassDayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, TripQuant
     const int k = ColumnOffset(quantity);
     const bool occupancy = quantity == TripQuantity::AverageOccupancy;
     // A section of no length has no occupancy.
-    if (occupancy && sectionLength_ <= 0)
+    if (occupancy && !AverageOccupancy(0))
         return;
-    const auto scaled = [&](double value) {
-        return occupancy ? value * distanceUnit_ / sectionLength_ : value;
-    };
+    const auto scaled = [&](double value) { return occupancy ? *AverageOccupancy(value) : value; };
 
     // The value scale reaches the largest day value: every trip's for the
     // unlinked trips and distances, the day's largest for the maxima.
@@ -503,7 +508,7 @@ void PassDayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, TripQuant
             offer(m + k);
     }
     if (occupancy)
-        top_ = std::trunc(top_ * distanceUnit_ / sectionLength_);
+        top_ = std::trunc(*AverageOccupancy(top_));
     const scalekind valueScale = quantity == TripQuantity::PassengerDistance ? PASSENGER_DISTANCE_SCALE : PASSENGER_SCALE;
 
     FitTextFont(canvas, "", -1, -1);
@@ -524,9 +529,8 @@ void PassDayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, TripQuant
     const scaleinfo::scale &trips = graph.scales[1];
     const int axisLeft = std::min(trips.pixstart, trips.pixend);
     const int axisRight = std::max(trips.pixstart, trips.pixend);
-    const auto x = [&](int trip) {
-        return graph.topix(1, proportional ? static_cast<float>(ReferenceDeparture(trip)) : static_cast<float>(trip));
-    };
+    // Trips by number; with proportional spacing the scale places them at their departure.
+    const auto x = [&](int trip) { return graph.topix(1, static_cast<float>(trip)); };
     const auto y = [&graph](double value) { return graph.topix(2, static_cast<float>(value)); };
     const int yBase = y(0);
 

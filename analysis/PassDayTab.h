@@ -29,6 +29,7 @@
 #include "graphs/TextTable.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,9 @@ public:
     const TripQuantityCell &Statistic(int column) const;
     // The section's length in metres.
     int SectionLength() const { return sectionLength_; }
+    // The mean load over the section of a passenger distance (in distance
+    // units); none for a section of no length.
+    std::optional<double> AverageOccupancy(double passengerDistance) const;
 
     // The main window's target of a cell: the date of its row, the
     // departure of its group and the stop of a maximum (-1 for none).

@@ -5,6 +5,8 @@
 #include "analysis/FormFeas.h"
 #include "analysis/FormGrossNet.h"
 #include "analysis/FormPass.h"
+#include "analysis/FormPassDay.h"
+#include "analysis/FormPassengers.h"
 #include "analysis/FormPassingMoments.h"
 #include "analysis/FormRegDay.h"
 #include "analysis/FormRegularity.h"
@@ -167,11 +169,11 @@ void CreateForms(const QStringList &arguments)
     FormAbout = Placeholder("FormAbout");
     FormProgress = Register(new TFormProgress);
     FormRegularity = Register(new TFormRegularity);
-    FormPassengers = Placeholder("FormPassengers");
+    FormPassengers = Register(new TFormPassengers);
     FormRegDay = Register(new TFormRegDay);
     FormCollect = Placeholder("FormCollect");
     FormAvailable = Placeholder("FormAvailable");
-    FormPassDay = Placeholder("FormPassDay");
+    FormPassDay = Register(new TFormPassDay);
     FormGraphs = Register(new TFormGraphs);
     FormErrorLimits = Placeholder("FormErrorLimits");
     FormAdjustTDSA = Placeholder("FormAdjustTDSA");

@@ -1,0 +1,286 @@
+// The two passenger-count windows on the offscreen platform, opened from the
+// Passenger counts submenu of the main window's Graph menu over a generated
+// company: each collects when shown, draws, saves its table as a ".txt" table
+// file and prints it to a PDF file; balancing collects anew, the other View
+// items only draw anew; a cell leads to its day, trip and stop.
+#include "analysis/FormPassDay.h"
+#include "analysis/FormPassengers.h"
+
+#include "app/DayTable.h"
+#include "app/MainScreen.h"
+#include "app/Screen.h"
+#include "app/SelectionState.h"
+#include "app/Settings.h"
+#include "graphs/Graphs.h"
+#include "graphs/StringGrid.h"
+#include "platform/Printer.h"
+#include "support/MessageRecorder.h"
+#include "support/TempDir.h"
+#include "tools/SampleCompany.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+using testing_support::MessageRecorder;
+using testing_support::TempDir;
+
+namespace {
+
+constexpr int FROM = 20210104;
+constexpr int TO = 20210110;
+
+std::vector<std::string> Lines(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Row(const TextTable &table, int row)
+{
+    std::string line = table.cell(0, row);
+    for (int column = 1; column < table.colCount(); ++column)
+        line += "\t" + table.cell(column, row);
+    return line;
+}
+
+// Every window created, the selection on the first line route of a
+// generated week: stops 1 to 8, every day selected.
+class PassengerFormsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSettings();
+        ResetSelectionState();
+        ReleaseDayTable();
+        sample::Options options;
+        options.out = (dir.path() / "company").string();
+        options.from = FROM;
+        options.to = TO;
+        options.routes = 1;
+        sample::Summary summary;
+        std::string error;
+        ASSERT_TRUE(sample::MakeSampleCompany(options, &summary, &error)) << error;
+        const sample::Plan plan = sample::PlanCompany(options);
+        const sample::LineRoute &route = plan.routes.front();
+        CompanyDirectory = options.out;
+        LineRouteDirectory = std::filesystem::path(options.out) / route.directory;
+        LineCode = route.directory.substr(0, 8);
+        RouteCode = route.directory.substr(8, 8);
+        StopCount = static_cast<std::int32_t>(route.modules.size());
+        FirstStopIndex = 1;
+        LastStopIndex = 8;
+        std::vector<std::int32_t> dates;
+        for (const sample::PlannedDay &day : plan.days)
+            dates.push_back(day.date);
+        RouteDate = dates.front();
+        RebuildDayTable(dates);
+        for (std::int32_t date : dates) {
+            int year, week, weekday;
+            qdb_date_to_week(date, &year, &week, &weekday);
+            SelectDay(year, week, weekday);
+        }
+        DaysSelectedText = std::to_string(dates.size()) + " days selected";
+        CreateForms({"quelbar"});
+        FormMain->BitBtnDaysSelected->setText(QString::fromStdString(DaysSelectedText));
+    }
+
+    void TearDown() override
+    {
+        DestroyForms();
+        ReleaseDayTable();
+        ResetSelectionState();
+        ResetSettings();
+    }
+
+    // Opens a window through the Passenger counts submenu and lets its first
+    // resizes happen.
+    TGraphWindow &Open(QAction *item, QWidget *form)
+    {
+        FormMain->ItemGraphClick();
+        EXPECT_TRUE(FormMain->ItemPassengerCounts->menuAction()->isEnabled());
+        EXPECT_TRUE(item->isEnabled());
+        item->trigger();
+        TGraphWindow &window = *static_cast<TGraphWindow *>(form);
+        QApplication::processEvents();
+        window.resize(900, 700);
+        QApplication::processEvents();
+        window.Redraw();
+        return window;
+    }
+
+    // The table tab saved as a table file: the summary's two lines, then
+    // every row of the table.
+    void ExpectSavedTable(TGraphWindow &window, const std::string &name)
+    {
+        window.TabControl->setCurrentIndex(window.Member().tableTab);
+        EXPECT_FALSE(window.ItemCopy->isEnabled());
+        const TextTable &table = window.StringGrid->Table();
+        const std::filesystem::path file = dir.path() / (name + ".txt");
+        window.TableFileName = file.string();
+        ASSERT_TRUE(Save(window.SaveObject(), window.Member().saveName, window.Summary(), window.ImageFileName,
+                         window.TableFileName));
+        const std::vector<std::string> lines = Lines(file);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 + table.rowCount()));
+        EXPECT_EQ(lines[1].substr(0, std::string(window.Member().saveName).size() + 1),
+                  std::string(window.Member().saveName) + "\t");
+        EXPECT_EQ(lines[2], Row(table, 0));
+        EXPECT_EQ(lines.back(), Row(table, table.rowCount() - 1));
+    }
+
+    // The table printed to a PDF file, read back as text.
+    std::string PrintedTable(TGraphWindow &window, const std::string &name)
+    {
+        window.TabControl->setCurrentIndex(window.Member().tableTab);
+        const std::string pdf = (dir.path() / (name + ".pdf")).string();
+        QPrinter &printer = ThePrinter(); // the program's, given back as it was
+        const QPrinter::OutputFormat savedFormat = printer.outputFormat();
+        const QString savedFile = printer.outputFileName();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        QPrintDialog *dialog = GraphsHost()->PrintDialog;
+        QTimer::singleShot(0, dialog, [dialog] { dialog->done(QDialog::Accepted); });
+        QTimer::singleShot(5000, dialog, &QDialog::reject); // never left waiting on the dialog
+        window.ItemPrintClick();
+        printer.setOutputFileName(savedFile);
+        printer.setOutputFormat(savedFormat);
+        QProcess text;
+        text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+        EXPECT_TRUE(text.waitForFinished(30000));
+        return QString::fromUtf8(text.readAllStandardOutput()).toStdString();
+    }
+
+    static bool CanReadPdf() { return QProcess::execute("pdftotext", {"-v"}) >= 0; }
+
+    TempDir dir;
+};
+
+TEST_F(PassengerFormsTest, CountsAtStopsFromTheSubmenuToASavedAndPrintedTable)
+{
+    auto &window = static_cast<TFormPassengers &>(Open(FormMain->ItemPassengerCountsAtStops, FormPassengers));
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle().toStdString(), "Passenger counts and distance");
+    const TextTable &table = window.StringGrid->Table();
+    const int trips = window.Analysis().Summary().da_TripsUsed;
+    ASSERT_GT(trips, 20);
+    EXPECT_EQ(table.rowCount(), trips + PASSENGER_FIXED_ROWS);
+    EXPECT_EQ(table.colCount(), (8 - 1 + 2) * 3 + 1);
+    EXPECT_EQ(table.cell(0, 1), "Date and MLT[->]");
+    EXPECT_EQ(table.cell(0, 2), "50% value");
+    EXPECT_EQ(table.cell(table.colCount() - 2, 0), "Total");
+    EXPECT_EQ(window.LabelInfo->text().toStdString(), "Data about " + std::to_string(trips) + " trips collected.");
+    EXPECT_FALSE(window.ImageGraph->Picture().isNull());
+    EXPECT_EQ(window.Analysis().CountsName(), "unbalanced passenger counts");
+
+    // Balancing collects anew: the same trips, other counts somewhere.
+    window.ItemBalanceCounts->trigger();
+    EXPECT_EQ(window.Analysis().CountsName(), "balanced passenger counts");
+    EXPECT_TRUE(window.Analysis().Balanced());
+    // The other items only draw anew.
+    const QImage before = window.ImageGraph->Picture();
+    window.ItemShowBoardingAndAlighting->trigger();
+    EXPECT_NE(window.ImageGraph->Picture(), before);
+    EXPECT_TRUE(window.Analysis().Balanced());
+
+    // A cell leads to its trip's day and departure, its stop and count.
+    const int alightings = window.Analysis().ColumnOf(PassengerColumnKind::Alightings, 3);
+    const std::optional<CellJump> jump = window.CellTarget(alightings, PASSENGER_FIXED_ROWS);
+    ASSERT_TRUE(jump.has_value());
+    EXPECT_EQ(jump->dateText, table.cell(0, PASSENGER_FIXED_ROWS));
+    EXPECT_EQ(jump->stop, 3);
+    EXPECT_EQ(jump->column, 12); // NPAA
+    EXPECT_EQ(window.CellTarget(alightings + 1, PASSENGER_FIXED_ROWS)->column, 11); // NPBA
+
+    ExpectSavedTable(window, "counts-at-stops");
+    if (!CanReadPdf())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const std::string printed = PrintedTable(window, "counts-at-stops");
+    EXPECT_NE(printed.find("Passenger Counts and Distance"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("NPAA"), std::string::npos) << printed;
+}
+
+TEST_F(PassengerFormsTest, TripQuantitiesFromTheSubmenuToASavedAndPrintedTable)
+{
+    // The weekend runs other trips than the Monday the table is laid out on:
+    // asked once per run, and Yes leaves them out.
+    MessageRecorder recorder;
+    auto &window = static_cast<TFormPassDay &>(Open(FormMain->ItemPassengercountsOfTrips, FormPassDay));
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle().toStdString(), "Passenger counts and time of day");
+    const TextTable &table = window.StringGrid->Table();
+    const PassDayAnalysis &analysis = window.Analysis();
+    ASSERT_GT(analysis.Summary().da_TripsUsed, 20);
+    EXPECT_EQ(table.colCount(), (analysis.TripGroups() + 1) * PASSDAY_GROUP + 1);
+    EXPECT_EQ(table.rowCount(), PASSDAY_FIXED_ROWS + analysis.DayRows());
+    EXPECT_EQ(table.cell(0, 2), "Date \\ Mean");
+    EXPECT_EQ(table.cell(analysis.DayGroupColumn(), 0), "Mean");
+    EXPECT_EQ(table.cell(2, 1), "passkm");
+    EXPECT_TRUE(window.ItemBalanceCounts->isChecked());
+    EXPECT_TRUE(window.ItemUnlinkedTrips->isChecked());
+    EXPECT_EQ(window.Quantity(), TripQuantity::UnlinkedTrips);
+
+    // The quantity items only draw anew, one at a time.
+    const std::string statistics = Row(table, PASSDAY_STATISTICS_ROW);
+    const QImage unlinked = window.ImageGraph->Picture();
+    window.ItemMaximumLoad->trigger();
+    EXPECT_FALSE(window.ItemUnlinkedTrips->isChecked());
+    EXPECT_EQ(window.Quantity(), TripQuantity::MaximumLoad);
+    EXPECT_NE(window.ImageGraph->Picture(), unlinked);
+    EXPECT_EQ(Row(table, PASSDAY_STATISTICS_ROW), statistics);
+    window.ItemAverageOccupancy->trigger();
+    EXPECT_EQ(window.Quantity(), TripQuantity::AverageOccupancy);
+
+    // With miles the passenger-distance item names them.
+    DistanceUnitName = "mile";
+    window.ItemView->aboutToShow();
+    EXPECT_EQ(window.ItemShowPassengerKm->text().toStdString(), "Show passenger &miles");
+    DistanceUnitName = "km";
+    window.ItemView->aboutToShow();
+    EXPECT_EQ(window.ItemShowPassengerKm->text().toStdString(), "Show passenger &km");
+
+    // Unbalanced counts collect anew.
+    window.ItemBalanceCounts->trigger();
+    EXPECT_FALSE(window.Analysis().Balanced());
+    ASSERT_EQ(recorder.boxes().size(), 2u);
+    for (const auto &box : recorder.boxes())
+        EXPECT_EQ(box.text.substr(0, 29), "Time table differs for trip  ");
+
+    // A largest count leads to its stop; its day and the trip's departure.
+    const int row = PASSDAY_FIXED_ROWS;
+    int column = -1;
+    for (int c = 1 + PASSDAY_MAX_LOAD; c < analysis.DayGroupColumn() && column < 0; c += PASSDAY_GROUP)
+        if (!table.cell(c, row).empty())
+            column = c;
+    ASSERT_GT(column, 0);
+    const std::optional<CellJump> jump = window.CellTarget(column, row);
+    ASSERT_TRUE(jump.has_value());
+    EXPECT_EQ(jump->dateText, table.cell(0, row));
+    EXPECT_EQ(jump->timeText, table.cell(column - PASSDAY_MAX_LOAD, 0) + ":00");
+    EXPECT_EQ(jump->stop, std::stoi(table.cell(column + 1, row)) - 1);
+    EXPECT_EQ(jump->column, 11);
+
+    ExpectSavedTable(window, "trip-quantities");
+    if (!CanReadPdf())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const std::string printed = PrintedTable(window, "trip-quantities");
+    EXPECT_NE(printed.find("Trip Quantities"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("max(NPB)"), std::string::npos) << printed;
+}
+
+} // namespace
