@@ -3,6 +3,7 @@
 #include "analysis/StretchTime.h"
 #include "app/TimeText.h"
 #include "graphs/IntervalTime.h"
+#include "reports/ReportDefinition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,6 +224,63 @@ void AccumulatePassengers(const ReportParameters &p, ReportAccumulators &a, Qdb_
 }
 
 } // namespace
+
+ReportParameters ReportParametersFrom(const ReportDefinition &definition)
+{
+    const auto i = [&definition](const char *name) { return definition.IntSetting(name); };
+    ReportParameters p;
+    p.tooEarly = i("TooEarly");
+    p.tooLate = i("TooLate");
+    p.maximumIrregularity = i("MaximumIrregularity");
+    p.punctualityUniform = i("LinearPunctualityWeightUntil") * 0.01;
+    p.irregularityUniform = i("LinearIrregularityWeightUntil") * 0.01;
+    p.defaultCapacity = i("DefaultVehicleCapacity");
+    p.minimumPassengers = i("PassengersMoved");
+    p.minimumAverageOccupancy = i("AverageOccupancy");
+    p.minimumPeakOccupancy = i("PeakOccupancy");
+    p.minimumOperationalSpeed = static_cast<float>(i("MinimumOperationalSpeed"));
+    p.minimumPassingSpeed = static_cast<float>(i("MinimumPassingSpeed"));
+    p.minimumCompanySpeed = static_cast<float>(i("MinimumCompanySpeed"));
+    p.minimumRunningSpeed = static_cast<float>(i("MinimumRunningSpeed"));
+    p.relativeDelay = static_cast<float>(i("MaximumRelativeDelay") * 0.01);
+    p.tolerance = i("RouteTimeDistribution");
+    p.toleranceEnd = i("RouteTimeDistribution") + i("RouteTimeDistributionRange");
+    p.waitingLimitLate = i("MaxLateAtStop");
+    p.waitingLimitEarly = i("MaxEarlyAtStop");
+    p.missedVehiclePenalty = i("MissedVehiclePenaltyTime");
+    p.intendedAttainability = i("IntendedAttainability");
+    p.spreadAttainability = i("SpreadAttainability");
+    p.reportName = definition.TextSetting("ReportName");
+    p.concession = definition.TextSetting("Concession");
+    // A blank name takes the one of the first collected day.
+    const std::string &company = definition.TextSetting("CompanyName");
+    p.companyName = company.find_first_not_of(' ') == std::string::npos ? std::string() : company;
+
+    ReportWeights &w = p.weights;
+    w.offeredAndMeasured = i("WeightOfferedAndMeasured");
+    w.qualityOfServices = i("WeightQualityOfServices");
+    w.qualityOfPlanning = i("WeightQualityOfPlanning");
+    w.production = i("WeightProduction");
+    w.comfort = i("WeightComfort");
+    w.timeRecognized = i("WeightTimeRecognized");
+    w.passengersCounted = i("WeightPassengersCounted");
+    w.punctuality = i("WeightPunctuality");
+    w.regularity = i("WeightRegularity");
+    w.speed = i("WeightSpeed");
+    w.delayTime = i("WeightDelayTime");
+    w.operationalSpeed = i("WeightOperationalSpeed");
+    w.passingSpeed = i("WeightPassingSpeed");
+    w.companySpeed = i("WeightCompanySpeed");
+    w.runningSpeed = i("WeightRunningSpeed");
+    w.attainability = i("WeightAttainability");
+    w.punctualityDeviationJumps = i("WeightPunctualityDeviationJumps");
+    w.passengerTrips = i("WeightPassengerTrips");
+    w.averageOccupancy = i("WeightAverageOccupancy");
+    w.peakOccupancy = i("WeightPeakOccupancy");
+    w.overCrowded = i("WeightOverCrowded");
+    w.timeAtBoardingStop = i("WeightTimeAtBoardingStop");
+    return p;
+}
 
 void InitReport(ReportEngine &engine, const ReportParameters &parameters)
 {

@@ -140,6 +140,12 @@ struct ReportAccumulators {
     bool operator==(const ReportAccumulators &) const = default;
 };
 
+class ReportDefinition;
+
+// The parameters of a checked report definition (reports/ReportDefinition.h).
+// The company name is "" when the definition's is blank.
+ReportParameters ReportParametersFrom(const ReportDefinition &definition);
+
 // One report: its parameters and its sums.
 struct ReportEngine {
     ReportParameters parameters;

@@ -7,6 +7,7 @@
 
 #include "analysis/SampleRouteFixture.h"
 #include "reports/MakeReport.h"
+#include "reports/ReportDefinition.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,42 @@ ReportParameters SampleParameters()
     p.missedVehiclePenalty = 900;
     p.intendedAttainability = 80;
     p.spreadAttainability = 12;
+    p.reportName = "Sample quality";
+    p.weights = {25, 35, 20, 10, 10, 60, 40, 40, 30, 20, 10, 25, 25, 25, 25, 60, 40, 40, 30, 30, 70, 30};
     return p;
+}
+
+// The same settings as a definition's texts.
+const std::pair<const char *, const char *> SAMPLE_SETTINGS[] = {
+    {"ReportName", "Sample quality"}, {"TooEarly", "45"}, {"TooLate", "150"}, {"MaximumIrregularity", "30"},
+    {"LinearPunctualityWeightUntil", "30"}, {"LinearIrregularityWeightUntil", "60"},
+    {"DefaultVehicleCapacity", "40"}, {"PassengersMoved", "12"}, {"AverageOccupancy", "8"}, {"PeakOccupancy", "25"},
+    {"MinimumOperationalSpeed", "17"}, {"MinimumPassingSpeed", "22"}, {"MinimumCompanySpeed", "19"},
+    {"MinimumRunningSpeed", "24"}, {"MaximumRelativeDelay", "15"}, {"RouteTimeDistribution", "45"},
+    {"RouteTimeDistributionRange", "105"}, {"MaxLateAtStop", "150"}, {"MaxEarlyAtStop", "40"},
+    {"MissedVehiclePenaltyTime", "900"}, {"IntendedAttainability", "80"}, {"SpreadAttainability", "12"},
+    {"WeightOfferedAndMeasured", "25"}, {"WeightQualityOfServices", "35"}, {"WeightQualityOfPlanning", "20"},
+    {"WeightProduction", "10"}, {"WeightComfort", "10"}, {"WeightTimeRecognized", "60"},
+    {"WeightPassengersCounted", "40"}, {"WeightPunctuality", "40"}, {"WeightRegularity", "30"},
+    {"WeightSpeed", "20"}, {"WeightDelayTime", "10"}, {"WeightOperationalSpeed", "25"},
+    {"WeightPassingSpeed", "25"}, {"WeightCompanySpeed", "25"}, {"WeightRunningSpeed", "25"},
+    {"WeightAttainability", "60"}, {"WeightPunctualityDeviationJumps", "40"}, {"WeightPassengerTrips", "40"},
+    {"WeightAverageOccupancy", "30"}, {"WeightPeakOccupancy", "30"}, {"WeightOverCrowded", "70"},
+    {"WeightTimeAtBoardingStop", "30"},
+};
+
+// The parameters of the sample settings written to a definition file and read back.
+ReportParameters ParametersThroughAFile(const std::filesystem::path &directory)
+{
+    ReportDefinition definition;
+    for (const auto &[name, text] : SAMPLE_SETTINGS)
+        definition.SetText(name, text);
+    std::string message;
+    const std::filesystem::path file = ReportFilePath(directory, "sample");
+    EXPECT_TRUE(SaveReportDefinition(definition, file, message)) << message;
+    ReportDefinition loaded;
+    EXPECT_TRUE(LoadReportDefinition(file, loaded, message)) << message;
+    return ReportParametersFrom(loaded);
 }
 
 // The scores of sums, computed from their definition.
@@ -153,12 +189,13 @@ TEST_F(ReportSample, SumsScoresAndIndexAgreeWithTheTruthFile)
     const std::vector<std::int32_t> dates = AllDays(*records);
     ASSERT_GT(dates.size(), 10u);
     const ReportParameters parameters = SampleParameters();
+    const ReportParameters fromFile = ParametersThroughAFile(company->path());
 
     for (const bool middle : {false, true}) {
         SCOPED_TRACE(middle ? "middle stops" : "whole route");
         const CollectInput input = Input(dates, false, middle);
         ReportEngine engine;
-        InitReport(engine, parameters);
+        InitReport(engine, fromFile);
         DaysUsed summary;
         CollectReport(input, engine, summary);
 
