@@ -1,0 +1,198 @@
+#include "reports/FormMakeReport.h"
+
+#include "app/SelectionState.h"
+#include "app/ShowError.h"
+#include "graphs/Graphs.h"
+#include "platform/HelpTags.h"
+#include "platform/Printer.h"
+#include "platform/TextCodec.h"
+#include "reports/ReportFile.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenuBar>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The report's lines as a document: the report's font size and, in every
+// paragraph, its tab stops (points at the resolution of the device the
+// document is laid out for).
+void FillDocument(QTextDocument &document, const std::vector<std::string> &lines, double dotsPerInch)
+{
+    document.clear();
+    QFont font("Arial");
+    font.setPointSize(REPORT_FONT_SIZE);
+    document.setDefaultFont(font);
+    QTextBlockFormat block;
+    QList<QTextOption::Tab> tabs;
+    for (int stop : REPORT_TAB_STOPS)
+        tabs.append(QTextOption::Tab(stop * dotsPerInch / 72.0, QTextOption::LeftTab));
+    block.setTabPositions(tabs);
+    QTextCursor cursor(&document);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == 0)
+            cursor.setBlockFormat(block);
+        else
+            cursor.insertBlock(block);
+        cursor.insertText(DecodeText(lines[i]));
+    }
+}
+
+} // namespace
+
+TFormMakeReport::TFormMakeReport(QWidget *parent) : QDialog(parent)
+{
+    setObjectName("FormMakeReport");
+    setWindowTitle("Report");
+    SetHelpKeyword(this, "R");
+    resize(760, 640);
+    auto *layout = new QVBoxLayout(this);
+    auto *menus = new QMenuBar(this);
+    layout->setMenuBar(menus);
+    ItemFile = menus->addMenu("&File");
+    ItemFile->setObjectName("ItemFile");
+    ItemSaveAs = ItemFile->addAction("Save &as ...", this, &TFormMakeReport::ItemSaveAsClick);
+    ItemSaveAs->setObjectName("ItemSaveAs");
+    ItemPrint = ItemFile->addAction("&Print ...", this, &TFormMakeReport::ItemPrintClick);
+    ItemPrint->setObjectName("ItemPrint");
+    ItemFile->addSeparator();
+    ItemClose = ItemFile->addAction("&Close", this, &TFormMakeReport::ItemCloseClick);
+    ItemClose->setObjectName("ItemClose");
+    QMenu *edit = menus->addMenu("&Edit");
+    edit->setObjectName("ItemEdit");
+    ItemCopy = edit->addAction("&Copy", this, &TFormMakeReport::ItemCopyClick);
+    ItemCopy->setObjectName("ItemCopy");
+    ItemCopy->setShortcut(QKeySequence::Copy);
+
+    RichEdit = new QTextEdit(this);
+    RichEdit->setObjectName("RichEdit");
+    RichEdit->setReadOnly(true);
+    RichEdit->setLineWrapMode(QTextEdit::NoWrap);
+    RichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    layout->addWidget(RichEdit);
+}
+
+bool TFormMakeReport::InitReport()
+{
+    RichEdit->clear();
+    lines_.clear();
+    setWindowTitle(QString("Report ") + DecodeText(ReportFileName));
+    std::string message;
+    ReportDefinition loaded;
+    if (!LoadReportDefinition(ReportFilePath(CompanyDirectory, ReportFileName), loaded, message)) {
+        ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONERROR, "TFormMakeReport::InitReport", "%s", message.c_str());
+        setResult(QDialog::Rejected);
+        return false;
+    }
+    definition_ = loaded;
+    ::InitReport(engine_, ReportParametersFrom(definition_));
+    return true;
+}
+
+float TFormMakeReport::ComputeReport()
+{
+    CollectReport(CollectInputFromProgram(), engine_, summary_);
+    return WriteReport();
+}
+
+float TFormMakeReport::WriteReport()
+{
+    const ReportText text =
+        ::WriteReport(engine_, summary_, ReportHeading{LineCode, RouteCode, EarliestDeparture, LatestDeparture});
+    lines_ = text.lines;
+    FillDocument(*RichEdit->document(), lines_, RichEdit->logicalDpiX());
+    return text.index;
+}
+
+std::string TFormMakeReport::GetReportName() const
+{
+    return definition_.TextSetting("ReportName");
+}
+
+void TFormMakeReport::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    mustCompute_ = true;
+    // Computed once the window is on the screen, as in its first painting.
+    QTimer::singleShot(0, this, &TFormMakeReport::FormPaint);
+}
+
+void TFormMakeReport::FormPaint()
+{
+    if (!mustCompute_ || !isVisible())
+        return;
+    mustCompute_ = false;
+    if (!InitReport()) {
+        reject();
+        return;
+    }
+    ComputeReport();
+}
+
+void TFormMakeReport::ItemSaveAsClick()
+{
+    const std::string proposed = ReportFileName + LineCode + RouteCode + ".rtf";
+    const std::string file = AskSaveFileName(
+        "Rich Text Files (*.rtf);;Tab-separated text file (*.txt);;All files (*)", "rtf",
+        (CompanyDirectory / proposed).string());
+    if (!file.empty())
+        SaveAs(file);
+}
+
+bool TFormMakeReport::SaveAs(const std::string &file)
+{
+    std::string message;
+    if (SaveReportFile(file, lines_, message))
+        return true;
+    ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONERROR, "TFormMakeReport::ItemSaveAsClick", "%s", message.c_str());
+    return false;
+}
+
+void TFormMakeReport::PrintOn(QPrinter &printer)
+{
+    // The page runs from a twelfth of its width and height to its right and bottom edges.
+    const QSizeF page = printer.pageLayout().fullRectPoints().size();
+    printer.setPageMargins(QMarginsF(page.width() / 12, page.height() / 12, 0, 0), QPageLayout::Point);
+    printer.setDocName(DecodeText(ReportFileName));
+    QTextDocument document;
+    FillDocument(document, lines_, printer.logicalDpiX());
+    document.print(&printer);
+}
+
+void TFormMakeReport::ItemPrintClick()
+{
+    QPrinter &printer = ThePrinter();
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName("PrintDialog");
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    PrintOn(printer);
+}
+
+void TFormMakeReport::ItemCopyClick()
+{
+    QTextCursor cursor = RichEdit->textCursor();
+    if (cursor.hasSelection()) {
+        RichEdit->copy();
+        return;
+    }
+    const int caret = cursor.position();
+    RichEdit->selectAll();
+    RichEdit->copy();
+    cursor.setPosition(caret);
+    RichEdit->setTextCursor(cursor);
+}
+
+void TFormMakeReport::ItemCloseClick()
+{
+    accept();
+}

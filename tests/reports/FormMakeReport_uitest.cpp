@@ -1,0 +1,173 @@
+// The report window driven offscreen over a small line route: once shown it
+// reads its definition from the company directory and computes the report of
+// the selection; its File menu saves rich text or tab-separated text through
+// the save dialog and prints; Copy copies the whole text without a
+// selection; a definition that cannot be read closes it with Cancel.
+#include "reports/FormMakeReport.h"
+
+#include "analysis/StopTimesRoute.h"
+#include "graphs/CollectorTestSupport.h"
+#include "graphs/Graphs.h"
+#include "reports/ReportFile.h"
+#include "support/MessageRecorder.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int DAY1 = 20080617;
+constexpr int DAY2 = 20080618;
+constexpr int T0600 = 6 * 3600;
+
+class FormMakeReportTest : public collectortest::ProgramInputFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramInputFixture::SetUp();
+        for (int date : {DAY1, DAY2})
+            WriteDay(stoptimes::MakeDay(date, {{stoptimes::RegularTrip(T0600)},
+                                               {stoptimes::RegularTrip(T0600 + 600, 90, 30, 10)},
+                                               {stoptimes::RegularTrip(T0600 + 1200)}}));
+        ChooseRoute(stoptimes::StopCount(), DAY1);
+        SelectDays({DAY1, DAY2});
+        SelectInProgram();
+        definition.SetText("ReportName", "Weekly");
+        definition.SetText("TooLate", "60");
+        std::string message;
+        ASSERT_TRUE(SaveReportDefinition(definition, ReportFilePath(CompanyDirectory, "weekly"), message))
+            << message;
+    }
+
+    // Shows the window as the main window does and lets it compute.
+    void ShowAndCompute(TFormMakeReport &form)
+    {
+        form.ReportFileName = "weekly";
+        form.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+    }
+
+    ReportDefinition definition;
+};
+
+TEST_F(FormMakeReportTest, ShowingComputesTheReportOfTheSelection)
+{
+    TFormMakeReport form;
+    ShowAndCompute(form);
+    EXPECT_EQ(form.windowTitle(), "Report weekly");
+    EXPECT_EQ(form.GetReportName(), "Weekly");
+
+    // The same report from the Qt-free unit over the same input.
+    ReportEngine engine;
+    InitReport(engine, ReportParametersFrom(definition));
+    DaysUsed summary;
+    CollectReport(input, engine, summary);
+    EXPECT_EQ(engine.accumulators, form.Engine().accumulators);
+    EXPECT_EQ(form.Engine().accumulators.scheduledTrips, 6);
+    const ReportText text = WriteReport(engine, summary, ReportHeading{LineCode, RouteCode, 0, 108000});
+    EXPECT_EQ(form.Lines(), text.lines);
+    EXPECT_EQ(form.Lines().front(), "Report:\tWeekly");
+    QStringList shown;
+    for (const std::string &line : text.lines)
+        shown << QString::fromStdString(line);
+    EXPECT_EQ(form.RichEdit->toPlainText(), shown.join("\n"));
+
+    form.ItemClose->trigger();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(FormMakeReportTest, SaveAsWritesTabSeparatedTextOrRichTextByTheName)
+{
+    TFormMakeReport form;
+    ShowAndCompute(form);
+    testing_support::TempDir dir;
+    // From the menu through the save dialog.
+    const std::string text = (dir.path() / "report.TXT").string();
+    QFileDialog *dialog = GraphsHost()->SaveDialog;
+    QTimer::singleShot(0, dialog, [dialog, text] {
+        dialog->selectFile(QString::fromStdString(text));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QTimer::singleShot(5000, dialog, &QDialog::reject); // never left waiting
+    form.ItemSaveAs->trigger();
+    const std::string bytes = testing_support::ReadFileBytes(text);
+    EXPECT_EQ(bytes, ReportTabSeparated(form.Lines()));
+    EXPECT_NE(bytes.find("\tPunctuality\t\t#/day"), std::string::npos);
+
+    const std::string rich = (dir.path() / "report.rtf").string();
+    EXPECT_TRUE(form.SaveAs(rich));
+    const std::string rtf = testing_support::ReadFileBytes(rich);
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(rtf.find("Performance index"), std::string::npos);
+
+    testing_support::MessageRecorder messages;
+    EXPECT_FALSE(form.SaveAs((dir.path() / "missing" / "report.rtf").string()));
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_NE(messages.boxes()[0].text.find("missing/report.rtf"), std::string::npos);
+}
+
+TEST_F(FormMakeReportTest, PrintsToAPdfFile)
+{
+    if (QProcess::execute("pdftotext", {"-v"}) < 0)
+        GTEST_SKIP() << "pdftotext is not installed";
+    TFormMakeReport form;
+    ShowAndCompute(form);
+    testing_support::TempDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string pdf = (dir.path() / "report.pdf").string();
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    form.PrintOn(printer);
+    QProcess text;
+    text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("Report:")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Performance index"));
+    EXPECT_TRUE(out.contains("Mean waiting time to board"));
+}
+
+TEST_F(FormMakeReportTest, CopyWithoutSelectionCopiesEverythingAndKeepsTheCaret)
+{
+    TFormMakeReport form;
+    ShowAndCompute(form);
+    QTextCursor cursor = form.RichEdit->textCursor();
+    cursor.setPosition(5);
+    form.RichEdit->setTextCursor(cursor);
+    form.ItemCopy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), form.RichEdit->toPlainText());
+    EXPECT_FALSE(form.RichEdit->textCursor().hasSelection());
+    EXPECT_EQ(form.RichEdit->textCursor().position(), 5);
+
+    cursor.setPosition(0);
+    cursor.setPosition(6, QTextCursor::KeepAnchor);
+    form.RichEdit->setTextCursor(cursor);
+    form.ItemCopy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Report");
+}
+
+TEST_F(FormMakeReportTest, ADefinitionThatCannotBeReadClosesTheWindowWithCancel)
+{
+    testing_support::MessageRecorder messages;
+    TFormMakeReport form;
+    form.ReportFileName = "missing";
+    form.open();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_NE(messages.boxes()[0].text.find("missing.qrp"), std::string::npos) << messages.boxes()[0].text;
+    EXPECT_TRUE(form.Lines().empty());
+}
+
+} // namespace
