@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int COLUMN_WIDTH = 32;
-
 // A checkable item of the View menu, placed before the zoom items; the
 // delay and time choices share one help topic.
 QAction *ViewItem(TGraphWindow *form, const char *name, const char *caption, bool checked, QActionGroup *group)
@@ -115,8 +113,6 @@ void TFormDeviations::FormShow()
 {
     ReadViewOptions();
     analysis_.Show(CollectInputFromProgram(), RouteToleranceFromSettings());
-    for (int column = 1; column < StringGrid->Table().colCount(); ++column)
-        StringGrid->SetColWidth(column, COLUMN_WIDTH);
     const QSignalBlocker quiet(TrackBarStop);
     TrackBarStop->setRange(0, std::max(analysis_.TrackBarMaximum(), 0));
     TrackBarStop->setValue(analysis_.TrackBarPosition());

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int FIRST_COLUMN_WIDTH = 100;
-
 // The tolerance items in their menu order (2:50 stands before 2:40).
 const QList<QPair<const char *, int>> TOLERANCE_ITEMS = {
     {"0:30", 30},  {"0:40", 40},  {"0:50", 50},  {"&1:00", 60},  {"1:10", 70},  {"1:20", 80},
@@ -107,7 +105,6 @@ TFormPart::TFormPart(QWidget *parent)
     imagePopup_ = new QMenu(this);
     insertBoundary_ = imagePopup_->addAction("&Insert boundary", this, &TFormPart::ItemInsertboundaryClick);
 
-    StringGrid->SetColWidth(0, FIRST_COLUMN_WIDTH);
     SetToleranceClick(ItemWithTag(toleranceMenu_, 90));
     TabChanged(0);
 }

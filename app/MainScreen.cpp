@@ -141,8 +141,8 @@ void SetUpGrid(TStringGrid *grid, const GridColumn *columns, int count, int fixe
     table.setFixedCols(fixedCols);
     for (int c = 0; c < count; c++) {
         table.setCell(c, 0, columns[c].header);
-        if (columns[c].width != GRID_DEFAULT_WIDTH)
-            grid->SetColWidth(c, columns[c].width);
+        const int width = columns[c].width == GRID_DEFAULT_WIDTH ? grid->DefaultColWidth() : columns[c].width;
+        grid->FitColWidth(c, {columns[c].sample, std::string(columns[c].header) + " "}, width);
     }
     grid->Reload();
 }

@@ -7,6 +7,7 @@
 
 #include "app/Settings.h" // AttainabilityPercent, which the Settings menu checks by
 #include "dbfiles/qdb.h"
+#include "graphs/TableGrid.h"
 
 #include <cstdint>
 #include <string>
@@ -125,28 +126,49 @@ void ReportEscapedException(const char *what);
 
 // ---- Grids of the day view ----
 
-// A column of a grid: its header and width in pixels (GRID_DEFAULT_WIDTH for
-// the grid's default width).
+// A column of a grid: its header, its width in pixels (GRID_DEFAULT_WIDTH for
+// the grid's default width) and the longest text of the kind of value it
+// shows (graphs/TableGrid.h); the column grows to fit that text and its
+// header in the grid's font.
 struct GridColumn {
     const char *header;
     int width;
+    const char *sample;
 };
 constexpr int GRID_DEFAULT_WIDTH = -1;
 
 // The route grid: one row per object (stops and beacons by position); the
 // number column is a heading.
 constexpr GridColumn ROUTE_GRID_COLUMNS[] = {
-    {"#", 20},           {"Stop name", 115},  {"Code", 30},
-    {"Company code", 80}, {"Length", 80},     {"Distance", 80},
-    {"Geo EW", GRID_DEFAULT_WIDTH}, {"Geo NS", GRID_DEFAULT_WIDTH}, {"Geo X", GRID_DEFAULT_WIDTH},
-    {"Geo Y", GRID_DEFAULT_WIDTH},  {"Radius", GRID_DEFAULT_WIDTH},
+    {"#", 20, SAMPLE_OBJECT},
+    {"Stop name", 115, ""},
+    {"Code", 30, ""},
+    {"Company code", 80, SAMPLE_CODE},
+    {"Length", 80, SAMPLE_DISTANCE},
+    {"Distance", 80, SAMPLE_DISTANCE},
+    {"Geo EW", GRID_DEFAULT_WIDTH, SAMPLE_DEGREES},
+    {"Geo NS", GRID_DEFAULT_WIDTH, SAMPLE_DEGREES},
+    {"Geo X", GRID_DEFAULT_WIDTH, SAMPLE_COORDINATE},
+    {"Geo Y", GRID_DEFAULT_WIDTH, SAMPLE_COORDINATE},
+    {"Radius", GRID_DEFAULT_WIDTH, SAMPLE_COORDINATE},
 };
 constexpr int ROUTE_GRID_FIXED_COLUMNS = 1;
 
 // The trip grid: one row per stop of the shown trip; the first three columns
 // are fixed. The stop column is at least this wide and grows with its texts.
 constexpr GridColumn TRIP_GRID_COLUMNS[] = {
-    {"Stop", 125}, {"MAT", 47},  {"MLT", 47},  {"MAA", 47},  {"PDAA", 41}, {"MLA", 47},   {"PDLA", 41},
-    {"TSA", 35},   {"TDMA", 35}, {"TDSA", 35}, {"TCA", 35},  {"NPBA", 35}, {"NPAA", 35},
+    {"Stop", 125, ""},
+    {"MAT", 47, SAMPLE_CLOCK},
+    {"MLT", 47, SAMPLE_CLOCK},
+    {"MAA", 47, SAMPLE_CLOCK},
+    {"PDAA", 41, SAMPLE_SECONDS},
+    {"MLA", 47, SAMPLE_CLOCK},
+    {"PDLA", 41, SAMPLE_SECONDS},
+    {"TSA", 35, SAMPLE_SECONDS},
+    {"TDMA", 35, SAMPLE_SECONDS},
+    {"TDSA", 35, SAMPLE_SECONDS},
+    {"TCA", 35, SAMPLE_SECONDS},
+    {"NPBA", 35, SAMPLE_COUNT},
+    {"NPAA", 35, SAMPLE_COUNT},
 };
 constexpr int TRIP_GRID_FIXED_COLUMNS = 3;

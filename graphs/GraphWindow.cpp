@@ -213,9 +213,16 @@ void TGraphWindow::BuildPanels(const QStringList &graphTabs)
     tableLayout->setContentsMargins(0, 0, 0, 0);
     StringGrid = new TStringGrid(PanelTable);
     StringGrid->setObjectName("StringGrid");
-    if (member_->firstColumnWidth > 0)
+    // As wide as the window's layout says, and wide enough for the sample
+    // texts of its printout in the grid's font.
+    if (member_->firstColumnTemplate)
+        StringGrid->FitColWidth(0, {member_->firstColumnTemplate}, member_->firstColumnWidth);
+    else if (member_->firstColumnWidth > 0)
         StringGrid->SetColWidth(0, member_->firstColumnWidth);
-    StringGrid->SetDefaultColWidth(member_->defaultColWidth);
+    if (member_->columnTemplate)
+        StringGrid->FitDefaultColWidth(member_->columnTemplate, member_->defaultColWidth);
+    else
+        StringGrid->SetDefaultColWidth(member_->defaultColWidth);
     StringGrid->SetCellStyle([this](int col, int row) { return IsTimeCell(col, row); });
     tableLayout->addWidget(StringGrid);
     layout->addWidget(PanelTable, 1);

@@ -7,7 +7,7 @@ const GraphWindowMember GRAPH_WINDOWS[GRAPH_WINDOW_COUNT] = {
      "ItemProportionalSpacing", "ItemIncludeDetectors ItemDrawExtrapolatedTimeTable", "", nullptr, nullptr, 0, 0},
     {"TFormDeviations", "Punctuality deviations", "Punctuality Deviations", "Punctuality Deviations", 3, 3, "8 1 0",
      "6 1 0", "ItemProportionalSpacing", "ItemIncludeDetectors", "", "0000/00/00 00:00:00 ", "00000 ", 1, 112,
-     "PD", "PD_TabTable"},
+     "PD", "PD_TabTable", 32},
     {"TFormDelays", "Delays", "Delays", "Delays Between Stops", 2, 2, "6 1 0", "12 1 0", "ItemProportionalSpacing",
      "ItemIncludeDetectors", "ItemIncludeDetectors", "0000/00/00 00:00:00 ", "00000 ", 0, 112, "D", "D_TabTable"},
     {"TFormPart", "Partition in homogeneous periods", "Partition in Homogeneous Periods",

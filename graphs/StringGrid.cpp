@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
 
 TextTableModel::TextTableModel(const TextTable *table, QObject *parent) : QAbstractTableModel(parent), table_(table)
 {
@@ -134,11 +137,58 @@ TStringGrid::TStringGrid(QWidget *parent) : QTableView(parent), model_(new TextT
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setDefaultSectionSize(defaultColWidth_);
     horizontalHeader()->setMinimumSectionSize(1);
+    // By the pixel: the data slides under the headings, which stay where they are.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
+
+    frozenRows_ = NewFrozenView();
+    frozenCols_ = NewFrozenView();
+    frozenCorner_ = NewFrozenView();
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozenRows_->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, frozenCols_->verticalScrollBar(), &QScrollBar::setValue);
+    // A heading view finds its range later than the grid: it follows again then.
+    connect(frozenRows_->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { frozenRows_->horizontalScrollBar()->setValue(horizontalScrollBar()->value()); });
+    connect(frozenCols_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { frozenCols_->verticalScrollBar()->setValue(verticalScrollBar()->value()); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int width) {
+        for (QTableView *view : {frozenRows_, frozenCols_, frozenCorner_})
+            view->setColumnWidth(col, width);
+        PlaceFrozenViews();
+    });
     Reload();
+}
+
+QTableView *TStringGrid::NewFrozenView()
+{
+    auto *view = new QTableView(this);
+    view->setModel(model_);
+    view->setItemDelegate(itemDelegate());
+    view->setSelectionModel(selectionModel());
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    view->horizontalHeader()->setMinimumSectionSize(1);
+    view->horizontalHeader()->setDefaultSectionSize(defaultColWidth_);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setWordWrap(false);
+    // The grid scrolls them; the current cell must not.
+    view->setAutoScroll(false);
+    view->setFocusPolicy(Qt::NoFocus);
+    // The grid takes every click and turn of the wheel (see indexAt).
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view->hide();
+    return view;
 }
 
 void TStringGrid::Reload()
@@ -146,8 +196,9 @@ void TStringGrid::Reload()
     model_->Reload();
     // A reset forgets the widths (new columns even come without one).
     ApplyColWidths();
+    PlaceFrozenViews();
     ShowCurrentCell();
-    viewport()->update();
+    UpdateCells();
 }
 
 void TStringGrid::ApplyColWidths()
@@ -165,7 +216,99 @@ void TStringGrid::CellChanged(int col, int row)
 
 void TStringGrid::Invalidate()
 {
+    UpdateCells();
+}
+
+void TStringGrid::UpdateCells()
+{
     viewport()->update();
+    for (QTableView *view : {frozenRows_, frozenCols_, frozenCorner_})
+        view->viewport()->update();
+}
+
+QSize TStringGrid::FrozenSize() const
+{
+    const int fixedCols = std::min(table_.fixedCols(), table_.colCount());
+    const int fixedRows = std::min(table_.fixedRows(), table_.rowCount());
+    int width = 0;
+    for (int col = 0; col < fixedCols; col++)
+        width += columnWidth(col);
+    int height = 0;
+    for (int row = 0; row < fixedRows; row++)
+        height += rowHeight(row);
+    const QSize area = viewport()->size();
+    return {std::min(width, area.width()), std::min(height, area.height())};
+}
+
+void TStringGrid::PlaceFrozenViews()
+{
+    if (!frozenCorner_)
+        return;
+    for (QTableView *view : {frozenRows_, frozenCols_, frozenCorner_}) {
+        view->horizontalHeader()->setDefaultSectionSize(defaultColWidth_);
+        view->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    }
+    // The widths of their own; the others are the default as in the grid.
+    for (std::size_t col = 0; col < colWidths_.size() && static_cast<int>(col) < table_.colCount(); col++)
+        if (colWidths_[col] > 0)
+            for (QTableView *view : {frozenRows_, frozenCols_, frozenCorner_})
+                view->setColumnWidth(static_cast<int>(col), colWidths_[col]);
+    const QSize frozen = FrozenSize();
+    const QRect area = viewport()->geometry();
+    frozenRows_->setGeometry(area.x(), area.y(), area.width(), frozen.height());
+    frozenCols_->setGeometry(area.x(), area.y(), frozen.width(), area.height());
+    frozenCorner_->setGeometry(area.x(), area.y(), frozen.width(), frozen.height());
+    frozenRows_->setVisible(frozen.height() > 0);
+    frozenCols_->setVisible(frozen.width() > 0);
+    frozenCorner_->setVisible(frozen.width() > 0 && frozen.height() > 0);
+    frozenCorner_->raise();
+    frozenRows_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    frozenCols_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TStringGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    PlaceFrozenViews();
+}
+
+void TStringGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    PlaceFrozenViews();
+}
+
+QModelIndex TStringGrid::indexAt(const QPoint &point) const
+{
+    if (!frozenCorner_) // while the grid is being made
+        return QTableView::indexAt(point);
+    // Over the headings that stay in view: the heading there, not the cell scrolled under it.
+    const QSize frozen = FrozenSize();
+    const int col = point.x() >= 0 && point.x() < frozen.width() ? frozenCols_->columnAt(point.x()) : columnAt(point.x());
+    const int row = point.y() >= 0 && point.y() < frozen.height() ? frozenRows_->rowAt(point.y()) : rowAt(point.y());
+    if (col < 0 || row < 0)
+        return {};
+    return model_->index(row, col);
+}
+
+void TStringGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid())
+        return;
+    const int across = horizontalScrollBar()->value();
+    const int down = verticalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    // A heading is always in view: it moves the grid only the other way.
+    if (index.column() < table_.fixedCols())
+        horizontalScrollBar()->setValue(across);
+    if (index.row() < table_.fixedRows())
+        verticalScrollBar()->setValue(down);
+    const QSize frozen = FrozenSize();
+    const QRect cell = visualRect(index);
+    if (index.column() >= table_.fixedCols() && cell.left() < frozen.width())
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (frozen.width() - cell.left()));
+    if (index.row() >= table_.fixedRows() && cell.top() < frozen.height())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - (frozen.height() - cell.top()));
 }
 
 void TStringGrid::SetCellStyle(TimeCellFunction timeCell, int groupSize, int groupStart)
@@ -173,13 +316,13 @@ void TStringGrid::SetCellStyle(TimeCellFunction timeCell, int groupSize, int gro
     timeCell_ = std::move(timeCell);
     groupSize_ = groupSize;
     groupStart_ = groupStart;
-    viewport()->update();
+    UpdateCells();
 }
 
 void TStringGrid::SetOwnCellLook(CellLookFunction own)
 {
     ownLook_ = std::move(own);
-    viewport()->update();
+    UpdateCells();
 }
 
 void TStringGrid::SetDefaultColWidth(int pixels)
@@ -190,6 +333,7 @@ void TStringGrid::SetDefaultColWidth(int pixels)
     // The header gives every section the new default: the own widths again.
     horizontalHeader()->setDefaultSectionSize(pixels);
     ApplyColWidths();
+    PlaceFrozenViews();
 }
 
 void TStringGrid::SetColWidth(int col, int pixels)
@@ -200,16 +344,34 @@ void TStringGrid::SetColWidth(int col, int pixels)
         colWidths_.resize(static_cast<std::size_t>(col) + 1, 0);
     colWidths_[static_cast<std::size_t>(col)] = pixels;
     setColumnWidth(col, pixels);
+    PlaceFrozenViews();
+}
+
+int TStringGrid::TextWidth(std::string_view text) const
+{
+    // Two pixels right of a right-aligned text, and as many before it.
+    return QFontMetrics(font()).horizontalAdvance(DecodeText(text)) + 4;
+}
+
+void TStringGrid::FitColWidth(int col, std::initializer_list<std::string_view> samples, int pixels)
+{
+    for (std::string_view sample : samples)
+        pixels = std::max(pixels, TextWidth(sample));
+    SetColWidth(col, pixels);
+}
+
+void TStringGrid::FitDefaultColWidth(std::string_view sample, int pixels)
+{
+    SetDefaultColWidth(std::max(pixels, TextWidth(sample)));
 }
 
 bool TStringGrid::MouseToCell(const QPoint &point, int &col, int &row) const
 {
-    const int r = rowAt(point.y());
-    const int c = columnAt(point.x());
-    if (r < 0 || c < 0)
+    const QModelIndex cell = indexAt(point);
+    if (!cell.isValid())
         return false;
-    col = c;
-    row = r;
+    col = cell.column();
+    row = cell.row();
     return true;
 }
 
@@ -224,7 +386,7 @@ void TStringGrid::SetCurrentCellQuietly(int col, int row)
     table_.setCurrentCell(col, row);
     ShowCurrentCell();
     scrollTo(model_->index(row, col));
-    viewport()->update();
+    UpdateCells();
 }
 
 // The view's current index follows the table's current cell.
@@ -247,7 +409,7 @@ void TStringGrid::currentChanged(const QModelIndex &current, const QModelIndex &
         return;
     table_.setCurrentCell(current.column(), current.row());
     // The outline of the current row and column moves with it.
-    viewport()->update();
+    UpdateCells();
     emit CellSelected(current.column(), current.row());
 }
 

@@ -7,6 +7,12 @@
 // groups, the selected cell, the outline of the current row and column, and
 // times as minutes and seconds where the window's time-cell rule says so.
 //
+// The fixed rows and columns stay in view while the data scrolls: three
+// views over the same model (the heading rows, the heading columns and their
+// corner) lie over the grid's own cells and follow its scrolling in one
+// direction each. They take no mouse input: the grid finds the heading under
+// a point itself (indexAt), so clicks and the column popup work as before.
+//
 // After changing the table's shape or many cells call Reload(); after
 // changing one cell, CellChanged(). The grid's current cell is the table's.
 #pragma once
@@ -18,6 +24,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 class QMenu;
@@ -84,9 +92,21 @@ public:
     int DefaultColWidth() const { return defaultColWidth_; }
     void SetDefaultColWidth(int pixels);
     void SetColWidth(int col, int pixels);
+    // The width that shows text whole in the grid's font, margins included.
+    int TextWidth(std::string_view text) const;
+    // Widths that fit what the columns show: at least pixels, and wide
+    // enough for each sample (see SAMPLE_DATE_TIME and the others).
+    void FitColWidth(int col, std::initializer_list<std::string_view> samples, int pixels = 0);
+    void FitDefaultColWidth(std::string_view sample, int pixels = 0);
 
-    // The cell under a point of the viewport; false outside the cells.
+    // The cell under a point of the viewport, the headings that stay in view
+    // included; false outside the cells.
     bool MouseToCell(const QPoint &point, int &col, int &row) const;
+    QModelIndex indexAt(const QPoint &point) const override;
+    // Scrolls so that a data cell is not hidden under the headings.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    // The width and height of the headings that stay in view (pixels, at most the viewport's).
+    QSize FrozenSize() const;
 
     // Makes (col, row) the current cell and announces it (CellSelected), as a
     // click on it does.
@@ -103,13 +123,23 @@ signals:
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
 
 private:
     void ShowCurrentCell();
     void ApplyColWidths();
+    // Paints every cell anew, the headings laid over the grid included.
+    void UpdateCells();
+    // Places the heading views over the grid and gives them its widths.
+    void PlaceFrozenViews();
+    QTableView *NewFrozenView();
 
     TextTable table_;
     TextTableModel *model_;
+    QTableView *frozenRows_ = nullptr;   // the fixed rows; scrolls sideways with the grid
+    QTableView *frozenCols_ = nullptr;   // the fixed columns; scrolls up and down with the grid
+    QTableView *frozenCorner_ = nullptr; // where both meet; never scrolls
     std::vector<int> colWidths_; // set by SetColWidth; 0 for the default
     int defaultColWidth_ = InitialDefaultColWidth;
     TimeCellFunction timeCell_;

@@ -17,6 +17,21 @@
 // includes the ShowTimesAsMMSS setting (false for every cell while it is off).
 using TimeCellFunction = std::function<bool(int col, int row)>;
 
+// The longest text of each kind of value that a table column shows, with a
+// blank for the gap to the next column: a column as wide as its kind's
+// sample in the grid's font (TStringGrid::FitColWidth) shows every value of
+// that kind whole, whatever the font.
+constexpr const char *SAMPLE_DATE_TIME = "0000/00/00 00:00:00 "; // yyyy/mm/dd hh:mm:ss
+constexpr const char *SAMPLE_DATE = "0000/00/00 ";
+constexpr const char *SAMPLE_CLOCK = "00:00:00 ";          // time of day hh:mm:ss, up to 30:00:00
+constexpr const char *SAMPLE_SECONDS = "-00000 ";          // signed seconds, or as m:ss ("-166:39")
+constexpr const char *SAMPLE_COUNT = "0000 ";              // passengers
+constexpr const char *SAMPLE_OBJECT = "000 ";              // a stop or object number
+constexpr const char *SAMPLE_CODE = "0000000000 ";         // a 32-bit code
+constexpr const char *SAMPLE_DISTANCE = "00000.000 km ";   // "%6.3f" of a distance with its unit
+constexpr const char *SAMPLE_DEGREES = "-000.000000 ";     // "%.6f" of a longitude or latitude
+constexpr const char *SAMPLE_COORDINATE = "-0000000000 ";  // "%.0f" of a map coordinate
+
 // The first column of the shading groups that stands for the table's fixed
 // column count.
 constexpr int GROUP_START_FIXED_COLS = 99999;

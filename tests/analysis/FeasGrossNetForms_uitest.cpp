@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int DAY1 = 20080617, DAY2 = 20080618;
@@ -46,8 +48,9 @@ TEST_F(FeasGrossNetFormsTest, ShowingCollectsAndTheEndStopItemsSetTheProgramsCho
         EXPECT_EQ(table.cell(0, FEAS_ROW_FIRST_LEVEL + 5), "90% value");
         EXPECT_FALSE(table.cell(1, FEAS_ROW_FIRST_LEVEL).empty());
         EXPECT_FALSE(form.ImageGraph->Picture().isNull());
-        EXPECT_EQ(form.StringGrid->columnWidth(0), 80);
-        EXPECT_EQ(form.StringGrid->columnWidth(4), 46);
+        // The layout's widths, or wider where the font needs it for a date and a time.
+        EXPECT_EQ(form.StringGrid->columnWidth(0), std::max(80, form.StringGrid->TextWidth("0000/00/00 ")));
+        EXPECT_EQ(form.StringGrid->columnWidth(4), std::max(46, form.StringGrid->TextWidth("00:00:00 ")));
         form.TabControl->setCurrentIndex(1); // the table
         form.close();
     }

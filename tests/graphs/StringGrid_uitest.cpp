@@ -1,11 +1,13 @@
 // The table grid headless: the model shows the table's cells without copies
 // (a year of trips included), the cells are painted by their rules, fixed
-// cells cannot be selected, header clicks open the column popup and the
+// cells cannot be selected, header clicks open the column popup, the fixed
+// rows and columns stay in view while the data scrolls, and the
 // extreme-value and sort actions act as a click on the found cell.
 #include "graphs/StringGrid.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -181,6 +183,92 @@ TEST_F(Grid, CellsArePaintedByTheirRole)
     EXPECT_EQ(ownColourAt(1, 3), qRgb(255, 0, 0));
     EXPECT_EQ(ownColourAt(0, 3), p.color(QPalette::Button).rgb());
     EXPECT_EQ(ownColourAt(3, 5), p.color(QPalette::Highlight).rgb());
+}
+
+// Whether two pictures of the grid hold the same pixels in rect.
+bool SamePixels(const QImage &a, const QImage &b, const QRect &rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); y++)
+        for (int x = rect.left(); x <= rect.right(); x++)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+    return true;
+}
+
+TEST_F(Grid, HeadingsStayInViewWhileTheDataScrolls)
+{
+    TextTable &table = grid.Table();
+    table.setColCount(40);
+    table.setRowCount(302);
+    for (int col = 1; col < 40; col++) {
+        table.setCell(col, 0, "H" + std::to_string(col));
+        table.setCell(col, 1, std::to_string(col * 60));
+    }
+    for (int row = 2; row < 302; row++) {
+        table.setCell(0, row, "row " + std::to_string(row));
+        for (int col = 1; col < 40; col++)
+            table.setCell(col, row, std::to_string(row * 100 + col));
+    }
+    grid.SetColWidth(0, 90);
+    grid.Reload();
+    QApplication::processEvents();
+    const QSize frozen = grid.FrozenSize();
+    ASSERT_EQ(frozen, QSize(90, grid.rowHeight(0) + grid.rowHeight(1)));
+    const QRect area = grid.viewport()->geometry();
+    const QRect headingRows(area.left(), area.top(), area.width(), frozen.height());
+    const QRect labelColumn(area.left(), area.top(), frozen.width(), area.height());
+    const QRect firstData(area.left() + frozen.width(), area.top() + frozen.height(), 40, 10);
+
+    const QImage top = grid.grab().toImage();
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QImage down = grid.grab().toImage();
+    EXPECT_TRUE(SamePixels(top, down, headingRows));
+    EXPECT_FALSE(SamePixels(top, down, labelColumn)); // the row labels go with their rows
+    EXPECT_FALSE(SamePixels(top, down, firstData));
+
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QImage corner = grid.grab().toImage();
+    EXPECT_TRUE(SamePixels(down, corner, labelColumn));
+    EXPECT_FALSE(SamePixels(down, corner, headingRows)); // the column headings go with their columns
+
+    // A point over the headings is a heading, whatever lies scrolled under it.
+    int col = -1, row = -1;
+    ASSERT_TRUE(grid.MouseToCell(QPoint(frozen.width() + 5, 2), col, row));
+    EXPECT_EQ(row, 0);
+    EXPECT_GT(col, 20);
+    EXPECT_EQ(grid.Table().cell(col, 0), "H" + std::to_string(col));
+    ASSERT_TRUE(grid.MouseToCell(QPoint(5, frozen.height() + 2), col, row));
+    EXPECT_EQ(col, 0);
+    EXPECT_GT(row, 250);
+    // So a click there opens the column popup, and selects nothing.
+    QMenu menu;
+    menu.addAction("Find &highest value");
+    int popupColumn = -1;
+    QObject::connect(&grid, &TStringGrid::MouseUp, [&](Qt::MouseButton, Qt::KeyboardModifiers, const QPoint &point) {
+        PopupAtCell(&grid, point.x(), point.y(), &menu, &popupColumn);
+    });
+    QSignalSpy selected(&grid, &TStringGrid::CellSelected);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(frozen.width() + 5, frozen.height() - 3));
+    EXPECT_EQ(popupColumn, grid.columnAt(frozen.width() + 5));
+    EXPECT_GT(popupColumn, 20);
+    EXPECT_EQ(selected.count(), 0);
+    menu.hide();
+
+    // A data cell chosen far off comes into view clear of the headings.
+    grid.SetCurrentCellQuietly(1, 2);
+    QApplication::processEvents();
+    const QRect first = grid.visualRect(grid.Model()->index(2, 1));
+    EXPECT_EQ(first.left(), frozen.width());
+    EXPECT_EQ(first.top(), frozen.height());
+    grid.SetCurrentCellQuietly(39, 301);
+    grid.SetCurrentCellQuietly(1, 150);
+    QApplication::processEvents();
+    const QRect middle = grid.visualRect(grid.Model()->index(150, 1));
+    EXPECT_GE(middle.left(), frozen.width());
+    EXPECT_GE(middle.top(), frozen.height());
+    EXPECT_LE(middle.bottom(), area.height());
 }
 
 TEST_F(Grid, ClearTableEmptiesEveryCell)
