@@ -121,19 +121,15 @@ void TFormTrajectoryGraph::BitBtnZoomToTripXXClick()
 
 void TFormTrajectoryGraph::ItemPrintClick()
 {
-    QPrinter &printer = ThePrinter();
-    QPrintDialog dialog(&printer, this);
-    dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
-    dialog.setMinMax(1, 1);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintOn(printer);
+    if (RunPrintDialog(GraphsHost()->PrintDialog, false, 1))
+        PrintOn(ThePrinter());
 }
 
 void TFormTrajectoryGraph::PrintOn(QPrinter &printer)
 {
     printer.setDocName("Trajectory Graph");
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!BeginPrinting(painter, printer, "TFormTrajectoryGraph::ItemPrintClick"))
         return;
     QtCanvas canvas(&painter);
     // Copies of the zoom states: a page has no scroll bars to fit.

@@ -106,8 +106,11 @@ bool SaveAs(QWidget *object, const std::string &title, const DaysUsed *summary, 
 {
     const bool graph = qobject_cast<TGraphImage *>(object) != nullptr;
     std::string &name = graph ? graphFileName : tableFileName;
-    const std::string chosen =
-        graph ? AskSaveFileName("Bit Map (*.bmp)", "bmp", name) : AskSaveFileName("ASCII Text (*.txt)", "txt", name);
+    // The window's own name; before its first save, one made of its title
+    // (the dialog is shared: its last name belongs to another window).
+    const std::string proposed = name.empty() ? title + (graph ? ".bmp" : ".txt") : name;
+    const std::string chosen = graph ? AskSaveFileName("Bit Map (*.bmp)", "bmp", proposed)
+                                     : AskSaveFileName("ASCII Text (*.txt)", "txt", proposed);
     if (chosen.empty())
         return false;
     name = chosen;
@@ -119,8 +122,7 @@ std::string AskSaveFileName(const char *filter, const char *suffix, const std::s
     QFileDialog *dialog = GraphsHost()->SaveDialog;
     dialog->setNameFilter(filter);
     dialog->setDefaultSuffix(suffix);
-    if (!proposed.empty())
-        dialog->selectFile(QFile::decodeName(proposed.c_str()));
+    dialog->selectFile(QFile::decodeName(proposed.c_str()));
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::string();
     return QFile::encodeName(dialog->selectedFiles().front()).toStdString();
@@ -161,19 +163,9 @@ void PrintIt(QWidget *object, const std::string &title, const DaysUsed *summary,
         return;
     }
     QPrinter &printer = ThePrinter();
-    QPrintDialog *dialog = GraphsHost()->PrintDialog;
-    dialog->setOptions({});
-    printer.setPrintRange(QPrinter::AllPages);
-    dialog->setMinMax(1, 1);
-    printer.setFromTo(1, 1);
-    int pages = 1;
-    if (grid) {
-        dialog->setOption(QAbstractPrintDialog::PrintPageRange);
-        pages = MeasureOnPrinter(printer, grid, summary, firstColumnTemplate, columnTemplate).pageCount();
-        dialog->setMinMax(1, pages);
-        printer.setFromTo(1, pages);
-    }
-    if (dialog->exec() != QDialog::Accepted)
+    const int pages =
+        grid ? MeasureOnPrinter(printer, grid, summary, firstColumnTemplate, columnTemplate).pageCount() : 1;
+    if (!RunPrintDialog(GraphsHost()->PrintDialog, grid != nullptr, pages))
         return;
     if (grid) {
         int from = 1;
@@ -188,7 +180,7 @@ void PrintIt(QWidget *object, const std::string &title, const DaysUsed *summary,
     }
     printer.setDocName(QString::fromStdString(title + " Graph"));
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!BeginPrinting(painter, printer, "PrintIt"))
         return;
     QtCanvas canvas(&painter);
     const int m = canvas.pixelsPerInch() / 2;
@@ -208,7 +200,7 @@ void PrintPages(QPrinter &printer, const std::string &pageTitle, const TStringGr
         return;
     printer.setDocName(QString::fromStdString(pageTitle));
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!BeginPrinting(painter, printer, "PrintPages"))
         return;
     // The progress window shows that pages are being made; it is not modal
     // and closes when the printing is done.

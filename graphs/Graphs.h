@@ -65,13 +65,15 @@ TFormGraphs *GraphsHost();
 // Another object is a program error. True when a file was written.
 bool Save(QWidget *object, const std::string &title, const DaysUsed *summary, std::string &graphFileName,
           std::string &tableFileName);
-// Asks for the file name (".bmp" for a graph, ".txt" for a table), keeps it
-// as the window's name and saves.
+// Asks for the file name (".bmp" for a graph, ".txt" for a table), proposing
+// the window's own (its title before its first save), keeps it as the
+// window's name and saves.
 bool SaveAs(QWidget *object, const std::string &title, const DaysUsed *summary, std::string &graphFileName,
             std::string &tableFileName);
 // Asks for the name of a file to save with the shared save dialog: filter
 // ("ASCII Text (*.txt)"), the suffix added to a name without one ("txt") and
-// the name proposed (none: the dialog's last). Empty when the user cancels.
+// the name proposed ("" for none, never the dialog's last, which may be
+// another window's). Empty when the user cancels.
 std::string AskSaveFileName(const char *filter, const char *suffix, const std::string &proposed);
 // Writes a bitmap through a temporary file and a rename; a failure names the
 // file and leaves an existing one as it was.

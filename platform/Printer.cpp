@@ -1,7 +1,14 @@
 #include "platform/Printer.h"
 
+#include "app/ShowError.h"
+
+#include <QFile>
 #include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
+
+#include <algorithm>
 
 QPrinter &ThePrinter()
 {
@@ -14,4 +21,35 @@ void SetPrinterOrientation(bool landscape)
 {
     // A printer that refuses the orientation keeps its own: nothing to report.
     ThePrinter().setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+bool RunPrintDialog(QPrintDialog *dialog, bool pageRange, int lastPage)
+{
+    // Without PrintToFile the dialog lists only installed printers: none at
+    // all on many machines, and then Print would do nothing.
+    QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintToFile;
+    if (pageRange)
+        options |= QAbstractPrintDialog::PrintPageRange;
+    dialog->setOptions(options);
+    lastPage = std::max(lastPage, 1);
+    QPrinter *printer = dialog->printer();
+    printer->setPrintRange(QPrinter::AllPages);
+    dialog->setMinMax(1, lastPage);
+    printer->setFromTo(1, lastPage);
+    return dialog->exec() == QDialog::Accepted;
+}
+
+bool BeginPrinting(QPainter &painter, QPrinter &printer, const char *where)
+{
+    if (painter.begin(&printer))
+        return true;
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    const QByteArray target = toFile ? QFile::encodeName(printer.outputFileName()) : printer.printerName().toUtf8();
+    if (toFile)
+        ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, where, "Cannot print to file \"%s\"",
+                  target.constData());
+    else
+        ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, where,
+                  "Cannot print on printer \"%s\"\r\nChoose another printer, or print to a file", target.constData());
+    return false;
 }

@@ -9,11 +9,13 @@
 #include "graphs/TableOutput.h"
 #include "platform/HelpTags.h"
 #include "support/MessageRecorder.h"
+#include "support/PrintToPdf.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -249,6 +251,32 @@ TEST_F(GraphWindow, SavesTheGraphOrTheTableAsTheTabSays)
     EXPECT_EQ(ReadFileBytes(window.TableFileName).rfind(TABLE_FILE_TITLE_LINE, 0), 0u);
 }
 
+// The name the shared save dialog offers when window's Save as opens it.
+std::string OfferedName(TGraphWindow &window)
+{
+    QString offered;
+    QTimer::singleShot(0, GraphsHost()->SaveDialog, [&offered] {
+        const QStringList files = GraphsHost()->SaveDialog->selectedFiles();
+        offered = files.isEmpty() ? QString() : QFileInfo(files.front()).fileName();
+        GraphsHost()->SaveDialog->reject();
+    });
+    QTimer::singleShot(5000, GraphsHost()->SaveDialog, &QDialog::reject);
+    window.ItemSaveAsClick();
+    return offered.toStdString();
+}
+
+TEST_F(GraphWindow, SaveAsOffersTheWindowsOwnName)
+{
+    TempDir dir;
+    window.TableFileName = (dir / "mine.txt").string();
+    window.TabControl->setCurrentIndex(window.Member().tableTab);
+    EXPECT_EQ(OfferedName(window), "mine.txt");
+    // Another window, never saved: its title, not the name the dialog showed last.
+    TDelayBars other;
+    EXPECT_EQ(OfferedName(other), "Punctuality Deviations.bmp");
+    EXPECT_EQ(OfferedName(window), "mine.txt");
+}
+
 TEST_F(GraphWindow, FailedSaveOfTheGraphLeavesTheOldFile)
 {
     TempDir dir;
@@ -315,6 +343,44 @@ TEST_F(GraphWindow, PrintedTableHoldsItsPageLines)
     EXPECT_TRUE(out.contains("160 trips scheduled, 150 trips used (94%), Calc"));
     EXPECT_TRUE(out.contains("2008/06/16 07:0149:00")); // the last row
     EXPECT_EQ(out.count("Page 2 (c1 r2)"), 1);
+}
+
+TEST_F(GraphWindow, PrintItemPrintsTheGraphOrTheTableToAPdfFileChosenInTheDialog)
+{
+    if (!testing_support::CanReadPdf())
+        GTEST_SKIP() << "pdftotext is not installed";
+    TempDir dir;
+    // The graph tab prints the graph, one page with the window's title.
+    const std::string graph = (dir / "graph.pdf").string();
+    QStringList printers;
+    testing_support::AnswerPrintDialogWithPdf(graph, &printers);
+    window.ItemPrint->trigger();
+    EXPECT_TRUE(printers.filter("PDF").size() == 1) << printers.join(", ").toStdString();
+    ASSERT_TRUE(std::filesystem::exists(graph)) << "printing to a file is offered without a printer";
+    EXPECT_EQ(ReadFileBytes(graph).substr(0, 5), "%PDF-");
+    EXPECT_GT(window.draws, 1);
+    EXPECT_FALSE(window.lastOnScreen);
+
+    // The Table tab prints the table, its rows and page lines read back.
+    window.TabControl->setCurrentIndex(window.Member().tableTab);
+    const std::string table = (dir / "table.pdf").string();
+    testing_support::AnswerPrintDialogWithPdf(table);
+    window.ItemPrint->trigger();
+    const QString text = testing_support::PdfText(table);
+    EXPECT_TRUE(text.contains("Punctuality Deviations Table - Page 1 (c1 r1)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("2008/06/16 07:02:00")) << text.toStdString();
+
+    // A file that cannot be written is reported by name, not passed over.
+    MessageRecorder messages;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string nowhere = (dir / "no such directory" / "table.pdf").string();
+    printer.setOutputFileName(QString::fromStdString(nowhere));
+    PrintPages(printer, "Punctuality Deviations Table", window.StringGrid, nullptr, "0000/00/00 00:00:00 ", "00000 ",
+               1, nullptr, 1, 99);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].caption, "Environment Error in PrintPages");
+    EXPECT_NE(messages.boxes()[0].text.find(nowhere), std::string::npos) << messages.boxes()[0].text;
 }
 
 TEST_F(GraphWindow, CloseHidesTheWindow)
