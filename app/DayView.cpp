@@ -174,17 +174,35 @@ const ExtremeButton EXTREME_BUTTONS[EXTREME_COUNT] = {
 
 // ---- The day on display ----
 
-bool LoadDayOnDisplay(const std::string &file)
+bool LoadDayOnDisplay(const std::string &file, std::string *failure)
 {
+    if (failure)
+        failure->clear();
     if (CurrentBaseFile && qdb_virtual_count(CurrentBaseFile) < 0)
         CloseCurrentBaseFile();
     if (!CurrentBaseFile) {
-        CurrentBaseFile = QDB_load_and_sort(file.c_str());
+        PreparedRouteDay prepared = PrepareSortedBaseFile(file);
+        const std::string why = prepared.errorMessage.empty() ? "The file cannot be opened" : prepared.errorMessage;
+        Qdb_handle opened = nullptr;
+        const RouteDayLoad load = SettleRouteDay(prepared, opened);
+        CurrentBaseFile = opened;
+        if (failure && load != RouteDayLoad::Opened && load != RouteDayLoad::WrongName)
+            *failure = why;
         return CurrentBaseFile != nullptr;
     }
     const int date = qdb_filename_to_date(file.c_str());
     // A name without a date gives the route no day: nothing on display.
-    return date >= 0 && qdb_virtual_set_date(CurrentBaseFile, date) >= 0;
+    if (date < 0) {
+        if (failure)
+            *failure = "The file name holds no date";
+        return false;
+    }
+    if (qdb_virtual_set_date(CurrentBaseFile, date) < 0) {
+        if (failure)
+            *failure = qdb_error_message;
+        return false;
+    }
+    return true;
 }
 
 int DayTripCount(Qdb_handle day)

@@ -28,7 +28,10 @@
 // warn about a wrong file name); an open virtual route (a day whose
 // qdb_virtual_count is not negative) stays open and is set to the date that
 // the file's name encodes. True when CurrentBaseFile is a day afterwards.
-bool LoadDayOnDisplay(const std::string &file);
+// Otherwise failure, when given, says why the day cannot be shown (the trip
+// database's message), or stays "" when the user was told already (the
+// wrong-name warning).
+bool LoadDayOnDisplay(const std::string &file, std::string *failure = nullptr);
 
 // The day's number of trips; 0 for a null day or a day without trips.
 int DayTripCount(Qdb_handle day);

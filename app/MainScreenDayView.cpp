@@ -10,6 +10,7 @@
 #include "app/Globals.h"
 #include "app/MainShell.h"
 #include "app/Screen.h"
+#include "app/ShowError.h"
 #include "graphs/StringGrid.h"
 #include "platform/TextCodec.h"
 
@@ -40,6 +41,17 @@ void ShowTable(TStringGrid *grid, const TextTable &table)
 {
     grid->Table() = table;
     grid->Reload();
+}
+
+// A column of names grows to its longest name (a day has at most a few
+// hundred stops), and is never narrower than its layout.
+void FitTextColumn(TStringGrid *grid, const GridColumn *columns, int col)
+{
+    const TextTable &table = grid->Table();
+    int widest = columns[col].width;
+    for (int row = 0; row < table.rowCount(); row++)
+        widest = std::max(widest, grid->TextWidth(table.cell(col, row)));
+    grid->SetColWidth(col, widest);
 }
 
 QColor StripeColor(StripeColour colour)
@@ -87,7 +99,12 @@ void TFormMain::DayDBaseFileListBoxClick()
         return;
     const std::string file = DayFileName(selected->text());
     const bool wasVisible = PageControl->isVisible();
-    if (!LoadDayOnDisplay(file)) {
+    std::string failure;
+    if (!LoadDayOnDisplay(file, &failure)) {
+        // The caption says it in two words; the message says which file and why.
+        if (!failure.empty())
+            ShowError(PROCESSING_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "TFormMain::DayDBaseFileListBoxClick",
+                      "Cannot show the day of base file \"%s\":\n%s", file.c_str(), failure.c_str());
         GroupBoxDayDBaseFile->setTitle("Bad file");
         LabelUsableCounts->setText("");
         PageControl->setVisible(false);
@@ -106,6 +123,7 @@ void TFormMain::DayDBaseFileListBoxClick()
     ScrollBarTripNoChange();
     ShowDayStatistics();
     ShowTable(StringGridRoute, RouteGridTable(CurrentBaseFile, DistanceUnit, DistanceUnitName));
+    FitTextColumn(StringGridRoute, ROUTE_GRID_COLUMNS, 1); // the stop names
     if (OpenDialog)
         OpenDialog->selectFile(QFile::decodeName(QByteArray::fromStdString(file)));
     // The map stays only when it showed the day view's day and the new day can be mapped.
@@ -204,11 +222,7 @@ void TFormMain::ScrollBarTripNoChange()
     tripViewComplete_ = true;
 
     ShowTable(StringGridTrip, view.grid);
-    int widest = TRIP_GRID_COLUMNS[TRIP_COL_STOP].width;
-    const QFontMetrics metrics = StringGridTrip->fontMetrics();
-    for (int row = view.grid.fixedRows(); row < view.grid.rowCount(); row++)
-        widest = std::max(widest, metrics.horizontalAdvance(DecodeText(view.grid.cell(TRIP_COL_STOP, row))) + 4);
-    StringGridTrip->SetColWidth(TRIP_COL_STOP, widest);
+    FitTextColumn(StringGridTrip, TRIP_GRID_COLUMNS, TRIP_COL_STOP);
 }
 
 void TFormMain::EditTripNoChange()

@@ -416,8 +416,11 @@ void TFormMain::ItemOpenClick()
 void TFormMain::OpenBaseFile(const fs::path &file)
 {
     Qdb_handle day = qdb_load(file.c_str());
-    if (!day)
+    if (!day) {
+        ShowError(PROCESSING_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "TFormMain::ItemOpenClick",
+                  "Cannot open base file \"%s\":\n%s", file.c_str(), qdb_error_message);
         return;
+    }
     const std::string dateText = IntToDate(DATE_AS_YYYYMMDD, qdb_date(day));
     qdb_close(day);
 

@@ -259,9 +259,14 @@ void RegraphAll()
     std::vector<QPointer<QWidget>> forms;
     for (std::size_t index : steps.reshow)
         forms.emplace_back(screen[static_cast<qsizetype>(index)]);
+    // The windows collect as they are shown again, as one regeneration: a
+    // damaged day is reported once, not by every window.
+    static int regenerations = 0;
+    CollectRegeneration = ++regenerations;
     for (const QPointer<QWidget> &form : forms)
         if (form)
             Reshow(form);
+    CollectRegeneration = 0;
 }
 
 void FillWindowMenu(QMenu *windowMenu, QWidget *owner)

@@ -24,6 +24,7 @@
 
 bool Collecting = false;
 bool CollectCancelled = false;
+int CollectRegeneration = 0;
 
 namespace {
 
@@ -47,6 +48,13 @@ SilentProgress silentProgress;
 CollectProgress *installedProgress = &silentProgress;
 
 // A run going on: what it reads, whom it tells and what it has counted.
+// A day whose base file is there but cannot be read.
+struct LeftOutDay {
+    std::int32_t date;       // yyyymmdd
+    std::string fileName;
+    std::string message;     // the trip database's, why
+};
+
 struct Run {
     const CollectInput &input;
     const CollectFunction &callback;
@@ -54,7 +62,45 @@ struct Run {
     CollectRun options;
     CollectProgress &progress;
     int tripsUsed = 0;
+    std::vector<LeftOutDay> leftOut; // in visiting order
 };
+
+// The files of the last report of days left out, and its regeneration.
+int reportedRegeneration = 0;
+std::vector<std::string> reportedFiles;
+
+// At most this many days are named in the report; the rest are counted.
+constexpr std::size_t MAX_DAYS_NAMED = 30;
+
+// After a run: every day it had to leave out for a damaged file, in one
+// message, unless an earlier run of the same regeneration reported the same.
+void ReportLeftOutDays(const std::vector<LeftOutDay> &leftOut)
+{
+    if (leftOut.empty())
+        return;
+    std::vector<std::string> files;
+    for (const LeftOutDay &day : leftOut)
+        files.push_back(day.fileName);
+    if (CollectRegeneration != 0 && CollectRegeneration == reportedRegeneration && files == reportedFiles)
+        return;
+    reportedRegeneration = CollectRegeneration;
+    reportedFiles = files;
+    if (leftOut.size() == 1) {
+        const LeftOutDay &day = leftOut.front();
+        ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "CollectCallBack",
+                  "Base file \"%s\" of %s cannot be read, the day is left out:\n%s", day.fileName.c_str(),
+                  IntToDate(DATE_AS_YYYYMMDD, day.date).c_str(), day.message.c_str());
+        return;
+    }
+    std::string text = std::to_string(leftOut.size()) + " base files cannot be read, their days are left out:";
+    for (std::size_t i = 0; i < leftOut.size() && i < MAX_DAYS_NAMED; i++) {
+        const LeftOutDay &day = leftOut[i];
+        text += "\n" + IntToDate(DATE_AS_YYYYMMDD, day.date) + " \"" + day.fileName + "\": " + day.message;
+    }
+    if (leftOut.size() > MAX_DAYS_NAMED)
+        text += "\nand " + std::to_string(leftOut.size() - MAX_DAYS_NAMED) + " more.";
+    ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "CollectCallBack", "%s", text.c_str());
+}
 
 // Keeps Collecting set for the life of a run, also when an assertion in a
 // callback unwinds through it.
@@ -483,7 +529,6 @@ int CollectCallBack(Run &run)
     summary.da_FromStop = input.firstStop;
     summary.da_UntilStop = input.lastStop;
 
-    bool readErrorShown = false;
     const TripFilter filter{input.firstStop, input.lastStop, input.earliestDeparture, input.latestDeparture,
                             run.options.collectflags};
     KeepFreedMemoryForNextDays();
@@ -498,14 +543,10 @@ int CollectCallBack(Run &run)
         Qdb_handle opened = nullptr;
         RouteDayLoad load = SettleRouteDay(prepared, opened);
         RouteDayPtr day(opened);
-        if (load == RouteDayLoad::Unreadable && !readErrorShown) {
-            // A damaged file is left out like a missing one, but not
-            // silently; once per run, so that a directory of them is no flood.
-            readErrorShown = true;
-            ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "CollectCallBack",
-                      "Base file \"%s\" of %s cannot be read, the day is left out:\n%s", prepared.fileName.c_str(),
-                      IntToDate(DATE_AS_YYYYMMDD, date).c_str(), prepared.errorMessage.c_str());
-        }
+        // A damaged file is left out like a missing one, but not silently:
+        // every such day is named after the run, in one message.
+        if (load == RouteDayLoad::Unreadable)
+            run.leftOut.push_back({date, prepared.fileName, prepared.errorMessage});
         if (!day || qdb_nth(day.get()) <= 0) {
             feed.HandBack(std::move(day));
             progress.StepBar();
@@ -610,10 +651,14 @@ int CollectTrips(const CollectInput &input, const CollectFunction &callback, Day
 {
     if (Collecting)
         return 0;
-    CollectingScope scope;
     Run walk{input, callback, summary, run, runProgress ? *runProgress : *installedProgress};
-    if (walk.progress.RunModal([&walk] { return CollectCallBack(walk); }) == COLLECT_CANCELLED)
-        CollectCancelled = true;
+    {
+        CollectingScope scope;
+        if (walk.progress.RunModal([&walk] { return CollectCallBack(walk); }) == COLLECT_CANCELLED)
+            CollectCancelled = true;
+    }
+    // Told once the run is over, also after a cancelled one.
+    ReportLeftOutDays(walk.leftOut);
     return walk.tripsUsed;
 }
 

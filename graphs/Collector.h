@@ -126,6 +126,13 @@ extern bool Collecting;
 // before each day.
 extern bool CollectCancelled;
 
+// The regeneration of all windows that a run belongs to (RegraphAll numbers
+// them; 0 for a run of its own). A run names every day it had to leave out
+// for a damaged base file after it, in one message; a run of the same
+// regeneration that leaves out the same files as the run reported before it
+// says nothing more, so that a regeneration tells it once, not per window.
+extern int CollectRegeneration;
+
 // Everything a collection reads.
 struct CollectInput {
     RouteSource route;                     // where the days are

@@ -276,11 +276,16 @@ TEST_F(DayViewWindowTest, AFailedSaveIsReportedAndTheViewShowsTheFile)
     EXPECT_EQ(ReadFileBytes(file), bytes);
 }
 
-TEST_F(DayViewWindowTest, ADayThatDoesNotLoadShowsBadFile)
+TEST_F(DayViewWindowTest, ADayThatDoesNotLoadShowsBadFileAndSaysWhichFileAndWhy)
 {
     const std::string file = FormMain->DayFileName(FormMain->DayDBaseFileListBox->item(0)->text());
     ASSERT_TRUE(testing_support::WriteFileBytes(file, "not a base file"));
+    MessageRecorder messages;
     ChooseDay(0);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].caption, "Processing Error in TFormMain::DayDBaseFileListBoxClick");
+    EXPECT_EQ(messages.boxes()[0].text.rfind("Cannot show the day of base file \"" + file + "\":\nqdb_load: ", 0), 0u)
+        << messages.boxes()[0].text;
     EXPECT_EQ(CurrentBaseFile, nullptr);
     EXPECT_EQ(FormMain->GroupBoxDayDBaseFile->title(), "Bad file");
     EXPECT_EQ(FormMain->LabelUsableCounts->text(), "");

@@ -576,7 +576,7 @@ TEST_F(NavigatorWindowTest, OpeningABaseFileSelectsItsRouteAndDay)
     EXPECT_EQ(FormMain->DayDBaseFileListBox->currentItem()->text().toStdString(), firstDays[0]);
 }
 
-TEST_F(NavigatorWindowTest, OpeningAFileOutsideTheLayoutChangesNothing)
+TEST_F(NavigatorWindowTest, OpeningAFileOutsideTheLayoutOrDamagedChangesNothing)
 {
     WriteDay(dir.path(), RouteDay("12", "1", 20120620, ShortNames(3)));
     const builder::BaseFileDescription day = RouteDay("12", "1", 20120620, ShortNames(3));
@@ -587,12 +587,38 @@ TEST_F(NavigatorWindowTest, OpeningAFileOutsideTheLayoutChangesNothing)
     ASSERT_TRUE(WriteFileBytes(damaged, "damaged"));
     const fs::path before = FormMain->DirectoryListBox->Directory();
 
-    for (const fs::path &path : {elsewhere, damaged, dir / "missing.qdb"}) {
-        SCOPED_TRACE(path.string());
-        FormMain->OpenBaseFile(path);
+    // A file that does not load is reported with its name and the reason;
+    // one outside the layout loads and is passed over.
+    const struct {
+        fs::path path;
+        bool reported;
+    } cases[] = {{elsewhere, false}, {damaged, true}, {dir / "missing.qdb", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.string());
+        MessageRecorder messages;
+        FormMain->OpenBaseFile(c.path);
         EXPECT_EQ(FormMain->DirectoryListBox->Directory(), before);
         EXPECT_EQ(LineCode, "");
+        ASSERT_EQ(messages.boxes().size(), c.reported ? 1u : 0u);
+        if (c.reported) {
+            EXPECT_EQ(messages.boxes()[0].caption, "Processing Error in TFormMain::ItemOpenClick");
+            EXPECT_EQ(messages.boxes()[0].text.rfind("Cannot open base file \"" + c.path.string() + "\":\nqdb_load: ", 0),
+                      0u)
+                << messages.boxes()[0].text;
+        }
     }
+
+    // Through the dialog, as the user does it.
+    MessageRecorder messages;
+    FormMain->OpenDialog->setDirectory(damaged.parent_path().c_str());
+    QTimer::singleShot(0, FormMain->OpenDialog, [damaged] {
+        FormMain->OpenDialog->selectFile(QString::fromStdString(damaged.string()));
+        static_cast<QDialog *>(FormMain->OpenDialog)->accept();
+    });
+    QTimer::singleShot(5000, FormMain->OpenDialog, &QDialog::reject);
+    FormMain->ItemOpen->trigger();
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_NE(messages.boxes()[0].text.find(damaged.string()), std::string::npos) << messages.boxes()[0].text;
 }
 
 } // namespace

@@ -282,10 +282,12 @@ TEST_F(CollectorSample, DamagedFilesAreLeftOutWithOneMessage)
     Collect([](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, summary, 2);
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(messages.boxes()[0].caption, "Environment Error in CollectCallBack");
-    const std::string file =
-        qdb_filename(input.route.lineRouteDirectory.string().c_str(), input.route.lineCode.c_str(),
-                     input.route.routeCode.c_str(), first);
-    EXPECT_NE(messages.boxes()[0].text.find(file), std::string::npos) << messages.boxes()[0].text;
+    // Every damaged day is named, with its file.
+    for (int date : truth->damaged) {
+        const std::string file = qdb_filename(input.route.lineRouteDirectory.string().c_str(),
+                                              input.route.lineCode.c_str(), input.route.routeCode.c_str(), date);
+        EXPECT_NE(messages.boxes()[0].text.find(file), std::string::npos) << messages.boxes()[0].text;
+    }
     EXPECT_EQ(summary.da_DayCount, static_cast<int>(RecordedDates(FROM, AddDays(FROM, 1)).size()));
     EXPECT_EQ(summary.da_FirstDate, RecordedDates(FROM, TO).front());
 }

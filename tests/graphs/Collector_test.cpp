@@ -707,7 +707,7 @@ TEST_F(CollectorSummary, ADayWithoutAFileNameIsLeftOutSilently)
     }
 }
 
-TEST_F(CollectorSummary, ADamagedBaseFileIsLeftOutWithOneMessagePerRun)
+TEST_F(CollectorSummary, DamagedBaseFilesAreLeftOutAndNamedInOneMessageAfterTheRun)
 {
     const std::vector<int> days = {20080616, 20080617, 20080618};
     WriteDay(MakeDay(20080617, 3, PlainTrips(2)));
@@ -721,12 +721,56 @@ TEST_F(CollectorSummary, ADamagedBaseFileIsLeftOutWithOneMessagePerRun)
     EXPECT_EQ(Collect(recorder.Function(), summary, 2), 2);
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(messages.boxes()[0].caption, "Environment Error in CollectCallBack");
-    EXPECT_EQ(messages.boxes()[0].text.rfind("Base file \"" + DayFile(20080616) +
+    const std::string &text = messages.boxes()[0].text;
+    EXPECT_EQ(text.rfind("2 base files cannot be read, their days are left out:\n2008/06/16 \"" + DayFile(20080616) +
+                             "\": ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("\n2008/06/18 \"" + DayFile(20080618) + "\": "), std::string::npos) << text;
+    EXPECT_EQ(summary.da_DayCount, 1);
+
+    // One damaged day is named with its file.
+    SelectDays({20080616, 20080617});
+    EXPECT_EQ(Collect(recorder.Function(), summary, 2), 2);
+    ASSERT_EQ(messages.boxes().size(), 2u);
+    EXPECT_EQ(messages.boxes()[1].text.rfind("Base file \"" + DayFile(20080616) +
                                              "\" of 2008/06/16 cannot be read, the day is left out:\n",
                                              0),
               0u)
-        << messages.boxes()[0].text;
-    EXPECT_EQ(summary.da_DayCount, 1);
+        << messages.boxes()[1].text;
+}
+
+TEST_F(CollectorSummary, ARegenerationReportsTheDaysLeftOutOnceNotPerWindow)
+{
+    WriteDay(MakeDay(20080617, 3, PlainTrips(2)));
+    ASSERT_TRUE(testing_support::WriteFileBytes(DayFile(20080616), "not a base file"));
+    ChooseRoute(3, 20080617);
+    SelectDays({20080616, 20080617});
+    MessageRecorder messages;
+    Recorder recorder;
+    DaysUsed summary;
+    struct Restore {
+        ~Restore() { CollectRegeneration = 0; }
+    } restore;
+    const struct {
+        int regeneration;
+        std::size_t boxesAfter;
+    } runs[] = {
+        {0, 1}, {0, 2},       // runs of their own: each tells
+        {7, 3}, {7, 3}, {7, 3}, // three windows of one regeneration: once
+        {8, 4},               // the next regeneration tells again
+    };
+    for (const auto &run : runs) {
+        CollectRegeneration = run.regeneration;
+        Collect(recorder.Function(), summary, 2);
+        EXPECT_EQ(messages.boxes().size(), run.boxesAfter) << "regeneration " << run.regeneration;
+    }
+    // Within one regeneration another set of damaged days is news.
+    ASSERT_TRUE(testing_support::WriteFileBytes(DayFile(20080618), "not a base file"));
+    SelectDays({20080616, 20080617, 20080618});
+    Collect(recorder.Function(), summary, 2);
+    EXPECT_EQ(messages.boxes().size(), 5u);
 }
 
 // ---- Opening a day ------------------------------------------------------------------
@@ -806,7 +850,7 @@ TEST_F(CollectorLoading, DamagedAndWronglyNamedDaysWithWorkerThreads)
     ChooseRoute(3, 20080616);
     SelectDays(days);
 
-    // The first box is the read error of the 17th.
+    // The last box names the damaged days of the 17th and the 22nd.
     const struct {
         const char *name;
         std::initializer_list<int> answers;
@@ -815,7 +859,7 @@ TEST_F(CollectorLoading, DamagedAndWronglyNamedDaysWithWorkerThreads)
     } cases[] = {
         {"both warnings answered OK", {ANSWER_OK, ANSWER_OK, ANSWER_OK},
          {20080616, 20080619, 20080620, 20080623, 20080624}, 3},
-        {"Cancel to the first warning", {ANSWER_OK, ANSWER_CANCEL},
+        {"Cancel to the first warning", {ANSWER_CANCEL, ANSWER_OK},
          {20080616, 20080619, 20080620, 20080626, 20080623, 20080624}, 2},
     };
     for (const auto &c : cases) {
@@ -828,11 +872,12 @@ TEST_F(CollectorLoading, DamagedAndWronglyNamedDaysWithWorkerThreads)
                 dates.push_back(call.date);
         EXPECT_EQ(dates, c.datesSeen);
         ASSERT_EQ(alone.boxes.size(), c.boxes);
-        EXPECT_EQ(alone.boxes[0].rfind("Environment Error in CollectCallBack\nBase file \"" + DayFile(20080617), 0),
-                  0u)
-            << "one read error per run, the first damaged day's";
-        EXPECT_EQ(alone.boxes[1].rfind("Environment Error in QDB_load_and_sort\nBase file \"" + DayFile(20080618), 0),
+        EXPECT_EQ(alone.boxes[0].rfind("Environment Error in QDB_load_and_sort\nBase file \"" + DayFile(20080618), 0),
                   0u);
+        const std::string &report = alone.boxes.back();
+        EXPECT_EQ(report.rfind("Environment Error in CollectCallBack\n2 base files cannot be read", 0), 0u) << report;
+        EXPECT_NE(report.find(DayFile(20080617)), std::string::npos) << report;
+        EXPECT_NE(report.find(DayFile(20080622)), std::string::npos) << report;
         for (int workerCount : {1, 3, 8}) {
             SCOPED_TRACE(std::to_string(workerCount) + " workers");
             HideWrongFileNameWarning = false;
