@@ -6,6 +6,7 @@
 #include "analysis/RegTab.h"
 
 #include "AnalysisTestSupport.h"
+#include "graphs/CollectorTestSupport.h"
 #include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +257,54 @@ TEST_F(RegTabTest, TripValuesOfTheThreeTypes)
         ASSERT_EQ(table.rowCount(), 4);
         EXPECT_EQ(Row(table, 2), c.first);
         EXPECT_EQ(Row(table, 3), c.second);
+    }
+}
+
+// Over days written as a line route's base files, collected as the program
+// collects (trips flagged against the use of their times refused).
+class RegDayTabRoute : public collectortest::CollectorFixture {
+protected:
+    void Write(int date, const std::vector<TripPlan> &trips)
+    {
+        builder::BaseFileDescription d = Day(date, trips);
+        d.company = "Quelbar Transport";
+        d.line = collectortest::LINE;
+        d.route = collectortest::ROUTE;
+        WriteDay(d);
+    }
+};
+
+TEST_F(RegDayTabRoute, WithoutATripCountedTheColumnsComeFromTheFirstSelectedDay)
+{
+    Write(DATE, {{SIX, 0, true}, {SIX + 600, 0, true}, {SIX + 1200, 0, true}});
+    Write(DATE + 1, {{SIX, 0, true}, {SIX + 900, 0, true}});
+    ChooseRoute(MODULES, DATE);
+    SelectDays({DATE, DATE + 1});
+    RegDayTab::TripRegularity analysis;
+    MessageRecorder none;
+    EXPECT_EQ(analysis.Show(input, RouteTolerance{}), 0);
+    using Cells = std::vector<std::string>;
+    EXPECT_EQ(Row(analysis.Table(), 0), (Cells{"MLT | TTT [0]", "06:10:00", "06:20:00"}));
+    EXPECT_EQ(analysis.Table().rowCount(), RegDayTab::FIXED_ROWS + 1);
+    EXPECT_NE(analysis.ReferenceDay(), nullptr);
+    EXPECT_EQ(analysis.InfoLabel(), "Data about 0 trips collected.");
+}
+
+TEST_F(RegDayTabRoute, ADayWithAnotherTimetableIsAskedAboutOnce)
+{
+    Write(DATE, {{SIX}, {SIX + 600}, {SIX + 1200}});
+    Write(DATE + 1, {{SIX}, {SIX + 300}, {SIX + 600}, {SIX + 900}});
+    ChooseRoute(MODULES, DATE);
+    SelectDays({DATE, DATE + 1});
+    for (int answer : {ANSWER_YES, ANSWER_NO}) {
+        RegDayTab::TripRegularity analysis;
+        MessageRecorder messages;
+        messages.Script({answer});
+        // Yes skips 06:05 and 06:15 (asked once); No ends the run there.
+        EXPECT_EQ(analysis.Show(input, RouteTolerance{}), answer == ANSWER_YES ? 3 : 2);
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        EXPECT_EQ(messages.boxes()[0].text, "Time table differs between 2008/06/17 and 2008/06/18\n"
+                                            "Continue collecting (ignoring days with differing time tables) ?");
     }
 }
 
