@@ -77,6 +77,18 @@ void BM_ReadingTheFiles(benchmark::State &state)
 }
 BENCHMARK(BM_ReadingTheFiles)->Unit(benchmark::kMillisecond);
 
+// The collection alone (loading, sorting and offering every trip to a
+// callback that only counts it): what every analysis pays before its own work.
+void BM_CollectingOnly(benchmark::State &state)
+{
+    Measure(state, [] {
+        DaysUsed summary;
+        return CollectTrips(TheYearsFiles().year.input, [](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; },
+                            summary, CollectRun{COLLECT_REFUSE_TIMES});
+    });
+}
+BENCHMARK(BM_CollectingOnly)->Unit(benchmark::kMillisecond);
+
 void BM_IrregularityAtStops(benchmark::State &state)
 {
     Measure(state, [] {
