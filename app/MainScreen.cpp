@@ -13,6 +13,7 @@
 #include "platform/HelpTags.h"
 #include "platform/Printer.h"
 #include "platform/QtSettingsStore.h"
+#include "reports/EditReport.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -319,6 +320,7 @@ void TFormMain::BuildMenus()
 
     ItemReport = NewMenu(this, "ItemReport", "&Report", HELP_REPORT);
     bar->addMenu(ItemReport);
+    BuildFileActionMenus();
 
     ItemWindow = NewMenu(this, "ItemWindow", "&Window", HELP_WINDOW);
     ItemInvisible = NewItem(ItemWindow, "ItemInvisible", "INVISIBLE", HELP_WINDOW);
@@ -839,7 +841,7 @@ void TFormMain::ItemCollectClick()
     const bool enabled = DaysAreSelected(BitBtnDaysSelected->text().toStdString()) && IsBuiltForm(FormCollect);
     for (QAction *item : {ItemFullRange, ItemExcludeFirst, ItemExcludeLast})
         item->setEnabled(enabled);
-    // The field-set submenus of the file actions are rebuilt here as well.
+    FillFieldSetMenus();
 }
 
 void TFormMain::ItemCollectDataClick(QAction *sender)
@@ -881,11 +883,10 @@ void TFormMain::ItemExitClick()
 
 // ---- Hooks, filled in by the other units of this window ----
 
-int TFormMain::ReportDefinitionCount() const
+void TFormMain::ItemRunReportClick(QAction *)
 {
-    return 0;
 }
 
-void TFormMain::ItemReportClick()
+void TFormMain::ItemLoadLoadSelectionClick(QAction *)
 {
 }

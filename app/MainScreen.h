@@ -185,13 +185,34 @@ signals:
     // it (TFormTrajectoryGraph::SetZoomTrip).
     void TripShown(int trip);
 
-    // ---- Hooks of the other units of this window ----
+    // ---- File actions: report definitions and field sets (MainScreenFileActions.cpp) ----
 public:
-    // File actions: report definitions in the Report menu (the Graph menu's
-    // Quality indicators item needs at least one).
+    // Report definitions in the Report menu (the Graph menu's Quality
+    // indicators item needs at least one).
     int ReportDefinitionCount() const;
-    // File actions: rebuilds the Report menu for the company directory.
+    // The Report menu opens, and the company directory changed: the Edit and
+    // Generate submenus are rebuilt from the ".qrp" files of the company
+    // directory, sorted by name.
     void ItemReportClick();
+    // Report > Define new report: the report editor with the defaults.
+    void ItemNewReportClick();
+    // An item of Report > Edit report definition: the editor on that definition.
+    void ItemEditReportClick(QAction *sender);
+    // The field-set half of the Collect menu: the Edit and Load submenus
+    // rebuilt from the ".qcf" files of the company directory.
+    void FillFieldSetMenus();
+    // Collect > Define field selection: the field-set editor for a new field set.
+    void ItemDefineFieldSelectionClick();
+    // An item of Collect > Edit field selection: the editor on that field set.
+    void EditFieldSelectionClick(QAction *sender);
+
+    // ---- Hooks of the other units of this window ----
+    // An item of Report > Generate report (its caption is the definition's
+    // name): the report window's unit produces the report.
+    void ItemRunReportClick(QAction *sender);
+    // An item of Collect > Load field selection (its caption is the field
+    // set's name, in the company directory): the collection window's unit loads it.
+    void ItemLoadLoadSelectionClick(QAction *sender);
 
     // ---- Components ----
 
@@ -239,7 +260,11 @@ public:
 
     QMenu *ItemCollect = nullptr;
     QAction *ItemFullRange = nullptr, *ItemExcludeFirst = nullptr, *ItemExcludeLast = nullptr;
-    QMenu *ItemReport = nullptr; // filled by the file actions
+    QAction *ItemDefineFieldSelection = nullptr;
+    QMenu *ItemEditFieldSelection = nullptr, *ItemLoadFieldSelection = nullptr; // one item per field set
+    QMenu *ItemReport = nullptr;
+    QAction *ItemNewReport = nullptr;
+    QMenu *ItemEditReport = nullptr, *ItemRunReport = nullptr; // one item per report definition
 
     QMenu *ItemWindow = nullptr;
     QAction *ItemInvisible = nullptr;
@@ -299,6 +324,8 @@ private:
     void FormCreate(const QStringList &arguments);
     void FormShow();
     void BuildMenus();
+    // The file actions' items of the Collect and Report menus (MainScreenFileActions.cpp).
+    void BuildFileActionMenus();
     void BuildLayout();
     void SetUpGrids();
     // The navigator's menu items, directory list, file dialog and wiring.
@@ -324,4 +351,5 @@ private:
     bool tripNoFromEdit_ = false;    // the number box moves the scroll bar: it is not written back
     bool tripViewComplete_ = true;   // clear while the trip view is rebuilt: flag clicks are ignored
     QStringList stopNames_;       // names of the chosen line route's stops
+    int reportDefinitionCount_ = 0; // report definitions found by the last ItemReportClick
 };

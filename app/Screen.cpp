@@ -26,6 +26,8 @@
 #include "graphs/Graphs.h"
 #include "graphs/Progress.h"
 #include "platform/HelpTags.h"
+#include "reports/EditFieldSelection.h"
+#include "reports/EditReport.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -64,11 +66,11 @@ QWidget *FormPassingMoments;
 QWidget *FormEditVirtualRoute;
 QWidget *FormVirtualBasics;
 QWidget *FormQuality;
-QWidget *FormEditReport;
+TFormEditReport *FormEditReport;
 QWidget *FormMakeReport;
 QWidget *FormSetGraphFontSize;
 QWidget *FormGraphWindowSize;
-QWidget *FormEditFieldSelection;
+TFormEditFieldSelection *FormEditFieldSelection;
 QWidget *FormMap;
 QWidget *FormEnterCoordinates;
 QWidget *FormEditPunctualityClasses;
@@ -181,11 +183,11 @@ void CreateForms(const QStringList &arguments)
     FormEditVirtualRoute = Placeholder("FormEditVirtualRoute");
     FormVirtualBasics = Placeholder("FormVirtualBasics");
     FormQuality = Placeholder("FormQuality");
-    FormEditReport = Placeholder("FormEditReport");
+    FormEditReport = Register(new TFormEditReport);
     FormMakeReport = Placeholder("FormMakeReport");
     FormSetGraphFontSize = Placeholder("FormSetGraphFontSize");
     FormGraphWindowSize = Placeholder("FormGraphWindowSize");
-    FormEditFieldSelection = Placeholder("FormEditFieldSelection");
+    FormEditFieldSelection = Register(new TFormEditFieldSelection);
     FormMap = Placeholder("FormMap");
     FormEnterCoordinates = Placeholder("FormEnterCoordinates");
     FormEditPunctualityClasses = Placeholder("FormEditPunctualityClasses");
@@ -207,8 +209,10 @@ void DestroyForms()
     FormProgress = nullptr;
     FormAbout = FormRegularity = FormPassengers = FormRegDay = FormCollect = nullptr;
     FormAvailable = FormPassDay = FormGraphs = FormErrorLimits = FormAdjustTDSA = nullptr;
-    FormPassingMoments = FormEditVirtualRoute = FormVirtualBasics = FormQuality = FormEditReport = nullptr;
-    FormMakeReport = FormSetGraphFontSize = FormGraphWindowSize = FormEditFieldSelection = FormMap = nullptr;
+    FormPassingMoments = FormEditVirtualRoute = FormVirtualBasics = FormQuality = nullptr;
+    FormEditReport = nullptr;
+    FormMakeReport = FormSetGraphFontSize = FormGraphWindowSize = FormMap = nullptr;
+    FormEditFieldSelection = nullptr;
     FormEnterCoordinates = FormEditPunctualityClasses = FormTest = nullptr;
     FormEditTripComment = nullptr;
     FormSourceDetails = nullptr;

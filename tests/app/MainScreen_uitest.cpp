@@ -18,6 +18,8 @@
 #include "platform/HelpTags.h"
 #include "platform/HelpWindow.h"
 #include "platform/QtSettingsStore.h"
+#include "reports/EditFieldSelection.h"
+#include "reports/EditReport.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
