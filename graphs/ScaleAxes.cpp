@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -321,6 +322,23 @@ std::string scaleinfo::label(scalekind kind, float value)
     default:
         AssertCheck(CannotHappen, "CannotHappen", "scaleinfo::label", __FILE__, __LINE__);
         return "Error";
+    }
+}
+
+std::string CalendarScaleLabel(int valueType, int value)
+{
+    const auto name = [value](const auto &table) {
+        return value >= 0 && value < static_cast<int>(std::size(table)) ? std::string(table[value]) : std::string();
+    };
+    switch (valueType) {
+    case SCALE_WEEKDAY:
+        return name(weekdaynames);
+    case SCALE_MONTH:
+        return name(monthnames);
+    case SCALE_QUARTER:
+        return name(quarternames);
+    default:
+        return "";
     }
 }
 

@@ -76,6 +76,11 @@ constexpr scalekind SCALE_GRID_LINES = 0x10000000;
 constexpr scalekind SCALE_LABELS_BETWEEN_TICKS = 0x20000000;
 constexpr scalekind SCALE_NO_TICK_MARKS = 0x40000000;
 
+// The tick label of a weekday (0 Monday .. 6), month (0 January .. 11) or
+// quarter (0 .. 3) on a scale of that value type (SCALE_WEEKDAY, SCALE_MONTH,
+// SCALE_QUARTER); "" for any other value or type.
+std::string CalendarScaleLabel(int valueType, int value);
+
 // A value that is not there: drawn at the scale's nonepos, the middle of
 // the space kept free at one end of the axis.
 constexpr float NO_VALUE = 1e9f;

@@ -17,36 +17,6 @@
 
 namespace {
 
-// Not the defaults, so that every parameter is seen to be used.
-ReportParameters SampleParameters()
-{
-    ReportParameters p;
-    p.tooEarly = 45;
-    p.tooLate = 150;
-    p.maximumIrregularity = 30;
-    p.punctualityUniform = 0.3;
-    p.irregularityUniform = 0.6;
-    p.defaultCapacity = 40;
-    p.minimumPassengers = 12;
-    p.minimumAverageOccupancy = 8;
-    p.minimumPeakOccupancy = 25;
-    p.minimumOperationalSpeed = 17;
-    p.minimumPassingSpeed = 22;
-    p.minimumCompanySpeed = 19;
-    p.minimumRunningSpeed = 24;
-    p.relativeDelay = 0.15f;
-    p.tolerance = 45;
-    p.toleranceEnd = 150;
-    p.waitingLimitLate = 150;
-    p.waitingLimitEarly = 40;
-    p.missedVehiclePenalty = 900;
-    p.intendedAttainability = 80;
-    p.spreadAttainability = 12;
-    p.reportName = "Sample quality";
-    p.weights = {25, 35, 20, 10, 10, 60, 40, 40, 30, 20, 10, 25, 25, 25, 25, 60, 40, 40, 30, 30, 70, 30};
-    return p;
-}
-
 // The same settings as a definition's texts.
 const std::pair<const char *, const char *> SAMPLE_SETTINGS[] = {
     {"ReportName", "Sample quality"}, {"TooEarly", "45"}, {"TooLate", "150"}, {"MaximumIrregularity", "30"},
@@ -78,44 +48,6 @@ ReportParameters ParametersThroughAFile(const std::filesystem::path &directory)
     ReportDefinition loaded;
     EXPECT_TRUE(LoadReportDefinition(file, loaded, message)) << message;
     return ReportParametersFrom(loaded);
-}
-
-// The scores of sums, computed from their definition.
-struct Expected {
-    float index = 0;
-    std::array<float, REPORT_CATEGORIES> category{};
-};
-
-Expected Score(const ReportParameters &p, const ReportAccumulators &a)
-{
-    const ReportWeights &w = p.weights;
-    const auto one = [](double x) { return x > 0 ? x : 1.0; };
-    const double s1 = one(a.scheduledTrips), v1 = one(a.speedTrips), q1 = one(a.passengerValidTrips);
-    const double observed = static_cast<double>(a.attainableTrips) / a.attainabilityTrips;
-    const double excess = std::max(std::abs(p.intendedAttainability / 100.0 - observed) - p.spreadAttainability / 100.0, 0.0);
-    const double attainability = std::max(1 - excess / (p.spreadAttainability / 100.0), 0.0);
-    // Item weight x fraction, per category, percent.
-    const std::array<double, REPORT_CATEGORIES> within{
-        w.timeRecognized * a.recognisedTrips / s1 + w.passengersCounted * a.passengerValidTrips / s1,
-        w.punctuality * a.punctualWeight / one(a.punctualityWeightTotal) +
-            w.regularity * a.regularWeight / one(a.regularityWeightTotal) +
-            w.speed / 100.0 *
-                (w.operationalSpeed * a.operationalSpeedTrips + w.passingSpeed * a.passingSpeedTrips +
-                 w.companySpeed * a.companySpeedTrips + w.runningSpeed * a.runningSpeedTrips) / v1 +
-            w.delayTime * a.relativeDelayTrips / v1,
-        w.attainability * attainability + w.punctualityDeviationJumps * a.distributionScoreSum / one(a.skewStops),
-        (w.passengerTrips * a.enoughPassengerTrips + w.averageOccupancy * a.enoughAverageOccupancyTrips +
-         w.peakOccupancy * a.enoughPeakOccupancyTrips) / q1,
-        w.overCrowded * (1 - a.overcrowdedTrips / q1) + w.timeAtBoardingStop * a.boardingsInWaitingWindow / one(a.waitingBoardings),
-    };
-    const std::array<int, REPORT_CATEGORIES> weights{w.offeredAndMeasured, w.qualityOfServices, w.qualityOfPlanning,
-                                                     w.production, w.comfort};
-    Expected e;
-    for (std::size_t c = 0; c < within.size(); ++c) {
-        e.category[c] = static_cast<float>(within[c]);
-        e.index += static_cast<float>(weights[c] * within[c] / 100.0);
-    }
-    return e;
 }
 
 void ExpectSums(const ReportAccumulators &expected, const ReportAccumulators &actual)
@@ -188,7 +120,7 @@ TEST_F(ReportSample, SumsScoresAndIndexAgreeWithTheTruthFile)
     const reporttruth::Route route = reporttruth::ReadRoute(*records);
     const std::vector<std::int32_t> dates = AllDays(*records);
     ASSERT_GT(dates.size(), 10u);
-    const ReportParameters parameters = SampleParameters();
+    const ReportParameters parameters = reporttruth::SampleParameters();
     const ReportParameters fromFile = ParametersThroughAFile(company->path());
 
     for (const bool middle : {false, true}) {
@@ -214,7 +146,7 @@ TEST_F(ReportSample, SumsScoresAndIndexAgreeWithTheTruthFile)
         ExpectSums(expected, engine.accumulators);
         EXPECT_EQ(engine.parameters.companyName, route.company);
 
-        const Expected score = Score(parameters, expected);
+        const reporttruth::Expected score = reporttruth::Score(parameters, expected);
         const ReportScores scores = ScoreReport(engine);
         for (std::size_t c = 0; c < score.category.size(); ++c)
             EXPECT_NEAR(score.category[c], scores.category[c], 1e-3) << "category " << c;

@@ -1,0 +1,116 @@
+// The quality indicators: the group keys and labels of every grouping, and
+// the performance index of every report per group over the generated sample
+// company, equal to the report computed from the truth file over the
+// group's days alone; a report whose definition could not be read keeps an
+// empty column.
+#include "ReportTruth.h"
+
+#include "analysis/SampleRouteFixture.h"
+#include "reports/Quality.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(QualityClusters, EveryGroupingGivesItsKey)
+{
+    struct Case {
+        int cluster;
+        std::int32_t date;
+        std::int32_t key;
+    };
+    const Case cases[] = {
+        {TREND_DAY, 20210303, 20210303},
+        {TREND_WEEKDAY, 20210301, 0},            // a Monday
+        {TREND_WEEKDAY, 20210307, 6},            // a Sunday
+        {TREND_WEEK, 20210303, 20210301},        // labelled by its Monday
+        {TREND_WEEK, 20210307, 20210301},
+        {TREND_WEEK, 20210101, 20201228},        // ISO week 53 of 2020
+        {TREND_MONTH, 20210331, 20210301},
+        {TREND_MONTH_NUMBER, 20210115, 0},       // January of any year
+        {TREND_MONTH_NUMBER, 20220120, 0},
+        {TREND_MONTH_NUMBER, 20211231, 11},
+        {TREND_QUARTER, 20210331, 20210101},
+        {TREND_QUARTER, 20210401, 20210401},
+        {TREND_QUARTER, 20211115, 20211001},
+        {TREND_QUARTER_NUMBER, 20210630, 1},
+        {TREND_QUARTER_NUMBER, 20211001, 3},
+        {TREND_YEAR, 20210630, 20210101},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ComputeCluster(c.cluster, c.date), c.key) << TrendClusterNames[c.cluster] << " " << c.date;
+}
+
+TEST(QualityClusters, RowsOfThePrefilledGroupingsAreNamed)
+{
+    EXPECT_EQ(ClusterLabel(TREND_WEEKDAY, 0), "Monday");
+    EXPECT_EQ(ClusterLabel(TREND_WEEKDAY, 6), "Sunday");
+    EXPECT_EQ(ClusterLabel(TREND_MONTH_NUMBER, 0), "January");
+    EXPECT_EQ(ClusterLabel(TREND_QUARTER_NUMBER, 3), "Fourth");
+    EXPECT_EQ(ClusterLabel(TREND_WEEK, 20210301), "2021/03/01");
+    EXPECT_EQ(TrendClusterLayoutOf(TREND_WEEKDAY).prefilledRows, 7);
+    EXPECT_EQ(TrendClusterLayoutOf(TREND_MONTH_NUMBER).prefilledRows, 12);
+    EXPECT_EQ(TrendClusterLayoutOf(TREND_QUARTER_NUMBER).prefilledRows, 4);
+    EXPECT_EQ(TrendClusterLayoutOf(TREND_YEAR).prefilledRows, 0);
+}
+
+using QualitySample = sampletest::SampleRouteTest<29>;
+
+TEST_F(QualitySample, EveryCellIsTheIndexOfItsGroupsDays)
+{
+    const reporttruth::Route route = reporttruth::ReadRoute(*records);
+    std::vector<std::int32_t> dates;
+    for (const auto &[date, day] : route.days)
+        dates.push_back(date);
+    const CollectInput input = Input(dates, false, true);
+
+    std::vector<QualityReport> reports(3);
+    reports[0].heading = "Sample";
+    reports[0].loaded = true;
+    reports[0].parameters = reporttruth::SampleParameters();
+    reports[1].heading = "Unreadable"; // its definition could not be read
+    reports[2].heading = "";
+    reports[2].loaded = true; // the defaults
+
+    for (const int cluster : {TREND_WEEK, TREND_WEEKDAY, TREND_DAY}) {
+        SCOPED_TRACE(TrendClusterNames[cluster]);
+        const QualityIndicators q = CollectQuality(input, reports, cluster);
+        std::map<std::int32_t, std::vector<int>> groups;
+        for (std::int32_t date : dates)
+            groups[ComputeCluster(cluster, date)].push_back(date);
+        ASSERT_GT(groups.size(), 2u);
+        ASSERT_EQ(q.index.size(), 3u);
+        EXPECT_TRUE(q.reference);
+        for (std::size_t row = 0; row < q.keys.size(); ++row) {
+            const auto group = groups.find(q.keys[row]);
+            ASSERT_NE(group, groups.end()) << q.keys[row];
+            for (const std::size_t report : {std::size_t{0}, std::size_t{2}}) {
+                const ReportParameters &p = reports[report].parameters;
+                const reporttruth::Expected expected = reporttruth::Score(
+                    p, reporttruth::Accumulate(route, p, group->second, input.firstStop, input.lastStop));
+                ASSERT_TRUE(q.index[report][row].has_value()) << q.keys[row];
+                EXPECT_NEAR(*q.index[report][row], expected.index, 1e-3) << q.keys[row];
+            }
+            EXPECT_FALSE(q.index[1][row].has_value());
+        }
+        EXPECT_EQ(q.keys.size(), groups.size());
+
+        TextTable table;
+        FillQualityTable(q, table);
+        EXPECT_EQ(table.colCount(), 4);
+        EXPECT_EQ(table.rowCount(), 1 + static_cast<int>(q.keys.size()));
+        EXPECT_EQ(table.cell(1, 0), "Sample");
+        EXPECT_EQ(table.cell(2, 1), "");
+        EXPECT_EQ(table.cell(0, 1), ClusterLabel(cluster, q.keys[0]));
+        if (cluster == TREND_WEEKDAY)
+            EXPECT_EQ(table.cell(0, 0), "Day of the week \\ report");
+        if (cluster == TREND_WEEK)
+            EXPECT_EQ(table.cell(0, 0), "date [yyyymmdd] \\ report");
+    }
+}
+
+} // namespace
