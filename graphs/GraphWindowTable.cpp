@@ -39,7 +39,7 @@ const GraphWindowMember GRAPH_WINDOWS[GRAPH_WINDOW_COUNT] = {
      "AD", "AD_TabTable"},
     {"TFormPassDay", "Passenger counts and time of day", "Passenger Counts of Trips", "Trip Quantities", 2, 2,
      "8 1 0", "3 1 0", "ItemProportionalSpacing", "ItemBalanceCounts", "", "Date \\ Mean ", "max(NPB) ", 8, 80,
-     "PCAT", "PCAT_TabTable"},
+     "PCAT", "PCAT_TabTable", 72},
     {"TFormPassingMoments", "Accepted partitioning and passing moments", "Passing Moments",
      "Partition in homegeneous periods and passing moments", 1, 1, "6 1 0", "12 1 0",
      "ItemProportionalSpacingOfTrips ItemProportionalSpacingOfStops", "ItemIncludeDetectors", "ItemIncludeDetectors",
