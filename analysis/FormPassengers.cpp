@@ -22,8 +22,10 @@ TFormPassengers::TFormPassengers(QWidget *parent)
     ItemBalanceCounts = AddViewItem("ItemBalanceCounts", "&Balance passenger counts", false);
     SetHelpContext(ItemBalanceCounts, 1510);
     ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", false);
-    // Three columns per stop, shaded by stop from the first data column on.
+    // Three columns per stop, shaded by stop from the first data column on;
+    // wide enough for the distances in the headings.
     StringGrid->SetCellStyle(nullptr, 3, -1);
+    StringGrid->FitDefaultColWidth("00.000m");
 }
 
 void TFormPassengers::FormShow()
