@@ -92,7 +92,8 @@ TripRegularity::TripRegularity(TextTable *table, ReferenceDayOpener opener)
 
 Qdb_handle TripRegularity::ReferenceDay() const
 {
-    return run_.ReferenceDay() ? run_.ReferenceDay() : columnsDay_.get();
+    // Without a counted trip the columns come from a day of their own.
+    return columnsDay_ ? columnsDay_.get() : run_.ReferenceDay();
 }
 
 std::optional<double> TripRegularity::Value(int column, int row) const

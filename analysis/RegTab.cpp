@@ -372,7 +372,7 @@ std::string Regularity::Title(int tab) const
     return "Individual " + Lower(base) + " and mean";
 }
 
-void Regularity::DrawImage(Canvas &canvas, const GraphView &view, const std::vector<std::int32_t> &classes,
+void Regularity::DrawImage(Canvas &canvas, const GraphView &graphView, const std::vector<std::int32_t> &classes,
                            bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin, int height)
 {
     if (!Drawable())
@@ -392,19 +392,19 @@ void Regularity::DrawImage(Canvas &canvas, const GraphView &view, const std::vec
     const int xB = width - rightMargin;
     const int yA = height - bottomMargin;
     const int yB = top;
-    const std::string title = Title(view.tab);
-    if (view.tab == TAB_DISTRIBUTION) {
+    const std::string title = Title(graphView.tab);
+    if (graphView.tab == TAB_DISTRIBUTION) {
         graph_ = std::make_unique<scaleinfo>(canvas, reference, panel, onScreen, KIND_CLASSES,
                                              static_cast<float>(c0 - step), static_cast<float>(cN + step), "", 0, 0,
-                                             0, "", xA, xB, 0, view.horizontal, KIND_SHARE, 0, 100, "", 0, 0, 0, "",
-                                             yA, yB, 0, view.vertical, title, &summary_);
+                                             0, "", xA, xB, 0, graphView.horizontal, KIND_SHARE, 0, 100, "", 0, 0, 0, "",
+                                             yA, yB, 0, graphView.vertical, title, &summary_);
     } else {
-        const scalekind objects = SCALE_GRID_LINES | (view.proportionalSpacing ? SPACING_BY_DISTANCE : 0) |
+        const scalekind objects = SCALE_GRID_LINES | (graphView.proportionalSpacing ? SPACING_BY_DISTANCE : 0) |
                                   (kinds_ == QDB_MODULE ? KIND_STOPS : KIND_OBJECTS);
         graph_ = std::make_unique<scaleinfo>(canvas, reference, panel, onScreen, objects,
                                              static_cast<float>(lowestObject_), static_cast<float>(highestObject_),
-                                             "", 0, 0, 0, "", xA, xB, 0, view.horizontal, KIND_IRREGULARITY, 0, 100,
-                                             "", 0, 0, 0, "", yA, yB, 0, view.vertical, title, &summary_);
+                                             "", 0, 0, 0, "", xA, xB, 0, graphView.horizontal, KIND_IRREGULARITY, 0, 100,
+                                             "", 0, 0, 0, "", yA, yB, 0, graphView.vertical, title, &summary_);
     }
     scaleinfo &graph = *graph_;
     if (summary_.da_TripsUsed < 1)
@@ -415,7 +415,7 @@ void Regularity::DrawImage(Canvas &canvas, const GraphView &view, const std::vec
     auto x = [&graph](double value) { return graph.topix(0, static_cast<float>(value)); };
     auto y = [&graph](double value) { return graph.topix(2, static_cast<float>(value)); };
 
-    if (view.tab == TAB_DISTRIBUTION) {
+    if (graphView.tab == TAB_DISTRIBUTION) {
         const std::vector<int> counts = ClassCounts(trackBarPosition_ + FIXED_COLS, classes);
         int total = 0;
         for (int c : counts)
@@ -465,7 +465,7 @@ void Regularity::DrawImage(Canvas &canvas, const GraphView &view, const std::vec
         return (arrival ? s.arrival : s.departure).count > 0;
     };
 
-    if (view.tab == TAB_MEAN_MAX) {
+    if (graphView.tab == TAB_MEAN_MAX) {
         canvas.pen.colour = clRed;
         drawLine([&](int object, int, bool arrival) -> std::optional<double> {
             if (!counted(object, arrival))

@@ -7,6 +7,7 @@
 
 #include "AnalysisTestSupport.h"
 #include "graphs/CollectorTestSupport.h"
+#include "graphs/RecordingCanvas.h"
 #include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,57 @@ TEST_F(RegTabTest, ClassCountsOfAColumn)
     EXPECT_EQ(analysis.ClassCounts(1, bounds), (std::vector<int>{0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 2}));
 }
 
+// The distribution at the track bar's column: a box per class with a
+// value, as high as its share, from its lower bound to its upper one.
+TEST_F(RegTabTest, GraphsOfTheCollectedValues)
+{
+    DayPtr day = files.Write(Day(DATE, {{SIX}, {SIX + 600}, {SIX + 1200, 60}, {SIX + 1800, 360},
+                                        {SIX + 2400, 960}, {SIX + 3000, 1860}}));
+    RegTab::Regularity analysis(nullptr, files.Opener());
+    analysis.view.times = TimesUsed::Departure;
+    MessageRecorder none;
+    ASSERT_EQ(Show(analysis, {day.get()}), 5);
+    const std::vector<std::int32_t> bounds = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    auto draw = [&](int tab, RecordingCanvas &canvas) {
+        GraphView view;
+        view.tab = tab;
+        analysis.DrawImage(canvas, view, bounds, false, 10, 10, 1000, 10, 10, 800);
+    };
+
+    RecordingCanvas distribution;
+    draw(RegTab::TAB_DISTRIBUTION, distribution);
+    scaleinfo *graph = analysis.Graph();
+    ASSERT_NE(graph, nullptr);
+    std::vector<CanvasRect> boxes;
+    for (const RecordingCanvas::Record &r : distribution.recordsOf(RecordingCanvas::Op::FillRect))
+        if (r.rect.bottom == graph->topix(2, 0) && r.brush.colour != clWhite)
+            boxes.push_back(r.rect);
+    std::sort(boxes.begin(), boxes.end(), [](const CanvasRect &a, const CanvasRect &b) { return a.left < b.left; });
+    ASSERT_EQ(boxes.size(), 4u); // 0 .. 10, 10 .. 20, 50 .. 60, from 100 on
+    EXPECT_EQ(boxes[0].left, graph->topix(0, 0));
+    EXPECT_EQ(boxes[0].top, graph->topix(2, 20));
+    EXPECT_EQ(boxes[1].left, graph->topix(0, 10));
+    EXPECT_EQ(boxes[2].left, graph->topix(0, 50));
+    EXPECT_EQ(boxes[3].left, graph->topix(0, 100));
+    EXPECT_EQ(boxes[3].top, graph->topix(2, 40));
+    EXPECT_EQ(boxes[3].right, graph->axispos(3) - distribution.textWidth(" ") / 2);
+
+    // The largest values in red and every trip in green, the 50 % line in black.
+    for (int tab : {RegTab::TAB_MEAN_MAX, RegTab::TAB_ALL_TRIPS}) {
+        RecordingCanvas canvas;
+        draw(tab, canvas);
+        int red = 0, green = 0, black = 0;
+        for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Line)) {
+            red += r.pen.colour == clRed ? 1 : 0;
+            green += r.pen.colour == clGreen ? 1 : 0;
+            black += r.pen.colour == clBlack && r.pen.width > 1 ? 1 : 0;
+        }
+        EXPECT_EQ(red, tab == RegTab::TAB_MEAN_MAX ? MODULES - 1 : 0) << tab;
+        EXPECT_EQ(green, tab == RegTab::TAB_ALL_TRIPS ? 5 * (MODULES - 1) : 0) << tab;
+        EXPECT_GE(black, MODULES - 1) << tab;
+    }
+}
+
 TEST_F(RegTabTest, TrackBarKeepsTheStopWhenColumnsDoubleAndHalve)
 {
     DayPtr day = files.Write(Day(DATE, {{SIX}, {SIX + 600}}));
@@ -257,6 +309,52 @@ TEST_F(RegTabTest, TripValuesOfTheThreeTypes)
         ASSERT_EQ(table.rowCount(), 4);
         EXPECT_EQ(Row(table, 2), c.first);
         EXPECT_EQ(Row(table, 3), c.second);
+    }
+}
+
+// The scheduled headways as red ticks at each trip (halved into the
+// scheduled waiting time), the 50 % values as black steps.
+TEST_F(RegTabTest, TripGraphsShowHeadwaysAndSteps)
+{
+    DayPtr day = files.Write(Day(DATE, {{SIX}, {SIX + 600}, {SIX + 1500, 300}, {SIX + 2100}}));
+    for (RegDayTab::RegularityType type :
+         {RegDayTab::RegularityType::AbsoluteIrregularity, RegDayTab::RegularityType::ExpectedWaitingTime}) {
+        const bool waiting = type == RegDayTab::RegularityType::ExpectedWaitingTime;
+        RegDayTab::TripRegularity analysis(nullptr, files.Opener());
+        analysis.type = type;
+        MessageRecorder none;
+        ASSERT_EQ(ShowDay(analysis, {day.get()}), 3);
+        ASSERT_EQ(analysis.Columns().size(), 3u);
+        GraphView view;
+        view.tab = RegDayTab::TAB_HEADWAY;
+        RecordingCanvas canvas;
+        analysis.DrawImage(canvas, view, false, 10, 10, 1000, 10, 10, 800);
+        scaleinfo *graph = analysis.Graph();
+        ASSERT_NE(graph, nullptr);
+        for (const RegDayTab::TripColumn &c : analysis.Columns()) {
+            const int y = graph->topix(2, static_cast<float>(waiting ? c.scheduledHeadway / 2 : c.scheduledHeadway));
+            const int x = graph->topix(0, static_cast<float>(c.trip));
+            bool tick = false;
+            for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Line))
+                tick = tick || (r.pen.colour == clRed && r.from.y == y && r.to.y == y &&
+                                std::min(r.from.x, r.to.x) <= x && std::max(r.from.x, r.to.x) >= x);
+            EXPECT_TRUE(tick) << c.text;
+        }
+
+        // Every column has a value: one step each, from half-way to half-way.
+        view.tab = RegDayTab::TAB_MEAN_MAX;
+        RecordingCanvas steps;
+        analysis.DrawImage(steps, view, false, 10, 10, 1000, 10, 10, 800);
+        graph = analysis.Graph();
+        std::vector<RecordingCanvas::Record> flat;
+        for (const RecordingCanvas::Record &r : steps.recordsOf(RecordingCanvas::Op::Line))
+            if (r.pen.colour == clBlack && r.pen.width > 1 && r.from.y == r.to.y && r.from.x != r.to.x)
+                flat.push_back(r);
+        ASSERT_EQ(flat.size(), 3u);
+        const RegDayTab::TripColumn &middle = analysis.Columns()[1];
+        EXPECT_EQ(flat[1].from.y, graph->topix(2, static_cast<float>(*middle.fifty)));
+        EXPECT_EQ(flat[1].from.x, (graph->topix(0, static_cast<float>(analysis.Columns()[0].trip)) +
+                                   graph->topix(0, static_cast<float>(middle.trip))) / 2);
     }
 }
 
