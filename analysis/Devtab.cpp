@@ -135,6 +135,8 @@ bool Deviations::IsTimeCell(int column, int row, bool showTimesAsMMSS) const
 int Deviations::Show(const CollectInput &input, RouteTolerance tolerance, CollectProgress *progress)
 {
     run_.BeginRun(input, tolerance);
+    runFirstStop_ = input.firstStop;
+    runLastStop_ = input.lastStop;
     return Collect([&](const CollectFunction &callback, DaysUsed &summary) {
         return CollectTrips(input, callback, summary, CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0}, progress);
     });
@@ -143,6 +145,7 @@ int Deviations::Show(const CollectInput &input, RouteTolerance tolerance, Collec
 int Deviations::Show(const TripCollection &collect, RouteTolerance tolerance)
 {
     run_.BeginRun(tolerance);
+    runFirstStop_ = runLastStop_ = -1;
     return Collect(collect);
 }
 
@@ -155,9 +158,14 @@ int Deviations::Collect(const TripCollection &collect)
     firstDataRow_ = table_->fixedRows();
     delayMode_ = view.delayMode;
 
+    const int setUpsBefore = setUps_;
     const int n = collect([this](int collected, Qdb_handle day, int trip, int from, int until) {
         return CollectDeviation(collected, day, trip, from, until);
     }, summary_);
+    // Offered no trip: the stops and headers of the run's own route (its
+    // reference day), not those of the run before.
+    if (setUps_ == setUpsBefore && runFirstStop_ >= 0 && ReferenceDay())
+        SetUpRun(ReferenceDay(), runFirstStop_, runLastStop_);
 
     if (n > 0) {
         table_->setCell(0, 0, "Date and MLT");
@@ -215,8 +223,10 @@ void Deviations::WriteHeaders(Qdb_handle day)
 
 int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int from, int until)
 {
-    if (run_.SetUp(collected, day))
+    if (run_.SetUp(collected, day)) {
+        ++setUps_;
         SetUpRun(day, from, until);
+    }
     if (trackBarPosition_ > trackBarMaximum_)
         trackBarPosition_ = std::max(trackBarMaximum_, 0);
 

@@ -205,6 +205,9 @@ private:
     int columnsPerStop_ = 1;
     int trackBarPosition_ = 0;
     int trackBarMaximum_ = 0;
+    int setUps_ = 0;             // runs set up by a day of their own
+    int runFirstStop_ = -1;      // the stop range of a run over an input; -1 for none
+    int runLastStop_ = -1;
     std::vector<ObjectStatistics> statistics_; // by object - first object
     std::unique_ptr<scaleinfo> graph_;
 };

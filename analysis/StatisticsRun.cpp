@@ -71,6 +71,8 @@ void StatisticsRun::BeginRun(const CollectInput &input, RouteTolerance tolerance
 {
     BeginRun(tolerance);
     runOpener_ = [route = input.route](Qdb_handle, int date) { return OpenRouteDay(route, date); };
+    CloseReferenceDay();
+    reference_ = runOpener_(nullptr, input.routeDate);
 }
 
 bool StatisticsRun::SetUp(int collected, Qdb_handle day)

@@ -100,7 +100,10 @@ public:
     // The same, with the tolerances of the settings.
     void BeginRun();
     // A run over input: its reference days are opened from input's route
-    // (OpenRouteDay) instead of through the opener.
+    // (OpenRouteDay) instead of through the opener. Until the run's set-up
+    // the reference day is the route's own day input.routeDate, so that a
+    // run that is offered no trip still shows the stops of its own route,
+    // never those of the route the last run was on.
     void BeginRun(const CollectInput &input, RouteTolerance tolerance);
 
     // The set-up call of the callback: when collected is 0, closes the

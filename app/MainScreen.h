@@ -124,6 +124,8 @@ public:
     // painting and on every directory change): lists its line routes and
     // resets the line route, days and day view.
     void DirectoryListBoxChange();
+    // Hides every analysis window that is open (a change of company).
+    void HideAnalysisWindows();
     // Chooses the selected line route: its days, stops and calendar.
     void LineRouteListBoxClick();
     // The status-bar text for the day-list entry under the mouse.

@@ -14,6 +14,7 @@
 #include "app/ShowError.h"
 #include "app/TimeText.h"
 #include "app/Times.h"
+#include "graphs/GraphWindow.h"
 #include "platform/HelpTags.h"
 #include "platform/WaitCursor.h"
 #include "platform/TextCodec.h"
@@ -202,7 +203,12 @@ void TFormMain::DirectoryListBoxChange()
         ItemReport->menuAction()->setEnabled(false);
         ClearRouteControls();
         ResetRouteSelection();
+        const fs::path previous = CompanyDirectory;
         CompanyDirectory = DirectoryListBox->Directory();
+        // The analyses show the figures of the company they ran on: in
+        // another company they would stand under its route and days.
+        if (CompanyDirectory != previous)
+            HideAnalysisWindows();
         ItemReportClick();
 
         scan = ScanCompanyDirectory(CompanyDirectory);
@@ -227,6 +233,13 @@ void TFormMain::DirectoryListBoxChange()
         if (row >= 0)
             SelectRow(LineRouteListBox, row);
     }
+}
+
+void TFormMain::HideAnalysisWindows()
+{
+    for (QWidget *form : ScreenForms())
+        if (qobject_cast<TGraphWindow *>(form) && form->isVisible())
+            form->hide();
 }
 
 // ---- Line route ----

@@ -188,6 +188,20 @@ TEST_F(NavigatorWindowTest, DirectoryListStartsAtTheWorkingDirectoryAndMovesOnAc
     EXPECT_EQ(list->item(list->count() - 1)->text().trimmed(), "______12_______1");
 }
 
+TEST_F(NavigatorWindowTest, AnotherCompanyHidesTheAnalysisWindowsOfTheLastOne)
+{
+    const sample::Plan plan = OpenSample();
+    FormDeviations->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(FormDeviations->isVisible());
+    // The same company scanned again leaves them open.
+    emit FormMain->DirectoryListBox->itemActivated(FormMain->DirectoryListBox->currentItem());
+    EXPECT_TRUE(FormDeviations->isVisible());
+    FormMain->DirectoryListBox->SetDirectory(dir.path());
+    EXPECT_FALSE(FormDeviations->isVisible());
+    EXPECT_TRUE(FormMain->isVisible());
+}
+
 TEST_F(NavigatorWindowTest, ScanOfAGeneratedCompanyListsItsLineRoutes)
 {
     const sample::Plan plan = OpenSample();

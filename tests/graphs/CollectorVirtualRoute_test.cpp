@@ -5,6 +5,7 @@
 
 #include "app/Globals.h"
 #include "app/Navigator.h"
+#include "analysis/Devtab.h"
 #include "app/TimeText.h"
 #include "tools/SampleCompany.h"
 
@@ -236,3 +237,41 @@ TEST_F(CollectorVirtualRoute, LoadBaseFileForDateOpensTheRouteSetToTheDate)
 }
 
 } // namespace
+
+// An analysis that ran over a line route and then over the virtual route,
+// offered no trip there (none departs in the window), shows the virtual
+// route's stops: its reference day and headers are the route's own.
+TEST_F(CollectorVirtualRoute, AnAnalysisOfferedNoTripShowsTheVirtualRoutesStops)
+{
+    testing_support::MessageRecorder messages; // whatever the runs have to say
+    CollectInput line = input;
+    line.route = RouteSource{fs::path(companyDirectory) / "______12_______1", "______12", "_______1"};
+    DayPtr lineDay(OpenRouteDay(line.route, TO));
+    ASSERT_NE(lineDay, nullptr);
+    line.routeDate = TO;
+    line.stopCount = qdb_nmh(lineDay.get());
+    line.firstStop = 0;
+    line.lastStop = line.stopCount - 1;
+    Devtab::Deviations deviations;
+    ASSERT_GT(deviations.Show(line, RouteTolerance{}, &progress), 0);
+    ASSERT_NE(deviations.ReferenceDay(), nullptr);
+    EXPECT_EQ(qdb_line_ID(deviations.ReferenceDay()), std::string("12"));
+
+    CollectInput route = input;
+    route.earliestDeparture = 0;
+    route.latestDeparture = 1; // no trip leaves in the first second of the day
+    EXPECT_EQ(deviations.Show(route, RouteTolerance{}, &progress), 0);
+    Qdb_handle shown = deviations.ReferenceDay();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(qdb_nmh(shown), qdb_nmh(CurrentBaseFile));
+    for (int m = 0; m < qdb_nmh(shown); ++m)
+        EXPECT_EQ(std::string(qdb_module_name(shown, m)), std::string(qdb_module_name(CurrentBaseFile, m))) << m;
+    EXPECT_EQ(deviations.FirstObject(), 0);
+    EXPECT_EQ(deviations.LastObject(), qdb_nmh(CurrentBaseFile) - 1);
+    // The table's headers name the route's first stop, as its axis does.
+    const TextTable &table = deviations.Table();
+    bool headed = false;
+    for (int col = table.fixedCols(); col < table.colCount(); ++col)
+        headed = headed || table.cell(col, 0).find(qdb_module_short_name(CurrentBaseFile, 0)) != std::string::npos;
+    EXPECT_TRUE(headed);
+}
