@@ -182,7 +182,8 @@ const char *db_printf(int kind, const void *value);
 // counts, wider scalars); any other mode demands equal sizes. 0 or an error number (33).
 int db_copy_structure(Db_handle source, Db_handle target, int mode);
 // Copies the value of every item that both trees have (matched by name and
-// class) from source to target. Mode 0 demands equal kinds; any other mode lets
+// class) from source to target; elements and members without data are walked
+// once, not once per element, so the work follows the bytes of the values. Mode 0 demands equal kinds; any other mode lets
 // scalar sizes differ (a narrower target keeps the low bytes of an integer and
 // the first bytes of a text). Values copied before a failure stay. 0 or an error number.
 int db_copy_data(Db_handle source, Db_handle target, int mode);
@@ -201,5 +202,11 @@ constexpr int DB_PRINT_NO_COMPOUND = 64;  // leave out the lines of compound ite
 // Receives the dump piece by piece.
 typedef void (*Db_text_callback)(const char *text);
 // Writes one line per item of the subtree at level (0: the whole tree) to out
-// and to callback, either of which may be null. 0 or an error number.
+// and to callback, either of which may be null. Items without data (an array
+// of no elements, or of elements without data) are shown once: an array whose
+// elements hold no data shows its first element and then one line
+// "[.. 1] .. [.. n-1] {<n-1> more elements without data, like the first}",
+// and in an array's later elements members without data are left out. So the
+// lines are bounded by the file's bytes, not by the counts it declares.
+// 0 or an error number.
 int db_print_sub_tree(Db_handle db, int level, int flags, FILE *out, Db_text_callback callback);

@@ -121,6 +121,12 @@ void db_copy_name(char *to, const char *from);
 // in the program.
 extern thread_local bool db_load_by_adding_items;
 
+// ---- Merging and the dump (dbfilesMerge.cpp) ----
+// Items walked by db_copy_structure, db_copy_data and db_print_sub_tree on
+// this thread, for ever growing: what the tests bound the work of hostile
+// trees by.
+extern thread_local uint64_t db_items_walked;
+
 // ---- Values (dbfilesValue.cpp) ----
 // Decodes the value of scalar item at data + offset into the 76-byte buffer.
 int db_decode_value(const char *fn, const Db_item *item, const unsigned char *bytes, int32_t bit, unsigned char *value);

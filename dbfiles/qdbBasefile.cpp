@@ -1635,8 +1635,15 @@ void export_timetable(const Writer &w, const day *d)
     if (d->dy_kind == DY_VIRTUAL)
         return;
     Path days = valid / w.required(valid, "default_days_of_week", DB_BITVECTOR).index;
+    Db_value count{};
+    if (db_get_data(w.db(), days.count, days.index.data(), &count, nullptr, nullptr) != 0)
+        fail_with_db_message();
+    // Loading takes the 7 bits by their order, whatever their names: they are
+    // written back so. (Writing by name would add bits to a file whose bits
+    // are named otherwise, and it would no longer load.)
+    const bool by_order = count.dv_uint32 == 7;
     for (int i = 0; i < 7; ++i) {
-        Member bit = w.required(days, kDayNames[i]);
+        Member bit = by_order ? Member{i, DB_BIT_KIND(i)} : w.required(days, kDayNames[i]);
         w.integer(days / bit.index, bit, kDayNames[i], d->dy_days[i]);
     }
 }
@@ -1986,6 +1993,29 @@ int qdb_build_db_structure(day *d, const char *target, const char *caller)
     return d->dy_db ? 0 : qdb_error_number;
 }
 
+// Writes the merged tree to the temporary file and loads that as a day; the
+// tree is named target again afterwards. 0 or the error number, the file
+// removed on failure.
+int check_merged_tree(Db_handle merged, const char *target, const char *caller)
+{
+    const std::string check_file = temporary_filename;
+    if (db_rename(merged, check_file.c_str()) != 0 || db_save(merged, nullptr) != 0) {
+        int number = qdb_fail(db_error_number, "%s: error writing db-file: %s", caller, db_error_message);
+        std::remove(check_file.c_str());
+        return number;
+    }
+    Qdb_handle loaded = qdb_load(check_file.c_str());
+    std::remove(check_file.c_str());
+    if (!loaded)
+        return qdb_fail(QDB_ERROR_BAD_HANDLE,
+                        "%s: the file updated to the current schema would not load again; not saved: %s", caller,
+                        qdb_error_message);
+    qdb_close(loaded);
+    if (db_rename(merged, target) != 0)
+        return qdb_fail(db_error_number, "%s: %s", caller, db_error_message);
+    return 0;
+}
+
 // The kept tree lacks items that the day writes (a file of an older schema):
 // merges a complete new tree with it so that items only the old file had keep
 // their values, and makes the result the kept tree. 0 or the error number.
@@ -2013,6 +2043,15 @@ int upgrade_kept_tree(day *d, const char *target, const char *caller)
             qdb_fail(db_error_number, "%s: error while updating db-file structure: %s", caller, db_error_message);
         if (merged)
             db_close(merged);
+        db_close(fresh);
+        d->dy_db = old_tree;
+        return number;
+    }
+    // The merged tree is of a shape no file had: it replaces the old one only
+    // once it loads as a day (a renamed item of the old file can merge into a
+    // shape that loading refuses, and a save must never leave such a file).
+    if (int number = check_merged_tree(merged, target, caller); number != 0) {
+        db_close(merged);
         db_close(fresh);
         d->dy_db = old_tree;
         return number;

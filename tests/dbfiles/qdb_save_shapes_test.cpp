@@ -1,0 +1,80 @@
+// Saving days whose files loading takes although their shape is not the
+// schema's: a save keeps them loadable with their values, or fails and
+// leaves the file as it was; it never writes a file that does not load.
+#include "QdbTestSupport.h"
+#include "dbfiles/qdbInt.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using builder::BaseFileDescription;
+using qdbtest::QdbPtr;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+// The day's file with the timetable's day bit "Saturday" named otherwise.
+std::string WriteDayWithRenamedBit(BaseFileDescription description, const TempDir &dir)
+{
+    std::string file = qdbtest::WriteDay(description, dir.path());
+    std::string bytes = ReadFileBytes(file);
+    size_t at = bytes.find("Saturday");
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.find("Saturday", at + 1), std::string::npos);
+    bytes[at] = 'T';
+    EXPECT_TRUE(WriteFileBytes(file, bytes));
+    return file;
+}
+
+TEST(QdbSaveShapes, DayBitsNamedOtherwiseAreWrittenInTheirOrderAsTheyAreRead)
+{
+    TempDir dir;
+    BaseFileDescription description = qdbtest::FullDay();
+    description.default_days = {true, false, true, false, true, true, false};
+    const std::string file = WriteDayWithRenamedBit(description, dir);
+    {
+        QdbPtr d(qdb_load(file.c_str()));
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        EXPECT_EQ(d->dy_days[5], 1);  // the renamed bit, by its place
+        d->dy_days[5] = 0;
+        d->dy_days[1] = 1;
+        ASSERT_EQ(qdb_set_trip_flag(d.get(), 1, QDB_DONT_USE_TIMES, 1), 0);
+        ASSERT_EQ(qdb_save(d.get()), 0) << qdb_error_message;
+    }
+    QdbPtr again(qdb_load(file.c_str()));
+    ASSERT_NE(again, nullptr) << qdb_error_message;
+    const uint8_t expected[7] = {1, 1, 1, 0, 1, 0, 0};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(again->dy_days[i], expected[i]) << i;
+    EXPECT_EQ(qdb_trip_flag(again.get(), 1, QDB_DONT_USE_TIMES), 1);
+    EXPECT_NE(ReadFileBytes(file).find("Taturday"), std::string::npos);  // the file's own names stay
+}
+
+TEST(QdbSaveShapes, UpdateThatWouldNotLoadAgainFailsAndLeavesTheFile)
+{
+    TempDir dir;
+    BaseFileDescription description = qdbtest::FullDay();
+    description.omit = {"trip.vehicle_max_load"};  // an older file: saving merges its tree with the schema's
+    const std::string file = WriteDayWithRenamedBit(description, dir);
+    const std::string before = ReadFileBytes(file);
+    QdbPtr d(qdb_load(file.c_str()));
+    ASSERT_NE(d, nullptr) << qdb_error_message;
+    ASSERT_EQ(qdb_set_trip_flag(d.get(), 1, QDB_DONT_USE_TIMES, 1), 0);
+    // Merged by name, the bits would be eight, which loading refuses.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(qdb_save(d.get()), QDB_ERROR_BAD_HANDLE) << attempt;
+        EXPECT_TRUE(qdbtest::MessageMatches(
+            qdb_error_message, "qdb_save: the file updated to the current schema would not load again; not saved: *",
+            file))
+            << qdb_error_message;
+        EXPECT_EQ(ReadFileBytes(file), before);
+        EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    }
+    EXPECT_EQ(qdb_trip_flag(d.get(), 1, QDB_DONT_USE_TIMES), 1);
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+#include "LoaderChecks.h"
+
+#include "dbfiles/dbfiles.h"
+#include "dbfiles/dbfilesInt.h"
+#include "dbfiles/qdb.h"
+#include "graphs/MapIni.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace loadercheck {
+
+namespace {
+
+struct DbCloser {
+    void operator()(Db_state *db) const { db_close(db); }
+};
+using DbPtr = std::unique_ptr<Db_state, DbCloser>;
+struct DayCloser {
+    void operator()(day *d) const { qdb_close(d); }
+};
+using DayPtr = std::unique_ptr<day, DayCloser>;
+
+std::string ReadBytes(const fs::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteBytes(const fs::path &file, const std::string &bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+uint64_t WorkAllowed(const fs::path &file)
+{
+    std::error_code error;
+    uintmax_t size = fs::file_size(file, error);
+    return WORK_PER_BYTE * ((error ? 0 : static_cast<uint64_t>(size)) + 64);
+}
+
+// A failure's message must say who failed: "<operation>: text".
+std::string MessageTrouble(const char *message, const char *operation)
+{
+    if (std::strncmp(message, operation, std::strlen(operation)) != 0 || std::strlen(message) <= std::strlen(operation))
+        return std::string("refused without a proper message: \"") + message + "\"";
+    return "";
+}
+
+// ---- db files ----
+
+std::string *dump_text = nullptr;
+size_t dump_limit = 0;
+void CollectDump(const char *text)
+{
+    if (dump_text->size() <= dump_limit)
+        *dump_text += text;
+}
+
+// The dump of every item with every flag but the hexadecimal bytes of the
+// whole value (a cut name's bytes beyond its NUL are not kept by a save).
+std::string DumpOf(Db_handle db, uint64_t limit, std::string *trouble)
+{
+    std::string text;
+    dump_text = &text;
+    dump_limit = static_cast<size_t>(limit);
+    db_print_sub_tree(db, 0, DB_PRINT_INDEXLIST | DB_PRINT_KIND | DB_PRINT_NAME | DB_PRINT_FORMAT | DB_PRINT_VALUE,
+                      nullptr, CollectDump);
+    dump_text = nullptr;
+    if (text.size() > limit)
+        *trouble = "the dump grew beyond " + std::to_string(limit) + " bytes";
+    return text;
+}
+
+// ---- Base files ----
+
+std::string Text(const char *text) { return text != nullptr ? "\"" + std::string(text) + "\"" : "(null)"; }
+
+// Every value the day gives through its accessors, in file order, as text.
+std::string DayText(Qdb_handle d)
+{
+    std::ostringstream out;
+    // Floats by their bits, so that signed zeros compare too; every NaN is a
+    // missing value, whatever its bits (a save writes it as "nan").
+    auto bits = [](float f) { return std::isnan(f) ? std::string("nan") : std::to_string(std::bit_cast<uint32_t>(f)); };
+    const int nmh = qdb_nmh(d), nth = qdb_nth(d), nbh = qdb_noh(d, 2);
+    out << Text(qdb_company_name(d)) << Text(qdb_line_ID(d)) << Text(qdb_route_ID(d)) << " " << qdb_date(d) << " "
+        << nth << " " << nmh << " " << nbh << "\n";
+    for (int m = 0; m < nmh; ++m)
+        out << qdb_module_company_code(d, m) << " " << qdb_module_distance(d, m) << " "
+            << std::bit_cast<uint64_t>(qdb_module_EW(d, m)) << " " << std::bit_cast<uint64_t>(qdb_module_NS(d, m))
+            << " " << bits(qdb_module_X(d, m)) << " " << bits(qdb_module_Y(d, m)) << " "
+            << bits(qdb_module_radius(d, m)) << Text(qdb_module_name(d, m)) << Text(qdb_module_short_name(d, m))
+            << "\n";
+    for (int b = 0; b < nbh; ++b)
+        out << qdb_beacon_code(d, b) << " ";
+    for (int object = 0; object < qdb_noh(d, 3); ++object)
+        out << qdb_object_kind(d, object, 3) << "/" << qdb_object_rank(d, object, 3) << "/"
+            << qdb_object_distance(d, object, 3) << " ";
+    out << "\n";
+    for (int t = 0; t < nth; ++t) {
+        out << qdb_trip_company_code(d, t) << " " << qdb_trip_shift(d, t) << " " << qdb_trip_driver_id(d, t) << " "
+            << qdb_trip_vehicle_id(d, t) << " " << qdb_trip_observed_shift(d, t) << " "
+            << qdb_trip_vehicle_max_load(d, t) << " " << qdb_trip_source_begin_odo(d, t) << " "
+            << qdb_trip_source_end_odo(d, t) << " " << qdb_trip_source_begin_time(d, t) << " "
+            << qdb_trip_source_end_time(d, t) << Text(qdb_trip_source_filename(d, t));
+        for (int flag = 0; flag < 4; ++flag)
+            out << " " << qdb_trip_flag(d, t, flag) << Text(qdb_trip_flag_comment(d, t, flag));
+        const int first = qdb_trip_nml(d, t), last = qdb_trip_nmh(d, t);
+        out << " | " << first << ".." << last;
+        for (int m = first; m >= 0 && m <= last && m < nmh; ++m)
+            out << " " << qdb_stop_mat(d, t, m) << "," << qdb_stop_mlt(d, t, m) << "," << qdb_stop_maa(d, t, m) << ","
+                << qdb_stop_mla(d, t, m) << "," << qdb_stop_tsa(d, t, m) << "," << qdb_stop_tdsa(d, t, m) << ","
+                << qdb_stop_tcsa(d, t, m) << "," << qdb_stop_tdma(d, t, m) << "," << qdb_stop_tcma(d, t, m) << ","
+                << qdb_stop_npaa(d, t, m, 0) << "," << qdb_stop_npba(d, t, m, 0) << "," << qdb_stop_npa(d, t, m, 0);
+        out << " |";
+        for (int b = 0; b < nbh; ++b)
+            out << " " << qdb_beacon_mpma(d, t, b);
+        out << "\n";
+    }
+    const int members = qdb_virtual_count(d);
+    out << members << " members\n";
+    for (int r = 0; r < members; ++r) {
+        out << Text(qdb_virtual_line_ID(d, r)) << Text(qdb_virtual_route_ID(d, r)) << Text(qdb_virtual_basedir(d, r))
+            << " " << qdb_virtual_nml(d, r) << " " << qdb_virtual_nmh(d, r) << " " << qdb_virtual_offset(d, r) << " "
+            << qdb_virtual_from_date(d, r) << " " << qdb_virtual_until_date(d, r) << " "
+            << qdb_virtual_from_time(d, r) << " " << qdb_virtual_until_time(d, r) << " ";
+        for (int w = 0; w < 7; ++w)
+            out << qdb_virtual_timetable_day_flag(d, r, w);
+        out << "\n";
+    }
+    return out.str();
+}
+
+// What sorting and the derived values give: extrapolated times, balanced
+// counts, times at the modules' positions. Only for reading them all.
+std::string DerivedText(Qdb_handle d)
+{
+    std::ostringstream out;
+    const int nmh = qdb_nmh(d), nth = qdb_nth(d);
+    for (int t = 0; t < nth; ++t) {
+        for (int m = 0; m < nmh; ++m) {
+            out << qdb_stop_mate(d, t, m) << ",";
+            const int position = qdb_module_distance(d, m);
+            out << qdb_distance_mpt(d, t, position) << "," << qdb_distance_mpa(d, t, position) << ",";
+            out << qdb_stop_npa(d, t, m, 1) << " ";
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+} // namespace
+
+std::string CheckDbFile(const fs::path &file, const fs::path &scratch)
+{
+    std::error_code error;
+    fs::create_directories(scratch, error);
+    const uint64_t allowed = WorkAllowed(file);
+    const uint64_t walked_before = db_items_walked;
+    DbPtr db(db_load(file.c_str()));
+    if (!db)
+        return MessageTrouble(db_error_message, "db_load: ");
+    std::string trouble;
+    const std::string dump = DumpOf(db.get(), 64 * allowed, &trouble);
+    if (!trouble.empty())
+        return trouble;
+
+    // Saved as loaded, through a temporary file: the same items and values.
+    const fs::path saved = scratch / "saved.db";
+    const fs::path temporary = scratch / "saved.db.tmp";
+    if (db_rename(db.get(), saved.c_str()) != 0 || db_save(db.get(), temporary.c_str()) != 0)
+        return std::string("a loaded db does not save: ") + db_error_message;
+    DbPtr again(db_load(saved.c_str()));
+    if (!again)
+        return std::string("the saved db does not load: ") + db_error_message;
+    if (DumpOf(again.get(), 64 * allowed, &trouble) != dump)
+        return "the saved db differs from the loaded one";
+
+    // Merged into an empty db and its values copied, in both modes.
+    for (int mode : {0, 1}) {
+        DbPtr merged(db_new());
+        if (db_copy_structure(again.get(), merged.get(), mode) == 0)
+            db_copy_data(again.get(), merged.get(), mode);
+    }
+    if (db_items_walked - walked_before > allowed)
+        return "copying and dumping walked " + std::to_string(db_items_walked - walked_before) + " items, more than " +
+               std::to_string(allowed);
+    return "";
+}
+
+std::string CheckBaseFile(const fs::path &file, const fs::path &scratch)
+{
+    std::error_code error;
+    fs::create_directories(scratch, error);
+    const uint64_t allowed = WorkAllowed(file);
+    DayPtr d(qdb_load(file.c_str()));
+    if (!d)
+        return MessageTrouble(qdb_error_message, "qdb_load: ");
+    const std::string text = DayText(d.get());
+    const bool is_virtual = qdb_virtual_count(d.get()) >= 0 && qdb_nth(d.get()) < 0;
+    if (qdb_sort_trips(d.get(), qdb_nmh(d.get()) / 2, 5.0) == 0)
+        DerivedText(d.get());
+    if (is_virtual && qdb_virtual_set_date(d.get(), 20080617) >= 0) {
+        DayText(d.get());
+        DerivedText(d.get());
+    }
+    const int date = qdb_date(d.get());
+    const char *name = qdb_filename(scratch.c_str(), qdb_line_ID(d.get()), qdb_route_ID(d.get()),
+                                    is_virtual ? -1 : date);
+    if (name == nullptr)
+        return "";  // no name to save under
+    const fs::path target = name;
+    d.reset();
+
+    // Saved under its own name, with a trip flag set as it was: the same values.
+    const std::string bytes = ReadBytes(file);
+    if (!WriteBytes(target, bytes))
+        return "cannot write " + target.string();
+    DayPtr day(qdb_load(target.c_str()));
+    if (!day)
+        return std::string("the copy does not load: ") + qdb_error_message;
+    if (qdb_nth(day.get()) > 0) {
+        int flag = qdb_trip_flag(day.get(), 0, QDB_DONT_USE_TIMES);
+        if (flag < 0 || qdb_set_trip_flag(day.get(), 0, QDB_DONT_USE_TIMES, flag) != 0)
+            return std::string("a trip flag cannot be set: ") + qdb_error_message;
+    }
+    const uint64_t walked_before = db_items_walked;
+    const int saved = qdb_save(day.get());
+    if (db_items_walked - walked_before > allowed)
+        return "saving walked " + std::to_string(db_items_walked - walked_before) + " items, more than " +
+               std::to_string(allowed);
+    day.reset();
+    if (saved != 0) {
+        if (ReadBytes(target) != bytes)
+            return std::string("a failed save changed the file: ") + qdb_error_message;
+        return MessageTrouble(qdb_error_message, "qdb_save: ");
+    }
+    DayPtr again(qdb_load(target.c_str()));
+    if (!again)
+        return std::string("the saved day does not load: ") + qdb_error_message;
+    if (DayText(again.get()) != text) {
+        if (getenv("QUELBAR_CHECK_VERBOSE") != nullptr)
+            fprintf(stderr, "loaded:\n%s\nsaved:\n%s\n", text.c_str(), DayText(again.get()).c_str());
+        return "the saved day's values differ from the loaded one's";
+    }
+    fs::remove(target, error);
+    return "";
+}
+
+std::string CheckMapIni(const fs::path &file, const fs::path &scratch)
+{
+    std::error_code error;
+    fs::create_directories(scratch, error);
+    MapRange range;
+    std::string message;
+    if (!ReadMapRange(file, &range, &message))
+        return message.find(file.string()) == std::string::npos ? "refused without naming the file: " + message : "";
+    const fs::path saved = scratch / "map.ini";
+    if (!WriteMapRange(saved, range, &message))
+        return "a range read does not write: " + message;
+    MapRange again;
+    if (!ReadMapRange(saved, &again, &message))
+        return "the written range does not read: " + message;
+    if (std::bit_cast<uint64_t>(again.left) != std::bit_cast<uint64_t>(range.left) ||
+        std::bit_cast<uint64_t>(again.right) != std::bit_cast<uint64_t>(range.right) ||
+        std::bit_cast<uint64_t>(again.bottom) != std::bit_cast<uint64_t>(range.bottom) ||
+        std::bit_cast<uint64_t>(again.top) != std::bit_cast<uint64_t>(range.top))
+        return "the written range differs from the one read";
+    return "";
+}
+
+Check CheckForFolder(const std::string &folder)
+{
+    if (folder == "db")
+        return CheckDbFile;
+    if (folder == "basefile")
+        return CheckBaseFile;
+    if (folder == "mapini")
+        return CheckMapIni;
+    return nullptr;
+}
+
+} // namespace loadercheck

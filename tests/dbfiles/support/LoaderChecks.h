@@ -1,0 +1,37 @@
+// What every loader of outside input must do with any file, however damaged:
+// refuse it with a message, or load it, give every value through its
+// accessors, save it and load the saved file with the same values, with work
+// bounded by the file's bytes and never a crash. Shared by the fuzz targets
+// (fuzz/) and the replay of their corpus in the db tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace loadercheck {
+
+// Items that copying, merging and dumping may walk per byte of the file
+// (and for the first bytes): far above what any file needs, far below what
+// a count the bytes do not hold would cost.
+constexpr uint64_t WORK_PER_BYTE = 1024;
+
+// Each check takes a file and a directory of its own to save into (made when
+// missing); "" when the loader behaved, else what went wrong.
+
+// A db file of any kind: load, dump, save, reload and compare, merge into an
+// empty db and copy its values.
+std::string CheckDbFile(const std::filesystem::path &file, const std::filesystem::path &scratch);
+// A base file (a day or a virtual route): load, read every accessor, sort, set
+// a virtual route's date, save with a trip flag set as it was, reload and
+// compare; a failed save must leave the file as it was.
+std::string CheckBaseFile(const std::filesystem::path &file, const std::filesystem::path &scratch);
+// A "map.ini": read, and when read, write and read back the same range.
+std::string CheckMapIni(const std::filesystem::path &file, const std::filesystem::path &scratch);
+
+// The check for a corpus file by the name of its folder ("db", "basefile",
+// "mapini"); null for another folder.
+using Check = std::string (*)(const std::filesystem::path &, const std::filesystem::path &);
+Check CheckForFolder(const std::string &folder);
+
+} // namespace loadercheck
