@@ -1,5 +1,5 @@
 // make-fuzz-corpus DIR: writes the generated part of the fuzzing corpus into
-// DIR/db, DIR/basefile and DIR/mapini: small files of every shape the
+// DIR/db, DIR/basefile, DIR/mapini, DIR/qrp and DIR/qcf: small files of every shape the
 // sample-company generator and the base-file builder make, hand-made db files
 // of every kind, damaged copies of them (cut short, bytes changed) and the
 // hostile files that declare huge counts of elements without data. The same
@@ -7,6 +7,8 @@
 // found) are left alone.
 #include "dbfiles/dbfiles.h"
 #include "dbfiles/qdb.h"
+#include "reports/FieldSet.h"
+#include "reports/ReportDefinition.h"
 #include "tools/BaseFileBuilder.h"
 #include "tools/SampleCompany.h"
 
@@ -371,6 +373,38 @@ void WriteMapInis(const fs::path &folder)
                                              : "[MapRange]\nLeft=" + std::string(5000, '1') + "\nRight=1\n");
 }
 
+// ---- Report definitions and field sets ----
+
+void WriteReportFiles(const fs::path &qrp, const fs::path &qcf, const fs::path &scratch)
+{
+    std::string message;
+    const fs::path file = scratch / "definition.qrp";
+    ReportDefinition definition;
+    if (!SaveReportDefinition(definition, file, message)) {
+        fprintf(stderr, "make-fuzz-corpus: %s\n", message.c_str());
+        failed = true;
+    }
+    const std::string defaults = Read(file);
+    Write(qrp / "defaults", defaults);
+    WriteDamaged(qrp, "defaults", defaults, 20, 40, 13);
+    Write(qrp / "base-item-only", HEADER + Bytes({0xE0, 0x0E}) + "QUELBAR Report" + Bytes({0x00}));
+    Write(qrp / "not-a-report", Read(scratch / "../db/example.db"));
+
+    const fs::path fields_file = scratch / "fields.qcf";
+    for (const auto &[name, fields] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"default-fields", DefaultFieldSelection()},
+             {"no-fields", {}},
+             {"long-names", {std::string(32, 'x'), "MAT", std::string(31, 'y')}}}) {
+        if (!WriteFieldSet(fields_file, fields, message)) {
+            fprintf(stderr, "make-fuzz-corpus: %s\n", message.c_str());
+            failed = true;
+        }
+        Write(qcf / name, Read(fields_file));
+    }
+    const std::string selection = Read(qcf / "default-fields");
+    WriteDamaged(qcf, "default-fields", selection, 20, 40, 17);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -382,11 +416,12 @@ int main(int argc, char **argv)
     const fs::path corpus = argv[1];
     std::error_code error;
     const fs::path scratch = corpus / ".scratch";
-    for (const char *folder : {"db", "basefile", "mapini", ".scratch"})
+    for (const char *folder : {"db", "basefile", "mapini", "qrp", "qcf", ".scratch"})
         fs::create_directories(corpus / folder, error);
     WriteDbFiles(corpus / "db", scratch);
     WriteBaseFiles(corpus / "basefile", corpus / "db", scratch);
     WriteMapInis(corpus / "mapini");
+    WriteReportFiles(corpus / "qrp", corpus / "qcf", scratch);
     fs::remove_all(scratch, error);
     return failed ? 1 : 0;
 }

@@ -7,7 +7,8 @@
 #
 #   scripts/fuzz.sh [RUNS [TARGET...]]
 #
-# RUNS: executions per target (default 20000); TARGET: db, basefile, mapini
+# RUNS: executions per target (default 20000); TARGET: db, basefile, mapini,
+# qrp, qcf
 # (default all). New inputs go to build-fuzz/corpus/TARGET, never into the
 # repository; an input that makes a target fail is kept as
 # build-fuzz/findings/TARGET-*: once the fault is mended, copy it into
@@ -34,7 +35,7 @@ fi
 runs=${1:-20000}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(db basefile mapini)
+[ ${#targets[@]} -gt 0 ] || targets=(db basefile mapini qrp qcf)
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -53,8 +54,8 @@ mkdir -p build-fuzz/findings
 status=0
 for target in "${targets[@]}"; do
     seeds=(fuzz/corpus/"$target")
-    # Base files are db files too.
-    [ "$target" = db ] && seeds+=(fuzz/corpus/basefile)
+    # Base files, report definitions and field sets are db files too.
+    [ "$target" = db ] && seeds+=(fuzz/corpus/basefile fuzz/corpus/qrp fuzz/corpus/qcf)
     mkdir -p build-fuzz/corpus/"$target"
     echo "== fuzz_$target: $runs executions, seed 1"
     # -timeout catches unbounded work from a small input; -rss_limit_mb unbounded memory.

@@ -36,10 +36,16 @@ TEST_P(CorpusReplay, EveryFileIsLoadedOrRefusedSoundly)
     const std::vector<fs::path> files = FilesOf(folder);
     ASSERT_FALSE(files.empty()) << folder;
     testing_support::TempDir scratch;
-    for (const fs::path &file : files)
+    // Base files, report definitions and field sets are db files too.
+    const bool db_file = GetParam() != "mapini" && GetParam() != "db";
+    for (const fs::path &file : files) {
         EXPECT_EQ(check(file, scratch.path()), "") << file;
+        if (db_file) {
+            EXPECT_EQ(loadercheck::CheckDbFile(file, scratch.path()), "") << file;
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loaders, CorpusReplay, testing::Values("db", "basefile", "mapini"));
+INSTANTIATE_TEST_SUITE_P(Loaders, CorpusReplay, testing::Values("db", "basefile", "mapini", "qrp", "qcf"));
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "dbfiles/dbfilesInt.h"
 #include "dbfiles/qdb.h"
 #include "graphs/MapIni.h"
+#include "reports/FieldSet.h"
+#include "reports/ReportDefinition.h"
 
 #include <bit>
 #include <cmath>
@@ -282,8 +284,51 @@ std::string CheckMapIni(const fs::path &file, const fs::path &scratch)
     return "";
 }
 
+std::string CheckReportDefinition(const fs::path &file, const fs::path &scratch)
+{
+    std::error_code error;
+    fs::create_directories(scratch, error);
+    ReportDefinition definition;
+    std::string message;
+    if (!LoadReportDefinition(file, definition, message))
+        return message.find(file.string()) == std::string::npos ? "refused without naming the file: " + message : "";
+    const fs::path saved = scratch / "saved.qrp";
+    if (!SaveReportDefinition(definition, saved, message))
+        return "a definition loaded does not save: " + message;
+    ReportDefinition again;
+    if (!LoadReportDefinition(saved, again, message))
+        return "the saved definition does not load: " + message;
+    for (size_t i = 0; i < REPORT_SETTING_COUNT; ++i)
+        if (again.Text(i) != definition.Text(i))
+            return std::string("setting ") + ReportSettings[i].name + " differs after saving";
+    return "";
+}
+
+std::string CheckFieldSet(const fs::path &file, const fs::path &scratch)
+{
+    std::error_code error;
+    fs::create_directories(scratch, error);
+    std::vector<std::string> fields;
+    std::string message;
+    if (!ReadFieldSet(file, fields, message))
+        return message.find(file.string()) == std::string::npos ? "refused without naming the file: " + message : "";
+    const fs::path saved = scratch / "saved.qcf";
+    if (!WriteFieldSet(saved, fields, message))
+        return "a field set read does not write: " + message;
+    std::vector<std::string> again;
+    if (!ReadFieldSet(saved, again, message))
+        return "the written field set does not read: " + message;
+    if (again != fields)
+        return "the field set differs after writing";
+    return "";
+}
+
 Check CheckForFolder(const std::string &folder)
 {
+    if (folder == "qrp")
+        return CheckReportDefinition;
+    if (folder == "qcf")
+        return CheckFieldSet;
     if (folder == "db")
         return CheckDbFile;
     if (folder == "basefile")

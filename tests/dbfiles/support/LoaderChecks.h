@@ -29,8 +29,13 @@ std::string CheckBaseFile(const std::filesystem::path &file, const std::filesyst
 // A "map.ini": read, and when read, write and read back the same range.
 std::string CheckMapIni(const std::filesystem::path &file, const std::filesystem::path &scratch);
 
+// A report definition (".qrp"): load, and when loaded, save and load back the same settings.
+std::string CheckReportDefinition(const std::filesystem::path &file, const std::filesystem::path &scratch);
+// A field set (".qcf"): read, and when read, write and read back the same fields.
+std::string CheckFieldSet(const std::filesystem::path &file, const std::filesystem::path &scratch);
+
 // The check for a corpus file by the name of its folder ("db", "basefile",
-// "mapini"); null for another folder.
+// "mapini", "qrp", "qcf"); null for another folder.
 using Check = std::string (*)(const std::filesystem::path &, const std::filesystem::path &);
 Check CheckForFolder(const std::string &folder);
 
