@@ -1,8 +1,9 @@
 # Sourced by test.sh and run.sh: installs the Debian packages Quelbar needs to
 # build, test and run, quietly when they are all there already
 # (poppler-utils: the printing tests read their PDF back with pdftotext).
+# A script that needs more sets quelbar_extra_packages before sourcing this.
 quelbar_packages=(cmake ninja-build g++ git libgtest-dev libgmock-dev libbenchmark-dev
-                  qt6-base-dev fonts-liberation2 xvfb xauth poppler-utils)
+                  qt6-base-dev fonts-liberation2 xvfb xauth poppler-utils ${quelbar_extra_packages[@]+"${quelbar_extra_packages[@]}"})
 quelbar_missing=()
 for p in "${quelbar_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || quelbar_missing+=("$p")
@@ -17,4 +18,4 @@ if [ ${#quelbar_missing[@]} -gt 0 ]; then
     apt-get update -qq >/dev/null
     apt-get install -y -qq --no-install-recommends "${quelbar_missing[@]}" >/dev/null
 fi
-unset quelbar_packages quelbar_missing p
+unset quelbar_packages quelbar_missing quelbar_extra_packages p

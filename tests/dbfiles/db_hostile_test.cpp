@@ -48,6 +48,17 @@ int DumpLines(Db_handle db, int flags, uint64_t *walked, int *rc)
     return dump_lines;
 }
 
+std::string dump_text;
+void CollectText(const char *text) { dump_text += text; }
+
+// The dump's text; a failing dump fails the test.
+std::string DumpText(Db_handle db, int flags)
+{
+    dump_text.clear();
+    EXPECT_EQ(db_print_sub_tree(db, 0, flags, nullptr, CollectText), 0) << db_error_message;
+    return dump_text;
+}
+
 TEST(DbHostile, NestedEmptyArraysLoadSaveCopyAndDumpByTheirBytes)
 {
     TempDir dir;
@@ -96,13 +107,7 @@ TEST(DbHostile, DumpShowsTheFirstElementAndCountsTheRest)
     ASSERT_TRUE(WriteFileBytes(dir / "nested.db", NestedEmptyArrays()));
     DbPtr db(db_load((dir / "nested.db").c_str()));
     ASSERT_NE(db, nullptr) << db_error_message;
-    std::string text;
-    static std::string *into;
-    into = &text;
-    ASSERT_EQ(db_print_sub_tree(db.get(), 0, DB_PRINT_INDEXLIST | DB_PRINT_KIND | DB_PRINT_NAME, nullptr,
-                                [](const char *piece) { *into += piece; }),
-              0);
-    EXPECT_EQ(text, "[] { Array [name=\"a\"] [subitemcount=\"2147483648\"]}\n"
+    EXPECT_EQ(DumpText(db.get(), DB_PRINT_INDEXLIST | DB_PRINT_KIND | DB_PRINT_NAME), "[] { Array [name=\"a\"] [subitemcount=\"2147483648\"]}\n"
                     "[0] { Array [name=\"bc\"] [subitemcount=\"2147483648\"]}\n"
                     "[0 0] { Structure [name=\"d\"] [subitemcount=\"0\"]}\n"
                     "[0 1] .. [0 2147483647] {2147483647 more elements without data, like the first}\n"
@@ -123,13 +128,7 @@ TEST(DbHostile, LaterElementsShowOnlyTheirMembersWithData)
     Add(db.get(), {0, 0, 2}, DB_INT8, "x");
     for (int32_t row = 0; row < 3; ++row)
         SetInt(db.get(), {0, row, 1}, DB_INT8, 10 + row);
-    std::string text;
-    static std::string *into;
-    into = &text;
-    ASSERT_EQ(db_print_sub_tree(db.get(), 0, DB_PRINT_INDEXLIST | DB_PRINT_NAME | DB_PRINT_VALUE, nullptr,
-                                [](const char *piece) { *into += piece; }),
-              0);
-    EXPECT_EQ(text, "[] { [name=\"S\"] [subitemcount=\"1\"]}\n"
+    EXPECT_EQ(DumpText(db.get(), DB_PRINT_INDEXLIST | DB_PRINT_NAME | DB_PRINT_VALUE), "[] { [name=\"S\"] [subitemcount=\"1\"]}\n"
                     "[0] { [name=\"rows\"] [subitemcount=\"3\"]}\n"
                     "[0 0] { [name=\"row\"] [subitemcount=\"3\"]}\n"
                     "[0 0 0] { [name=\"nothing\"] [subitemcount=\"0\"]}\n"

@@ -61,6 +61,12 @@ std::string MessageTrouble(const char *message, const char *operation)
     return "";
 }
 
+// A reader's refusal must name the file.
+std::string RefusalTrouble(const std::string &message, const fs::path &file)
+{
+    return message.find(file.string()) == std::string::npos ? "refused without naming the file: " + message : "";
+}
+
 // ---- db files ----
 
 std::string *dump_text = nullptr;
@@ -269,7 +275,7 @@ std::string CheckMapIni(const fs::path &file, const fs::path &scratch)
     MapRange range;
     std::string message;
     if (!ReadMapRange(file, &range, &message))
-        return message.find(file.string()) == std::string::npos ? "refused without naming the file: " + message : "";
+        return RefusalTrouble(message, file);
     const fs::path saved = scratch / "map.ini";
     if (!WriteMapRange(saved, range, &message))
         return "a range read does not write: " + message;
@@ -291,7 +297,7 @@ std::string CheckReportDefinition(const fs::path &file, const fs::path &scratch)
     ReportDefinition definition;
     std::string message;
     if (!LoadReportDefinition(file, definition, message))
-        return message.find(file.string()) == std::string::npos ? "refused without naming the file: " + message : "";
+        return RefusalTrouble(message, file);
     const fs::path saved = scratch / "saved.qrp";
     if (!SaveReportDefinition(definition, saved, message))
         return "a definition loaded does not save: " + message;
@@ -311,7 +317,7 @@ std::string CheckFieldSet(const fs::path &file, const fs::path &scratch)
     std::vector<std::string> fields;
     std::string message;
     if (!ReadFieldSet(file, fields, message))
-        return message.find(file.string()) == std::string::npos ? "refused without naming the file: " + message : "";
+        return RefusalTrouble(message, file);
     const fs::path saved = scratch / "saved.qcf";
     if (!WriteFieldSet(saved, fields, message))
         return "a field set read does not write: " + message;
