@@ -1578,17 +1578,34 @@ public:
         qdb_copy_text(v.dv_text, sizeof v.dv_text, value);
         put(path, v, m.kind);
     }
-    // A float as "%f" would write it in the C locale; a NaN as "nan".
+    // A float as "%f" would write it in the C locale, as the files of the
+    // original system hold them; a NaN as "nan". When that text, as stored,
+    // would not read back as the same float (more digits than "%f" keeps, or
+    // than the field has room for), the shortest text that does is stored
+    // instead: a save never changes a value.
     void real(const Path &path, const Member &m, float value) const
     {
         Db_value v{};
         if (std::isnan(value)) {
             std::strcpy(v.dv_text, "nan");
-        } else {
-            auto result =
-                std::to_chars(v.dv_text, v.dv_text + sizeof v.dv_text - 1, value, std::chars_format::fixed, 6);
-            *result.ptr = '\0';
+            put(path, v, m.kind);
+            return;
         }
+        char *const end = v.dv_text + sizeof v.dv_text - 1;
+        *std::to_chars(v.dv_text, end, value, std::chars_format::fixed, 6).ptr = '\0';
+        if (db_set_data(db_, path.count, path.index.data(), &v, m.kind) == 0 && reads_back(path, value))
+            return;
+        v = Db_value{};
+        char *last = std::to_chars(v.dv_text, end, value).ptr;  // the shortest text that reads back
+        // The stored coding carries a number's sign in its point: give it one.
+        if (std::memchr(v.dv_text, '.', static_cast<size_t>(last - v.dv_text)) == nullptr) {
+            char *exponent = std::find(v.dv_text, last, 'e');
+            std::memmove(exponent + 2, exponent, static_cast<size_t>(last - exponent));
+            exponent[0] = '.';
+            exponent[1] = '0';
+            last += 2;
+        }
+        *last = '\0';
         put(path, v, m.kind);
     }
     void geo(const Path &path, const Member &m, int32_t ns, int32_t ew) const
@@ -1602,6 +1619,17 @@ public:
     Db_handle db() const { return db_; }
 
 private:
+    // Whether the float stored at path reads as value.
+    bool reads_back(const Path &path, float value) const
+    {
+        Db_value stored{};
+        if (db_get_data(db_, path.count, path.index.data(), &stored, nullptr, nullptr) != 0)
+            return false;
+        float back = 0;
+        const char *text_end = stored.dv_text + std::strlen(stored.dv_text);
+        auto [rest, error] = std::from_chars(stored.dv_text, text_end, back, std::chars_format::general);
+        return error == std::errc() && std::bit_cast<uint32_t>(back) == std::bit_cast<uint32_t>(value);
+    }
     void put(const Path &path, const Db_value &value, int kind) const
     {
         if (db_set_data(db_, path.count, path.index.data(), &value, kind) != 0)
