@@ -93,9 +93,9 @@ DelayCellTarget DelayAnalysis::CellTarget(int column) const
     const bool dwellOnly = showDwell_ && !showDelays_;
     target.stop = (column - DELAY_FIXED_COLS + 1) / n + firstStop_ - (dwellOnly ? 1 : 0);
     if (column % n == 0)
-        target.tripGridColumn = dwellOnly ? 5 : 8;
+        target.tripGridColumn = dwellOnly ? TRIP_GRID_MLA : TRIP_GRID_TDMA;
     else
-        target.tripGridColumn = 5;
+        target.tripGridColumn = TRIP_GRID_MLA;
     return target;
 }
 

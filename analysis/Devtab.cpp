@@ -255,17 +255,11 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
         const int mlt = qdb_object_mlt(day, trip, object, kinds_);
         const bool hasArrival = maa >= 0 && mat >= 0;
         const bool hasDeparture = mla >= 0 && mlt >= 0;
-        // A beacon passed without a recorded time, or a stop without the
-        // times used there: empty cells, not counted, no delay taken out.
-        if ((usesArrival && !hasArrival) || (usesDeparture && !hasDeparture)) {
-            table_->setCell(column, row, "");
-            if (columnsPerStop_ == 2)
-                table_->setCell(column + 1, row, "");
-            continue;
-        }
-        int arrival = maa - mat;
-        int departure = mla - mlt;
+        int arrival = hasArrival ? maa - mat : 0;
+        int departure = hasDeparture ? mla - mlt : 0;
 
+        // A module's recorded delay is taken out whether or not the times
+        // used there were recorded, so that it shifts every later stop.
         int delay = 0; // recorded delay between the previous stop and this one
         if (qdb_object_kind(day, object, kinds_) == QDB_MODULE) {
             const int tdma = qdb_stop_tdma(day, trip, qdb_object_rank(day, object, kinds_));
@@ -274,11 +268,21 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
         if (delayMode_ == DELAY_REMOVE_ALL) {
             removed += delay;
         } else if (delayMode_ == DELAY_CONDITIONAL_PRIORITY && hasArrival && arrival - removed > 0) {
-            // Only while still late, and never more than the lateness.
+            // Only while still late, and never more than the lateness; without
+            // an arrival the lateness is unknown and nothing is taken out.
             if (arrival - removed >= delay)
                 removed += delay;
             else
                 removed = arrival;
+        }
+
+        // A beacon passed without a recorded time, or a stop without the
+        // times used there: empty cells, not counted.
+        if ((usesArrival && !hasArrival) || (usesDeparture && !hasDeparture)) {
+            table_->setCell(column, row, "");
+            if (columnsPerStop_ == 2)
+                table_->setCell(column + 1, row, "");
+            continue;
         }
         arrival -= removed;
         departure -= removed;

@@ -110,8 +110,8 @@ struct CellTarget {
     int gridColumn = -1;
     int trip = -1; // not given
 };
-constexpr int TRIP_GRID_PDAA = 4;
-constexpr int TRIP_GRID_PDLA = 6;
+using ::TRIP_GRID_PDAA;
+using ::TRIP_GRID_PDLA;
 
 // Runs a collection: calls the callback for every trip as CollectData does
 // and fills the summary; returns the trips counted.

@@ -113,6 +113,11 @@ std::string FeasAnalysis::InfoLabel() const
     return TripsCollectedLabel(collection.TripsCounted);
 }
 
+bool FeasAnalysis::IsTimeCell(int column, int row, bool showTimesAsMMSS)
+{
+    return showTimesAsMMSS && column >= 1 && row >= 1;
+}
+
 std::string FeasAnalysis::Title()
 {
     return "Trip times for 50%, 70%, 75%, 80%, 85% and 90% attainability";

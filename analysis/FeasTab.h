@@ -57,6 +57,9 @@ public:
     // "Data about %d trip%s collected."
     std::string InfoLabel() const;
     static std::string Title();
+    // The cells shown as m:ss while showTimesAsMMSS is on: every slot cell
+    // below the departures (a text that is no whole number stays as it is).
+    static bool IsTimeCell(int column, int row, bool showTimesAsMMSS);
 
     // The graph inside the margins; nothing while a collection runs or
     // before one has found collection.

@@ -14,6 +14,16 @@ TFormFeas::TFormFeas(QWidget *parent)
     proportional_ = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", true);
 }
 
+bool TFormFeas::IsTimeCell(int col, int row) const
+{
+    return FeasAnalysis::IsTimeCell(col, row, ShowTimesAsMMSS);
+}
+
+std::optional<CellJump> TFormFeas::CellTarget(int col, int row) const
+{
+    return SlotCellJump(analysis_.collection, col, row);
+}
+
 void TFormFeas::FormShow()
 {
     analysis_.Show(CollectInputFromProgram(), SlotRunInputFromProgram());

@@ -14,6 +14,8 @@ public:
     FeasAnalysis &Analysis() { return analysis_; }
     QAction *ItemProportionalSpacing() const { return proportional_; }
 
+    bool IsTimeCell(int col, int row) const override;
+    std::optional<CellJump> CellTarget(int col, int row) const override;
     void FormShow() override;
     void DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
                    int height) override;

@@ -17,6 +17,8 @@ TFormGrossNet::TFormGrossNet(QWidget *parent)
       analysis_(&StringGrid->Table())
 {
     proportional_ = AddViewItem("ItemProportional", "&Proportional spacing", true);
+    // The headings of a slot's gross and net columns are shaded together.
+    StringGrid->SetCellStyle([this](int col, int row) { return IsTimeCell(col, row); }, 2);
     ItemView->addSeparator();
     auto *endStop = new QActionGroup(this);
     // Named so that the View menu shows, as it opens, which end the program uses now.
@@ -38,6 +40,16 @@ void TFormGrossNet::ItemArrivalOrDepartureAtEndStopClick(QAction *item)
     item->setChecked(true);
     DepartureTimeAtEndStop = departure_->isChecked();
     RegraphAll();
+}
+
+bool TFormGrossNet::IsTimeCell(int col, int row) const
+{
+    return GrossNetAnalysis::IsTimeCell(col, row, ShowTimesAsMMSS);
+}
+
+std::optional<CellJump> TFormGrossNet::CellTarget(int col, int row) const
+{
+    return SlotCellJump(analysis_.collection, col, row);
 }
 
 void TFormGrossNet::FormShow()

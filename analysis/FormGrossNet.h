@@ -20,6 +20,8 @@ public:
     QAction *ItemDepartureTimeAtEndStop() const { return departure_; }
     void ItemArrivalOrDepartureAtEndStopClick(QAction *item);
 
+    bool IsTimeCell(int col, int row) const override;
+    std::optional<CellJump> CellTarget(int col, int row) const override;
     void FormShow() override;
     void DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
                    int height) override;

@@ -19,8 +19,6 @@
 
 namespace {
 
-// The trip-grid column a table cell leads to in the main window: TCA.
-constexpr int TRIP_GRID_TCA = 10;
 // The attainability item hidden until the horizontal zoom panel is clicked.
 constexpr int HIDDEN_PERCENT = 95;
 

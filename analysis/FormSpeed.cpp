@@ -22,9 +22,6 @@ constexpr SpeedItemText SPEED_ITEMS[] = {
     {SPEED_MAXIMUM, "&Maximum observed speed"},
 };
 
-// The trip-grid column a speed cell leads to in the main window: TDMA.
-constexpr int TRIP_GRID_TDMA = 8;
-
 } // namespace
 
 TFormSpeed::TFormSpeed(QWidget *parent)

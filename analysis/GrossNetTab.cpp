@@ -120,6 +120,14 @@ std::string GrossNetAnalysis::InfoLabel() const
     return TripsCollectedLabel(collection.TripsCounted);
 }
 
+bool GrossNetAnalysis::IsTimeCell(int column, int row, bool showTimesAsMMSS)
+{
+    if (!showTimesAsMMSS || column < 1)
+        return false;
+    // Row 0 of a slot's net column holds the timetable trip time.
+    return row >= GROSSNET_ROW_MEDIAN || (row == GROSSNET_ROW_DEPARTURE && (column - 1) % 2 == 1);
+}
+
 std::string GrossNetAnalysis::Title() const
 {
     return "Gross and net route section times, mean, " + std::to_string(AttainabilityPercent(daysUsed.da_Percentage)) +

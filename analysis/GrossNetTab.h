@@ -51,6 +51,10 @@ public:
 
     std::string InfoLabel() const;
     std::string Title() const;
+    // The cells shown as m:ss while showTimesAsMMSS is on: the values and
+    // days of every slot column, and the timetable trip time beside each
+    // departure.
+    static bool IsTimeCell(int column, int row, bool showTimesAsMMSS);
 
     void DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
                    int height, const GrossNetView &view);

@@ -21,6 +21,11 @@ AttainabilityMenuChoice AttainabilityMenusFor(int percent)
     return choice;
 }
 
+bool PartIsTimeCell(int column, int row, bool showTimesAsMMSS)
+{
+    return showTimesAsMMSS && column >= 1 && row >= 1 && row != PART_ROW_COUNTS;
+}
+
 PartAnalysis::PartAnalysis(TextTable *windowTable) : collection(PartitionSlotLayout(), windowTable) {}
 
 std::optional<AttainabilityMenuChoice> PartAnalysis::SynchroniseMenus(int companyPercent)

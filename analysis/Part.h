@@ -38,6 +38,10 @@ struct AttainabilityMenuChoice {
 };
 AttainabilityMenuChoice AttainabilityMenusFor(int percent);
 
+// The cells of the partition table shown as m:ss while showTimesAsMMSS is
+// on: every slot cell below the departures but the counts.
+bool PartIsTimeCell(int column, int row, bool showTimesAsMMSS);
+
 // The window's tabs: two graphs, then the table.
 constexpr int PART_TAB_ATTAINABILITY = 0; // periods by attainability bounds
 constexpr int PART_TAB_TOLERANCE = 1;     // periods by tolerance

@@ -118,13 +118,13 @@ void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
             canvas.lineTo(pixels.x(s) + w / 2, pixels.y(*ttt));
         }
 
-    // 50 % values as bars.
+    // 50 % values as bars one slot wide.
     SetThinPen(canvas);
     canvas.pen.colour = clBlack;
     canvas.brush.colour = MEDIAN_BAR;
     for (int s = first; s <= last; ++s)
         if (count(s) > 0 && pixels.visible(s))
-            DrawBar(canvas, pixels.x(s), pixels.y(partition.MedianTime[static_cast<std::size_t>(s)]), 2 * w, base, true);
+            DrawBar(canvas, pixels.x(s), pixels.y(partition.MedianTime[static_cast<std::size_t>(s)]), w, base, true);
     canvas.brush.colour = clWhite;
 
     if (view.tab == PART_TAB_TOLERANCE) {

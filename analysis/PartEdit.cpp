@@ -94,17 +94,21 @@ bool PartAnalysis::InitializePartitioning(PassingMomentsStore &store, InitialPer
                                                                  : PART_ROW_TOLERANCE_TTT;
     const TextTable &table = collection.table;
     // The store takes no time below 0 or beyond its range: a tolerance TTT
-    // below 0 (a small step and a short attainability time) is stored as 0.
+    // below 0 (a small step and a short attainability time) is stored as 0,
+    // as a TTT and as the section time alike; an empty cell stays no time.
     auto storable = [](int time) { return time < 0 ? -1 : std::min(time, MAX_STORED_TIME); };
+    auto storableCell = [](const std::string &text) {
+        return text.empty() ? -1 : std::clamp(CellInt(text), 0, MAX_STORED_TIME);
+    };
     for (int t = collection.FirstSlot; t <= collection.LastSlot; ++t) {
         if (!store.CheckTrip(t, from, to) || store.Mlt(t) == -1)
             continue;
         const int column = collection.Column(t);
         store.SetTTT(0, t, from, to, storable(partition.AttainabilityPeriodTTT[static_cast<std::size_t>(t)]));
-        const std::string &toleranceText = table.cell(column, PART_ROW_TOLERANCE_TTT);
-        const int tolerance = CellInt(toleranceText);
-        store.SetTTT(1, t, from, to, toleranceText.empty() ? -1 : std::max(0, std::min(tolerance, MAX_STORED_TIME)));
-        store.SetTrajectTime(t, from, to, CellInt(table.cell(column, row)));
+        store.SetTTT(1, t, from, to, storableCell(table.cell(column, PART_ROW_TOLERANCE_TTT)));
+        const int time = row == PART_ROW_TOLERANCE_TTT ? storableCell(table.cell(column, row))
+                                                       : storable(CellInt(table.cell(column, row)));
+        store.SetTrajectTime(t, from, to, time);
     }
     return true;
 }

@@ -134,11 +134,14 @@ QAction *TFormPart::ItemWithTag(QMenu *menu, int tag)
     return nullptr;
 }
 
-bool TFormPart::IsTimeColumnCell(int column, int row)
+bool TFormPart::IsTimeCell(int col, int row) const
 {
-    // Rows 4 and 5 are written as m:ss by the partitioning itself when asked.
-    return ShowTimesAsMMSS && column >= 1 && row >= 1 && row != PART_ROW_COUNTS && row != PART_ROW_MEDIAN &&
-           row != PART_ROW_ATTAINABILITY;
+    return PartIsTimeCell(col, row, ShowTimesAsMMSS);
+}
+
+std::optional<CellJump> TFormPart::CellTarget(int col, int row) const
+{
+    return SlotCellJump(analysis_.collection, col, row);
 }
 
 void TFormPart::SynchroniseMenus()

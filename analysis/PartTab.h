@@ -59,8 +59,8 @@ public:
     void ArrivalOrDepartureAtEndStopClick(QAction *item);
 
     // Whether a table cell holds seconds shown as m:ss (ShowTimesAsMMSS).
-    static bool IsTimeColumnCell(int column, int row);
-    bool IsTimeCell(int col, int row) const override { return IsTimeColumnCell(col, row); }
+    bool IsTimeCell(int col, int row) const override;
+    std::optional<CellJump> CellTarget(int col, int row) const override;
 
     void FormShow() override;
     void TabControlChange(int index) override;

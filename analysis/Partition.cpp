@@ -101,14 +101,15 @@ public:
         k_ = p_.K;
 
         zc_ = InverseNormalDistribution(1 - static_cast<double>(run_.Attainability));
-        const double zmin = InverseNormalDistribution(1 - settings_.MinimumAttainability);
-        const double zmax = InverseNormalDistribution(1 - settings_.MaximumAttainability);
-        p_.zmin = static_cast<float>(zmin);
-        p_.zmax = static_cast<float>(zmax);
+        // The bounds' quantiles are kept in single precision, and the bounds
+        // are computed from those: in double a bound can fall on the other
+        // side of a step.
+        p_.zmin = static_cast<float>(InverseNormalDistribution(1 - settings_.MinimumAttainability));
+        p_.zmax = static_cast<float>(InverseNormalDistribution(1 - settings_.MaximumAttainability));
         std::fill(p_.MinAttainabilityTime.begin(), p_.MinAttainabilityTime.end(), -1);
         std::fill(p_.MaxAttainabilityTime.begin(), p_.MaxAttainabilityTime.end(), -1);
 
-        AttainabilityBounds(zmin, zmax);
+        AttainabilityBounds(p_.zmin, p_.zmax);
         SweepAttainabilityPeriods(p_, first_, last_);
         SmoothAttainabilityPeriods(p_, first_, last_);
         for (int s = first_; s <= last_; ++s)
@@ -131,7 +132,7 @@ private:
     int Column(int slot) const { return 1 + (slot - first_); }
     std::int32_t Count(int slot) const { return sums_.counts[Place(slot)]; }
 
-    void AttainabilityBounds(double zmin, double zmax)
+    void AttainabilityBounds(float zmin, float zmax)
     {
         for (int s = first_; s <= last_; ++s) {
             const std::size_t i = Place(s);

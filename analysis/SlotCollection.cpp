@@ -89,7 +89,8 @@ int SlotCollection::Take(int collected, Qdb_handle day, int trip, int firstStop,
         if (TripCheck check = CheckTimetable(day, trip, firstStop, lastStop); check != TripCheck::Pass)
             return CollectResult(check);
     }
-    if (TripCheck check = CheckDeviation(day, trip, lastStop); check != TripCheck::Pass)
+    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, lastStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
+        check != TripCheck::Pass)
         return CollectResult(check);
     if (layout_.compareRoute) {
         const TripCheck check =
@@ -139,13 +140,15 @@ void SlotCollection::SetUp(Qdb_handle day, int firstStop, int lastStop)
     }
 }
 
-TripCheck SlotCollection::CheckDeviation(Qdb_handle day, int trip, int lastStop)
+std::optional<SlotCellTarget> SlotCollection::CellSelection(int column, int row) const
 {
-    const int arrival = qdb_stop_maa(day, trip, lastStop);
-    if (arrival < 0) // never a time: the arrival's deviation is taken as it reads, -1 minus the timetable's
-        return run_.AskImpossibleDeviation(day, trip, lastStop, arrival - qdb_stop_mat(day, trip, lastStop),
-                                           CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
-    return run_.CheckImpossibleDeviation(day, trip, lastStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
+    if (column < 1 || column >= table.colCount() || row < layout_.fixedRows || row >= table.rowCount())
+        return std::nullopt;
+    const int perSlot = layout_.columnsPerSlot;
+    SlotCellTarget target;
+    target.dateText = table.cell(0, row);
+    target.timeText = table.cell(perSlot * ((column - 1) / perSlot) + 1, 0);
+    return target;
 }
 
 TripCheck SlotCollection::CheckTimetable(Qdb_handle day, int trip, int firstStop, int lastStop)

@@ -28,8 +28,9 @@
 #include "graphs/TextTable.h"
 
 #include <cstdint>
-#include <vector>
+#include <optional>
 #include <string>
+#include <vector>
 
 // How a window lays its slots out and which checks it makes.
 struct SlotTableLayout {
@@ -45,6 +46,15 @@ struct SlotTableLayout {
     bool endStopDepartureCounts = true; // false: the trip time always runs to the arrival at the last stop
     bool compareRoute = true;
     bool timetableCheckFirst = false; // the timetable check before the deviation and route checks
+};
+
+// Where a click in a day's cell of a slot table leads the main window
+// (SelectCell): to that day, to the trip that departs at the time heading
+// the slot, and to the trip grid's TDMA column; no stop, no trip number.
+struct SlotCellTarget {
+    std::string dateText; // the row's date
+    std::string timeText; // the slot's departure, the heading of its first column
+    int gridColumn = TRIP_GRID_TDMA;
 };
 
 // The layouts of the three windows.
@@ -104,6 +114,9 @@ public:
     // The table column of a slot's first column.
     int Column(int slot) const { return 1 + (slot - FirstSlot) * layout_.columnsPerSlot; }
     int SlotCount() const { return LastSlot >= FirstSlot ? LastSlot - FirstSlot + 1 : 0; }
+    // Where a selected cell leads: cells of the collected days' rows in the
+    // slot columns; none elsewhere.
+    std::optional<SlotCellTarget> CellSelection(int column, int row) const;
     // The first row of the collected days and the number of days.
     int FirstDayRow() const { return layout_.fixedRows; }
     // The largest section time in the days' rows, 0 without any.
@@ -125,7 +138,6 @@ private:
     // An empty table of fixedRows + 1 rows and two columns.
     void ClearTable();
     void SetUp(Qdb_handle day, int firstStop, int lastStop);
-    TripCheck CheckDeviation(Qdb_handle day, int trip, int lastStop);
     TripCheck CheckTimetable(Qdb_handle day, int trip, int firstStop, int lastStop);
     std::string TripTimeText(Qdb_handle day, int trip, int firstStop, int lastStop) const;
     bool SectionTimes(Qdb_handle day, int trip, int firstStop, int lastStop, SectionTime &time) const;

@@ -112,7 +112,8 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
         SetUpTable(day);
     }
 
-    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
+    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM,
+                                                        MissingArrival::Passes);
         check != TripCheck::Pass)
         return CollectResult(check);
     if (TripCheck check = run_.CheckRoute(day, trip, lowestObject_, highestObject_ - lowestObject_ + 1, kinds_,

@@ -110,26 +110,34 @@ bool StatisticsRun::Asked(RunQuestion question) const
     return asked_[Index(question)];
 }
 
-TripCheck StatisticsRun::CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine)
+TripCheck StatisticsRun::CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine,
+                                                   MissingArrival missing)
 {
+    // A missing time is no number to subtract: the deviation is unknown,
+    // which makes the trip as unusable as an impossible one.
     const int actual = qdb_stop_maa(day, trip, lastStop);
     const int planned = qdb_stop_mat(day, trip, lastStop);
-    if (actual < 0 || planned < 0)
+    if ((actual < 0 || planned < 0) && missing == MissingArrival::Passes)
         return TripCheck::Pass;
+    if (actual < 0 && planned < 0)
+        return AskImpossibleDeviation(day, trip, lastStop, DEVIATION_WITHOUT_TIMES, closingLine);
+    if (actual < 0)
+        return AskImpossibleDeviation(day, trip, lastStop, DEVIATION_WITHOUT_ARRIVAL, closingLine);
+    if (planned < 0)
+        return AskImpossibleDeviation(day, trip, lastStop, DEVIATION_WITHOUT_TIMETABLE, closingLine);
     const int deviation = actual - planned;
     if (deviation >= -MAX_PLAUSIBLE_DEVIATION && deviation <= MAX_PLAUSIBLE_DEVIATION)
         return TripCheck::Pass;
-    return AskImpossibleDeviation(day, trip, lastStop, deviation, closingLine);
+    return AskImpossibleDeviation(day, trip, lastStop, "Deviation " + std::to_string(deviation) + "s", closingLine);
 }
 
-TripCheck StatisticsRun::AskImpossibleDeviation(Qdb_handle day, int trip, int lastStop, int deviation,
-                                                const char *closingLine)
+TripCheck StatisticsRun::AskImpossibleDeviation(Qdb_handle day, int trip, int lastStop,
+                                                const std::string &deviationLine, const char *closingLine)
 {
     const char *stopName = qdb_module_name(day, lastStop);
     const std::string text = std::string("Impossible punctuality deviation at stop ") + " " +
                              (stopName ? stopName : "") + "\nTrip  " + DayDateText(day) + " " +
-                             TripDepartureText(day, trip) + "\nDeviation " + std::to_string(deviation) + "s\n" +
-                             closingLine;
+                             TripDepartureText(day, trip) + "\n" + deviationLine + "\n" + closingLine;
     return AskOnce(RunQuestion::ImpossibleDeviation, text);
 }
 

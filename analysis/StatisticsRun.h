@@ -17,6 +17,7 @@
 // Questions go through AskUser, so tests answer them with a MessageRecorder.
 #pragma once
 
+#include "app/MainShell.h" // the trip grid's columns, where a table cell leads
 #include "dbfiles/qdb.h"
 #include "graphs/Collector.h"
 #include "graphs/TextTable.h"
@@ -62,8 +63,20 @@ enum class RunQuestion {
 };
 constexpr int RUN_QUESTION_COUNT = 4;
 
+// What the impossible-deviation check makes of a missing arrival at the last stop.
+enum class MissingArrival {
+    Impossible, // the deviation is unknown: asked as an impossible one
+    Passes,     // no deviation, no question
+};
+
 // Deviations beyond this many seconds, early or late, are impossible.
 constexpr int MAX_PLAUSIBLE_DEVIATION = 10000;
+
+// The deviation line of the impossible-deviation question when a time at
+// the last stop is missing.
+inline const char *const DEVIATION_WITHOUT_ARRIVAL = "Deviation unknown: no recorded arrival";
+inline const char *const DEVIATION_WITHOUT_TIMETABLE = "Deviation unknown: no timetable arrival";
+inline const char *const DEVIATION_WITHOUT_TIMES = "Deviation unknown: no recorded and no timetable arrival";
 
 // Closing lines of the impossible-deviation question.
 inline const char *const CLOSING_ASSUME_TIMETABLE_SPEED =
@@ -121,12 +134,13 @@ public:
     void CloseReferenceDay();
 
     // Question 1: the trip's arrival deviation at lastStop (MAA - MAT) lies
-    // outside -MAX_PLAUSIBLE_DEVIATION .. MAX_PLAUSIBLE_DEVIATION. A stop
-    // without both times has no deviation and passes.
-    TripCheck CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine);
-    // The question of CheckImpossibleDeviation for a deviation the window
-    // found impossible itself (a window that refuses a missing arrival).
-    TripCheck AskImpossibleDeviation(Qdb_handle day, int trip, int lastStop, int deviation, const char *closingLine);
+    // outside -MAX_PLAUSIBLE_DEVIATION .. MAX_PLAUSIBLE_DEVIATION, or cannot
+    // be known because the recorded or the timetable arrival there is
+    // missing; the question then says which time is missing instead of a
+    // number. The speed window, whose stretches before the last stop need
+    // no arrival there, lets a missing time pass (MissingArrival::Passes).
+    TripCheck CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine,
+                                       MissingArrival missing = MissingArrival::Impossible);
 
     // Question 2: count objects of kinds from object first differ in their
     // stretch lengths between the reference day and day beyond the run's
@@ -151,6 +165,9 @@ public:
     const RouteTolerance &Tolerance() const { return tolerance_; }
 
 private:
+    TripCheck AskImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const std::string &deviationLine,
+                                     const char *closingLine);
+
     ReferenceDayOpener opener_;
     ReferenceDayOpener runOpener_; // the run's own, when it has one
     Qdb_handle reference_ = nullptr;

@@ -1,9 +1,11 @@
 // The view record of an analysis graph as its window shows it now: the
 // current graph tab, the proportional-spacing toggle, the box-and-whiskers
-// setting and the window's zoom states.
+// setting and the window's zoom states; and where a slot table's cell leads
+// the main window.
 #pragma once
 
 #include "analysis/GraphView.h"
+#include "analysis/SlotCollection.h"
 #include "app/Settings.h"
 #include "graphs/GraphWindow.h"
 
@@ -19,4 +21,18 @@ inline GraphView WindowGraphView(TGraphWindow &window, bool proportionalSpacing)
     view.horizontal = &window.HorizontalZoom;
     view.vertical = &window.VerticalZoom;
     return view;
+}
+
+// The jump of a slot window's table cell (partitioning, attainability, gross
+// and net): none outside the collected days' rows.
+inline std::optional<CellJump> SlotCellJump(const SlotCollection &collection, int col, int row)
+{
+    const std::optional<SlotCellTarget> target = collection.CellSelection(col, row);
+    if (!target)
+        return std::nullopt;
+    CellJump jump;
+    jump.dateText = target->dateText;
+    jump.timeText = target->timeText;
+    jump.column = target->gridColumn;
+    return jump;
 }

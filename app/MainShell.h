@@ -172,3 +172,9 @@ constexpr GridColumn TRIP_GRID_COLUMNS[] = {
     {"NPAA", 35, SAMPLE_COUNT},
 };
 constexpr int TRIP_GRID_FIXED_COLUMNS = 3;
+// The trip grid's columns by name: where a table cell of an analysis window
+// leads the main window.
+enum TripGridColumn {
+    TRIP_GRID_STOP, TRIP_GRID_MAT, TRIP_GRID_MLT,  TRIP_GRID_MAA,  TRIP_GRID_PDAA, TRIP_GRID_MLA, TRIP_GRID_PDLA,
+    TRIP_GRID_TSA,  TRIP_GRID_TDMA, TRIP_GRID_TDSA, TRIP_GRID_TCA, TRIP_GRID_NPBA, TRIP_GRID_NPAA,
+};

@@ -4,6 +4,7 @@
 #include "analysis/Devtab.h"
 
 #include "graphs/Statistics.h"
+#include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 #include "tools/SampleCompany.h"
 #include "tools/TruthReader.h"
@@ -104,6 +105,7 @@ std::string Label(long date, long seconds)
 struct Expected {
     std::vector<ExpectedRow> rows;
     std::vector<std::vector<double>> columns; // the numbers of each data column
+    int withoutDeviation = 0; // trips left out for a missing arrival at the last stop
 };
 
 // Mixed times (departures, the arrival at the last stop), modules only.
@@ -131,9 +133,23 @@ Expected FromTruth(const Company &company, Devtab::DelayMode mode)
         if (flags.size() != 4 || flags[0] != 1 || flags[2] == 1 || flags[3] == 1)
             continue;
         auto at = [first](const std::vector<int64_t> &values, int stop) { return values[stop - first]; };
+        // Without either arrival at the last stop the trip has no deviation
+        // there: the question (answered Yes) leaves it out.
+        if (at(maa, LAST_STOP) < 0 || at(mat, LAST_STOP) < 0) {
+            ++expected.withoutDeviation;
+            continue;
+        }
         ExpectedRow row{Label(date, departure), {}};
         long removed = 0;
         for (int stop = FIRST_STOP; stop <= LAST_STOP; ++stop) {
+            // The stop's delay goes whether or not its own times were recorded.
+            const bool hasArrival = at(maa, stop) >= 0 && at(mat, stop) >= 0;
+            const long lateness = hasArrival ? at(maa, stop) - at(mat, stop) : 0;
+            const long delay = std::max<int64_t>(at(tdma, stop), 0);
+            if (mode == Devtab::DELAY_REMOVE_ALL)
+                removed += delay;
+            else if (mode == Devtab::DELAY_CONDITIONAL_PRIORITY && hasArrival && lateness - removed > 0)
+                removed = lateness - removed >= delay ? removed + delay : lateness;
             const bool arrival = stop == LAST_STOP;
             const int64_t actual = arrival ? at(maa, stop) : at(mla, stop);
             const int64_t planned = arrival ? at(mat, stop) : at(mlt, stop);
@@ -141,12 +157,6 @@ Expected FromTruth(const Company &company, Devtab::DelayMode mode)
                 row.cells.emplace_back();
                 continue;
             }
-            const long lateness = at(maa, stop) >= 0 && at(mat, stop) >= 0 ? at(maa, stop) - at(mat, stop) : 0;
-            const long delay = std::max<int64_t>(at(tdma, stop), 0);
-            if (mode == Devtab::DELAY_REMOVE_ALL)
-                removed += delay;
-            else if (mode == Devtab::DELAY_CONDITIONAL_PRIORITY && at(maa, stop) >= 0 && lateness - removed > 0)
-                removed = lateness - removed >= delay ? removed + delay : lateness;
             const long deviation = actual - planned - removed;
             row.cells.push_back(std::to_string(deviation));
             expected.columns[static_cast<std::size_t>(stop - FIRST_STOP)].push_back(static_cast<double>(deviation));
@@ -213,10 +223,15 @@ TEST(DevtabSample, EveryCellAndStatisticEqualsTheTruth)
             const Expected expected = FromTruth(company, mode);
             ASSERT_GT(expected.rows.size(), 500u);
 
+            ASSERT_GT(expected.withoutDeviation, 0);
+
             Devtab::Deviations deviations;
             deviations.view.delayMode = mode;
+            testing_support::MessageRecorder recorder;
+            recorder.Script({ANSWER_YES});
             const int n = deviations.Show(InputOf(company, counted), RouteTolerance{0.05f, 10});
             ASSERT_EQ(n, static_cast<int>(expected.rows.size()));
+            EXPECT_EQ(recorder.boxes().size(), 1u);
             const TextTable &table = deviations.Table();
             ASSERT_EQ(table.colCount(), LAST_STOP - FIRST_STOP + 2);
             ASSERT_EQ(table.rowCount(), n + Devtab::FIXED_ROWS);
@@ -273,11 +288,16 @@ TEST(DevtabSample, BeaconColumnsAreEmptyExactlyWhereNoPassingWasRecorded)
         const long date = truth::Int(r, "date");
         const std::vector<int64_t> flags = truth::Ints(r, "flags"), mlt = truth::Ints(r, "MLT");
         const std::vector<int64_t> mpma = truth::Ints(r, "MPMA");
+        const std::vector<int64_t> maa = truth::Ints(r, "MAA"), mat = truth::Ints(r, "MAT");
         const long departure = mlt.empty() ? -1 : mlt[0];
+        const long first = truth::Int(r, "first_stop");
         if (!std::binary_search(dates.begin(), dates.end(), static_cast<std::int32_t>(date)) ||
-            truth::Int(r, "first_stop") > firstStop || truth::Int(r, "last_stop") < lastStop ||
+            first > firstStop || truth::Int(r, "last_stop") < lastStop ||
             departure < EARLIEST || departure >= LATEST || flags.size() != 4 || flags[0] != 1 || flags[2] == 1 ||
             flags[3] == 1)
+            continue;
+        // No arrival at the last stop: no deviation there, the trip is left out.
+        if (maa[static_cast<std::size_t>(lastStop - first)] < 0 || mat[static_cast<std::size_t>(lastStop - first)] < 0)
             continue;
         std::vector<bool> passed;
         for (int b : beacons)
@@ -288,6 +308,8 @@ TEST(DevtabSample, BeaconColumnsAreEmptyExactlyWhereNoPassingWasRecorded)
 
     Devtab::Deviations deviations;
     deviations.view.includeDetectors = true;
+    testing_support::MessageRecorder recorder;
+    recorder.Script({ANSWER_YES});
     const int n = deviations.Show(InputOf(company, false, firstStop, lastStop), RouteTolerance{0.05f, 10});
     ASSERT_EQ(n, static_cast<int>(expected.size()));
     const TextTable &table = deviations.Table();

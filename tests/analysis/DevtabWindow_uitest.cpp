@@ -110,6 +110,9 @@ protected:
     }
 
     TempDir dir;
+    // Trips without their arrival at the last stop are asked about; the
+    // default answer, Yes, leaves them out.
+    MessageRecorder questions;
 };
 
 TEST_F(DevtabWindowTest, FromTheGraphMenuToASavedTable)

@@ -152,7 +152,9 @@ TEST_F(DevtabTest, ColumnsAndHeadersFollowTheTimesUsed)
 
 // Delays between stops taken out: all of them, or only while the trip is
 // late and never more than its lateness; a delay taken out shifts every later
-// stop of the trip. Arrival times at every stop.
+// stop of the trip, also when it is recorded at a stop whose times used are
+// missing (only that stop's cell stays empty). Arrival times at every stop
+// unless a case says otherwise.
 TEST_F(DevtabTest, DelayModes)
 {
     constexpr int N = builder::MISSING16;
@@ -162,6 +164,8 @@ TEST_F(DevtabTest, DelayModes)
         std::vector<int> arrival;
         std::vector<int> tdma;
         std::vector<std::string> cells;
+        TimesUsed times = TimesUsed::Arrival;
+        std::vector<int> departure = {0, 0, 0, 0};
     };
     const Case cases[] = {
         {"observed", Devtab::DELAY_OBSERVED, {0, 40, 90, 90}, {N, 30, 20, 0}, {"0", "40", "90", "90"}},
@@ -169,21 +173,31 @@ TEST_F(DevtabTest, DelayModes)
          {"0", "10", "40", "40"}},
         {"remove all: an unrecorded delay removes nothing", Devtab::DELAY_REMOVE_ALL, {0, 40, 90, 90},
          {N, N, 20, 0}, {"0", "40", "70", "70"}},
+        {"remove all: the delay of a stop without its arrival still goes", Devtab::DELAY_REMOVE_ALL,
+         {0, M, 90, 90}, {N, 30, 20, 0}, {"0", "", "40", "40"}},
+        {"remove all: departures, one of them missing", Devtab::DELAY_REMOVE_ALL, {0, 40, 90, 90}, {N, 30, 20, 0},
+         {"0", "", "-10", "40"}, TimesUsed::Mixed, {0, M, 40, 90}},
         {"priority: 40 s late with 60 s delay becomes on time", Devtab::DELAY_CONDITIONAL_PRIORITY,
          {0, 40, 50, 70}, {N, 60, 0, 0}, {"0", "0", "10", "30"}},
         {"priority: later than the delays", Devtab::DELAY_CONDITIONAL_PRIORITY, {0, 100, 100, 100},
          {N, 30, 20, 0}, {"0", "70", "50", "50"}},
         {"priority: 10 s early loses nothing", Devtab::DELAY_CONDITIONAL_PRIORITY, {0, -10, -10, -10},
          {N, 60, 60, 0}, {"0", "-10", "-10", "-10"}},
+        {"priority: a missing departure still lets the late arrival lose its delay",
+         Devtab::DELAY_CONDITIONAL_PRIORITY, {0, 100, 100, 100}, {N, 30, 20, 0}, {"0", "", "50", "50"},
+         TimesUsed::Mixed, {0, M, 100, 100}},
+        {"priority: without the arrival the lateness is unknown", Devtab::DELAY_CONDITIONAL_PRIORITY,
+         {0, M, 90, 90}, {N, 30, 20, 0}, {"0", "", "70", "70"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TripPlan plan;
         plan.arrival = c.arrival;
+        plan.departure = c.departure;
         plan.tdma = c.tdma;
         DayPtr day = files.Write(Day(DATE, {plan}));
         Devtab::Deviations deviations(nullptr, files.Opener());
-        deviations.view.times = TimesUsed::Arrival;
+        deviations.view.times = c.times;
         deviations.view.delayMode = c.mode;
         ASSERT_EQ(Show(deviations, {day.get()}), 1);
         EXPECT_EQ(Row(deviations, Devtab::FIXED_ROWS), c.cells);
@@ -241,25 +255,38 @@ TEST_F(DevtabTest, TrackBarKeepsTheStop)
     }
 }
 
-// 10001 s late at the last stop asks in every delay mode; Yes skips the trip.
+// 10001 s late at the last stop asks in every delay mode, and so does a trip
+// without its arrival there; Yes skips the trip.
 TEST_F(DevtabTest, ImpossibleDeviationAsksInEveryDelayMode)
 {
-    TripPlan impossible = LateBy(0);
-    impossible.arrival[3] = 10001;
-    DayPtr day = files.Write(Day(DATE, {impossible, LateBy(5, 7 * 3600), impossible}));
-    for (Devtab::DelayMode mode :
-         {Devtab::DELAY_OBSERVED, Devtab::DELAY_REMOVE_ALL, Devtab::DELAY_CONDITIONAL_PRIORITY}) {
-        SCOPED_TRACE(mode);
-        Devtab::Deviations deviations(nullptr, files.Opener());
-        deviations.view.delayMode = mode;
-        MessageRecorder recorder;
-        recorder.Script({ANSWER_YES});
-        EXPECT_EQ(Show(deviations, {day.get()}), 1);
-        ASSERT_EQ(recorder.boxes().size(), 1u);
-        EXPECT_NE(recorder.boxes()[0].text.find("Deviation 10001s\n"
-                                                "Continue collecting (assuming time-table speed in these cases) ?"),
-                  std::string::npos);
-        EXPECT_EQ(deviations.Table().cell(0, 4), "2008/06/17 07:00:00");
+    struct Case {
+        const char *name;
+        int lastArrival;
+        const char *deviationLine;
+    };
+    const Case cases[] = {
+        {"10001 s late", 10001, "Deviation 10001s\n"},
+        {"no arrival", M, "Deviation unknown: no recorded arrival\n"},
+    };
+    for (const Case &c : cases) {
+        TripPlan impossible = LateBy(0);
+        impossible.arrival[3] = c.lastArrival;
+        DayPtr day = files.Write(Day(DATE, {impossible, LateBy(5, 7 * 3600), impossible}));
+        for (Devtab::DelayMode mode :
+             {Devtab::DELAY_OBSERVED, Devtab::DELAY_REMOVE_ALL, Devtab::DELAY_CONDITIONAL_PRIORITY}) {
+            SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+            Devtab::Deviations deviations(nullptr, files.Opener());
+            deviations.view.delayMode = mode;
+            MessageRecorder recorder;
+            recorder.Script({ANSWER_YES});
+            EXPECT_EQ(Show(deviations, {day.get()}), 1);
+            ASSERT_EQ(recorder.boxes().size(), 1u);
+            EXPECT_NE(recorder.boxes()[0].text.find(
+                          std::string(c.deviationLine) +
+                          "Continue collecting (assuming time-table speed in these cases) ?"),
+                      std::string::npos);
+            EXPECT_EQ(deviations.Table().cell(0, 4), "2008/06/17 07:00:00");
+        }
     }
 }
 

@@ -150,27 +150,37 @@ TEST_F(SectionWindows, AttainabilityOfASingleTripIsOnlyItsFiftyPercentValue)
     }
 }
 
-// The polylines (not horizontal) drawn in colour, with their pen widths.
-std::vector<int> SlopedLineWidths(const RecordingCanvas &canvas, Colour colour)
+// The polylines (not horizontal) drawn in colour from pixel fromX on, with
+// their pen widths.
+std::vector<int> SlopedLineWidths(const RecordingCanvas &canvas, Colour colour, int fromX = 0)
 {
     std::vector<int> widths;
     for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Line))
-        if (r.pen.colour == colour && r.from.y != r.to.y && r.from.x != r.to.x)
+        if (r.pen.colour == colour && r.from.y != r.to.y && r.from.x != r.to.x &&
+            std::min(r.from.x, r.to.x) >= fromX)
             widths.push_back(r.pen.width);
     return widths;
 }
 
 TEST_F(SectionWindows, TheCompanysLevelIsDrawnThickAndAMissingTimetableTimeReadsNA)
 {
-    // Slot 1 runs every day too, so that every level has a line.
+    // Slot 0 has no timetable arrival at the last stop: its trip time reads
+    // "NA", and its trips have no deviation there (asked once; Yes skips
+    // them). Slots 1 and 2 run every day, so that every level has a line.
     for (int i = 0; i < 3; ++i) {
         std::vector<TripPlan> plans = Slots(400 + 60 * i, true);
         plans[0].scheduledArrivalAtEnd = false;
+        TripPlan third;
+        third.departure = 8 * 3600;
+        third.section = 1000 + 30 * i;
+        plans.push_back(third);
         Write(Day(D1 + i, plans));
     }
     FeasAnalysis analysis;
     MessageRecorder recorder;
     ASSERT_EQ(analysis.Show(Input(false), slotInput), 6);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_NE(recorder.boxes()[0].text.find("Deviation unknown: no timetable arrival"), std::string::npos);
     EXPECT_EQ(analysis.Table().cell(1, FEAS_ROW_TTT), "NA");
     EXPECT_EQ(analysis.Table().cell(2, FEAS_ROW_TTT), "340");
 
@@ -179,14 +189,15 @@ TEST_F(SectionWindows, TheCompanysLevelIsDrawnThickAndAMissingTimetableTimeReads
     view.companyAttainability = 0.85f;
     RecordingCanvas canvas(800, 600);
     analysis.DrawImage(canvas, true, 40, 10, 800, 40, 40, 600, view);
-    const std::vector<int> blue = SlopedLineWidths(canvas, clBlue);
-    const std::vector<int> red = SlopedLineWidths(canvas, clRed);
+    // The level lines run from slot 1 to slot 2 (slot 0 has a red cross for no data).
+    const int x0 = analysis.Graph()->topix(1, 0), x1 = analysis.Graph()->topix(1, 1);
+    const std::vector<int> blue = SlopedLineWidths(canvas, clBlue, x1);
+    const std::vector<int> red = SlopedLineWidths(canvas, clRed, x1);
     ASSERT_EQ(blue.size(), 1u);
     ASSERT_EQ(red.size(), 1u);
     EXPECT_GT(blue[0], 1);
     EXPECT_EQ(red[0], 1);
     // The blue tick of the timetable only at slot 1, which has a trip time.
-    const int x0 = analysis.Graph()->topix(1, 0), x1 = analysis.Graph()->topix(1, 1);
     int ticksAt0 = 0, ticksAt1 = 0;
     for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Line))
         if (r.pen.colour == clBlue && r.from.y == r.to.y) {

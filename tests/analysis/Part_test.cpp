@@ -223,10 +223,10 @@ TEST_F(PartShow, NoToAQuestionEndsTheRunWithTheDaysCollected)
     recorder.Script({ANSWER_NO});
     EXPECT_EQ(Show(), 3);
     ASSERT_EQ(recorder.boxes().size(), 1u);
-    // A missing arrival is an impossible deviation: -1 minus the timetable's 06:20:40.
+    // A missing arrival is an impossible deviation whose number is unknown.
     EXPECT_EQ(recorder.boxes()[0].text, "Impossible punctuality deviation at stop  Stop 3\n"
                                         "Trip  2024/01/03 06:15:00\n"
-                                        "Deviation -22841s\n"
+                                        "Deviation unknown: no recorded arrival\n"
                                         "Continue collecting (ignoring trips with this problem) ?");
     EXPECT_EQ(analysis.Table().rowCount(), PART_FIXED_ROWS + 2);
     EXPECT_EQ(analysis.InfoLabel(), "Data about 3 trips collected.");
@@ -407,6 +407,17 @@ TEST_F(PartStore, InitialisingFromTheTimetableOrTheCalculatedPeriods)
     EXPECT_EQ(Levels(), tolerance);
     EXPECT_EQ(store.table.cell(2, STORE_FIRST_ROW), std::to_string(tolerance[0])); // TTTT
     EXPECT_EQ(store.table.cell(1, STORE_FIRST_ROW), analysis.Table().cell(1, PART_ROW_ATTAINABILITY_TTT)); // TTTA
+}
+
+// A tolerance-based TTT below 0 (a short section, a small step) is stored as
+// 0, as the period's TTT and as its section time alike.
+TEST_F(PartStore, ANegativeToleranceTimeIsStoredAsZero)
+{
+    analysis.Table().setCell(1, PART_ROW_TOLERANCE_TTT, "-60");
+    ASSERT_TRUE(analysis.InitializePartitioning(store, InitialPeriods::Calculated, PART_TAB_TOLERANCE));
+    EXPECT_EQ(store.table.cell(2, STORE_FIRST_ROW), "0"); // TTTT
+    EXPECT_EQ(Levels()[0], 0);
+    EXPECT_EQ(store.TrajectTime(0, 0, STOPS - 1), 0);
 }
 
 TEST_F(PartStore, DraggingABoundaryTwoTripsRightGivesThemTheEarlierPeriodsTime)

@@ -3,6 +3,7 @@
 // absorb and merge passes on small hand-computed cases, both percentile
 // modes and the program errors of a table that does not match its counts.
 #include "analysis/Partition.h"
+#include "graphs/Statistics.h"
 #include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,14 @@ const SweepCase sweepCases[] = {
     {"no slot with data gives no periods", {{-1, -1}, {-1, -1}, {-1, -1}}, {-1, -1, -1}},
     {"two periods far apart", {{600, 660}, {600, 660}, {600, 660}, {900, 960}, {900, 960}, {900, 960}},
      {600, 600, 600, 900, 900, 900}},
+    // The fourth slot meets the held third one only: the new period is the
+    // intersection of both, so its TTT is the third slot's lower end.
+    {"a switch intersects the held slot with the next", {{600, 660}, {660, 720}, {780, 840}, {720, 900}},
+     {660, 660, 780, 780}},
+    // The third slot, held, fits neither the first period nor the fourth
+    // slot: closing makes it a period of its own, and the fourth starts the next.
+    {"a close makes the held slot a period", {{600, 660}, {600, 660}, {780, 840}, {960, 1020}, {960, 1020}},
+     {600, 600, 780, 960, 960}},
 };
 
 TEST(AttainabilitySweep, GivesEverySlotItsPeriodsLowestCommonStep)
@@ -285,6 +294,54 @@ TEST(RePartition, CountingModeTakesPercentilesOfTheTablesValues)
     // 70 % and 95 % of 100, 200, 300, 400.
     EXPECT_NEAR(periods.partition.MinAttainabilityTime[0], 330, 1);
     EXPECT_NEAR(periods.partition.MaxAttainabilityTime[0], 430, 1);
+}
+
+// Bounds that fall between step multiples: the lower one is rounded up, the
+// upper one down, in both percentile modes.
+TEST(RePartition, BoundsBetweenStepsRoundInward)
+{
+    // Counted: 70 % of 1000 .. 1300 is 1230, 95 % lies beyond the last half-step, 1330.
+    Periods counted(0, {{1000}, {1100}, {1200}, {1300}});
+    counted.run.Counting = true;
+    counted.Compute();
+    EXPECT_EQ(counted.partition.MinAttainabilityTime[0], 1230);
+    EXPECT_EQ(counted.partition.MaxAttainabilityTime[0], 1330);
+    EXPECT_EQ(counted.partition.MinAttainabilityStep[0], 1260);
+    EXPECT_EQ(counted.partition.MaxAttainabilityStep[0], 1320);
+    EXPECT_EQ(counted.Row(PART_ROW_ATTAINABILITY_TTT, 0), "1260");
+
+    // Calculated: mean 1150, standard deviation 129.1: 1217.7 and 1362.4.
+    Periods calculated(0, {{1000}, {1100}, {1200}, {1300}});
+    calculated.Compute();
+    EXPECT_EQ(calculated.partition.MinAttainabilityTime[0], 1217);
+    EXPECT_EQ(calculated.partition.MaxAttainabilityTime[0], 1362);
+    EXPECT_EQ(calculated.partition.MinAttainabilityStep[0], 1260);
+    EXPECT_EQ(calculated.partition.MaxAttainabilityStep[0], 1320);
+    EXPECT_EQ(calculated.Row(PART_ROW_ATTAINABILITY_TTT, 0), "1260");
+}
+
+// The bounds' normal quantiles are single-precision numbers, as the graph
+// keeps them: on these times a bound in double precision lands a hair on
+// the other side of a whole second, and of a step.
+TEST(RePartition, BoundsUseSinglePrecisionQuantiles)
+{
+    // 70 %: 1451.0000001 (in double 1450.9999974), so the lower step at 10 s is 1460.
+    Periods low(0, {{1200}, {1363}, {1531}});
+    low.run.Step = 10;
+    low.Compute();
+    EXPECT_EQ(low.partition.zmin, static_cast<float>(InverseNormalDistribution(1 - 0.7)));
+    EXPECT_EQ(low.partition.MinAttainabilityTime[0], 1451);
+    EXPECT_EQ(low.partition.MinAttainabilityStep[0], 1460);
+    EXPECT_EQ(low.Row(PART_ROW_ATTAINABILITY_TTT, 0), "1460");
+
+    // A maximum of 80 %: 2319.9999928 (in double 2320.0000073), so the upper step at 20 s is 2300.
+    Periods high(0, {{1200}, {1769}, {2435}});
+    high.run.Step = 20;
+    high.settings.MaximumAttainability = 0.8;
+    high.Compute();
+    EXPECT_EQ(high.partition.zmax, static_cast<float>(InverseNormalDistribution(1 - 0.8)));
+    EXPECT_EQ(high.partition.MaxAttainabilityTime[0], 2319);
+    EXPECT_EQ(high.partition.MaxAttainabilityStep[0], 2300);
 }
 
 TEST(RePartition, CalculatingModeTakesMeanAndNormalQuantile)

@@ -37,8 +37,10 @@ std::map<std::string, Times> TruthNetTimes(const std::vector<truth::Record> &rec
     for (const truth::Record *trip : sampletest::OfferedTrips(records, dates, first, last)) {
         const truth::Record &r = *trip;
         const int64_t arrival = At(r, "MAA", last), planned = At(r, "MAT", last);
-        if (arrival >= 0 && planned >= 0 && (arrival - planned > 10000 || arrival - planned < -10000))
-            continue; // answered Yes: skipped
+        // Without either arrival at the last stop the deviation is unknown,
+        // which is asked about as an impossible one; answered Yes: skipped.
+        if (arrival < 0 || planned < 0 || arrival - planned > 10000 || arrival - planned < -10000)
+            continue;
         const int64_t end = toDeparture ? At(r, "MLA", last) : arrival;
         const int64_t start = At(r, "MLA", first);
         if (end < 0 || start < 0)

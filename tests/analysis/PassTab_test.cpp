@@ -185,22 +185,32 @@ TEST(PassTab, TripRowsHoldNetTimesFromTheDeparture)
     }
 }
 
+// A trip without its arrival at the last stop has no deviation there: the
+// impossible-deviation question, whichever time ends the section (Yes skips
+// it). A trip without its departure from the first stop, or without the
+// departure that ends the section, is left out without a question.
 TEST(PassTab, TripsWithoutDepartureOrEndTimeStayOutOfTheSums)
 {
     TripPlan noEnd = Regular(9 * 3600);
     noEnd.stops[3].maa = M;
     TripPlan noStart = Regular(10 * 3600);
     noStart.stops[0].mla = M;
+    TripPlan noLastDeparture = Regular(11 * 3600);
+    noLastDeparture.stops[3].mla = M;
     PassRoute route;
-    route.Write(Day(DAY1, {Regular(8 * 3600), noEnd, noStart}));
-    PassAnalysis analysis;
-    EXPECT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 1);
-    EXPECT_EQ(analysis.Table().rowCount(), PASS_FIXED_ROWS + 1);
-    EXPECT_EQ(analysis.state.PassCount[0], 1);
-    EXPECT_EQ(analysis.state.PassSum[0], 450.0);
-
-    // Ending at the departure, the trip without its last arrival counts.
-    EXPECT_EQ(analysis.Collect(route.All(), RunInput(true, false)), 2);
+    route.Write(Day(DAY1, {Regular(8 * 3600), noEnd, noStart, noLastDeparture}));
+    for (bool departureAtEnd : {false, true}) {
+        SCOPED_TRACE(departureAtEnd ? "ending at the departure" : "ending at the arrival");
+        MessageRecorder messages;
+        messages.Script({ANSWER_YES});
+        PassAnalysis analysis;
+        EXPECT_EQ(analysis.Collect(route.All(), RunInput(departureAtEnd, false)), departureAtEnd ? 1 : 2);
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        EXPECT_NE(messages.boxes()[0].text.find("Trip  2008/06/17 09:00:00\nDeviation unknown: no recorded arrival"),
+                  std::string::npos);
+        EXPECT_EQ(analysis.state.PassCount[0], departureAtEnd ? 1 : 2);
+        EXPECT_EQ(analysis.state.PassSum[0], departureAtEnd ? 470.0 : 900.0);
+    }
 }
 
 TEST(PassTab, HeadingRowsAndTripWindow)

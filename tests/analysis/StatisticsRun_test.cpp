@@ -24,6 +24,11 @@ using DayPtr = RouteDayPtr;
 constexpr int MODULES = 4;
 constexpr int DEPARTURE = 6 * 3600; // every test trip leaves its first stop at 06:00:00
 
+// Last-stop delays that stand for missing times there: no timetable arrival
+// (the trip arrives at 06:06:00 all the same), and no arrival at all.
+constexpr int NO_TIMETABLE_ARRIVAL = -1000000;
+constexpr int NO_ARRIVALS = -1000001;
+
 // A day of one trip per entry of lastStopDelays: trip i departs ten minutes
 // after trip i - 1 and reaches the last stop that many seconds late
 // (builder::MISSING: no recorded arrival there). Module m lies at
@@ -54,7 +59,13 @@ builder::BaseFileDescription MakeDay(int date, const std::vector<int> &lastStopD
             stop.mla = stop.mlt;
         }
         builder::StopEventDescription &last = trip.stops[MODULES - 1];
-        last.maa = lastStopDelays[i] == builder::MISSING ? builder::MISSING : last.mat + lastStopDelays[i];
+        const int delay = lastStopDelays[i];
+        if (delay == NO_TIMETABLE_ARRIVAL || delay == NO_ARRIVALS) {
+            last.maa = delay == NO_ARRIVALS ? builder::MISSING : last.mat;
+            last.mat = builder::MISSING;
+        } else {
+            last.maa = delay == builder::MISSING ? builder::MISSING : last.mat + delay;
+        }
         d.trips.push_back(trip);
     }
     return d;
@@ -85,16 +96,29 @@ protected:
     int opened = 0;
 };
 
-TEST_F(StatisticsRunTest, ImpossibleDeviationIsAskedBeyondTenThousandSecondsEitherWay)
+// A missing arrival at the last stop, recorded or in the timetable, leaves
+// the deviation unknown: asked as impossible, with the missing time named
+// instead of a number.
+TEST_F(StatisticsRunTest, ImpossibleDeviationIsAskedBeyondTenThousandSecondsEitherWayOrWithoutATime)
 {
     struct Case {
         const char *name;
         int delay;
-        bool asks;
+        const char *deviationLine; // null: no question
+        MissingArrival missing = MissingArrival::Impossible;
     };
     const Case cases[] = {
-        {"10000 s late", 10000, false},   {"10001 s late", 10001, true},  {"10000 s early", -10000, false},
-        {"10001 s early", -10001, true},  {"on time", 0, false},          {"no arrival", builder::MISSING, false},
+        {"10000 s late", 10000, nullptr},
+        {"10001 s late", 10001, "Deviation 10001s"},
+        {"10000 s early", -10000, nullptr},
+        {"10001 s early", -10001, "Deviation -10001s"},
+        {"on time", 0, nullptr},
+        {"no recorded arrival", builder::MISSING, "Deviation unknown: no recorded arrival"},
+        {"no timetable arrival", NO_TIMETABLE_ARRIVAL, "Deviation unknown: no timetable arrival"},
+        {"neither", NO_ARRIVALS, "Deviation unknown: no recorded and no timetable arrival"},
+        {"no recorded arrival where it may pass", builder::MISSING, nullptr, MissingArrival::Passes},
+        {"no timetable arrival where it may pass", NO_TIMETABLE_ARRIVAL, nullptr, MissingArrival::Passes},
+        {"10001 s late where a missing arrival may pass", 10001, "Deviation 10001s", MissingArrival::Passes},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,9 +130,14 @@ TEST_F(StatisticsRunTest, ImpossibleDeviationIsAskedBeyondTenThousandSecondsEith
         MessageRecorder recorder;
         recorder.Script({ANSWER_YES});
         const TripCheck check =
-            run.CheckImpossibleDeviation(day.get(), 0, MODULES - 1, CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
-        EXPECT_EQ(check, c.asks ? TripCheck::Skip : TripCheck::Pass);
-        EXPECT_EQ(recorder.boxes().size(), c.asks ? 1u : 0u);
+            run.CheckImpossibleDeviation(day.get(), 0, MODULES - 1, CLOSING_IGNORE_TRIPS_WITH_PROBLEM, c.missing);
+        EXPECT_EQ(check, c.deviationLine ? TripCheck::Skip : TripCheck::Pass);
+        ASSERT_EQ(recorder.boxes().size(), c.deviationLine ? 1u : 0u);
+        if (c.deviationLine)
+            EXPECT_EQ(recorder.boxes()[0].text, std::string("Impossible punctuality deviation at stop  Stop 3\n"
+                                                            "Trip  2008/06/17 06:00:00\n") +
+                                                    c.deviationLine +
+                                                    "\nContinue collecting (ignoring trips with this problem) ?");
     }
 }
 
