@@ -11,12 +11,6 @@
 #include <QMenu>
 #include <QTabBar>
 
-namespace {
-
-// The trip-grid column a cell leads to in the main window: MLA.
-constexpr int TRIP_GRID_MLA = 5;
-
-} // namespace
 
 TFormRegDay::TFormRegDay(QWidget *parent)
     : TGraphWindow("TFormRegDay",

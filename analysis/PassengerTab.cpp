@@ -20,10 +20,6 @@ constexpr scalekind COUNT_SCALE = (SCALE_PASSENGERS << 8) | SCALE_PASSENGERS;
 constexpr Colour ALIGHTING_COLOUR = RgbColour(208, 208, 0);
 constexpr Colour BOARDING_COLOUR = clPurple;
 
-// The trip-grid columns of the main window a cell leads to.
-constexpr int TRIP_GRID_NPBA = 11;
-constexpr int TRIP_GRID_NPAA = 12;
-
 // A count as the trip database gives it: negative is missing, or an error
 // of the balancing; neither is a count.
 int Known(int count)

@@ -233,7 +233,8 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
         !RegTab::UsableTripBefore(day, previous, fromStop, untilStop))
         return COLLECT_SKIP;
 
-    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
+    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM,
+                                                        MissingArrival::Passes);
         check != TripCheck::Pass)
         return CollectResult(check);
     if (TripCheck check =

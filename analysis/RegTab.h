@@ -90,8 +90,8 @@ struct CellTarget {
     int stop = -1;        // module rank
     int gridColumn = -1;  // 3 MAA for an arrival column, 5 MLA for a departure column
 };
-constexpr int TRIP_GRID_MAA = 3;
-constexpr int TRIP_GRID_MLA = 5;
+using ::TRIP_GRID_MAA;
+using ::TRIP_GRID_MLA;
 
 // The window's data and computations.
 class Regularity {

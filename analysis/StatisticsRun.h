@@ -137,8 +137,9 @@ public:
     // outside -MAX_PLAUSIBLE_DEVIATION .. MAX_PLAUSIBLE_DEVIATION, or cannot
     // be known because the recorded or the timetable arrival there is
     // missing; the question then says which time is missing instead of a
-    // number. The speed window, whose stretches before the last stop need
-    // no arrival there, lets a missing time pass (MissingArrival::Passes).
+    // number. The speed and irregularity windows, whose values before the
+    // last stop need no arrival there, let a missing time pass
+    // (MissingArrival::Passes).
     TripCheck CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine,
                                        MissingArrival missing = MissingArrival::Impossible);
 
