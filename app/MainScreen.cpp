@@ -55,6 +55,7 @@ constexpr int HELP_HELP = 70, HELP_ABOUT = 72;
 constexpr int HELP_COLLECT = 80, HELP_FULL_RANGE = 81, HELP_EXCLUDE_FIRST = 82, HELP_EXCLUDE_LAST = 83;
 constexpr int HELP_REPORT = 30;
 constexpr int HELP_SETTINGS = 130;
+constexpr int HELP_TEST = 150;
 constexpr int HELP_WINDOW = 141;
 constexpr int HELP_PUNCTUALITY_CLASSES = 160, HELP_FONT_SIZE = 161, HELP_WINDOW_SIZE = 162,
               HELP_ERROR_LIMITS = 163, HELP_ADJUST_TDSA = 164;
@@ -159,6 +160,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent) : QMainWindo
     BuildLayout();
     BuildNavigator();
     BuildDayView();
+    BuildFileMenu();
     resize(1100, 720);
     // Hints of every window come here; F1 is routed from the first painting on.
     qApp->installEventFilter(this);
@@ -338,6 +340,7 @@ void TFormMain::BuildMenus()
 
     ItemTest = bar->addAction("Test");
     ItemTest->setObjectName("ItemTest");
+    SetHelpContext(ItemTest, HELP_TEST);
     ItemTest->setVisible(false);
     connect(ItemTest, &QAction::triggered, this, &TFormMain::ItemTestClick);
 }
@@ -354,9 +357,11 @@ void TFormMain::BuildLayout()
 
     GroupBoxCompanyDirectory = Named(new QGroupBox("Company directory", PanelSelect), "GroupBoxCompanyDirectory");
     LayoutDirectoryList = new QVBoxLayout(GroupBoxCompanyDirectory);
+    SetHelpKeyword(GroupBoxCompanyDirectory, "Main_CompanyDirectory");
     left->addWidget(GroupBoxCompanyDirectory, 3);
 
     GroupBoxLineRoute = Named(new QGroupBox("Lines and routes", PanelSelect), "GroupBoxLineRoute");
+    SetHelpKeyword(GroupBoxLineRoute, "Main_LineRoutes");
     auto *lineRoute = new QVBoxLayout(GroupBoxLineRoute);
     // Both lists are filled in order by the navigator (names sorted as bytes,
     // days by date).
@@ -371,6 +376,7 @@ void TFormMain::BuildLayout()
     left->addWidget(GroupBoxLineRoute, 2);
 
     GroupBoxAvailableTripData = Named(new QGroupBox("Available trip data", PanelSelect), "GroupBoxAvailableTripData");
+    SetHelpKeyword(GroupBoxAvailableTripData, "Main_AvailableTripData");
     auto *days = new QVBoxLayout(GroupBoxAvailableTripData);
     DayDBaseFileListBox = Named(new QListWidget(GroupBoxAvailableTripData), "DayDBaseFileListBox");
     days->addWidget(DayDBaseFileListBox);
@@ -396,6 +402,10 @@ void TFormMain::BuildLayout()
     times->addWidget(BitBtnLatestTime);
     range->addLayout(times, 2, 1);
     range->setColumnStretch(1, 1);
+    for (QWidget *control : {static_cast<QWidget *>(ComboBoxFrom), static_cast<QWidget *>(ComboBoxTo)})
+        SetHelpKeyword(control, "Main_StopRange");
+    for (QWidget *control : {BitBtnEarliestTime, BitBtnLatestTime})
+        SetHelpKeyword(control, "Main_DepartureTimes");
     left->addLayout(range);
 
     // Right: the day on display.

@@ -187,6 +187,25 @@ signals:
     // it (TFormTrajectoryGraph::SetZoomTrip).
     void TripShown(int trip);
 
+    // ---- File actions (MainScreenFileMenu.cpp) ----
+public:
+    // The File menu opens: which print items show, whether the route can be
+    // exported and the trip's source data fetched.
+    void ItemFileClick();
+    void ItemPrintSetupClick();
+    void ItemPrintRouteClick();
+    void ItemPrintTripClick();
+    // Writes the route of the day on display as a KML file that the user names.
+    void ItemExportRouteToGoogleEarthClick();
+    // Runs the trip-source script beside the program for the trip shown.
+    void ItemRetrieveTripSourceDataClick();
+    // The trip-source script's path: beside the program's file.
+    static std::filesystem::path TripSourceScriptPath();
+
+    QAction *ItemPrintSetup = nullptr, *ItemPrintRoute = nullptr, *ItemPrintTrip = nullptr;
+    QAction *ItemExportRouteToGoogleEarth = nullptr, *ItemRetrieveTripSourceData = nullptr;
+    QFileDialog *SaveDialogKML = nullptr;
+
     // ---- File actions: report definitions and field sets (MainScreenFileActions.cpp) ----
 public:
     // Report definitions in the Report menu (the Graph menu's Quality
@@ -339,6 +358,8 @@ private:
     void FillStopMenus(const std::vector<std::string> &stopNames);
     // The day view's and trip view's controls and wiring (MainScreenDayView.cpp).
     void BuildDayView();
+    // The File menu's print, export and trip-source items (MainScreenFileMenu.cpp).
+    void BuildFileMenu();
     std::array<QPushButton *, 6> FindExtremeButtons() const;
     void FillStopCombos();
     // A key moved the current entry of one of the two lists: its click

@@ -13,10 +13,14 @@
 #include "analysis/FormSpeed.h"
 #include "analysis/PartTab.h"
 #include "analysis/TrajectoryGraph.h"
+#include "app/About.h"
 #include "app/Calendar.h"
 #include "app/EditTripComment.h"
+#include "app/HelpTest.h"
 #include "app/MainScreen.h"
 #include "app/ScreenTable.h"
+#include "app/SettingsDialogs.h"
+#include "app/SourceVersions.h"
 #include "app/SelectionState.h"
 #include "app/ShowError.h"
 #include "app/Settings.h"
@@ -93,6 +97,45 @@ bool CollectionRunning()
     return Collecting;
 }
 
+// The unit of each built window, whose revision strings the window carries
+// in its hint (the source-details window lists them).
+struct WindowUnit {
+    const char *variable;
+    const char *unit;
+};
+constexpr WindowUnit WINDOW_UNITS[] = {
+    {"FormMain", "app/MainScreen"},
+    {"FormTrajectoryGraph", "analysis/TrajectoryGraph"},
+    {"FormCalendar", "app/Calendar"},
+    {"FormTimes", "app/Times"},
+    {"FormDeviations", "analysis/DevtabWindow"},
+    {"FormDelays", "analysis/FormDelays"},
+    {"FormPart", "analysis/PartTab"},
+    {"FormGrossNet", "analysis/FormGrossNet"},
+    {"FormFeas", "analysis/FormFeas"},
+    {"FormPass", "analysis/FormPass"},
+    {"FormSpeed", "analysis/FormSpeed"},
+    {"FormAbout", "app/About"},
+    {"FormProgress", "graphs/Progress"},
+    {"FormGraphs", "graphs/Graphs"},
+    {"FormErrorLimits", "app/SettingsDialogs"},
+    {"FormAdjustTDSA", "app/SettingsDialogs"},
+    {"FormPassingMoments", "analysis/FormPassingMoments"},
+    {"FormSetGraphFontSize", "app/SettingsDialogs"},
+    {"FormGraphWindowSize", "app/SettingsDialogs"},
+    {"FormEditPunctualityClasses", "app/SettingsDialogs"},
+    {"FormEditTripComment", "app/EditTripComment"},
+    {"FormTest", "app/HelpTest"},
+    {"FormSourceDetails", "app/About"},
+};
+
+void SetRevisionHint(QWidget *form)
+{
+    for (const WindowUnit &window : WINDOW_UNITS)
+        if (form->objectName() == window.variable)
+            form->setStatusTip(QString::fromStdString(RevisionHint(window.unit)));
+}
+
 // Adds a created window to the screen. Only the main window ends the program
 // when it closes; every other window is only hidden.
 template <class Form>
@@ -101,6 +144,10 @@ Form *Register(Form *form)
     const auto index = static_cast<std::size_t>(screen.size());
     form->setObjectName(SCREEN_WINDOWS[index].variable);
     form->setWindowTitle(SCREEN_WINDOWS[index].caption);
+    if (!IsPlaceholderForm(form)) {
+        SetRevisionHint(form);
+        InheritHelpTags(form);
+    }
     if (index > 0)
         form->setAttribute(Qt::WA_QuitOnClose, false);
     screen.append(form);
@@ -168,7 +215,7 @@ void CreateForms(const QStringList &arguments)
     FormFeas = Register(new TFormFeas);
     FormPass = Register(new TFormPass);
     FormSpeed = Register(new TFormSpeed);
-    FormAbout = Placeholder("FormAbout");
+    FormAbout = Register(new TFormAbout);
     FormProgress = Register(new TFormProgress);
     FormRegularity = Register(new TFormRegularity);
     FormPassengers = Register(new TFormPassengers);
@@ -177,23 +224,23 @@ void CreateForms(const QStringList &arguments)
     FormAvailable = Placeholder("FormAvailable");
     FormPassDay = Register(new TFormPassDay);
     FormGraphs = Register(new TFormGraphs);
-    FormErrorLimits = Placeholder("FormErrorLimits");
-    FormAdjustTDSA = Placeholder("FormAdjustTDSA");
+    FormErrorLimits = Register(new TFormErrorLimits);
+    FormAdjustTDSA = Register(new TFormAdjustTDSA);
     FormPassingMoments = Register(new TFormPassingMoments);
     FormEditVirtualRoute = Placeholder("FormEditVirtualRoute");
     FormVirtualBasics = Placeholder("FormVirtualBasics");
     FormQuality = Placeholder("FormQuality");
     FormEditReport = Register(new TFormEditReport);
     FormMakeReport = Placeholder("FormMakeReport");
-    FormSetGraphFontSize = Placeholder("FormSetGraphFontSize");
-    FormGraphWindowSize = Placeholder("FormGraphWindowSize");
+    FormSetGraphFontSize = Register(new TFormSetGraphFontSize);
+    FormGraphWindowSize = Register(new TFormGraphWindowSize);
     FormEditFieldSelection = Register(new TFormEditFieldSelection);
     FormMap = Placeholder("FormMap");
     FormEnterCoordinates = Placeholder("FormEnterCoordinates");
-    FormEditPunctualityClasses = Placeholder("FormEditPunctualityClasses");
+    FormEditPunctualityClasses = Register(new TFormEditPunctualityClasses);
     FormEditTripComment = Register(new TFormEditTripComment);
-    FormTest = Placeholder("FormTest");
-    FormSourceDetails = Placeholder("FormSourceDetails");
+    FormTest = Register(new TFormTest);
+    FormSourceDetails = Register(new TFormSourceDetails);
     QUELBAR_ASSERT(static_cast<std::size_t>(screen.size()) == SCREEN_WINDOW_COUNT, "CreateForms");
 }
 

@@ -62,6 +62,13 @@ TGraphWindow::TGraphWindow(const char *className, const QStringList &graphTabs, 
     BuildPanels(graphTabs);
 }
 
+namespace {
+
+// The View menu of a graph window that has no topic of its own.
+constexpr int HELP_GRAPH_VIEW_MENU = 190;
+
+} // namespace
+
 void TGraphWindow::BuildMenus()
 {
     ItemFile = menuBar()->addMenu("&File");
@@ -90,6 +97,7 @@ void TGraphWindow::BuildMenus()
 
     ItemView = menuBar()->addMenu("&View");
     ItemView->menuAction()->setObjectName("ItemView");
+    SetHelpContext(ItemView, HELP_GRAPH_VIEW_MENU); // a window with a topic of its own sets it later
     ItemZoomVIn = MenuItem(ItemView, "ItemZoomVIn", "&Zoom in vertical", 191);
     ItemZoomVOut = MenuItem(ItemView, "ItemZoomVOut", "Zoom &out vertical", 192);
     ItemZoomHIn = MenuItem(ItemView, "ItemZoomHIn", "Zoom &in horizontal", 195);
@@ -240,11 +248,11 @@ void TGraphWindow::BuildPanels(const QStringList &graphTabs)
     connect(TabControl, &QTabBar::currentChanged, this, &TGraphWindow::TabControlChange);
     // The pages lie inside the tab control on the screen: F1 over them asks
     // for the window's topic, over the grid for the table's.
-    if (member_->helpKeyword)
-        for (QWidget *control : {static_cast<QWidget *>(TabControl), PanelGraph, PanelTable})
-            SetHelpKeyword(control, member_->helpKeyword);
-    if (member_->tableHelpKeyword)
-        SetHelpKeyword(StringGrid, member_->tableHelpKeyword);
+    // A window without a topic of its own leads to the page of all graph windows.
+    const char *keyword = member_->helpKeyword ? member_->helpKeyword : "GraphWindow";
+    for (QWidget *control : {static_cast<QWidget *>(TabControl), PanelGraph, PanelTable})
+        SetHelpKeyword(control, keyword);
+    SetHelpKeyword(StringGrid, member_->tableHelpKeyword ? member_->tableHelpKeyword : keyword);
     setCentralWidget(central);
     ShowZoomState();
 }

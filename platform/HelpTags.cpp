@@ -58,3 +58,59 @@ bool HelpRequestOf(QWidget *target, QString &keyword, int &context)
     }
     return false;
 }
+
+namespace {
+
+int MenuContext(const QMenu *menu)
+{
+    const int own = HelpContextOf(menu);
+    return own != 0 ? own : HelpContextOf(menu->menuAction());
+}
+
+} // namespace
+
+void InheritHelpTags(QWidget *window)
+{
+    // Menus: a menu without a context takes the window's; its items, and
+    // submenus in turn, take the menu's. Repeated until nothing changes,
+    // since a submenu may be met before the menu that holds it.
+    const QList<QMenu *> menus = window->findChildren<QMenu *>();
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (QMenu *menu : menus) {
+            int context = MenuContext(menu);
+            if (context == 0) {
+                context = HelpContextOf(window);
+                if (context == 0)
+                    continue;
+                SetHelpContext(menu, context);
+                changed = true;
+            }
+            if (HelpContextOf(menu->menuAction()) == 0) {
+                SetHelpContext(menu->menuAction(), context);
+                changed = true;
+            }
+            for (QAction *item : menu->actions()) {
+                if (HelpContextOf(item) == 0 && !item->isSeparator()) {
+                    SetHelpContext(item, context);
+                    changed = true;
+                }
+            }
+        }
+    }
+    // Controls: the keyword of the nearest parent that has one, as F1 finds it.
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (!HelpKeywordOf(control).isEmpty() || HelpContextOf(control) != 0 || control->isWindow())
+            continue;
+        for (QWidget *parent = control->parentWidget(); parent && parent != window->parentWidget();
+             parent = parent->parentWidget()) {
+            const QString keyword = HelpKeywordOf(parent);
+            if (!keyword.isEmpty()) {
+                control->setProperty("HelpKeyword", keyword);
+                break;
+            }
+            if (parent->isWindow())
+                break;
+        }
+    }
+}

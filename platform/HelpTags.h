@@ -18,3 +18,10 @@ int HelpContextOf(const QObject *item);        // 0 when none
 // highlighted item, else the menu itself; for a control the first of it and
 // its parents that carries a keyword or a context. False when none does.
 bool HelpRequestOf(QWidget *target, QString &keyword, int &context);
+
+// Completes a built window's help: a menu without a context takes the
+// window's, a menu item without one its menu's, and a control without a
+// keyword the keyword of its nearest parent that has one. F1 leads them to
+// the topic of their surroundings, which is where it would look anyway, and
+// the help tester sees that they lead somewhere.
+void InheritHelpTags(QWidget *window);

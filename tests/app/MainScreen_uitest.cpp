@@ -446,8 +446,7 @@ TEST_F(MainWindowTest, SettingsMenuChecksAndHandlers)
     EXPECT_TRUE(FormMain->ItemShowTimesInSeconds->isChecked());
     EXPECT_TRUE(FormMain->ItemAutomaticallyRegenerateAllGraphs->isChecked());
     EXPECT_TRUE(FormMain->ItemUseTraditionalGraphs->isChecked());
-    // The settings dialogs are not built yet.
-    EXPECT_FALSE(FormMain->ItemErrorLimits->isEnabled());
+    EXPECT_TRUE(FormMain->ItemErrorLimits->isEnabled());
     FormMain->ItemTripTimeStepSizeClick();
     EXPECT_TRUE(FormMain->Item15seconds->isChecked());
 
