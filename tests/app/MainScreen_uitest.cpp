@@ -311,7 +311,8 @@ TEST_F(MainWindowTest, F1AsksForTheTopicOfTheFocusedControlOrMenuItem)
 
     FormMain->FormPaint();
     QTest::keyClick(FormMain->BitBtnDaysSelected, Qt::Key_F1);
-    QTest::keyClick(FormMain->LineRouteListBox, Qt::Key_F1); // no keyword: the window's context
+    QTest::keyClick(FormMain->LineRouteListBox, Qt::Key_F1); // its group's keyword
+    QTest::keyClick(FormMain->PanelSelect, Qt::Key_F1);      // no keyword: the window's context
     QTest::keyClick(FormCalendar->BitBtnUndo(), Qt::Key_F1);  // another window's control
 
     FormMain->ItemGraph->popup(FormMain->mapToGlobal(QPoint(0, 0)));
@@ -325,8 +326,8 @@ TEST_F(MainWindowTest, F1AsksForTheTopicOfTheFocusedControlOrMenuItem)
     QTest::keyClick(FormMain->ItemFile, Qt::Key_F1);
     FormMain->ItemFile->hide();
 
-    EXPECT_EQ(viewer.topics, (std::vector<std::string>{"Main_Select_Days_Button", "MenuItem1", "C_Undo",
-                                                       "MenuItem60", "MenuItem42", "MenuItem40"}));
+    EXPECT_EQ(viewer.topics, (std::vector<std::string>{"Main_Select_Days_Button", "Main_LineRoutes", "MenuItem1",
+                                                       "C_Undo", "MenuItem60", "MenuItem42", "MenuItem40"}));
 }
 
 TEST_F(MainWindowTest, HelpItemsAndPagesOfTheHelpWindow)
