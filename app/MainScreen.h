@@ -204,7 +204,6 @@ public:
 
     QAction *ItemPrintSetup = nullptr, *ItemPrintRoute = nullptr, *ItemPrintTrip = nullptr;
     QAction *ItemExportRouteToGoogleEarth = nullptr, *ItemRetrieveTripSourceData = nullptr;
-    QFileDialog *SaveDialogKML = nullptr;
 
     // ---- File actions: report definitions and field sets (MainScreenFileActions.cpp) ----
 public:
