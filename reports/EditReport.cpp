@@ -59,6 +59,7 @@ TFormEditReport::TFormEditReport(QWidget *parent)
     MainMenu = new QMenuBar(this);
     ItemFile = MainMenu->addMenu("&File");
     ItemFile->setObjectName("ItemFile");
+    SetHelpContext(ItemFile, 31); // the page of defining a report
     ItemSave = ItemFile->addAction("&Save");
     ItemSave->setObjectName("ItemSave");
     ItemSaveAs = ItemFile->addAction("Save &as ...");
