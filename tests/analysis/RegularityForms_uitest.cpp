@@ -128,6 +128,21 @@ protected:
         return window;
     }
 
+    // Every cell's text fits its column in the grid's font: a digit cut off
+    // reads as another number.
+    static void ExpectCellsWhole(TGraphWindow &window)
+    {
+        const TStringGrid &grid = *window.StringGrid;
+        const TextTable &table = grid.Table();
+        const int margin = 2; // the text's distance from the cell's edge
+        for (int col = 0; col < table.colCount(); ++col)
+            for (int row = 0; row < table.rowCount(); ++row) {
+                const QString text = QString::fromStdString(table.cell(col, row));
+                ASSERT_GE(grid.columnWidth(col), grid.fontMetrics().horizontalAdvance(text) + margin)
+                    << table.cell(col, row) << " in column " << col << ", row " << row;
+            }
+    }
+
     // Saves the window's table as a table file and checks it line by line.
     void ExpectSavedTable(TGraphWindow &window, const std::string &saveName)
     {
@@ -215,6 +230,7 @@ TEST_F(RegularityFormsTest, AtStopsFromTheMenuToASavedAndPrintedTable)
     EXPECT_EQ(jump->column, RegTab::TRIP_GRID_MAA);
     EXPECT_FALSE(window.CellTarget(3, RegTab::ROW_50).has_value());
 
+    ExpectCellsWhole(window);
     ExpectSavedTable(window, "Irregularity and Distance");
     const std::string printed = PrintedTable(window);
     if (!printed.empty()) {
@@ -254,6 +270,7 @@ TEST_F(RegularityFormsTest, OfTripsFromTheMenuToASavedAndPrintedTable)
     EXPECT_EQ(jump->timeText, table.cell(2, 0));
     EXPECT_FALSE(window.CellTarget(2, RegDayTab::ROW_50).has_value());
 
+    ExpectCellsWhole(window);
     ExpectSavedTable(window, "Irregularity of Trips");
     const std::string printed = PrintedTable(window);
     if (!printed.empty()) {
