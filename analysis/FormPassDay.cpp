@@ -1,6 +1,7 @@
 #include "analysis/FormPassDay.h"
 
 #include "analysis/WindowGraphView.h"
+#include "app/MainShell.h"
 #include "app/Settings.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
@@ -96,6 +97,6 @@ std::optional<CellJump> TFormPassDay::CellTarget(int col, int row) const
     jump.dateText = table.cell(0, row);
     jump.timeText = table.cell(col - k, 0) + ":00";
     jump.stop = analysis_.CellStop(col, row);
-    jump.column = 11; // NPBA
+    jump.column = TRIP_GRID_NPBA;
     return jump;
 }
