@@ -26,10 +26,10 @@ std::optional<int> Known(int seconds)
 }
 
 // MLA - MAA at the stop; nothing when either time is missing.
-std::optional<int> DwellTime(Qdb_handle day, int trip, int stop)
+std::optional<int> DwellTime(int maa, int mla)
 {
-    const std::optional<int> arrival = Known(qdb_stop_maa(day, trip, stop));
-    const std::optional<int> departure = Known(qdb_stop_mla(day, trip, stop));
+    const std::optional<int> arrival = Known(maa);
+    const std::optional<int> departure = Known(mla);
     if (!arrival || !departure)
         return std::nullopt;
     return *departure - *arrival;
@@ -102,6 +102,8 @@ DelayCellTarget DelayAnalysis::CellTarget(int column) const
 int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
 {
     *table_ = TextTable(DELAY_FIXED_COLS + 1, DELAY_FIXED_ROWS + 1, DELAY_FIXED_COLS, DELAY_FIXED_ROWS);
+    numbers_.Reset(0);
+    rowLabels_.clear();
     tripsUsed_ = 0;
     route_ = input.route;
     run_.BeginRun();
@@ -117,6 +119,11 @@ int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
     if (used > 0) {
         // The percentage values are always calculated, and the header says so.
         summary_.da_PercentageCounting = 0;
+        numbers_.WriteInto(*table_, DELAY_FIXED_COLS, DELAY_FIXED_ROWS);
+        for (std::size_t i = 0; i < rowLabels_.size(); ++i)
+            table_->setCell(0, DELAY_FIXED_ROWS + static_cast<int>(i),
+                            IntToDate(DATE_AS_YYYYMMDD, rowLabels_[i].first) + " " +
+                                IntToTime(TIME_AS_HHMM, rowLabels_[i].second));
         table_->setRowCount(DELAY_FIXED_ROWS + used);
         ComputeStatistics();
     }
@@ -134,6 +141,8 @@ void DelayAnalysis::SetUpTable(Qdb_handle day)
     if (!showDwell_)
         --columns;
     table_->setColCount(std::max(columns, DELAY_FIXED_COLS + 1));
+    numbers_.Reset(table_->colCount() - DELAY_FIXED_COLS);
+    rowLabels_.clear();
     for (int stop = firstStop_; stop <= lastStop_; ++stop) {
         const char *name = qdb_module_short_name(day, stop);
         if (const int column = DwellColumn(stop); column >= 0) {
@@ -162,23 +171,30 @@ int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int fro
         SetUpTable(day);
     }
 
-    const int row = collected + DELAY_FIXED_ROWS;
-    if (table_->rowCount() <= row)
-        table_->setRowCount(row + 100);
-    table_->setCell(0, row, IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)) + " " +
-                               IntToTime(TIME_AS_HHMM, TripFirstDeparture(day, trip)));
+    while (numbers_.Rows() <= collected)
+        numbers_.AddRow();
+    const int row = collected;
+    rowLabels_.resize(static_cast<std::size_t>(numbers_.Rows()));
+    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
 
+    // The stops' values from the trip's records; a stop outside the trip
+    // through the accessors, which refuse it as before.
+    qdb_stop_span stops;
+    const bool direct = qdb_trip_stops(day, trip, &stops) == 0;
+    const auto record = [&](int stop) { return direct && stop >= stops.first && stop <= stops.last ? &stops.at(stop) : nullptr; };
     for (int stop = from; stop <= until; ++stop) {
+        const stopinfo *values = record(stop);
         if (stop > from) {
-            const std::optional<int> delay = Known(qdb_stop_tdma(day, trip, stop));
+            const std::optional<int> delay = Known(values ? values->TDMA : qdb_stop_tdma(day, trip, stop));
             Add(delays_[stop], delay);
-            if (const int column = DelayColumn(stop); column >= 0)
-                table_->setCell(column, row, delay ? std::to_string(*delay) : "");
+            if (const int column = DelayColumn(stop); column >= 0 && delay)
+                numbers_.Set(column - DELAY_FIXED_COLS, row, *delay);
         }
-        const std::optional<int> dwell = DwellTime(day, trip, stop);
+        const std::optional<int> dwell = values ? DwellTime(values->MAA, values->MLA)
+                                                : DwellTime(qdb_stop_maa(day, trip, stop), qdb_stop_mla(day, trip, stop));
         Add(dwells_[stop], dwell);
-        if (const int column = DwellColumn(stop); column >= 0)
-            table_->setCell(column, row, dwell ? std::to_string(*dwell) : "");
+        if (const int column = DwellColumn(stop); column >= 0 && dwell)
+            numbers_.Set(column - DELAY_FIXED_COLS, row, *dwell);
     }
     return COLLECT_COUNT_DAY;
 }
@@ -226,9 +242,9 @@ void DelayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
         return;
 
     int highest = 1;
-    for (int column = DELAY_FIXED_COLS; column < table_->colCount(); ++column)
-        for (int row = DELAY_FIXED_ROWS; row < table_->rowCount(); ++row)
-            if (const std::optional<double> value = CellToDouble(table_->cell(column, row)))
+    for (int column = 0; column < numbers_.Columns(); ++column)
+        for (int row = 0; row < numbers_.Rows(); ++row)
+            if (const std::optional<double> value = numbers_.Value(column, row))
                 highest = std::max(highest, static_cast<int>(*value));
     int nameId = SCALE_DELAYS;
     if (!showDwell_)
@@ -263,8 +279,8 @@ void DelayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
         if (view.tab != 0 && column >= 0) {
             canvas.pen = CanvasPen{};
             canvas.pen.colour = clGreen;
-            for (int row = DELAY_FIXED_ROWS; row < table_->rowCount(); ++row)
-                if (const std::optional<double> value = CellToDouble(table_->cell(column, row)))
+            for (int row = 0; row < numbers_.Rows(); ++row)
+                if (const std::optional<double> value = numbers_.Value(column - DELAY_FIXED_COLS, row))
                     DrawTickMarker(canvas, px, y(*value), tickSize);
         }
         canvas.brush = CanvasBrush{colour, BrushStyle::Solid};

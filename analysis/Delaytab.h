@@ -15,12 +15,15 @@
 
 #include "analysis/GraphView.h"
 #include "analysis/StatisticsRun.h"
+#include "analysis/TableNumbers.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/TextTable.h"
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The table's fixed column (trip labels) and rows (stop names, quantity
 // names, the mean and the percentage rows).
@@ -124,6 +127,10 @@ private:
     int tripsUsed_ = 0;
     std::array<DelayStatistics, MAX_COLLECT_STOPS> delays_{};
     std::array<DelayStatistics, MAX_COLLECT_STOPS> dwells_{};
+    // The data cells' numbers, written into the table once the run is done,
+    // and each row's label (date, departure at the first stop).
+    TableNumbers numbers_;
+    std::vector<std::pair<int, int>> rowLabels_;
 };
 
 // The caption of the first graph tab: "Graph with mean, %d%% and max" with

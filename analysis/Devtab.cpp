@@ -26,9 +26,9 @@ PercentileRows CalculatedRows(const ColumnSums &sums)
     return {TruncHalfUp(mean - DEVIATION_Z * s), TruncHalfUp(mean), TruncHalfUp(mean + DEVIATION_Z * s)};
 }
 
-PercentileRows CountedRows(const TextTable &table, int column)
+PercentileRows CountedRows(const TableNumbers &numbers, int column)
 {
-    const SortedColumn values(table, column);
+    const SortedColumn values(numbers.SortedColumn(column));
     return {values.Rounded(PERCENT_15), values.Rounded(PERCENT_50), values.Rounded(PERCENT_85)};
 }
 
@@ -157,6 +157,9 @@ int Deviations::Collect(const TripCollection &collect)
     firstDataColumn_ = table_->fixedCols();
     firstDataRow_ = table_->fixedRows();
     delayMode_ = view.delayMode;
+    numbers_.Reset(0);
+    rowLabels_.clear();
+    records_.BeginRun();
 
     const int setUpsBefore = setUps_;
     const int n = collect([this](int collected, Qdb_handle day, int trip, int from, int until) {
@@ -169,6 +172,9 @@ int Deviations::Collect(const TripCollection &collect)
 
     if (n > 0) {
         table_->setCell(0, 0, "Date and MLT");
+        numbers_.WriteInto(*table_, firstDataColumn_, firstDataRow_);
+        for (std::size_t i = 0; i < rowLabels_.size(); ++i)
+            table_->setCell(0, firstDataRow_ + static_cast<int>(i), TripRowLabel(rowLabels_[i].first, rowLabels_[i].second));
         table_->setRowCount(n + firstDataRow_);
         ComputeStatisticsRows();
     }
@@ -192,6 +198,8 @@ void Deviations::SetUpRun(Qdb_handle day, int from, int until)
     table_->setColCount(objects * columnsPerStop_ + firstDataColumn_);
     WriteHeaders(day);
     statistics_.assign(static_cast<std::size_t>(std::max(objects, 0)), ObjectStatistics{});
+    numbers_.Reset(std::max(objects, 0) * columnsPerStop_);
+    rowLabels_.clear();
 
     trackBarMaximum_ = (lastObject_ - firstObject_) * columnsPerStop_ + columnsPerStop_ - 1;
     int position = trackBarPosition_ * columnsPerStop_ / previousColumnsPerStop;
@@ -238,21 +246,25 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
         check != TripCheck::Pass)
         return CollectResult(check);
 
-    if (table_->rowCount() <= collected + firstDataRow_)
-        table_->setRowCount(table_->rowCount() + 100);
-    const int row = collected + firstDataRow_;
-    table_->setCell(0, row, TripRowLabel(qdb_date(day), TripFirstDeparture(day, trip)));
+    while (numbers_.Rows() <= collected)
+        numbers_.AddRow();
+    const int row = collected;
+    rowLabels_.resize(static_cast<std::size_t>(numbers_.Rows()));
+    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
+
+    records_.Trip(day, trip, firstObject_, lastObject_, kinds_);
 
     int removed = 0; // seconds of delay taken out so far on this trip
     for (int object = firstObject_; object <= lastObject_; ++object) {
-        const int column = ColumnOf(object);
+        const int column = ColumnOf(object) - firstDataColumn_;
         const int which = Which(object);
         const bool usesArrival = which != USE_DEPARTURE;
         const bool usesDeparture = which != USE_ARRIVAL;
-        const int maa = qdb_object_maa(day, trip, object, kinds_);
-        const int mat = qdb_object_mat(day, trip, object, kinds_);
-        const int mla = qdb_object_mla(day, trip, object, kinds_);
-        const int mlt = qdb_object_mlt(day, trip, object, kinds_);
+        const stopinfo *stop = records_.Record(object);
+        const int maa = stop ? stop->MAA : qdb_object_maa(day, trip, object, kinds_);
+        const int mat = stop ? stop->MAT : qdb_object_mat(day, trip, object, kinds_);
+        const int mla = stop ? stop->MLA : qdb_object_mla(day, trip, object, kinds_);
+        const int mlt = stop ? stop->MLT : qdb_object_mlt(day, trip, object, kinds_);
         const bool hasArrival = maa >= 0 && mat >= 0;
         const bool hasDeparture = mla >= 0 && mlt >= 0;
         int arrival = hasArrival ? maa - mat : 0;
@@ -261,8 +273,8 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
         // A module's recorded delay is taken out whether or not the times
         // used there were recorded, so that it shifts every later stop.
         int delay = 0; // recorded delay between the previous stop and this one
-        if (qdb_object_kind(day, object, kinds_) == QDB_MODULE) {
-            const int tdma = qdb_stop_tdma(day, trip, qdb_object_rank(day, object, kinds_));
+        if (records_.Kind(object) == QDB_MODULE) {
+            const int tdma = stop ? stop->TDMA : qdb_stop_tdma(day, trip, records_.Rank(object));
             delay = tdma < 0 ? 0 : tdma; // not recorded: nothing to take out
         }
         if (delayMode_ == DELAY_REMOVE_ALL) {
@@ -278,12 +290,8 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
 
         // A beacon passed without a recorded time, or a stop without the
         // times used there: empty cells, not counted.
-        if ((usesArrival && !hasArrival) || (usesDeparture && !hasDeparture)) {
-            table_->setCell(column, row, "");
-            if (columnsPerStop_ == 2)
-                table_->setCell(column + 1, row, "");
+        if ((usesArrival && !hasArrival) || (usesDeparture && !hasDeparture))
             continue;
-        }
         arrival -= removed;
         departure -= removed;
 
@@ -293,12 +301,12 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
         if (hasDeparture)
             statistics.departure.Add(departure);
         if (which == USE_ARRIVAL) {
-            table_->setCell(column, row, std::to_string(arrival));
+            numbers_.Set(column, row, arrival);
         } else if (which == USE_DEPARTURE) {
-            table_->setCell(column, row, std::to_string(departure));
+            numbers_.Set(column, row, departure);
         } else {
-            table_->setCell(column, row, std::to_string(arrival));
-            table_->setCell(column + 1, row, std::to_string(departure));
+            numbers_.Set(column, row, arrival);
+            numbers_.Set(column + 1, row, departure);
         }
     }
     return COLLECT_COUNT_DAY;
@@ -314,12 +322,13 @@ void Deviations::ComputeStatisticsRows()
         const int which = Which(object);
         const int column = ColumnOf(object);
         if (counted) {
+            const int data = column - firstDataColumn_;
             if (which == USE_DEPARTURE) {
-                statistics.departureRows = CountedRows(*table_, column);
+                statistics.departureRows = CountedRows(numbers_, data);
             } else {
-                statistics.arrivalRows = CountedRows(*table_, column);
+                statistics.arrivalRows = CountedRows(numbers_, data);
                 if (which == USE_ARRIVAL_AND_DEPARTURE)
-                    statistics.departureRows = CountedRows(*table_, column + 1);
+                    statistics.departureRows = CountedRows(numbers_, data + 1);
             }
         } else {
             if (which != USE_DEPARTURE)

@@ -14,7 +14,9 @@
 #pragma once
 
 #include "analysis/GraphView.h"
+#include "analysis/ObjectRecords.h"
 #include "analysis/StatisticsRun.h"
+#include "analysis/TableNumbers.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/Scaleinfo.h"
@@ -25,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Devtab {
@@ -185,6 +188,8 @@ public:
     int FirstDataRow() const { return firstDataRow_; }
     // Statistics of object o (FirstObject() <= o <= LastObject()).
     const ObjectStatistics &Statistics(int object) const;
+    // The run's numbers of the data cells, as the table shows them.
+    const TableNumbers &Numbers() const { return numbers_; }
 
 private:
     int Collect(const TripCollection &collect);
@@ -209,6 +214,11 @@ private:
     int runFirstStop_ = -1;      // the stop range of a run over an input; -1 for none
     int runLastStop_ = -1;
     std::vector<ObjectStatistics> statistics_; // by object - first object
+    // The data cells' numbers, written into the table once the run is done,
+    // and each row's label (date, departure at the first stop).
+    TableNumbers numbers_;
+    std::vector<std::pair<int, int>> rowLabels_;
+    ObjectRecords records_; // the trip being collected
     std::unique_ptr<scaleinfo> graph_;
 };
 

@@ -80,7 +80,6 @@ void Deviations::DrawImage(Canvas &canvas, const GraphView &graphView,
     if (!Drawable())
         return;
     Qdb_handle reference = ReferenceDay();
-    const TextTable &table = *table_;
 
     // The class range with a fifth more on either side.
     QUELBAR_ASSERT(!punctualityClasses.empty(), "Devtab::DrawImage");
@@ -93,9 +92,10 @@ void Deviations::DrawImage(Canvas &canvas, const GraphView &graphView,
     // The range of every number in the table, rounded outwards to 300 s.
     int maximum = 0;
     int minimum = 99999;
-    for (int row = firstDataRow_; row < table.rowCount(); ++row)
-        for (int column = firstDataColumn_; column < table.colCount(); ++column)
-            if (const std::optional<double> value = CellToDouble(table.cell(column, row))) {
+    const TableNumbers &numbers = numbers_;
+    for (int row = 0; row < numbers.Rows(); ++row)
+        for (int column = 0; column < numbers.Columns(); ++column)
+            if (const std::optional<double> value = numbers.Value(column, row)) {
                 maximum = std::max(maximum, static_cast<int>(*value));
                 minimum = std::min(minimum, static_cast<int>(*value));
             }
@@ -151,12 +151,12 @@ void Deviations::DrawImage(Canvas &canvas, const GraphView &graphView,
     if (graphView.tab == TAB_ALL_TRIPS) {
         canvas.pen.colour = clGreen;
         canvas.pen.style = PenStyle::Solid;
-        for (int row = firstDataRow_; row < table.rowCount(); ++row) {
+        for (int row = 0; row < numbers.Rows(); ++row) {
             int previous = MISSING_VALUE;
             for (int object = firstObject_; object <= lastObject_; ++object) {
-                const int column = ColumnOf(object);
+                const int column = ColumnOf(object) - firstDataColumn_;
                 auto value = [&](int col) {
-                    const std::optional<double> v = CellToDouble(table.cell(col, row));
+                    const std::optional<double> v = numbers.Value(col, row);
                     return v ? static_cast<int>(*v) : MISSING_VALUE;
                 };
                 if (columnsPerStop_ == 2) {
@@ -176,9 +176,9 @@ void Deviations::DrawImage(Canvas &canvas, const GraphView &graphView,
         const int classCount = static_cast<int>(bounds.size());
         std::vector<int> counts(static_cast<std::size_t>(classCount) + 1, 0);
         int total = 0;
-        const int column = trackBarPosition_ + firstDataColumn_;
-        for (int row = firstDataRow_; row < table.rowCount(); ++row) {
-            const std::optional<double> v = CellToDouble(table.cell(column, row));
+        const int column = trackBarPosition_;
+        for (int row = 0; row < numbers.Rows() && column < numbers.Columns(); ++row) {
+            const std::optional<double> v = numbers.Value(column, row);
             if (!v)
                 continue;
             // The class that starts at the last bound at or below the value.

@@ -54,6 +54,9 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     graph_.reset();
     *table_ = TextTable(PASS_FIXED_COLS + 1, PASS_FIXED_ROWS, PASS_FIXED_COLS, PASS_FIXED_ROWS);
     counted_ = CountedTimes{};
+    numbers_.Reset(0);
+    rowLabels_.clear();
+    records_.BeginRun();
     if (state.PassAttainability < 0)
         state.PassAttainability = input.companyAttainability;
     state.PassTripsUsed = 0;
@@ -71,6 +74,12 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
         },
         daysUsed_, how, progress);
     state.PassTripsUsed = used;
+    if (used > 0) {
+        numbers_.WriteInto(*table_, state.Fixedcols, state.Fixedrows);
+        for (std::size_t i = 0; i < rowLabels_.size(); ++i)
+            table_->setCell(0, state.Fixedrows + static_cast<int>(i),
+                            TripRowLabel(rowLabels_[i].first, rowLabels_[i].second));
+    }
     table_->setRowCount(used + state.Fixedrows);
     if (used > 0)
         ReCalcTimes();
@@ -95,6 +104,8 @@ void PassAnalysis::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
         return;
     }
     table_->setColCount(objects + state.Fixedcols);
+    numbers_.Reset(objects);
+    rowLabels_.clear();
     const int kinds = state.PassKinds;
     const int endDistance = qdb_module_distance(day, untilStop);
     for (int object = state.Lowestobject; object <= state.Highestobject; ++object) {
@@ -127,14 +138,20 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
 
     // Without the departure from the first stop or the end time the trip
     // has no section time: nothing of it can enter the sums.
+    records_.Trip(day, trip, low, high, kinds);
+    const auto leaveAt = [&](int object) {
+        const stopinfo *stop = records_.Record(object);
+        return stop ? stop->MLA : qdb_object_mla(day, trip, object, kinds);
+    };
     const int endTime = state.DepartureAtEnd ? qdb_stop_mla(day, trip, untilStop) : qdb_stop_maa(day, trip, untilStop);
-    if (endTime < 0 || qdb_object_mla(day, trip, low, kinds) < 0)
+    if (endTime < 0 || leaveAt(low) < 0)
         return COLLECT_SKIP;
 
-    const int row = collectedSoFar + state.Fixedrows;
-    if (table_->rowCount() <= row)
-        table_->setRowCount(row + 100);
-    table_->setCell(0, row, TripRowLabel(qdb_date(day), TripFirstDeparture(day, trip)));
+    while (numbers_.Rows() <= collectedSoFar)
+        numbers_.AddRow();
+    const int row = collectedSoFar;
+    rowLabels_.resize(static_cast<std::size_t>(numbers_.Rows()));
+    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
 
     // Remaining net time from each object to the end; nullopt where the
     // trip has no time (a detector it passed unseen, a stop without its
@@ -144,13 +161,13 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     int excess = 0;
     for (int object = high; object >= low; --object) {
         const std::size_t at = static_cast<std::size_t>(object - low);
-        const int kind = qdb_object_kind(day, object, kinds);
+        const int kind = records_.Kind(object);
         if (kind == QDB_BEACON && qdb_object_maa(day, trip, object, kinds) < 0)
             continue;
         std::optional<int> time;
         if (object == high) {
             time = 0;
-        } else if (const int leave = qdb_object_mla(day, trip, object, kinds); leave >= 0) {
+        } else if (const int leave = leaveAt(object); leave >= 0) {
             time = endTime - leave - excess;
         }
         if (time) {
@@ -161,7 +178,8 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
             state.PassSumSquares[at] += t * t;
         }
         if (kind == QDB_MODULE && (object != high || state.DepartureAtEnd)) {
-            const int stopTime = qdb_stop_tcsa(day, trip, qdb_object_rank(day, object, kinds));
+            const stopinfo *stop = records_.Record(object);
+            const int stopTime = stop ? stop->TCSA : qdb_stop_tcsa(day, trip, records_.Rank(object));
             if (stopTime >= 0 && stopTime - state.AdjustTDSA > 0)
                 excess += stopTime - state.AdjustTDSA;
         }
@@ -169,7 +187,8 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     const int whole = *timeToEnd[0];
     for (int object = low; object <= high; ++object) {
         const std::optional<int> &time = timeToEnd[static_cast<std::size_t>(object - low)];
-        table_->setCell(ColumnOf(object), row, time ? IntToTime(TIME_AS_SECONDS, whole - *time) : std::string());
+        if (time)
+            numbers_.Set(object - low, row, whole - *time);
     }
     return COLLECT_COUNT_DAY;
 }
@@ -208,22 +227,19 @@ const PassAnalysis::CountedTimes &PassAnalysis::Counted()
     if (counted_.valid)
         return counted_;
     counted_.valid = true;
-    const int last = table_->colCount() - 1;
-    ColumnToDoubles(*table_, last, counted_.sections, true);
     const int objects = std::max(state.Highestobject - state.Lowestobject + 1, 0);
     counted_.remaining.assign(static_cast<std::size_t>(objects), {});
-    // Every trip row's section time, read once for all objects.
-    std::vector<std::optional<double>> wholes;
-    for (int row = table_->rowCount() - 1; row >= state.Fixedrows; --row)
-        wholes.push_back(CellToDouble(table_->cell(last, row)));
-    for (int object = state.Lowestobject; object <= state.Highestobject; ++object) {
-        std::vector<double> &remaining = counted_.remaining[static_cast<std::size_t>(object - state.Lowestobject)];
-        const int column = ColumnOf(object);
-        for (int row = table_->rowCount() - 1, i = 0; row >= state.Fixedrows; --row, ++i) {
-            const std::optional<double> &whole = wholes[static_cast<std::size_t>(i)];
+    if (objects == 0 || numbers_.Columns() != objects)
+        return counted_;
+    const int last = objects - 1; // the section time
+    counted_.sections = numbers_.SortedColumn(last);
+    for (int object = 0; object < objects; ++object) {
+        std::vector<double> &remaining = counted_.remaining[static_cast<std::size_t>(object)];
+        for (int row = numbers_.Rows() - 1; row >= 0; --row) {
+            const std::optional<double> whole = numbers_.Value(last, row);
             if (!whole)
                 continue;
-            if (const std::optional<double> here = CellToDouble(table_->cell(column, row)))
+            if (const std::optional<double> here = numbers_.Value(object, row))
                 remaining.push_back(*whole - *here);
         }
         std::sort(remaining.begin(), remaining.end());
@@ -389,9 +405,10 @@ void PassAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScree
         upper = std::max(upper, std::trunc(state.PassSum[0] / n + z * sd));
     }
     double longest = 0;
-    for (int row = state.Fixedrows; row < table.rowCount(); ++row)
-        if (const std::optional<double> time = CellToDouble(table.cell(last, row)))
-            longest = std::max(longest, *time);
+    if (numbers_.Columns() > 0)
+        for (int row = 0; row < numbers_.Rows(); ++row)
+            if (const std::optional<double> time = numbers_.Value(numbers_.Columns() - 1, row))
+                longest = std::max(longest, *time);
 
     FitTextFont(canvas, "", -1, -1);
     const int spare = 2 * canvas.textHeight("Xy");
@@ -454,14 +471,14 @@ void PassAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScree
 
     // Every trip's times, a missing time bridged by a dotted segment.
     if (view.tab == 1) {
-        for (int row = table.rowCount() - 1; row >= state.Fixedrows; --row) {
+        for (int row = numbers_.Rows() - 1; row >= 0; --row) {
             canvas.pen = CanvasPen{clGreen, 1, PenStyle::Solid, PenMode::Copy};
             bool started = false;
             bool gap = false;
             for (int object = low; object <= high; ++object) {
                 if (!visible(object))
                     continue;
-                const std::optional<double> time = CellToDouble(table.cell(ColumnOf(object), row));
+                const std::optional<double> time = numbers_.Value(object - low, row);
                 if (!time) {
                     gap = true;
                     continue;

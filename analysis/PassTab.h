@@ -23,7 +23,9 @@
 #pragma once
 
 #include "analysis/GraphView.h"
+#include "analysis/ObjectRecords.h"
 #include "analysis/StatisticsRun.h"
+#include "analysis/TableNumbers.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/Scaleinfo.h"
@@ -33,6 +35,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The table's fixed column (trip labels) and rows.
@@ -184,8 +187,8 @@ private:
     void CountedRow();
 
     // The sorted values the counted percentiles are taken of. They depend
-    // on the collected trips only, not on the target, so they are read from
-    // the table once per collection.
+    // on the collected trips only, not on the target, so they are taken
+    // from the collected numbers once per collection.
     struct CountedTimes {
         bool valid = false;
         std::vector<double> sections;               // every trip's section time (the last column)
@@ -203,4 +206,9 @@ private:
     DaysUsed daysUsed_;
     std::string infoLabel_ = TripsCollectedLabel(0);
     std::unique_ptr<scaleinfo> graph_;
+    // The data cells' numbers (passing moments, seconds), written into the
+    // table once the run is done, and each row's label (date, departure).
+    TableNumbers numbers_;
+    std::vector<std::pair<int, int>> rowLabels_;
+    ObjectRecords records_; // the trip being collected
 };

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Opens a run's reference day: the base file of date on the route of day
@@ -229,6 +230,8 @@ std::optional<double> CalculatedPercentile(const ColumnSums &sums, double z);
 class SortedColumn {
 public:
     SortedColumn(const TextTable &table, int column);
+    // Numbers already sorted ascending (TableNumbers::SortedColumn).
+    explicit SortedColumn(std::vector<double> sorted) : values_(std::move(sorted)) {}
     int count() const { return static_cast<int>(values_.size()); }
     // Percentile p (0..1) of the values, rounded to the nearest integer
     // (floor(x + 0.5)); nullopt when the column holds no number.

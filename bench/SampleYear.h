@@ -1,21 +1,24 @@
 // A generated year of one line route for the benchmarks (an ordinary one, or
 // a busy one as large companies have): the sample company written into a
-// BenchDir, and the collection input of its whole route and day over every
-// day with a base file. Beside it, what the year's
-// benchmarks share: its weekdays alone, the time of only reading its days
-// (through the collector, or loading its base files one by one), a message
-// sink that answers the run's questions without a word, and the timing of
-// one showing per iteration.
+// BenchDir, the collection input of its whole route and day over every day
+// with a base file, and the base files themselves. Beside it, what every
+// benchmark of the year shares: its weekdays alone, the yardstick (reading
+// the same files into one reused buffer), the paired rounds that divide a
+// benchmark's time by it, and a message sink that answers the run's
+// questions without a word.
 #pragma once
 
 #include "BenchDir.h"
 
-#include "app/RouteDay.h"
 #include "app/ShowError.h"
 #include "graphs/Collector.h"
 #include "tools/SampleCompany.h"
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,10 +27,24 @@
 #include <string>
 #include <vector>
 
+// The base files of the input's days that exist, in the input's order.
+inline std::vector<std::string> BaseFilesOf(const CollectInput &input)
+{
+    std::vector<std::string> files;
+    for (std::int32_t date : input.dates) {
+        const char *name = qdb_filename(input.route.lineRouteDirectory.c_str(), input.route.lineCode.c_str(),
+                                        input.route.routeCode.c_str(), date);
+        if (name && std::filesystem::exists(name))
+            files.push_back(name);
+    }
+    return files;
+}
+
 struct SampleYear {
     BenchDir dir;
     sample::Plan plan;
     CollectInput input; // input.dates empty when the year could not be written
+    std::vector<std::string> files; // the base file of every day of input.dates
     std::string error;
 
     explicit SampleYear(bool busy = false)
@@ -52,8 +69,30 @@ struct SampleYear {
             input.dates.push_back(day.date);
         if (!input.dates.empty())
             input.routeDate = input.dates.front();
+        files = BaseFilesOf(input);
     }
 };
+
+// Each year written once per benchmark program, when a benchmark first needs it.
+inline const SampleYear &TheSampleYear(bool busy)
+{
+    if (busy) {
+        static const SampleYear crowded(true);
+        return crowded;
+    }
+    static const SampleYear ordinary(false);
+    return ordinary;
+}
+
+// The year, or null after marking the benchmark skipped when it could not be written.
+inline const SampleYear *SampleYearOrSkip(benchmark::State &state, bool busy)
+{
+    const SampleYear &year = TheSampleYear(busy);
+    if (!year.input.dates.empty() && !year.files.empty())
+        return &year;
+    state.SkipWithError(year.error.empty() ? "the year has no base files" : year.error.c_str());
+    return nullptr;
+}
 
 // The year's input with its weekdays only: one timetable, so that a
 // collection that compares timetables asks nothing about them.
@@ -69,22 +108,81 @@ inline CollectInput WeekdaysOf(const SampleYear &year)
     return input;
 }
 
-// Seconds to read the input's days through the collector with a callback
-// that only counts, the cost every collection pays: the best of three after
-// one run that warms the file cache.
-inline double ReadingSeconds(const CollectInput &input)
+// The yardstick of every benchmark: the files' bytes read with open, fstat,
+// read and close into one reused buffer, in the same process; seconds. What
+// any analysis of the same days must at least pay.
+inline double PlainReadSeconds(const std::vector<std::string> &files, long long *bytes = nullptr)
 {
-    double best = 1e9;
-    for (int run = 0; run < 4; ++run) {
-        DaysUsed summary;
-        const auto start = std::chrono::steady_clock::now();
-        CollectTrips(input, [](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, summary,
-                     CollectRun{COLLECT_REFUSE_TIMES});
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (run > 0)
-            best = std::min(best, seconds);
+    static std::vector<char> buffer;
+    long long total = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string &file : files) {
+        const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0)
+            continue;
+        struct stat status {};
+        if (::fstat(in, &status) == 0 && status.st_size > 0) {
+            const auto size = static_cast<std::size_t>(status.st_size);
+            if (size > buffer.size())
+                buffer.resize(size);
+            std::size_t done = 0;
+            while (done < size) {
+                const ssize_t got = ::read(in, buffer.data() + done, size - done);
+                if (got <= 0)
+                    break;
+                done += static_cast<std::size_t>(got);
+            }
+            total += static_cast<long long>(done);
+        }
+        ::close(in);
     }
-    return best;
+    benchmark::DoNotOptimize(buffer.data());
+    if (bytes)
+        *bytes = total;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
+    double median = values[middle];
+    if (values.size() % 2 == 0)
+        median = (median + *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle))) / 2;
+    return median;
+}
+
+// Runs work() once per iteration, each time right after a round of the
+// yardstick over files (not timed by the benchmark), and reports the median
+// of the paired ratios ("x reading": on a shared machine a pair sees about
+// the same load), the median reading time and what work returned last
+// ("trips"). Returns the median seconds of work.
+template <typename Work>
+double MeasureAgainstReading(benchmark::State &state, const std::vector<std::string> &files, Work &&work)
+{
+    std::vector<double> readings, workings, ratios;
+    long long bytes = 0;
+    int result = 0;
+    PlainReadSeconds(files); // the file cache warm before the first pair
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double reading = PlainReadSeconds(files, &bytes);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        result = work();
+        const double working = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        readings.push_back(reading);
+        workings.push_back(working);
+        ratios.push_back(reading > 0 ? working / reading : 0.0);
+    }
+    state.counters["x reading"] = Median(ratios);
+    state.counters["reading ms"] = Median(readings) * 1e3;
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["trips"] = result;
+    return Median(workings);
 }
 
 // The year's few trips without an arrival are asked about once per run:
@@ -101,84 +199,3 @@ public:
 private:
     MessageSink *previous_;
 };
-
-// The year, written once for the run, and the base file of each of its days
-// (an empty name where a day's file does not open), for benchmarks that load
-// the days themselves.
-struct SampleYearFiles {
-    SampleYear year;
-    std::vector<std::string> files;
-
-    SampleYearFiles()
-    {
-        for (std::int32_t date : year.input.dates) {
-            std::string file;
-            Qdb_handle opened = nullptr;
-            if (LoadRouteDay(year.input.route, date, opened, file) == RouteDayLoad::Opened)
-                qdb_close(opened);
-            files.push_back(file);
-        }
-    }
-};
-
-inline const SampleYearFiles &TheYearsFiles()
-{
-    static const SampleYearFiles year;
-    return year;
-}
-
-// Loads every base file of the year and frees it again; seconds.
-inline double LoadingSeconds(const SampleYearFiles &year)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (const std::string &file : year.files) {
-        Qdb_handle day = qdb_load(file.c_str());
-        benchmark::DoNotOptimize(day);
-        if (day)
-            qdb_close(day);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The best of three loadings, what a benchmark divides its own time by.
-inline double BestLoadingSeconds(const SampleYearFiles &year)
-{
-    double best = LoadingSeconds(year);
-    for (int i = 0; i < 2; ++i)
-        best = std::min(best, LoadingSeconds(year));
-    return best;
-}
-
-// The body of a benchmark that only loads the year's files: the figure the
-// others are compared with.
-inline void MeasureLoadingTheFiles(benchmark::State &state)
-{
-    const SampleYearFiles &year = TheYearsFiles();
-    if (year.files.empty()) {
-        state.SkipWithError(year.year.error.c_str());
-        return;
-    }
-    for (auto _ : state)
-        LoadingSeconds(year);
-    state.counters["days"] = static_cast<double>(year.files.size());
-}
-
-// Runs show(input) once per iteration, counting percentiles when the
-// benchmark's argument is 1, and reports the days and the trips used;
-// returns the seconds per iteration (0 without iterations).
-template <typename Show>
-double TimeShowing(benchmark::State &state, CollectInput input, Show &&show)
-{
-    input.usePercentageCounting = state.range(0) != 0;
-    int used = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        used = show(input);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    state.SetLabel(input.usePercentageCounting ? "counted percentiles" : "calculated percentiles");
-    state.counters["days"] = static_cast<double>(input.dates.size());
-    state.counters["trips"] = used;
-    return state.iterations() > 0 ? seconds / static_cast<double>(state.iterations()) : 0.0;
-}

@@ -1,10 +1,11 @@
 // The collection against reading the files: over a generated year of one line
 // route and over a busy one (30 stops, 8 beacons, three times the trips), the
 // time of a collection whose callback only counts (loading, sorting and
-// filtering every day), divided by the time to read the same files' bytes into
-// one reused buffer in the same process; once with every day loaded on the
-// calling thread, once with the worker threads loading the next days. Also
-// the process's peak memory while the collections ran.
+// filtering every day) or reads the four times of every stop, as a multiple
+// of reading the same files ("x reading", SampleYear.h); once with every day
+// loaded on the calling thread, once with the worker threads loading the next
+// days. Also the process's peak memory while the collections ran, its CPU and
+// page faults.
 #include "SampleYear.h"
 
 #include "graphs/Collector.h"
@@ -14,68 +15,39 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Year {
-    SampleYear sample;
-    std::vector<std::string> files;
-
-    explicit Year(bool busy) : sample(busy)
-    {
-        const CollectInput &input = sample.input;
-        for (std::int32_t date : input.dates) {
-            const char *name = qdb_filename(input.route.lineRouteDirectory.c_str(), input.route.lineCode.c_str(),
-                                            input.route.routeCode.c_str(), date);
-            if (name)
-                files.push_back(name);
-        }
-    }
-};
-
-// Each year written once, when a benchmark first needs it.
-const Year &TheYear(bool busy)
+int CountOnly(int, Qdb_handle, int, int, int)
 {
-    if (busy) {
-        static const Year crowded(true);
-        return crowded;
-    }
-    static const Year ordinary(false);
-    return ordinary;
+    return COLLECT_COUNT;
 }
 
-double Seconds(std::chrono::steady_clock::time_point start)
+// What every analysis pays at least beyond the walk: the four times of every
+// stop of the trip in the stop range, through the accessors.
+std::int64_t checksum = 0;
+int ReadTimesByAccessors(int, Qdb_handle day, int trip, int firstStop, int lastStop)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (int m = firstStop; m <= lastStop; ++m)
+        checksum += qdb_stop_mat(day, trip, m) + qdb_stop_mlt(day, trip, m) + qdb_stop_maa(day, trip, m) +
+                    qdb_stop_mla(day, trip, m);
+    return COLLECT_COUNT;
 }
 
-// The first days files' bytes into one reused buffer; seconds.
-double ReadBytes(const Year &year, std::size_t days, long long *bytes)
+// The same values from the trip's stop records, after one check of the trip.
+int ReadTimesDirectly(int, Qdb_handle day, int trip, int firstStop, int lastStop)
 {
-    static std::vector<char> buffer;
-    *bytes = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (const std::string &file : year.files) {
-        if (days-- == 0)
-            break;
-        FILE *in = std::fopen(file.c_str(), "rb");
-        if (!in)
-            continue;
-        std::fseek(in, 0, SEEK_END);
-        long size = std::ftell(in);
-        std::fseek(in, 0, SEEK_SET);
-        if (size > 0 && static_cast<size_t>(size) > buffer.size())
-            buffer.resize(static_cast<size_t>(size));
-        *bytes += static_cast<long long>(std::fread(buffer.data(), 1, static_cast<size_t>(std::max(size, 0L)), in));
-        std::fclose(in);
+    qdb_stop_span stops;
+    if (qdb_trip_stops(day, trip, &stops) != 0)
+        return COLLECT_SKIP;
+    for (int m = firstStop; m <= lastStop; ++m) {
+        const stopinfo &stop = stops.at(m);
+        checksum += stop.MAT + stop.MLT + stop.MAA + stop.MLA;
     }
-    benchmark::DoNotOptimize(buffer.data());
-    return Seconds(start);
+    return COLLECT_COUNT;
 }
 
 struct ProcessTimes {
@@ -116,51 +88,46 @@ double PeakMegabytes()
 }
 
 // days: the year's first days only (0: all of them).
-void Collect(benchmark::State &state, bool busy, int workers, std::size_t days = 0)
+void Collect(benchmark::State &state, bool busy, int workers, std::size_t days = 0,
+             const CollectFunction &callback = CountOnly)
 {
-    const Year &year = TheYear(busy);
-    if (year.files.empty()) {
-        state.SkipWithError(year.sample.error.c_str());
+    const SampleYear *year = SampleYearOrSkip(state, busy);
+    if (!year)
         return;
-    }
+    if (workers == COLLECT_DEFAULT_WORKERS)
+        workers = DefaultCollectWorkers();
     QuietSink quiet;
-    long long bytes = 0;
-    CollectInput input = year.sample.input;
+    CollectInput input = year->input;
     if (days > 0 && days < input.dates.size())
         input.dates.resize(days);
-    double reading = ReadBytes(year, input.dates.size(), &bytes);
-    for (int i = 0; i < 4; ++i)
-        reading = std::min(reading, ReadBytes(year, input.dates.size(), &bytes));
+    const std::vector<std::string> files = BaseFilesOf(input);
     const bool peak_reset = ResetPeakMemory();
-    double collecting = 0;
-    int iterations = 0, trips = 0;
-    const ProcessTimes before = ProcessTimesNow();
+    int iterations = 0;
     CollectRun run;
     run.collectflags = COLLECT_REFUSE_TIMES;
     run.workers = workers;
-    for (auto _ : state) {
+    ProcessTimes used; // by the collections alone
+    MeasureAgainstReading(state, files, [&] {
         DaysUsed summary;
-        const auto start = std::chrono::steady_clock::now();
-        trips = CollectTrips(input, [](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, summary,
-                             run);
-        collecting += Seconds(start);
+        const ProcessTimes before = ProcessTimesNow();
+        const int trips = CollectTrips(input, callback, summary, run);
+        const ProcessTimes after = ProcessTimesNow();
+        used.user += after.user - before.user;
+        used.system += after.system - before.system;
+        used.pageFaults += after.pageFaults - before.pageFaults;
         ++iterations;
-    }
-    const ProcessTimes after = ProcessTimesNow();
+        return trips;
+    });
     state.counters["workers"] = workers;
     state.counters["days"] = static_cast<double>(input.dates.size());
-    state.counters["trips"] = trips;
-    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-    state.counters["reading ms"] = reading * 1e3;
-    state.counters["x reading"] = iterations > 0 ? collecting / iterations / reading : 0.0;
     state.counters[peak_reset ? "peak MB" : "peak MB since start"] = PeakMegabytes();
     if (iterations > 0) {
         // CPU of every thread of the process, per collection: with workers,
         // how much more work the same collection costs in parallel.
-        state.counters["all threads CPU ms"] = (after.user + after.system - before.user - before.system) / iterations * 1e3;
-        state.counters["kernel ms"] = (after.system - before.system) / iterations * 1e3;
+        state.counters["all threads CPU ms"] = (used.user + used.system) / iterations * 1e3;
+        state.counters["kernel ms"] = used.system / iterations * 1e3;
         // Flat with the number of days when memory is reused from day to day.
-        state.counters["page faults"] = static_cast<double>(after.pageFaults - before.pageFaults) / iterations;
+        state.counters["page faults"] = static_cast<double>(used.pageFaults) / iterations;
     }
 }
 
@@ -195,9 +162,20 @@ void BM_CollectBusyYearWorkers(benchmark::State &state)
 }
 BENCHMARK(BM_CollectBusyYearWorkers)->Unit(benchmark::kMillisecond)->MinTime(1.0)->DenseRange(1, 7);
 
-} // namespace
-
-namespace {
+// The four times of every stop read by the callback. Arguments: busy year
+// (0/1), worker threads, read directly (1) or through the accessors (0).
+void BM_CollectReadingTimes(benchmark::State &state)
+{
+    const bool direct = state.range(2) != 0;
+    Collect(state, state.range(0) != 0, static_cast<int>(state.range(1)), 0,
+            direct ? ReadTimesDirectly : ReadTimesByAccessors);
+    benchmark::DoNotOptimize(checksum);
+    state.SetLabel(direct ? "stop records" : "accessors");
+}
+BENCHMARK(BM_CollectReadingTimes)
+    ->ArgsProduct({{0, 1}, {0, COLLECT_DEFAULT_WORKERS}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 // The busy year's first 60 days and all of it, with the worker threads: page
 // faults and peak memory the same for both.

@@ -1,6 +1,7 @@
 // The collector over a generated year of one line route: a callback that only
 // counts (loading, sorting and filtering the days), and one that reads every
-// stop's four times of every trip in the stop range, as the analyses do.
+// stop's four times of every trip in the stop range, as the analyses do; each
+// as a multiple of reading the same files ("x reading", SampleYear.h).
 #include "SampleYear.h"
 
 #include "app/DayTable.h"
@@ -74,9 +75,11 @@ void BM_CollectCounting(benchmark::State &state)
     }
     int used = 0;
     DaysUsed summary;
-    for (auto _ : state)
+    MeasureAgainstReading(state, year.sample.files, [&] {
         used = CollectData([](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, &summary, 2,
                            GROUP_BY_DATE, 1, 0);
+        return used;
+    });
     SetRates(state, summary.da_DayCount, used, 0);
 }
 BENCHMARK(BM_CollectCounting)->Unit(benchmark::kMillisecond);
@@ -92,7 +95,7 @@ void BM_CollectReadingStops(benchmark::State &state)
     std::int64_t checksum = 0;
     int used = 0;
     DaysUsed summary;
-    for (auto _ : state) {
+    MeasureAgainstReading(state, year.sample.files, [&] {
         stopRecords = 0;
         used = CollectData(
             [&](int, Qdb_handle day, int trip, int firstStop, int lastStop) {
@@ -104,7 +107,8 @@ void BM_CollectReadingStops(benchmark::State &state)
                 return COLLECT_COUNT;
             },
             &summary, 2, GROUP_BY_DATE, 1, 0);
-    }
+        return used;
+    });
     benchmark::DoNotOptimize(checksum);
     SetRates(state, summary.da_DayCount, used, stopRecords);
 }

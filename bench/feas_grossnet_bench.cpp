@@ -1,8 +1,9 @@
 // Attainability of the timetable and gross and net section times over the
-// weekdays of a generated year of one line route, the whole route and day:
-// each showing (collection, statistics rows and the graph on the recording
-// canvas), with percentiles calculated from the sums and counted from the
-// table, and its time as a multiple of only reading the same days.
+// weekdays of a generated year of one line route and of a busy one, the
+// whole route and day: each showing (collection, statistics rows and the
+// graph on the recording canvas), with percentiles calculated from the sums
+// and counted, as a multiple of reading the same days' base files
+// ("x reading", SampleYear.h).
 #include "SampleYear.h"
 
 #include "analysis/FeasTab.h"
@@ -16,32 +17,21 @@
 
 namespace {
 
-struct Year {
-    SampleYear sample;
-    CollectInput input = WeekdaysOf(sample);
-    double readingSeconds = input.dates.empty() ? 0 : ReadingSeconds(input);
-};
-
-const Year &TheYear()
-{
-    static const Year year;
-    return year;
-}
-
-// Runs show once per iteration (counting percentiles when the benchmark's
-// argument is 1) and reports the days, the trips used and the time per
-// iteration as a multiple of reading the days.
+// Runs show over the year's weekdays once per iteration. Arguments: counted
+// percentiles (0/1), busy year (0/1).
 void Measure(benchmark::State &state, const std::function<int(const CollectInput &)> &show)
 {
     QuietSink quiet;
-    const Year &year = TheYear();
-    if (year.input.dates.empty()) {
-        state.SkipWithError(year.sample.error.c_str());
+    const bool busy = state.range(1) != 0;
+    const SampleYear *year = SampleYearOrSkip(state, busy);
+    if (!year)
         return;
-    }
-    const double seconds = TimeShowing(state, year.input, show);
-    if (year.readingSeconds > 0)
-        state.counters["x reading"] = seconds / year.readingSeconds;
+    CollectInput input = WeekdaysOf(*year);
+    input.usePercentageCounting = state.range(0) != 0;
+    const std::vector<std::string> files = BaseFilesOf(input);
+    MeasureAgainstReading(state, files, [&] { return show(input); });
+    state.SetLabel(std::string(busy ? "busy year, " : "generated year, ") +
+                   (input.usePercentageCounting ? "counted percentiles" : "calculated percentiles"));
 }
 
 SlotRunInput Allowance()
@@ -62,7 +52,7 @@ void BM_Attainability(benchmark::State &state)
         return used;
     });
 }
-BENCHMARK(BM_Attainability)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Attainability)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Both graph tabs are drawn: the second draws every collected time.
 void BM_GrossNet(benchmark::State &state)
@@ -80,6 +70,6 @@ void BM_GrossNet(benchmark::State &state)
         return used;
     });
 }
-BENCHMARK(BM_GrossNet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrossNet)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,7 +2,8 @@
 // (250 slots, step 5 s, tolerance 180 s: 73 candidates per slot), with
 // percentiles calculated from the sums and counted from the table; and a
 // whole showing (collection and RePartition) over the weekdays of a
-// generated year of one line route, with its ratio to only reading the days.
+// generated year of one line route and of a busy one, as a multiple of
+// reading the same base files ("x reading", SampleYear.h).
 #include "SampleYear.h"
 
 #include "analysis/Part.h"
@@ -70,37 +71,26 @@ BENCHMARK(BM_RePartition)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// A generated year of one line route, its weekdays selected (one timetable,
-// so that no question interrupts the run), the whole route and day.
-struct Year {
-    SampleYear sample;
-    CollectInput input = WeekdaysOf(sample);
-    const std::string &error = sample.error;
-};
-
-const Year &TheYear()
-{
-    static const Year year;
-    return year;
-}
-
+// The weekdays of a generated year of one line route and of a busy one (one
+// timetable, so that no question interrupts the run), the whole route and
+// day. Arguments: counted percentiles (0/1), busy year (0/1).
 void BM_PartitionYear(benchmark::State &state)
 {
     QuietSink quiet;
-    const Year &year = TheYear();
-    if (year.input.dates.empty()) {
-        state.SkipWithError(year.error.c_str());
+    const bool busy = state.range(1) != 0;
+    const SampleYear *year = SampleYearOrSkip(state, busy);
+    if (!year)
         return;
-    }
-    const double reading = ReadingSeconds(year.input);
+    CollectInput input = WeekdaysOf(*year);
+    input.usePercentageCounting = state.range(0) != 0;
+    const std::vector<std::string> files = BaseFilesOf(input);
     PartAnalysis analysis;
     SlotRunInput slotInput;
     slotInput.adjustTDSA = 20;
-    const double seconds = TimeShowing(state, year.input, [&](const CollectInput &input) {
-        return analysis.Show(input, slotInput, 85, 60, false);
-    });
-    state.counters["ratio to reading"] = seconds / reading;
+    MeasureAgainstReading(state, files, [&] { return analysis.Show(input, slotInput, 85, 60, false); });
+    state.SetLabel(std::string(busy ? "busy year, " : "generated year, ") +
+                   (input.usePercentageCounting ? "counted percentiles" : "calculated percentiles"));
 }
-BENCHMARK(BM_PartitionYear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartitionYear)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,11 +1,11 @@
 // Passing moments over every day of a generated year of one line route (an
 // ordinary one, and a busy one with beacons: 30 stops, 8 beacons, three times
-// the trips), the whole route and day: each showing (collection, passing moments, the graph
-// of the passing moments on the recording canvas), with percentiles
-// calculated from the sums and counted from the table, with and without the
-// detectors as timing points, and its time as a multiple of only reading the
-// same days; apart from it the graph with every trip's times, and a change
-// of target alone (every running-time item in turn).
+// the trips), the whole route and day: each showing (collection, passing
+// moments, the graph of the passing moments on the recording canvas), with
+// percentiles calculated from the sums and counted from the table, with and
+// without the detectors as timing points, as a multiple of reading the same
+// base files ("x reading", SampleYear.h); apart from it the graph with every
+// trip's times, and a change of target alone (every running-time item in turn).
 #include "SampleYear.h"
 
 #include "analysis/PassTab.h"
@@ -13,37 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 namespace {
-
-struct Year {
-    explicit Year(bool busy) : sample(busy) {}
-    SampleYear sample;
-    double readingSeconds = sample.input.dates.empty() ? 0 : ReadingSeconds(sample.input);
-};
-
-// Each year is written once, when a benchmark first needs it.
-const Year &TheYear(bool busy)
-{
-    if (busy) {
-        static const Year year(true);
-        return year;
-    }
-    static const Year year(false);
-    return year;
-}
-
-// The year, or null after marking the benchmark skipped when it could not be written.
-const Year *YearOrSkip(benchmark::State &state, bool busy = false)
-{
-    const Year &year = TheYear(busy);
-    if (!year.sample.input.dates.empty())
-        return &year;
-    state.SkipWithError(year.sample.error.c_str());
-    return nullptr;
-}
 
 PassRunInput RunInput(bool detectors)
 {
@@ -58,29 +30,22 @@ void BM_PassingMoments(benchmark::State &state)
 {
     QuietSink quiet;
     const bool busy = state.range(2) != 0;
-    const Year *year = YearOrSkip(state, busy);
+    const SampleYear *year = SampleYearOrSkip(state, busy);
     if (!year)
         return;
-    CollectInput input = year->sample.input;
+    CollectInput input = year->input;
     input.usePercentageCounting = state.range(0) != 0;
     const PassRunInput run = RunInput(state.range(1) != 0);
     PassAnalysis analysis;
-    int used = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        used = analysis.Collect(input, run);
+    MeasureAgainstReading(state, year->files, [&] {
+        const int used = analysis.Collect(input, run);
         RecordingCanvas canvas(1000, 800);
         analysis.DrawImage(canvas, GraphView{}, true, 10, 10, 1000, 10, 10, 800);
         benchmark::DoNotOptimize(canvas.records.size());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
+        return used;
+    });
     state.SetLabel(std::string(busy ? "busy, " : "") + (input.usePercentageCounting ? "counted" : "calculated") +
                    (run.includeDetectors ? ", with detectors" : ", stops"));
-    state.counters["days"] = static_cast<double>(input.dates.size());
-    state.counters["trips"] = used;
-    if (state.iterations() > 0 && year->readingSeconds > 0)
-        state.counters["x reading"] = seconds / static_cast<double>(state.iterations()) / year->readingSeconds;
 }
 BENCHMARK(BM_PassingMoments)
     ->Args({0, 0, 0})
@@ -96,11 +61,11 @@ BENCHMARK(BM_PassingMoments)
 void BM_GraphWithEveryTrip(benchmark::State &state)
 {
     QuietSink quiet;
-    const Year *year = YearOrSkip(state);
+    const SampleYear *year = SampleYearOrSkip(state, false);
     if (!year)
         return;
     PassAnalysis analysis;
-    const int used = analysis.Collect(year->sample.input, RunInput(false));
+    const int used = analysis.Collect(year->input, RunInput(false));
     GraphView view;
     view.tab = 1;
     std::size_t lines = 0;
@@ -119,10 +84,10 @@ BENCHMARK(BM_GraphWithEveryTrip)->Unit(benchmark::kMillisecond);
 void BM_TargetChange(benchmark::State &state)
 {
     QuietSink quiet;
-    const Year *year = YearOrSkip(state);
+    const SampleYear *year = SampleYearOrSkip(state, false);
     if (!year)
         return;
-    CollectInput input = year->sample.input;
+    CollectInput input = year->input;
     input.usePercentageCounting = state.range(0) != 0;
     PassAnalysis analysis;
     analysis.Collect(input, RunInput(false));

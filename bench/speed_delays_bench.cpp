@@ -1,85 +1,52 @@
-// The speed and delays analyses over a generated year of one line route, on
-// the whole route: each collection with its statistics and table, and its
-// time as a multiple of only reading the same files (a collection whose
-// callback counts and does nothing else).
+// The speed and delays analyses over a generated year of one line route and
+// over a busy one, on the whole route: each collection with its statistics
+// and table, as a multiple of reading the same base files ("x reading",
+// SampleYear.h).
 #include "SampleYear.h"
 
 #include "analysis/Delaytab.h"
 #include "analysis/SpeedTab.h"
-#include "graphs/Collector.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <vector>
-
 namespace {
 
-struct Year {
-    SampleYear sample;
-    const CollectInput &input = sample.input;
-    const std::string &error = sample.error;
-    double readingSeconds = input.dates.empty() ? 0 : ReadingSeconds(input); // only reading the files
-};
-
-const Year &TheYear()
+const char *YearName(bool busy)
 {
-    static const Year year;
-    return year;
+    return busy ? "busy year" : "generated year";
 }
 
-// Runs collect once per iteration and reports trips per second and the
-// time per iteration as a multiple of reading the files.
-void Measure(benchmark::State &state, const std::function<int()> &collect)
-{
-    const Year &year = TheYear();
-    if (year.input.dates.empty()) {
-        state.SkipWithError(year.error.c_str());
-        return;
-    }
-    int trips = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        trips = collect();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    using benchmark::Counter;
-    state.counters["trips/s"] = Counter(static_cast<double>(trips), Counter::kIsIterationInvariantRate);
-    if (state.iterations() > 0 && year.readingSeconds > 0)
-        state.counters["x reading"] = seconds / static_cast<double>(state.iterations()) / year.readingSeconds;
-}
-
-void BM_ReadingTheYear(benchmark::State &state)
-{
-    CollectRun how;
-    how.collectflags = COLLECT_REFUSE_TIMES;
-    Measure(state, [&] {
-        DaysUsed used;
-        return CollectTrips(TheYear().input, [](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, used,
-                            how);
-    });
-}
-BENCHMARK(BM_ReadingTheYear)->Unit(benchmark::kMillisecond);
-
+// Arguments: speed type, busy year (0/1).
 void BM_Speed(benchmark::State &state)
 {
+    QuietSink quiet;
+    const bool busy = state.range(1) != 0;
+    const SampleYear *year = SampleYearOrSkip(state, busy);
+    if (!year)
+        return;
     SpeedAnalysis analysis;
     analysis.SetSpeedType(static_cast<int>(state.range(0)), "speed");
-    Measure(state, [&] { return analysis.Collect(TheYear().input, 1000, RouteTolerance{}); });
+    MeasureAgainstReading(state, year->files,
+                          [&] { return analysis.Collect(year->input, 1000, RouteTolerance{}); });
+    state.SetLabel(YearName(busy));
 }
-BENCHMARK(BM_Speed)->DenseRange(SPEED_OPERATIONAL, SPEED_MAXIMUM)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Speed)
+    ->ArgsProduct({benchmark::CreateDenseRange(SPEED_OPERATIONAL, SPEED_MAXIMUM, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
+// Argument: busy year (0/1).
 void BM_Delays(benchmark::State &state)
 {
+    QuietSink quiet;
+    const bool busy = state.range(0) != 0;
+    const SampleYear *year = SampleYearOrSkip(state, busy);
+    if (!year)
+        return;
     DelayAnalysis analysis;
     analysis.SetQuantities(DelayQuantities::Both);
-    Measure(state, [&] { return analysis.Collect(TheYear().input); });
+    MeasureAgainstReading(state, year->files, [&] { return analysis.Collect(year->input); });
+    state.SetLabel(YearName(busy));
 }
-BENCHMARK(BM_Delays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Delays)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,8 +1,8 @@
 // The time-distance diagram of every day of a generated year of one line
 // route, as a user stepping through the days sees it: each day loaded and
 // sorted, and its diagram drawn on a window image (and, for the layout
-// alone, on the recording canvas). For comparison, only reading the same
-// base files; the diagrams report their time as a multiple of it ("x reading").
+// alone, on the recording canvas), as a multiple of reading the same base
+// files ("x reading", SampleYear.h).
 #include "OffscreenMain.h"
 #include "SampleYear.h"
 
@@ -14,7 +14,6 @@
 
 #include <QImage>
 
-#include <chrono>
 #include <string>
 
 namespace {
@@ -22,38 +21,23 @@ namespace {
 constexpr int WIDTH = 1200;
 constexpr int HEIGHT = 900;
 
-void BM_ReadingTheFiles(benchmark::State &state)
-{
-    MeasureLoadingTheFiles(state);
-}
-BENCHMARK(BM_ReadingTheFiles)->Unit(benchmark::kMillisecond);
-
 // Every day's diagram on canvasFor(): loading, sorting and drawing.
 template <typename Draw>
 void DiagramsOfTheYear(benchmark::State &state, Draw draw)
 {
-    const SampleYearFiles &year = TheYearsFiles();
-    if (year.files.empty()) {
-        state.SkipWithError(year.year.error.c_str());
+    const SampleYear *year = SampleYearOrSkip(state, false);
+    if (!year)
         return;
-    }
-    const double reading = BestLoadingSeconds(year);
-    double drawing = 0;
-    int iterations = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (const std::string &file : year.files) {
+    MeasureAgainstReading(state, year->files, [&] {
+        for (const std::string &file : year->files) {
             Qdb_handle day = QDB_load_and_sort(file.c_str());
             if (!day)
                 continue;
             draw(day);
             qdb_close(day);
         }
-        drawing += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++iterations;
-    }
-    state.counters["days"] = static_cast<double>(year.files.size());
-    state.counters["x reading"] = iterations > 0 ? drawing / iterations / reading : 0.0;
+        return 0;
+    });
 }
 
 void BM_TrajectoryDiagrams_QImage(benchmark::State &state)

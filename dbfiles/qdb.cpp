@@ -271,25 +271,37 @@ int qdb_ref_last_module(const qdb_trip_ref &ref)
     return clamp_module(ref.trip->last_stop, 0, ref.trip->last_stop);
 }
 
-stopinfo *qdb_get_stop_info(const char *accessor, Qdb_handle handle, int trip, int module)
+bool qdb_get_stop_range(Qdb_handle handle, int trip, qdb_stop_range *range)
 {
     qdb_trip_ref ref;
     if (!qdb_get_trip(handle, trip, &ref))
+        return false;
+    range->first = qdb_ref_first_module(ref);
+    range->last = qdb_ref_last_module(ref);
+    // Record index = module + offset, within the trip's records.
+    const long records = static_cast<long>(ref.trip->stops.size());
+    range->low = static_cast<int>(std::max<long>(range->first, -static_cast<long>(ref.offset)));
+    range->high = static_cast<int>(std::min<long>(range->last, records - 1 - ref.offset));
+    range->base = range->low <= range->high ? &ref.trip->stops[static_cast<size_t>(range->low + ref.offset)] : nullptr;
+    return true;
+}
+
+stopinfo *qdb_get_stop_info(const char *accessor, Qdb_handle handle, int trip, int module)
+{
+    qdb_stop_range range;
+    if (!qdb_get_stop_range(handle, trip, &range))
         return nullptr;
-    int first = qdb_ref_first_module(ref);
-    int last = qdb_ref_last_module(ref);
-    if (module < first || module > last) {
+    if (module < range.first || module > range.last) {
         qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s (%s): bad Module_number (%d), range is [%d..%d]", "qdb_get_stop_info",
-                 accessor, module, first, last);
+                 accessor, module, range.first, range.last);
         return nullptr;
     }
-    long index = static_cast<long>(module) + ref.offset;
-    if (index < 0 || static_cast<size_t>(index) >= ref.trip->stops.size()) {
+    if (module < range.low || module > range.high) {
         qdb_fail(QDB_ERROR_BAD_HANDLE, "%s (%s): module %d lies outside the trip's day. Please report this error",
                  "qdb_get_stop_info", accessor, module);
         return nullptr;
     }
-    return &ref.trip->stops[static_cast<size_t>(index)];
+    return range.base + (module - range.low);
 }
 
 // ---- Small helpers -----------------------------------------------------------
@@ -804,6 +816,25 @@ int qdb_stop_tdma(Qdb_handle handle, int trip, int module)
 int qdb_stop_tcma(Qdb_handle handle, int trip, int module)
 {
     return stop_int(__func__, handle, trip, module, &stopinfo::TCMA);
+}
+
+int qdb_trip_stops(Qdb_handle handle, int trip, qdb_stop_span *stops)
+{
+    if (!qdb_verify_handle(__func__, handle))
+        return qdb_error_number;
+    if (!stops)
+        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: no place for the stops given", __func__);
+    qdb_stop_range range;
+    if (!qdb_get_stop_range(handle, trip, &range))
+        return qdb_error_number;
+    if (range.first <= range.last && (range.low != range.first || range.high != range.last))
+        return qdb_fail(QDB_ERROR_BAD_HANDLE,
+                        "%s: modules %d..%d of trip %d lie outside the trip's day. Please report this error", __func__,
+                        range.first, range.last, trip);
+    stops->records = range.first <= range.last ? range.base : nullptr;
+    stops->first = range.first;
+    stops->last = range.last;
+    return 0;
 }
 
 int qdb_beacon_mpma(Qdb_handle handle, int trip, int beacon)

@@ -144,6 +144,41 @@ const char *qdb_trip_flag_comment(Qdb_handle handle, int trip, int which_flag);
 // The module must lie within qdb_trip_nml .. qdb_trip_nmh, else
 // "qdb_get_stop_info (<accessor>): bad Module_number (m), range is [first..last]", error 33.
 
+// One trip at one module, as the day holds it.
+struct stopinfo {
+    int32_t MAT = QDB_NO_VALUE; // timetable arrival, seconds
+    int32_t MLT = QDB_NO_VALUE; // timetable departure
+    int32_t MAA = QDB_NO_VALUE; // actual arrival
+    int32_t MLA = QDB_NO_VALUE; // actual departure
+    // Durations in seconds, -1 (0xFFFF) missing.
+    int16_t TSA = -1;
+    int16_t TDSA = -1;
+    int16_t TCSA = -1;
+    int16_t TDMA = -1;
+    int16_t TCMA = -1;
+    int16_t NPAA = -1;          // alighting passengers, -1 missing
+    int16_t NPBA = -1;          // boarding passengers, -1 missing
+    int32_t NPA = QDB_NO_VALUE; // load, computed when the day is read
+    uint8_t no_control_time_allowed = 0;
+};
+
+// A trip's stop records, handed out after one check of the handle and the
+// trip, for reading many values without a checked call each (an analysis
+// reads every stop of every trip of a year). at(m), for first <= m <= last,
+// holds exactly what qdb_stop_mat .. qdb_stop_tcma give for module m (the
+// 16-bit durations read as int: -1 missing). Valid until the day changes or
+// is closed; on a virtual route, the member trip's records in the route's
+// module numbers.
+struct qdb_stop_span {
+    const stopinfo *records = nullptr; // module first; null when first > last
+    int first = 0;                     // qdb_trip_nml
+    int last = -1;                     // qdb_trip_nmh
+    const stopinfo &at(int module) const { return records[module - first]; }
+};
+// 0 or the error number: 6 invalid handle (or a day whose trip records do not
+// cover the trip's modules), 33 bad trip number or a null stops.
+int qdb_trip_stops(Qdb_handle handle, int trip, qdb_stop_span *stops);
+
 int qdb_stop_mat(Qdb_handle handle, int trip, int module); // timetable arrival, -1 missing
 int qdb_stop_mlt(Qdb_handle handle, int trip, int module); // timetable departure
 int qdb_stop_maa(Qdb_handle handle, int trip, int module); // actual arrival

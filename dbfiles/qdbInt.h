@@ -29,24 +29,6 @@ constexpr int QDB_MAX_BASEDIR_LENGTH = 9967;
 // An undefined float of a module, bits 0xffc00000.
 constexpr float QDB_NAN = std::bit_cast<float>(0xffc00000u);
 
-// One trip at one module.
-struct stopinfo {
-    int32_t MAT = QDB_NO_VALUE; // timetable arrival, seconds
-    int32_t MLT = QDB_NO_VALUE; // timetable departure
-    int32_t MAA = QDB_NO_VALUE; // actual arrival
-    int32_t MLA = QDB_NO_VALUE; // actual departure
-    // Durations in seconds, -1 (0xFFFF) missing.
-    int16_t TSA = -1;
-    int16_t TDSA = -1;
-    int16_t TCSA = -1;
-    int16_t TDMA = -1;
-    int16_t TCMA = -1;
-    int16_t NPAA = -1;          // alighting passengers, -1 missing
-    int16_t NPBA = -1;          // boarding passengers, -1 missing
-    int32_t NPA = QDB_NO_VALUE; // load, computed by qdb_compute_loads
-    uint8_t no_control_time_allowed = 0;
-};
-
 // One trip at one beacon.
 struct beaconinfo {
     int32_t MPMA = QDB_NO_VALUE; // actual passing time, seconds
@@ -308,8 +290,23 @@ bool qdb_verify_trip(const char *caller, Qdb_handle handle, int trip, qdb_trip_r
 int qdb_ref_first_module(const qdb_trip_ref &ref);
 int qdb_ref_last_module(const qdb_trip_ref &ref);
 // Null when the trip or the module is out of range; accessor names the caller
-// in the message "qdb_get_stop_info (<accessor>): ...".
+// in the message "qdb_get_stop_info (<accessor>): ...". Found through
+// qdb_get_stop_range, as qdb_trip_stops hands the records out.
 stopinfo *qdb_get_stop_info(const char *accessor, Qdb_handle handle, int trip, int module);
+
+// A trip's stop records by the route's module numbers: the trip's first and
+// last module, and low..high, the modules whose records lie in the trip's
+// day (module m at base[m - low]); low..high is first..last unless the day
+// was built wrong.
+struct qdb_stop_range {
+    int first = 0;
+    int last = -1;
+    int low = 0;
+    int high = -1;
+    stopinfo *base = nullptr; // module low; null when low > high
+};
+// False when the trip number is out of range (message under qdb_get_trip).
+bool qdb_get_stop_range(Qdb_handle handle, int trip, qdb_stop_range *range);
 
 // ---- Day (qdb.cpp) ----
 // qdb_new; with set_records false the trips' stop and beacon records are left

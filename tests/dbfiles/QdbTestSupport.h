@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -232,6 +235,45 @@ inline void ExpectLoadOfWritten(const builder::BaseFileDescription &description,
         EXPECT_TRUE(MessageMatches(qdb_error_message, expected, file)) << qdb_error_message;
     }
     EXPECT_EQ(Snapshot(dir), before);
+}
+
+// Writes rounds damaged copies of the full day's file (written by WriteDay
+// into file) over file, one after another, calling visit(round) after each:
+// bytes of the values and of the item tree changed at many places (most in
+// the values at the end, some in the tree before them, some in the modules'
+// and beacons' values), and every sixth the file cut short.
+inline void ForEachDamagedFullDay(const std::string &file, int rounds, const std::function<void(int round)> &visit)
+{
+    const std::string good = testing_support::ReadFileBytes(file);
+    ASSERT_GT(good.size(), 1000u);
+    // The modules' values (from the first one's stop id, 1000 as Int32) and
+    // the beacons' after them.
+    const size_t modules_at = good.find(std::string("\0\0\x03\xe8", 4));
+    ASSERT_NE(modules_at, std::string::npos);
+    ASSERT_NE(good.find("Central Station", modules_at), std::string::npos);
+    const size_t modules_size = std::min<size_t>(5 * 68 + 2 * 7, good.size() - modules_at);
+
+    uint64_t state = 99;
+    auto next = [&state](size_t below) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<size_t>((state >> 33) % below);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        std::string bytes = good;
+        if (round % 6 == 5) {
+            bytes.resize(next(good.size()));
+        } else {
+            int changes = 1 + static_cast<int>(next(4));
+            for (int k = 0; k < changes; ++k) {
+                size_t at = round % 3 == 0   ? next(good.size())
+                            : round % 3 == 1 ? good.size() - 1 - next(good.size() / 2)
+                                             : modules_at + next(modules_size);
+                bytes[at] = static_cast<char>(next(256));
+            }
+        }
+        ASSERT_TRUE(testing_support::WriteFileBytes(file, bytes));
+        visit(round);
+    }
 }
 
 } // namespace qdbtest

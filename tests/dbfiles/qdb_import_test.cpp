@@ -336,39 +336,9 @@ TEST(QdbImport, DaysOfOneLayoutReadTheSameBothWays)
 TEST(QdbImport, DamagedBytesGiveTheSameBothWays)
 {
     TempDir dir;
-    BaseFileDescription description = qdbtest::FullDay();
-    std::string file = qdbtest::WriteDay(description, dir.path());
-    const std::string good = testing_support::ReadFileBytes(file);
-    ASSERT_GT(good.size(), 1000u);
-    // The modules' values (from the first one's stop id, 1000 as Int32) and
-    // the beacons' after them.
-    const size_t modules_at = good.find(std::string("\0\0\x03\xe8", 4));
-    ASSERT_NE(modules_at, std::string::npos);
-    ASSERT_NE(good.find("Central Station", modules_at), std::string::npos);
-    const size_t modules_size = std::min<size_t>(5 * 68 + 2 * 7, good.size() - modules_at);
-
-    uint64_t state = 99;
-    auto next = [&state](size_t below) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<size_t>((state >> 33) % below);
-    };
+    const std::string file = qdbtest::WriteDay(qdbtest::FullDay(), dir.path());
     int refused = 0, loaded = 0;
-    for (int round = 0; round < 600; ++round) {
-        std::string bytes = good;
-        if (round % 6 == 5) {
-            bytes.resize(next(good.size()));
-        } else {
-            // Most changes in the values at the end, some in the tree before
-            // them, some in the modules' and beacons' values.
-            int changes = 1 + static_cast<int>(next(4));
-            for (int k = 0; k < changes; ++k) {
-                size_t at = round % 3 == 0   ? next(good.size())
-                            : round % 3 == 1 ? good.size() - 1 - next(good.size() / 2)
-                                             : modules_at + next(modules_size);
-                bytes[at] = static_cast<char>(next(256));
-            }
-        }
-        ASSERT_TRUE(testing_support::WriteFileBytes(file, bytes));
+    qdbtest::ForEachDamagedFullDay(file, 600, [&](int round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::string result = ExpectBothWaysAgree(file);
         if (result.rfind("error ", 0) == 0) {
@@ -377,7 +347,7 @@ TEST(QdbImport, DamagedBytesGiveTheSameBothWays)
         } else {
             ++loaded;
         }
-    }
+    });
     // Both kinds of outcome occurred.
     EXPECT_GT(refused, 50);
     EXPECT_GT(loaded, 50);

@@ -1,0 +1,61 @@
+// The numbers of a statistics window's data cells, kept beside its table.
+//
+// A window's callback puts each trip's numbers here instead of formatting
+// them into the TextTable; its statistics (sums, counted percentiles,
+// extremes) and its graphs read them from here; once the collection is done
+// WriteInto writes the table's text from them, once, for display, printing
+// and saving. Nothing is formatted into text and parsed back to compute a
+// statistic, and a year of trips costs a few numbers a cell instead of a
+// string.
+//
+// Cells are (column, row) counted from the first data column and the first
+// data row of the window's table; an empty cell (a value the trip did not
+// have) is NaN and shows as an empty cell.
+#pragma once
+
+#include "graphs/TextTable.h"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <vector>
+
+class TableNumbers {
+public:
+    static constexpr double EMPTY = std::numeric_limits<double>::quiet_NaN();
+
+    // No rows, columns data columns (every later row has them).
+    void Reset(int columns);
+    int Columns() const { return columns_; }
+    int Rows() const { return columns_ > 0 ? static_cast<int>(cells_.size()) / columns_ : 0; }
+
+    // Appends a row of empty cells; its number.
+    int AddRow();
+    void Set(int column, int row, double value) { cells_[Index(column, row)] = value; }
+    double At(int column, int row) const { return cells_[Index(column, row)]; }
+    std::optional<double> Value(int column, int row) const
+    {
+        const double value = At(column, row);
+        return std::isnan(value) ? std::nullopt : std::optional<double>(value);
+    }
+
+    // The column's numbers (empty cells left out), sorted ascending: what
+    // ColumnToDoubles gives for the same column of the written table.
+    std::vector<double> SortedColumn(int column) const;
+
+    // Writes every cell into table from (firstColumn, firstRow) on, the rows
+    // the table holds there first set to Rows(): whole numbers as
+    // std::to_string writes an int, others with decimals decimals
+    // (DoubleToCell), empty cells as "".
+    void WriteInto(TextTable &table, int firstColumn, int firstRow, int decimals = 0) const;
+
+private:
+    std::size_t Index(int column, int row) const
+    {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column);
+    }
+
+    int columns_ = 0;
+    std::vector<double> cells_; // row by row
+};

@@ -1,0 +1,183 @@
+// A trip's stop records handed out at once (qdb_trip_stops) hold exactly what
+// the checked accessors give one value at a time: on every day of a generated
+// company (its virtual route included), on the busy and full days and on
+// damaged files; and where the trip database refuses, both refuse.
+#include "QdbTestSupport.h"
+
+#include "support/BusyDay.h"
+#include "tools/SampleCompany.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using qdbtest::QdbPtr;
+using testing_support::TempDir;
+
+using StopAccessor = int (*)(Qdb_handle, int, int);
+
+struct StopField {
+    const char *name;
+    StopAccessor accessor;
+    int (*read)(const stopinfo &);
+};
+
+const std::vector<StopField> &StopFields()
+{
+    static const std::vector<StopField> fields = {
+        {"MAT", qdb_stop_mat, [](const stopinfo &s) { return int{s.MAT}; }},
+        {"MLT", qdb_stop_mlt, [](const stopinfo &s) { return int{s.MLT}; }},
+        {"MAA", qdb_stop_maa, [](const stopinfo &s) { return int{s.MAA}; }},
+        {"MLA", qdb_stop_mla, [](const stopinfo &s) { return int{s.MLA}; }},
+        {"TSA", qdb_stop_tsa, [](const stopinfo &s) { return int{s.TSA}; }},
+        {"TDSA", qdb_stop_tdsa, [](const stopinfo &s) { return int{s.TDSA}; }},
+        {"TCSA", qdb_stop_tcsa, [](const stopinfo &s) { return int{s.TCSA}; }},
+        {"TDMA", qdb_stop_tdma, [](const stopinfo &s) { return int{s.TDMA}; }},
+        {"TCMA", qdb_stop_tcma, [](const stopinfo &s) { return int{s.TCMA}; }},
+    };
+    return fields;
+}
+
+// Every trip of the day read both ways; returns the stop records compared.
+long ExpectStopsAsTheAccessorsGive(Qdb_handle day)
+{
+    long compared = 0;
+    const int trips = qdb_nth(day);
+    for (int trip = 0; trip < trips; ++trip) {
+        qdb_stop_span stops;
+        if (qdb_trip_stops(day, trip, &stops) != 0) {
+            ADD_FAILURE() << "trip " << trip << ": " << qdb_error_message;
+            return compared;
+        }
+        EXPECT_EQ(stops.first, qdb_trip_nml(day, trip)) << "trip " << trip;
+        EXPECT_EQ(stops.last, qdb_trip_nmh(day, trip)) << "trip " << trip;
+        for (int m = stops.first; m <= stops.last; ++m) {
+            for (const StopField &field : StopFields()) {
+                if (field.read(stops.at(m)) != field.accessor(day, trip, m)) {
+                    ADD_FAILURE() << field.name << " of trip " << trip << " at module " << m << ": "
+                                  << field.read(stops.at(m)) << " read, " << field.accessor(day, trip, m)
+                                  << " from the accessor";
+                    return compared;
+                }
+            }
+            ++compared;
+        }
+        // Just outside the trip's modules the accessors refuse.
+        for (int m : {stops.first - 1, stops.last + 1}) {
+            EXPECT_EQ(qdb_stop_mat(day, trip, m), -QDB_ERROR_BAD_ARGUMENT) << "trip " << trip << " module " << m;
+            EXPECT_EQ(qdb_error_number, QDB_ERROR_BAD_ARGUMENT);
+        }
+    }
+    return compared;
+}
+
+QdbPtr LoadSorted(const std::string &file)
+{
+    QdbPtr day(qdb_load(file.c_str()));
+    if (day)
+        EXPECT_EQ(qdb_sort_trips(day.get(), 0, 8.0), 0) << qdb_error_message;
+    return day;
+}
+
+TEST(QdbTripStops, EveryDayOfAGeneratedCompanyReadsAsTheAccessors)
+{
+    TempDir dir;
+    sample::Options options;
+    options.out = (dir.path() / "company").string();
+    options.damaged = true;
+    sample::Summary summary;
+    std::string error;
+    ASSERT_TRUE(sample::MakeSampleCompany(options, &summary, &error)) << error;
+    ASSERT_FALSE(summary.files.empty());
+
+    long compared = 0;
+    for (const std::string &file : summary.files) {
+        SCOPED_TRACE(file);
+        QdbPtr day = LoadSorted(file);
+        ASSERT_NE(day, nullptr) << qdb_error_message;
+        compared += ExpectStopsAsTheAccessorsGive(day.get());
+    }
+    // The damaged files the generator writes: where one loads, its trips read alike.
+    for (const std::string &file : summary.damaged) {
+        SCOPED_TRACE(file);
+        if (QdbPtr day = LoadSorted(file))
+            ExpectStopsAsTheAccessorsGive(day.get());
+    }
+    EXPECT_GT(compared, 10000);
+
+    // The virtual route on every date: member trips in the route's numbering.
+    ASSERT_FALSE(summary.virtual_route.empty());
+    QdbPtr route(qdb_load(summary.virtual_route.c_str()));
+    ASSERT_NE(route, nullptr) << qdb_error_message;
+    long routeTrips = 0;
+    for (int32_t date = options.from; date <= options.to; date = sample::NextDate(date)) {
+        SCOPED_TRACE("virtual route on " + std::to_string(date));
+        if (qdb_virtual_set_date(route.get(), date) <= 0)
+            continue;
+        ASSERT_EQ(qdb_sort_trips(route.get(), 0, 8.0), 0) << qdb_error_message;
+        ExpectStopsAsTheAccessorsGive(route.get());
+        routeTrips += std::max(qdb_nth(route.get()), 0);
+    }
+    EXPECT_GT(routeTrips, 100);
+}
+
+TEST(QdbTripStops, BusyAndFullDaysReadAsTheAccessors)
+{
+    TempDir dir;
+    for (const builder::BaseFileDescription &description : {testing_support::BusyDay(), qdbtest::FullDay()}) {
+        QdbPtr day = LoadSorted(qdbtest::WriteDay(description, dir.path()));
+        ASSERT_NE(day, nullptr) << qdb_error_message;
+        EXPECT_GT(ExpectStopsAsTheAccessorsGive(day.get()), 0);
+    }
+}
+
+// Damaged copies of the full day: whatever loads reads alike both ways
+// (the sanitizer builds run this too).
+TEST(QdbTripStops, DamagedDaysReadAsTheAccessors)
+{
+    TempDir dir;
+    const std::string file = qdbtest::WriteDay(qdbtest::FullDay(), dir.path());
+    int loaded = 0;
+    qdbtest::ForEachDamagedFullDay(file, 600, [&](int round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        QdbPtr day(qdb_load(file.c_str()));
+        if (!day)
+            return;
+        ++loaded;
+        ExpectStopsAsTheAccessorsGive(day.get());
+    });
+    EXPECT_GT(loaded, 50);
+}
+
+TEST(QdbTripStops, RefusesWhatTheAccessorsRefuse)
+{
+    TempDir dir;
+    QdbPtr day = LoadSorted(qdbtest::WriteDay(qdbtest::FullDay(), dir.path()));
+    ASSERT_NE(day, nullptr) << qdb_error_message;
+    qdb_stop_span stops;
+    struct Case {
+        const char *name;
+        Qdb_handle handle;
+        int trip;
+        qdb_stop_span *out;
+        int error;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"null handle", nullptr, 0, &stops, QDB_ERROR_BAD_HANDLE, "qdb_trip_stops: invalid Qdb_handle"},
+        {"trip below 0", day.get(), -1, &stops, QDB_ERROR_BAD_ARGUMENT, "qdb_get_trip: bad Trip_number (-1), range is [0..2]"},
+        {"trip past the last", day.get(), 3, &stops, QDB_ERROR_BAD_ARGUMENT, "qdb_get_trip: bad Trip_number (3), range is [0..2]"},
+        {"no place for the stops", day.get(), 0, nullptr, QDB_ERROR_BAD_ARGUMENT, "qdb_trip_stops: no place"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qdb_trip_stops(c.handle, c.trip, c.out), c.error);
+        EXPECT_EQ(qdb_error_number, c.error);
+        EXPECT_EQ(std::string(qdb_error_message).rfind(c.message, 0), 0u) << qdb_error_message;
+    }
+}
+
+} // namespace
