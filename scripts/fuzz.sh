@@ -38,7 +38,9 @@ cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >build-f
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-mkdir -p build-fuzz/findings
+mkdir -p build-fuzz/findings build-fuzz/tmp
+# Each target writes its inputs into a directory of its own under TMPDIR.
+export TMPDIR=$PWD/build-fuzz/tmp
 status=0
 for target in "${targets[@]}"; do
     seeds=(fuzz/corpus/"$target")
@@ -57,4 +59,5 @@ for target in "${targets[@]}"; do
         grep -E '^stat::number_of_executed_units|^Done' build-fuzz/fuzz_"$target".log || true
     fi
 done
+rm -rf build-fuzz/tmp
 exit $status
