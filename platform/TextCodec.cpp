@@ -67,7 +67,13 @@ std::string EncodeText(const QString &text)
 
 QString FitTextToBytes(const QString &text, std::size_t maxBytes)
 {
-    qsizetype length = text.size();
+    // Every character takes at least one byte in either form, so no longer
+    // beginning than maxBytes characters fits: a long paste is cut first,
+    // and only the short rest is encoded again and again.
+    qsizetype length = maxBytes < static_cast<std::size_t>(text.size()) ? static_cast<qsizetype>(maxBytes)
+                                                                        : text.size();
+    if (length > 0 && length < text.size() && text[length].isLowSurrogate() && text[length - 1].isHighSurrogate())
+        length--;
     while (length > 0 && EncodeText(text.left(length)).size() > maxBytes) {
         length--;
         if (length > 0 && text[length].isLowSurrogate() && text[length - 1].isHighSurrogate())

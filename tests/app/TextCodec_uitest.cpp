@@ -46,6 +46,10 @@ TEST(TextCodec, FittingCountsBytesAndKeepsCharactersWhole)
         // Without its last character the text has a Windows-1252 form again.
         {"dropping the only wide character", QString::fromUtf8("ééé🚌"), 4, QString::fromUtf8("ééé")},
         {"nothing fits", "abc", 0, ""},
+        {"a long paste", QString(32767, 'x'), 32, QString(32, 'x')},
+        {"a long paste cut before a surrogate pair", QString(31, 'x') + QString::fromUtf8("🚌") + QString(100, 'y'), 32,
+         QString(31, 'x')},
+        {"a long paste of wide characters", QString(20000, QChar(0x0141)), 32, QString(16, QChar(0x0141))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
