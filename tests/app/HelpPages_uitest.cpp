@@ -1,0 +1,72 @@
+// Every help context that a window, menu, menu item or control of the
+// program carries has its page in the help folder, so that F1 never ends in
+// the message that a topic is missing.
+#include "app/Help.h"
+#include "app/Screen.h"
+#include "app/SelectionState.h"
+#include "app/Settings.h"
+#include "platform/HelpTags.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+namespace {
+
+// The help folder of the sources, which the build copies beside the program.
+std::filesystem::path SourceHelpDirectory()
+{
+    return std::filesystem::path(QT_TESTCASE_SOURCEDIR).parent_path() / "help";
+}
+
+class HelpPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSettings();
+        ResetSelectionState();
+        CreateForms({"quelbar"});
+    }
+    void TearDown() override
+    {
+        DestroyForms();
+        ResetSelectionState();
+        ResetSettings();
+    }
+};
+
+TEST_F(HelpPagesTest, EveryHelpContextHasAPage)
+{
+    std::set<int> contexts;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (const int context = HelpContextOf(window))
+            contexts.insert(context);
+        for (QObject *child : window->findChildren<QObject *>())
+            if (const int context = HelpContextOf(child))
+                contexts.insert(context);
+    }
+    // The graph windows' File menu and the passing-moments and deviations
+    // windows' menus are among them.
+    for (int context : {110, 720, 740, 745, 900, 920})
+        EXPECT_TRUE(contexts.count(context)) << context;
+    for (int context : contexts) {
+        const std::filesystem::path page = HelpPageFile(SourceHelpDirectory(), HelpTopicOfContext(context));
+        std::ifstream in(page);
+        if (!in) {
+            ADD_FAILURE() << "no page " << page;
+            continue;
+        }
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("<h1>"), std::string::npos) << page;
+    }
+}
+
+} // namespace
