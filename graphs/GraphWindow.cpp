@@ -144,14 +144,24 @@ QWidget *TGraphWindow::BuildZoomPanel(bool horizontal)
                                     : static_cast<QBoxLayout *>(new QVBoxLayout(panel));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The bar runs in a track between the buttons; each drawing places it
+    // along the graph's axis (PlaceScrollBar).
+    auto *track = new QWidget(panel);
+    track->setObjectName(horizontal ? "TrackHorizontal" : "TrackVertical");
+    bar->setParent(track);
+    if (horizontal)
+        track->setMinimumHeight(bar->sizeHint().height());
+    else
+        track->setMinimumWidth(bar->sizeHint().width());
+    track->installEventFilter(this);
     // Zooming in is at the far end of the bar: right, or top for the vertical one.
     if (horizontal) {
         layout->addWidget(out);
-        layout->addWidget(bar, 1);
+        layout->addWidget(track, 1);
         layout->addWidget(in);
     } else {
         layout->addWidget(in);
-        layout->addWidget(bar, 1);
+        layout->addWidget(track, 1);
         layout->addWidget(out);
     }
     ZoomState &zoom = horizontal ? HorizontalZoom : VerticalZoom;
@@ -279,6 +289,12 @@ bool TGraphWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == PanelImage && event->type() == QEvent::Resize)
         PanelImageResize();
+    if (event->type() == QEvent::Resize && ScrollBarHorizontal && ScrollBarVertical) {
+        if (watched == ScrollBarHorizontal->parentWidget())
+            PlaceScrollBar(HorizontalZoom, ScrollBarHorizontal, true);
+        else if (watched == ScrollBarVertical->parentWidget())
+            PlaceScrollBar(VerticalZoom, ScrollBarVertical, false);
+    }
     if (watched == ImageGraph &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
          event->type() == QEvent::MouseButtonRelease) &&
@@ -373,6 +389,25 @@ void TGraphWindow::ShowZoomState()
     };
     show(HorizontalZoom, PanelScrollBarHorizontal, ScrollBarHorizontal, BitBtnZoomHIn, BitBtnZoomHOut);
     show(VerticalZoom, PanelScrollBarVertical, ScrollBarVertical, BitBtnZoomVIn, BitBtnZoomVOut);
+    PlaceScrollBar(HorizontalZoom, ScrollBarHorizontal, true);
+    PlaceScrollBar(VerticalZoom, ScrollBarVertical, false);
+}
+
+void TGraphWindow::PlaceScrollBar(const ZoomState &zoom, QScrollBar *bar, bool horizontal)
+{
+    QWidget *track = bar->parentWidget();
+    QRect place = track->rect();
+    if (zoom.scrollBarFitted && zoom.scrollBarLength > 0) {
+        // The drawing's pixels are the picture's, which fills PanelImage.
+        const QPoint origin = track->mapFrom(this, PanelImage->mapTo(this, QPoint(0, 0)));
+        const QRect along = horizontal
+                                ? QRect(origin.x() + zoom.scrollBarStart, 0, zoom.scrollBarLength, track->height())
+                                : QRect(0, origin.y() + zoom.scrollBarStart, track->width(), zoom.scrollBarLength);
+        const QRect inside = along.intersected(track->rect());
+        if (!inside.isEmpty())
+            place = inside;
+    }
+    bar->setGeometry(place);
 }
 
 void TGraphWindow::ZoomClick(ZoomState &zoom, bool in)

@@ -165,6 +165,9 @@ private:
     QWidget *BuildZoomPanel(bool horizontal);
     // The zoom buttons and scroll bars show the zoom states after a drawing.
     void ShowZoomState();
+    // A scroll bar along its axis as the last drawing placed it (the zoom
+    // state's start and length), else along its whole track.
+    void PlaceScrollBar(const ZoomState &zoom, QScrollBar *bar, bool horizontal);
     void ZoomClick(ZoomState &zoom, bool in);
 
     const GraphWindowMember *member_;

@@ -82,6 +82,14 @@ public:
     {
         draws++;
         lastOnScreen = onScreen;
+        if (fitScrollBars) {
+            // As a graph's coordinate object fits the bars to its axes.
+            HorizontalZoom.scrollBarFitted = VerticalZoom.scrollBarFitted = true;
+            HorizontalZoom.scrollBarStart = left + 30;
+            HorizontalZoom.scrollBarLength = width - rightMargin - left - 60;
+            VerticalZoom.scrollBarStart = 60;
+            VerticalZoom.scrollBarLength = height - bottomMargin - 90;
+        }
         cursorWhileDrawing = OverrideShape();
         canvas.brush.colour = clWhite;
         canvas.fillRect({0, 0, width, height});
@@ -98,6 +106,7 @@ public:
     std::vector<int> delays = {30, 90, 60};
     QAction *ItemIncludeDetectors;
     QAction *ItemProportionalSpacing;
+    bool fitScrollBars = false;
     int shows = 0;
     int draws = 0;
     bool lastOnScreen = true;
@@ -191,6 +200,32 @@ TEST_F(GraphWindow, RegraphCollectsAgainWithoutHiding)
     EXPECT_EQ(window.shows, 4);
     EXPECT_EQ(window.draws, draws + 1);
     window.removeEventFilter(&counter);
+}
+
+// A drawing that fits the scroll bars to its axes places each bar along its
+// axis, in the picture's pixels: the horizontal one under the x extent, the
+// vertical one beside the y extent. Otherwise a bar fills its track.
+TEST_F(GraphWindow, ScrollBarsLieAlongTheAxes)
+{
+    auto inPicture = [this](QScrollBar *bar) {
+        return QRect(bar->mapTo(&window, QPoint(0, 0)) - window.PanelImage->mapTo(&window, QPoint(0, 0)),
+                     bar->size());
+    };
+    EXPECT_EQ(window.ScrollBarHorizontal->geometry(), window.ScrollBarHorizontal->parentWidget()->rect());
+    EXPECT_EQ(window.ScrollBarVertical->geometry(), window.ScrollBarVertical->parentWidget()->rect());
+    window.fitScrollBars = true;
+    window.Redraw();
+    const QRect horizontal = inPicture(window.ScrollBarHorizontal);
+    EXPECT_EQ(horizontal.left(), 40);
+    EXPECT_EQ(horizontal.width(), window.PanelImage->width() - 80);
+    const QRect vertical = inPicture(window.ScrollBarVertical);
+    EXPECT_EQ(vertical.top(), 60);
+    EXPECT_EQ(vertical.height(), window.PanelImage->height() - 100);
+    // A later resize keeps them along the axes.
+    window.resize(window.width() + 40, window.height() + 30);
+    QApplication::processEvents();
+    EXPECT_EQ(inPicture(window.ScrollBarHorizontal).width(), window.PanelImage->width() - 80);
+    EXPECT_EQ(inPicture(window.ScrollBarVertical).height(), window.PanelImage->height() - 100);
 }
 
 TEST_F(GraphWindow, ZoomButtonsAndItemsFollowTheZoomState)
