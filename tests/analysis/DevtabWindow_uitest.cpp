@@ -5,10 +5,13 @@
 #include "analysis/DevtabWindow.h"
 
 #include "app/DayTable.h"
+#include "app/DirectoryListBox.h"
 #include "app/MainScreen.h"
 #include "app/Screen.h"
 #include "app/SelectionState.h"
 #include "app/Settings.h"
+#include "app/TimeText.h"
+#include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
@@ -17,7 +20,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
 #include <QToolButton>
@@ -203,6 +208,39 @@ TEST_F(DevtabWindowTest, ACellLeadsToItsTripAndStop)
     EXPECT_TRUE(jump->column == Devtab::TRIP_GRID_PDAA || jump->column == Devtab::TRIP_GRID_PDLA);
     EXPECT_EQ(jump->trip, -1);
     EXPECT_FALSE(window.CellTarget(3, 2).has_value()); // the 50 % row
+}
+
+// A cell's jump moves the main window to the day of its row, finds the
+// trip by its departure at the first stop, and puts the trip grid's cell on
+// the column the window names; a day the main window does not list is
+// reported, not guessed.
+TEST_F(DevtabWindowTest, SelectCellFindsTheDayAndTheTripByItsTime)
+{
+    TFormDeviations &window = Open();
+    const TextTable &table = window.StringGrid->Table();
+    const int row = Devtab::FIXED_ROWS + 7;
+    ASSERT_LT(row, table.rowCount());
+    const std::optional<CellJump> jump = window.CellTarget(2, row);
+    ASSERT_TRUE(jump.has_value());
+    // The main window lists the route's days.
+    FormMain->DirectoryListBox->SetDirectory(CompanyDirectory);
+    ASSERT_GT(FormMain->LineRouteListBox->count(), 0);
+    FormMain->LineRouteListBox->setCurrentRow(0);
+    FormMain->LineRouteListBoxClick();
+    ASSERT_GT(FormMain->DayDBaseFileListBox->count(), 0);
+    SelectCell(jump->dateText, jump->timeText, jump->stop, jump->column, jump->trip);
+    ASSERT_NE(CurrentBaseFile, nullptr);
+    EXPECT_EQ(qdb_date(CurrentBaseFile), DateToInt(DATE_AS_YYYYMMDD, jump->dateText, true));
+    const int trip = FormMain->ScrollBarTripNo->value() - 1;
+    EXPECT_EQ(qdb_stop_mlt(CurrentBaseFile, trip, qdb_trip_nml(CurrentBaseFile, trip)),
+              TimeToInt(TIME_AS_HHMMSS, jump->timeText, false));
+    EXPECT_EQ(FormMain->StringGridTrip->Table().col(), jump->column);
+
+    MessageRecorder recorder;
+    SelectCell("2030/01/07", "06:00:00", -1, 8, -1);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].text, "Cannot find day.\r\nPlease report this error");
+    EXPECT_EQ(qdb_date(CurrentBaseFile), DateToInt(DATE_AS_YYYYMMDD, jump->dateText, true));
 }
 
 } // namespace

@@ -252,6 +252,35 @@ TEST(ToleranceChoice, MergeRemovesEqualRunsThatFitWorse)
     }
 }
 
+// Merge looks for a continuation at the end of a run: of the equal runs of
+// 1200 and 1260 over all three slots, 1200 fits worse and goes; 1140, whose
+// run ends at slot 1 where 1200 runs on, is given up on and stays.
+TEST(ToleranceChoice, MergeChecksWhereTheRunEnds)
+{
+    Periods periods = Periods::OneDay(0, {1200, 1200, 1260});
+    periods.settings.AlgorithmAbsorb = false;
+    periods.settings.AlgorithmDissolve = false;
+    periods.Compute();
+    EXPECT_EQ(periods.Candidates(0), (std::vector<int>{1140, 1260}));
+    EXPECT_EQ(periods.Candidates(1), (std::vector<int>{1140, 1260}));
+    EXPECT_EQ(periods.Candidates(2), (std::vector<int>{1260, 1320}));
+}
+
+// A run starts where the nearest slot before it with values does not accept
+// its TTT: an empty slot in between, which accepts every TTT, does not
+// count. So merge works on the runs after the gap too.
+TEST(ToleranceChoice, ARunStartsAcrossAnEmptySlot)
+{
+    Periods periods = Periods::OneDay(0, {1200, NONE, 1500, 1500});
+    periods.settings.AlgorithmAbsorb = false;
+    periods.settings.AlgorithmDissolve = false;
+    periods.Compute();
+    EXPECT_EQ(periods.Candidates(0), (std::vector<int>{1200}));
+    EXPECT_EQ(periods.Candidates(2), (std::vector<int>{1500}));
+    EXPECT_EQ(periods.Candidates(3), (std::vector<int>{1500}));
+    EXPECT_EQ(periods.RowTexts(PART_ROW_TOLERANCE_TTT), (std::vector<std::string>{"1200", "", "1500", "1500"}));
+}
+
 TEST(ToleranceChoice, DissolveHasNoEffectWithoutAbsorb)
 {
     std::vector<int> times;
@@ -374,6 +403,19 @@ TEST(RePartition, TimesAreShownAsMinutesAndSecondsWhenAsked)
     periods.Compute();
     EXPECT_EQ(periods.Row(PART_ROW_MEDIAN, 0), "20:34");
     EXPECT_EQ(periods.Row(PART_ROW_ATTAINABILITY, 0), "20:34");
+}
+
+// Rows 4 and 5 show a value only when it is above 0.
+TEST(RePartition, ASectionTimeOfZeroShowsNoValue)
+{
+    for (bool counting : {false, true}) {
+        SCOPED_TRACE(counting ? "counted" : "calculated");
+        Periods periods(0, {{0, 600}, {0, 600}});
+        periods.run.Counting = counting;
+        periods.Compute();
+        EXPECT_EQ(periods.RowTexts(PART_ROW_MEDIAN), (std::vector<std::string>{"", "600"}));
+        EXPECT_EQ(periods.RowTexts(PART_ROW_ATTAINABILITY), (std::vector<std::string>{"", "600"}));
+    }
 }
 
 TEST(RePartition, RewritesTheAttainabilityLabel)

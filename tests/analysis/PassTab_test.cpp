@@ -384,6 +384,28 @@ TEST(PassTab, RunningTimeTargets)
     EXPECT_FALSE(counted.SetRunningTimeTarget(5, 0.85));
 }
 
+// The running times offered run from the mean rounded up to the minute
+// while below (mean + 2 sd) / 60 + 0.5 minutes. Sections of 600 -/+ d s
+// (mean 600, sd d): d 75 makes the limit exactly 13, which is not offered;
+// d 78 makes it 13.1, and the half minute brings 13 in.
+TEST(PassTab, RunningTimeItemsReachHalfAMinutePastTwoDeviations)
+{
+    struct Case {
+        int d;
+        std::vector<int> items;
+    };
+    for (const Case &c : {Case{75, {10, 11, 12}}, Case{78, {10, 11, 12, 13}}}) {
+        SCOPED_TRACE(c.d);
+        PassRoute route;
+        route.Write(Day(DAY1, {WithSection(7 * 3600, 600 - c.d), WithSection(8 * 3600, 600),
+                               WithSection(9 * 3600, 600 + c.d)}));
+        PassAnalysis analysis;
+        ASSERT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 3);
+        EXPECT_EQ(analysis.state.DefaultRunningTime, 10);
+        EXPECT_EQ(analysis.RunningTimeItems(), c.items);
+    }
+}
+
 TEST(PassTab, RunningTimeItemsAndTheTargetAfterANewCollection)
 {
     PassRoute route;
