@@ -1,0 +1,138 @@
+// The virtual-route editor's rules without widgets: the creation dialog's
+// checks, the stop grid's texts and how a grid is read back and applied, the
+// member fields' checks, the copy operations from a member route, and the
+// member directory stored relative to the virtual-route file.
+//
+// Saving reads every stop row first and applies nothing until all of them
+// read well, so that a bad cell never leaves the route half changed.
+#pragma once
+
+#include "dbfiles/qdb.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// ---- Creation dialog -----------------------------------------------------------
+
+struct VirtualBasicsInput {
+    std::string directory;
+    std::string companyName;   // 1 to 30 characters
+    std::string line;          // 1 to 8 characters
+    std::string route;         // 1 to 8 characters
+    std::string numberOfStops; // an integer of at least 2
+};
+
+// The checks of the creation dialog in their order; the first that fails.
+enum class VirtualBasicsFault { None, Directory, CompanyName, Line, Route, NumberOfStops };
+VirtualBasicsFault CheckVirtualBasics(const VirtualBasicsInput &input);
+// The number of stops of valid input (2 .. 32767), else -1.
+int VirtualBasicsStops(const std::string &text);
+
+// ---- Stop grid -------------------------------------------------------------------
+
+constexpr int STOP_COLUMNS = 7; // Stop, Name, Abbr, Co. code, Distance, Geo coords, Geo X Y R
+using StopCells = std::array<std::string, STOP_COLUMNS>;
+
+// The cells of stop module k of handle as the grid shows them; a stop without
+// a name shows the defaults "Stop k+1", abbreviation k+1 and k x 500 m.
+StopCells StopRowText(Qdb_handle handle, int k);
+// "%10.5f, %10.5f" of east-west and north-south degrees.
+std::string GeoCoordsText(double ew, double ns);
+// "%10f, %10f, %6f" of X, Y and radius.
+std::string GeoXYRText(float x, float y, float radius);
+
+// One grid row as edited: its cells and which of columns 5 and 6 the user
+// changed (typed or copied); an unchanged location keeps its stored values.
+struct StopRowInput {
+    StopCells cells;
+    bool geoEdited = false; // column 5
+    bool xyrEdited = false; // column 6
+    // Values copied from a member stop, used instead of the cell's text so
+    // that a copy is exact; the window drops them when the cell is typed in.
+    std::optional<std::array<double, 2>> geoCopied; // east-west, north-south degrees
+    std::optional<std::array<float, 3>> xyrCopied;  // X, Y, radius
+};
+
+// One stop row read and ready to apply.
+struct StopRowValues {
+    int companyCode = -1; // -1 when the cell does not start with an integer
+    std::string name;
+    std::string shortName;
+    int distance = 0; // metres
+    std::optional<std::array<double, 2>> geo; // east-west, north-south degrees, when edited and given
+    bool geoEdited = false;
+    std::optional<std::array<float, 3>> xyr; // X, Y, radius, when edited and given
+    bool xyrEdited = false;
+};
+
+struct StopRowsRead {
+    bool ok = false;
+    std::string message; // why not, naming the stop and the cell
+    std::vector<StopRowValues> rows;
+};
+
+// Reads every row; refuses the whole grid at the first distance that is not
+// an integer or lies outside 0 .. 8388607 m, or a coordinate cell that was
+// edited into something unreadable.
+StopRowsRead ReadStopRows(const std::vector<StopRowInput> &rows);
+// Applies rows read by ReadStopRows to modules 0 .. rows-1. A stop whose
+// location was not edited keeps its stored coordinates exactly; an edited
+// column 5 left empty keeps the stored degrees, an edited column 6 left empty
+// stores X and Y undefined and the radius -1. 0 or the library's error number.
+int ApplyStopRows(Qdb_handle handle, const std::vector<StopRowValues> &rows);
+
+// ---- Member fields ---------------------------------------------------------------
+
+struct MemberFieldsInput {
+    std::string earliestDate; // yyyy/mm/dd
+    std::string latestDate;   // yyyy/mm/dd, empty for no end
+    std::string earliestTime; // hh:mm:ss
+    std::string latestTime;
+};
+struct MemberFields {
+    int fromDate = -1;  // yyyymmdd
+    int untilDate = -1; // yyyymmdd, -1 no end
+    int fromTime = -1;  // seconds
+    int untilTime = -1;
+};
+// The member's dates and departure times, or nothing when one is invalid or
+// the latest date lies before the earliest.
+std::optional<MemberFields> CheckMemberFields(const MemberFieldsInput &input);
+
+// "line L, route R stops a-b offset o" of member rank.
+std::string MemberListLine(Qdb_handle handle, int rank);
+
+// ---- Member directories -------------------------------------------------------------
+
+// The directory to store for a member in directory to, seen from the
+// virtual-route file's directory from: relative with "/" separators
+// ("./../L1R1/"), or to itself, absolute, when the two share no root.
+std::string MakeRelativePath(const std::filesystem::path &from, const std::filesystem::path &to);
+// A member's stored directory made usable: an absolute one as it is, a
+// relative one taken from the directory of the virtual-route file.
+std::filesystem::path ResolveMemberDirectory(const std::filesystem::path &virtualRouteFile,
+                                             const std::string &basedir);
+// The base files in directory whose names belong to line route code (16
+// characters), sorted by name; nothing when the directory cannot be read.
+std::vector<std::filesystem::path> MemberBaseFiles(const std::filesystem::path &directory, const std::string &code);
+
+// ---- Copying from a member ----------------------------------------------------------
+
+// The section of member stops nml .. nmh mapped from virtual stop offset on.
+struct MemberSection {
+    int nml = 0;
+    int nmh = 1;
+    int offset = 0;
+};
+// Copies names, abbreviations and company codes of the member's section into
+// the grid rows (cells of the virtual route, row k = virtual stop k).
+void CopyStopNames(std::vector<StopRowInput> &rows, Qdb_handle member, const MemberSection &section);
+// Gives the section the member's stop spacing, the first mapped stop keeping
+// its distance. False with a message when that distance cell is not an integer.
+bool CopyStopDistances(std::vector<StopRowInput> &rows, Qdb_handle member, const MemberSection &section,
+                       std::string &message);
+// Copies the member's coordinate texts into columns 5 and 6 and marks them edited.
+void CopyStopLocations(std::vector<StopRowInput> &rows, Qdb_handle member, const MemberSection &section);

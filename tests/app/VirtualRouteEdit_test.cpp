@@ -1,0 +1,355 @@
+// The virtual-route editor's rules: the creation checks, reading and applying
+// the stop grid, the member fields, member directories and the copies.
+#include "app/NavigatorTestSupport.h"
+#include "app/VirtualRouteEdit.h"
+#include "support/TempDir.h"
+
+#include "dbfiles/qdb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+
+namespace {
+
+struct CloseQdb {
+    void operator()(Qdb_handle h) const { qdb_close(h); }
+};
+using QdbPtr = std::unique_ptr<std::remove_pointer_t<Qdb_handle>, CloseQdb>;
+
+std::vector<StopRowInput> GridOf(Qdb_handle h)
+{
+    std::vector<StopRowInput> rows;
+    for (int k = 0; k < qdb_nmh(h); ++k)
+    {
+        StopRowInput row;
+        row.cells = StopRowText(h, k);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Reads and applies a grid as Save does; the message when it is refused.
+std::string SaveGrid(Qdb_handle h, const std::vector<StopRowInput> &rows)
+{
+    StopRowsRead read = ReadStopRows(rows);
+    if (!read.ok)
+        return read.message;
+    EXPECT_EQ(ApplyStopRows(h, read.rows), 0) << qdb_error_message;
+    EXPECT_EQ(qdb_save(h), 0) << qdb_error_message;
+    return "";
+}
+
+// A member line route's day file in directory; returns the file.
+std::filesystem::path WriteMemberDay(const std::filesystem::path &directory, const std::string &line,
+                                     const std::string &route, int date, int stops)
+{
+    std::filesystem::create_directories(directory);
+    const std::string file = qdb_filename(directory.c_str(), line.c_str(), route.c_str(), date);
+    std::string error;
+    EXPECT_TRUE(builder::WriteBaseFile(navigatortest::RouteDay(line, route, date, navigatortest::ShortNames(stops)),
+                                       file, &error))
+        << error;
+    return file;
+}
+
+TEST(VirtualBasics, RefusesEachFieldInOrder)
+{
+    TempDir dir;
+    struct Case {
+        const char *name;
+        VirtualBasicsInput input;
+        VirtualBasicsFault fault;
+    };
+    const std::string d = dir.path().string();
+    const Case cases[] = {
+        {"all valid", {d, "Quelbar", "12345678", "R", "10"}, VirtualBasicsFault::None},
+        {"two stops", {d, "Q", "L", "R", "2"}, VirtualBasicsFault::None},
+        {"30-character company", {d, std::string(30, 'c'), "L", "R", "2"}, VirtualBasicsFault::None},
+        {"missing directory", {d + "/nowhere", "Q", "L", "R", "10"}, VirtualBasicsFault::Directory},
+        {"empty directory", {"", "Q", "L", "R", "10"}, VirtualBasicsFault::Directory},
+        {"empty company", {d, "", "L", "R", "10"}, VirtualBasicsFault::CompanyName},
+        {"31-character company", {d, std::string(31, 'c'), "L", "R", "10"}, VirtualBasicsFault::CompanyName},
+        {"empty line", {d, "Q", "", "R", "10"}, VirtualBasicsFault::Line},
+        {"9-character line", {d, "Q", "123456789", "R", "10"}, VirtualBasicsFault::Line},
+        {"9-character route", {d, "Q", "L", "123456789", "10"}, VirtualBasicsFault::Route},
+        {"one stop", {d, "Q", "L", "R", "1"}, VirtualBasicsFault::NumberOfStops},
+        {"stops not a number", {d, "Q", "L", "R", "1x"}, VirtualBasicsFault::NumberOfStops},
+        {"too many stops", {d, "Q", "L", "R", "32768"}, VirtualBasicsFault::NumberOfStops},
+        {"huge number", {d, "Q", "L", "R", "99999999999"}, VirtualBasicsFault::NumberOfStops},
+        {"first fault wins", {d, "", "", "", "1"}, VirtualBasicsFault::CompanyName},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CheckVirtualBasics(c.input), c.fault) << c.name;
+}
+
+TEST(VirtualStops, NewRouteShowsAndSavesTheDefaults)
+{
+    TempDir dir;
+    QdbPtr v(qdb_new_virtual(dir.path().c_str(), "Quelbar", "V1", "2", 10));
+    ASSERT_TRUE(v) << qdb_error_message;
+    std::vector<StopRowInput> rows = GridOf(v.get());
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[0].cells[1], "Stop 1");
+    EXPECT_EQ(rows[9].cells[1], "Stop 10");
+    EXPECT_EQ(rows[9].cells[2], "10");
+    EXPECT_EQ(rows[9].cells[4], "4500");
+    EXPECT_EQ(rows[3].cells[0], "4");
+    ASSERT_EQ(SaveGrid(v.get(), rows), "");
+
+    const std::string file = qdb_current_filename(v.get());
+    QdbPtr back(qdb_load(file.c_str()));
+    ASSERT_TRUE(back) << qdb_error_message;
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(std::string(qdb_module_name(back.get(), k)), "Stop " + std::to_string(k + 1));
+        EXPECT_EQ(std::string(qdb_module_short_name(back.get(), k)), std::to_string(k + 1).substr(0, 2));
+        EXPECT_EQ(qdb_module_distance(back.get(), k), 500 * k);
+    }
+}
+
+TEST(VirtualStops, ABadCellRefusesTheWholeSave)
+{
+    struct Case {
+        const char *name;
+        int column;
+        const char *text;
+        const char *message; // start of the message
+    };
+    const Case cases[] = {
+        {"distance with letters", 4, "12a", "'12a' is not a valid integer value (distance of stop 3)"},
+        {"empty distance", 4, "", "'' is not a valid integer value"},
+        {"negative distance", 4, "-5", "Distance -5 m of stop 3 is outside 0 .. 8388607 m"},
+        {"distance too far", 4, "8388608", "Distance 8388608 m of stop 3"},
+        {"one coordinate", 5, "12.5", "Geo coords \"12.5\" of stop 3"},
+        {"coordinate out of range", 5, "40000, 1", "Geo coords \"40000, 1\" of stop 3 are out of range"},
+        {"two of X Y R", 6, "1, 2", "Geo X Y R \"1, 2\" of stop 3"},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        QdbPtr v(qdb_new_virtual(dir.path().c_str(), "Quelbar", "V1", "2", 5));
+        ASSERT_TRUE(v);
+        std::vector<StopRowInput> rows = GridOf(v.get());
+        ASSERT_EQ(SaveGrid(v.get(), rows), "") << c.name;
+        const std::string file = qdb_current_filename(v.get());
+        const std::string before = ReadFileBytes(file);
+
+        rows = GridOf(v.get());
+        rows[0].cells[1] = "Changed before the bad row";
+        rows[2].cells[static_cast<std::size_t>(c.column)] = c.text;
+        rows[2].geoEdited = c.column == 5;
+        rows[2].xyrEdited = c.column == 6;
+        StopRowsRead read = ReadStopRows(rows);
+        EXPECT_FALSE(read.ok) << c.name;
+        EXPECT_EQ(read.message.rfind(c.message, 0), 0u) << c.name << ": " << read.message;
+        // Nothing applied, nothing written.
+        EXPECT_EQ(std::string(qdb_module_name(v.get(), 0)), "Stop 1") << c.name;
+        EXPECT_EQ(ReadFileBytes(file), before) << c.name;
+    }
+}
+
+TEST(VirtualStops, UneditedStopsKeepTheirCoordinatesExactly)
+{
+    TempDir dir;
+    QdbPtr v(qdb_new_virtual(dir.path().c_str(), "Quelbar", "V1", "2", 6));
+    ASSERT_TRUE(v);
+    // Units (degrees x 60000) whose decimal texts and quotients lie just below
+    // the unit, so that reading the shown text back would move them.
+    auto degrees = [](int u) { return (u + (u < 0 ? -0.5 : 0.5)) / 60000.0; };
+    const int units[6][2] = {{7, -7}, {-2097119, 2097119}, {49, 1234567}, {-1, 1}, {2999999, 11}, {3000001, -3000001}};
+    for (int k = 0; k < 6; ++k) {
+        ASSERT_EQ(qdb_define_module(v.get(), k, k, ("S" + std::to_string(k)).c_str(), "S", 100 * k), 0);
+        ASSERT_EQ(qdb_define_module_location(v.get(), k, degrees(units[k][0]), degrees(units[k][1]),
+                                             1.25f * k, 2.5f, 0.1f),
+                  0);
+    }
+    ASSERT_EQ(qdb_save(v.get()), 0) << qdb_error_message;
+    const std::string file = qdb_current_filename(v.get());
+    const std::string before = ReadFileBytes(file);
+
+    QdbPtr back(qdb_load(file.c_str()));
+    ASSERT_TRUE(back);
+    std::vector<StopRowInput> rows = GridOf(back.get());
+    ASSERT_EQ(SaveGrid(back.get(), rows), "");
+    EXPECT_EQ(ReadFileBytes(file), before);
+
+    // An edited X Y R cell keeps the stop's degrees exactly too.
+    rows = GridOf(back.get());
+    rows[1].cells[6] = "";
+    rows[1].xyrEdited = true;
+    ASSERT_EQ(SaveGrid(back.get(), rows), "");
+    QdbPtr again(qdb_load(file.c_str()));
+    ASSERT_TRUE(again);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(std::lround(qdb_module_NS(again.get(), k) * 60000.0), units[k][0]) << k;
+        EXPECT_EQ(std::lround(qdb_module_EW(again.get(), k) * 60000.0), units[k][1]) << k;
+    }
+    EXPECT_TRUE(std::isnan(qdb_module_X(again.get(), 1)));
+    EXPECT_TRUE(std::isnan(qdb_module_Y(again.get(), 1)));
+    EXPECT_EQ(qdb_module_radius(again.get(), 1), -1.0f);
+    EXPECT_EQ(qdb_module_X(again.get(), 2), 2.5f);
+
+    // An edited coordinate cell is written as typed (east-west first).
+    rows = GridOf(again.get());
+    rows[3].cells[5] = " 12.5, -3.25 ";
+    rows[3].geoEdited = true;
+    ASSERT_EQ(SaveGrid(again.get(), rows), "");
+    EXPECT_DOUBLE_EQ(qdb_module_EW(again.get(), 3), 12.5);
+    EXPECT_DOUBLE_EQ(qdb_module_NS(again.get(), 3), -3.25);
+}
+
+TEST(VirtualMember, FieldChecks)
+{
+    struct Case {
+        const char *name;
+        MemberFieldsInput input;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"all given", {"2024/03/01", "2024/03/31", "05:00:00", "23:59:59"}, true},
+        {"no end", {"2024/03/01", "", "00:00:00", "30:00:00"}, true},
+        {"same day", {"2024/03/01", "2024/03/01", "00:00:00", "00:00:00"}, true},
+        {"times in any order", {"2024/03/01", "", "10:00:00", "09:00:00"}, true},
+        {"latest before earliest", {"2024/03/01", "2024/02/29", "00:00:00", "30:00:00"}, false},
+        {"bad earliest date", {"2024/13/01", "", "00:00:00", "30:00:00"}, false},
+        {"empty earliest date", {"", "", "00:00:00", "30:00:00"}, false},
+        {"trailing text on a date", {"2024/03/01x", "", "00:00:00", "30:00:00"}, false},
+        {"bad latest date", {"2024/03/01", "2024/3", "00:00:00", "30:00:00"}, false},
+        {"minutes 61", {"2024/03/01", "", "25:61:00", "30:00:00"}, false},
+        {"bad latest time", {"2024/03/01", "", "00:00:00", "31:00:00"}, false},
+        {"trailing text on a time", {"2024/03/01", "", "00:00:00 x", "30:00:00"}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CheckMemberFields(c.input).has_value(), c.valid) << c.name;
+    const MemberFields f = *CheckMemberFields({"2024/03/01", "", "05:00:00", "23:59:59"});
+    EXPECT_EQ(f.fromDate, 20240301);
+    EXPECT_EQ(f.untilDate, -1);
+    EXPECT_EQ(f.fromTime, 5 * 3600);
+    EXPECT_EQ(f.untilTime, 86399);
+}
+
+TEST(VirtualMember, RelativePaths)
+{
+    struct Case {
+        const char *name;
+        const char *from;
+        const char *to;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"sibling", "/data/virtual", "/data/L1R1", "./../L1R1/"},
+        {"same directory", "/data/virtual", "/data/virtual/", "./"},
+        {"below", "/data", "/data/L1R1", "./L1R1/"},
+        {"two up", "/data/a/b", "/data/L1R1", "./../../L1R1/"},
+        {"only a common root", "/data/a", "/other/L1R1", "./../../other/L1R1/"},
+        {"not normal", "/data/./virtual/", "/data/x/../L1R1", "./../L1R1/"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MakeRelativePath(c.from, c.to), c.expected) << c.name;
+#ifdef _WIN32
+    EXPECT_EQ(MakeRelativePath("C:/data/virtual", "D:/data/L1R1"), "D:/data/L1R1/");
+#endif
+
+    struct Resolve {
+        const char *name;
+        const char *basedir;
+        const char *expected;
+    };
+    const Resolve resolves[] = {
+        {"relative", "./../L1R1/", "/data/L1R1/"},
+        {"made on Windows", ".\\..\\L1R1\\", "/data/L1R1/"},
+        {"empty", "", "/data/virtual/"},
+        {"absolute", "/elsewhere/L1R1/", "/elsewhere/L1R1/"},
+    };
+    for (const Resolve &r : resolves)
+        EXPECT_EQ(ResolveMemberDirectory("/data/virtual/TV1_____________2_________.qdb", r.basedir).generic_string(),
+                  r.expected)
+            << r.name;
+}
+
+TEST(VirtualMember, StoredRelativeDirectoryFollowsTheCompanyWhenItMoves)
+{
+    TempDir dir;
+    const std::filesystem::path company = dir / "company";
+    const std::string code = navigatortest::Code("L1", "R1");
+    WriteMemberDay(company / code, "L1", "R1", 20240304, 4);
+    // Another line route's file and a virtual route in the same directory are not the member's.
+    WriteMemberDay(company / code, "L2", "R1", 20240304, 3);
+    std::filesystem::create_directories(company / "virtual");
+
+    QdbPtr v(qdb_new_virtual((company / "virtual").c_str(), "Quelbar", "V1", "2", 4));
+    ASSERT_TRUE(v);
+    const std::string basedir = MakeRelativePath(company / "virtual", company / code);
+    EXPECT_EQ(basedir, "./../" + code + "/");
+    const int everyDay[7] = {1, 1, 1, 1, 1, 1, 1};
+    ASSERT_EQ(qdb_update_virtual_member(v.get(), 0, basedir.c_str(), "L1", "R1", 0, 3, 0, 20240304, -1, 0, 108000,
+                                        everyDay),
+              0)
+        << qdb_error_message;
+    ASSERT_EQ(qdb_save(v.get()), 0) << qdb_error_message;
+    const std::string name = std::filesystem::path(qdb_current_filename(v.get())).filename().string();
+    v.reset();
+
+    std::filesystem::rename(company, dir / "moved");
+    const std::filesystem::path file = dir / "moved" / "virtual" / name;
+    QdbPtr back(qdb_load(file.c_str()));
+    ASSERT_TRUE(back) << qdb_error_message;
+    const std::filesystem::path member = ResolveMemberDirectory(file, qdb_virtual_basedir(back.get(), 0));
+    const std::vector<std::filesystem::path> files = MemberBaseFiles(member, code);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename().string(), std::filesystem::path(qdb_filename("", "L1", "R1", 20240304)).filename());
+    EXPECT_EQ(MemberListLine(back.get(), 0), "line L1, route R1 stops 1-4 offset 0");
+    EXPECT_TRUE(MemberBaseFiles(dir / "nowhere", code).empty());
+}
+
+TEST(VirtualMember, CopiesTheSectionFromTheMember)
+{
+    TempDir dir;
+    const std::filesystem::path file = WriteMemberDay(dir / "m", "L1", "R1", 20240304, 5); // distances 0, 500, ..
+    QdbPtr member(qdb_load(file.c_str()));
+    ASSERT_TRUE(member) << qdb_error_message;
+    ASSERT_EQ(qdb_define_module_location(member.get(), 2, 50.5, 7.25, 3.0f, 4.0f, 25.0f), 0);
+    QdbPtr v(qdb_new_virtual(dir.path().c_str(), "Quelbar", "V1", "2", 6));
+    ASSERT_TRUE(v);
+    std::vector<StopRowInput> rows = GridOf(v.get());
+    const MemberSection section{1, 3, 2}; // member stops 1..3 onto virtual stops 2..4
+
+    CopyStopNames(rows, member.get(), section);
+    EXPECT_EQ(rows[1].cells[1], "Stop 2");
+    EXPECT_EQ(rows[2].cells[1], "L1 stop 1");
+    EXPECT_EQ(rows[4].cells[1], "L1 stop 3");
+    EXPECT_EQ(rows[4].cells[2], "S3");
+    EXPECT_EQ(rows[4].cells[3], "103");
+    EXPECT_EQ(rows[5].cells[1], "Stop 6");
+
+    rows[2].cells[4] = "1200";
+    std::string message;
+    ASSERT_TRUE(CopyStopDistances(rows, member.get(), section, message));
+    EXPECT_EQ(rows[1].cells[4], "500");
+    EXPECT_EQ(rows[2].cells[4], "1200"); // the first mapped stop keeps its distance
+    EXPECT_EQ(rows[3].cells[4], "1700");
+    EXPECT_EQ(rows[4].cells[4], "2200");
+    EXPECT_EQ(rows[5].cells[4], "2500");
+    rows[2].cells[4] = "x";
+    EXPECT_FALSE(CopyStopDistances(rows, member.get(), section, message));
+    EXPECT_EQ(message, "'x' is not a valid integer value (distance of stop 3)");
+    rows[2].cells[4] = "1200";
+
+    CopyStopLocations(rows, member.get(), section);
+    EXPECT_TRUE(rows[3].geoEdited && rows[3].xyrEdited);
+    EXPECT_FALSE(rows[1].geoEdited);
+    EXPECT_EQ(rows[3].cells[5], GeoCoordsText(7.25, 50.5));
+    ASSERT_EQ(SaveGrid(v.get(), rows), "");
+    EXPECT_EQ(qdb_module_NS(v.get(), 3), qdb_module_NS(member.get(), 2));
+    EXPECT_EQ(qdb_module_EW(v.get(), 3), qdb_module_EW(member.get(), 2));
+    EXPECT_EQ(qdb_module_radius(v.get(), 3), 25.0f);
+    EXPECT_EQ(qdb_module_distance(v.get(), 4), 2200);
+    EXPECT_EQ(std::string(qdb_module_name(v.get(), 3)), "L1 stop 2");
+}
+
+} // namespace
