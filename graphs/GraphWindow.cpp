@@ -303,6 +303,20 @@ bool TGraphWindow::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TGraphWindow::setVisible(bool visible)
+{
+    // The configured size applies once per run, given before the window
+    // first appears, so that it appears at that size (a window manager
+    // keeps the size a window is mapped with).
+    if (visible && !firstResize_) {
+        firstResize_ = true;
+        resize(GraphWinWidth, GraphWinHeight);
+        if (GraphWinMaximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    QMainWindow::setVisible(visible);
+}
+
 void TGraphWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -334,14 +348,8 @@ void TGraphWindow::PanelImageResize()
 {
     if (Collecting)
         return;
-    if (!firstResize_) {
-        // The configured size applies once per run, at the first resize.
-        firstResize_ = true;
-        resize(GraphWinWidth, GraphWinHeight);
-        if (GraphWinMaximized)
-            setWindowState(windowState() | Qt::WindowMaximized);
+    if (!firstResize_) // not shown yet: nothing to see
         return;
-    }
     const int width = PanelImage->width();
     const int height = PanelImage->height();
     ImageGraph->setGeometry(0, 0, width, height);

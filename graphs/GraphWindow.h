@@ -152,6 +152,9 @@ protected:
     // true when the window used it.
     virtual bool ImageMouse(QMouseEvent *event) { return false; }
     void showEvent(QShowEvent *event) override;
+public:
+    void setVisible(bool visible) override;
+protected:
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

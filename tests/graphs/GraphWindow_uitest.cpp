@@ -428,6 +428,46 @@ TEST_F(GraphWindow, CloseHidesTheWindow)
     EXPECT_EQ(window.shows, 2);
 }
 
+// Records a window's size when it is shown.
+class SizeAtShow : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !size.isValid())
+            size = static_cast<QWidget *>(watched)->size();
+        return false;
+    }
+    QSize size;
+};
+
+TEST(GraphWindowSize, AWindowAppearsAtTheSizeTheSettingsGiveWhenItIsFirstShown)
+{
+    GraphWinWidth = 500;
+    GraphWinHeight = 400;
+    GraphWinMaximized = false;
+    TDelayBars window; // made at start, before the settings are read
+    window.PanelImage->resize(30, 30);
+    window.resize(200, 100);
+    GraphWinWidth = 620;
+    GraphWinHeight = 470;
+    SizeAtShow recorder;
+    window.installEventFilter(&recorder);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    EXPECT_EQ(recorder.size, QSize(620, 470)) << "it appears at that size";
+    EXPECT_EQ(window.size(), QSize(620, 470));
+    EXPECT_GT(window.draws, 0);
+    // Later changes of the setting wait for the next run.
+    window.hide();
+    GraphWinWidth = 700;
+    window.show();
+    EXPECT_EQ(window.size(), QSize(620, 470));
+    window.hide();
+    GraphWinWidth = 500;
+    GraphWinHeight = 400;
+}
+
 TEST(GraphWindowTable, EveryWindowHasItsZoomHintsAndATableTabAfterItsGraphs)
 {
     for (const GraphWindowMember &member : GRAPH_WINDOWS) {
