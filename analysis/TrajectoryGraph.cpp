@@ -142,10 +142,11 @@ void TFormTrajectoryGraph::PrintOn(QPrinter &printer)
 
 void TFormTrajectoryGraph::PanelTopResize()
 {
-    const int room = PanelTop->width() - 2;
     BitBtnZoomToTripXX->adjustSize();
     BitBtnZoomToTripXX->move(PanelTop->width() - BitBtnZoomToTripXX->width() - 4,
                              (PANEL_TOP_HEIGHT - BitBtnZoomToTripXX->height()) / 2);
+    // The captions end before the button, which would cover them.
+    const int room = BitBtnZoomToTripXX->x() - 4;
     for (QLabel *label : {Label_Legend, Label_Date}) {
         label->adjustSize();
         label->setVisible(label->x() + label->width() <= room);

@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TFormTimes::TFormTimes(QWidget *parent) : QDialog(parent, Qt::Popup)
 {
@@ -110,7 +113,15 @@ void TFormTimes::showEvent(QShowEvent *event)
         // The earliest-time edit lies over the anchor button.
         const QPoint corner = anchor_->mapToGlobal(QPoint(0, 0));
         const QPoint edit = EditEarliest_->mapTo(this, QPoint(0, 0));
-        move(corner.x() - edit.x() - 1, corner.y() - edit.y() + 1);
+        QPoint place(corner.x() - edit.x() - 1, corner.y() - edit.y() + 1);
+        // Near the bottom or the right edge it moves up or left, whole on the screen.
+        if (const QScreen *screen = anchor_->screen()) {
+            const QRect area = screen->availableGeometry();
+            const QSize size = frameGeometry().size();
+            place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - size.width())));
+            place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - size.height())));
+        }
+        move(place);
     }
     BitBtnResetEarliestClick();
     BitBtnResetLatestClick();

@@ -5,6 +5,7 @@
 
 #include "app/RouteDay.h"
 #include "app/SelectionState.h"
+#include "support/PrintToPdf.h"
 #include "support/TempDir.h"
 #include "tools/BaseFileBuilder.h"
 
@@ -180,6 +181,30 @@ TEST_F(TrajectoryWindow, LabelsOfThePanelOnTopShowOnlyWhileTheyFit)
     QApplication::processEvents();
     form.PanelTopResize();
     EXPECT_TRUE(form.Label_Legend->isVisible());
+}
+
+TEST_F(TrajectoryWindow, TheZoomButtonNeverCoversTheCaptions)
+{
+    for (int width = 300; width <= 1000; width += 20) {
+        form.resize(width, 700);
+        QApplication::processEvents();
+        form.PanelTopResize();
+        for (QLabel *label : {form.Label_Legend, form.Label_Date})
+            if (label->isVisible())
+                EXPECT_LT(label->geometry().right(), form.BitBtnZoomToTripXX->x())
+                    << label->objectName().toStdString() << " at width " << width;
+    }
+}
+
+TEST_F(TrajectoryWindow, PrintItemPrintsThroughThePrintDialogToAPdfFile)
+{
+    if (!testing_support::CanReadPdf())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const std::string pdf = (dir / "printed.pdf").string();
+    testing_support::AnswerPrintDialogWithPdf(pdf);
+    form.ItemPrint->trigger();
+    const QString text = testing_support::PdfText(pdf);
+    EXPECT_TRUE(text.contains("2008/06/17")) << text.toStdString();
 }
 
 } // namespace

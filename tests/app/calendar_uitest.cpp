@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -300,6 +301,23 @@ TEST_F(TimesPopupTest, ClosingOtherwiseChangesNothing)
     QTimer::singleShot(5000, &popup, &QDialog::accept);
     EXPECT_EQ(popup.exec(), QDialog::Rejected);
     EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(TimesPopupTest, OpensWholeOnTheScreenOverAButtonAtItsBottomEdge)
+{
+    // A window maximised on the screen, its button at the bottom right corner.
+    QWidget window;
+    const QRect area = window.screen()->availableGeometry();
+    window.setGeometry(area);
+    QPushButton button("00:00", &window);
+    button.setGeometry(area.width() - 40, area.height() - 20, 40, 20);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    popup.SetAnchor(&button);
+    popup.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(popup.frameGeometry())) << popup.frameGeometry().y() << " " << area.bottom();
+    popup.hide();
 }
 
 TEST_F(TimesPopupTest, ResetsPutBackTheCurrentBounds)
