@@ -45,6 +45,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -381,6 +382,31 @@ TEST_F(MainWindowTest, EveryMenuOfTheMainWindowHasAShippedHelpPage)
             EXPECT_TRUE(std::filesystem::is_regular_file(help / target));
         }
     }
+}
+
+TEST_F(MainWindowTest, EveryHelpKeywordOfEveryWindowHasAShippedPageAndTheContentsListEveryWindow)
+{
+    const std::filesystem::path help = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "help";
+    std::set<std::string> keywords;
+    for (QWidget *form : ScreenForms()) {
+        QList<QObject *> objects = form->findChildren<QObject *>();
+        objects.prepend(form);
+        for (const QObject *object : objects)
+            if (const QString keyword = HelpKeywordOf(object); !keyword.isEmpty())
+                keywords.insert(keyword.toStdString());
+    }
+    EXPECT_GT(keywords.size(), 20u) << "the windows' tabs, tables and controls carry keywords";
+    for (const std::string &keyword : keywords)
+        EXPECT_TRUE(std::filesystem::is_regular_file(HelpPageFile(help, keyword))) << keyword;
+
+    // Help > Contents leads to every analysis window's page.
+    std::ifstream file(HelpPageFile(help, HELP_CONTENTS_TOPIC));
+    std::stringstream contents;
+    contents << file.rdbuf();
+    for (const GraphWindowMember &member : GRAPH_WINDOWS)
+        if (member.helpKeyword)
+            EXPECT_NE(contents.str().find(std::string("href=\"") + member.helpKeyword + ".html\""), std::string::npos)
+                << member.helpKeyword;
 }
 
 TEST_F(MainWindowTest, SettingsLoadedOnFirstShowingAndStoredAtExit)
