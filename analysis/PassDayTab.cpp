@@ -197,7 +197,9 @@ void PassDayAnalysis::SetUp(Qdb_handle day, int fromStop, int untilStop)
     referenceDepartures_.assign(static_cast<std::size_t>(groups), -1);
     dayCounts_.assign(static_cast<std::size_t>(groups), 0);
     referenceDate_ = DayDateText(day);
-    sectionLength_ = qdb_module_distance(day, untilStop) - qdb_module_distance(day, fromStop);
+    const int fromDistance = qdb_module_distance(day, fromStop), untilDistance = qdb_module_distance(day, untilStop);
+    // -1: a distance of the section is not defined, so it has no length.
+    sectionLength_ = fromDistance >= 0 && untilDistance >= 0 ? untilDistance - fromDistance : -1;
 
     table_->setColCount(DayGroupColumn() + PASSDAY_GROUP);
     for (int i = 0; i <= groups; ++i) {
@@ -267,10 +269,10 @@ int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int tr
         const std::optional<int> onArrival = arrival(s);
         const std::optional<int> b = boardings(s);
         if (s > fromStop_) {
-            distanceKnown = distanceKnown && onArrival.has_value();
+            const int here = qdb_module_distance(day, s), before = qdb_module_distance(day, s - 1);
+            distanceKnown = distanceKnown && onArrival.has_value() && here >= 0 && before >= 0;
             if (distanceKnown)
-                distance += (qdb_module_distance(day, s) - qdb_module_distance(day, s - 1)) *
-                            static_cast<double>(*onArrival) * 1000.0 / distanceUnit_;
+                distance += (here - before) * static_cast<double>(*onArrival) * 1000.0 / distanceUnit_;
         }
         // Boardings at the last stop of the section start no trip within it.
         if (s != untilStop_) {

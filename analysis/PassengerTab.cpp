@@ -156,10 +156,13 @@ void PassengerAnalysis::SetUpTable(Qdb_handle day)
     table_->setCell(ArrivingLoadColumn(), 1, "NP");
     for (int m = firstStop_; m <= lastStop_; ++m) {
         const char *name = qdb_module_short_name(day, m);
-        const int fromPrevious = m == 0 ? 0 : qdb_module_distance(day, m) - qdb_module_distance(day, m - 1);
+        // A stop whose distance is not defined gives no stretch length.
+        const int here = qdb_module_distance(day, m);
+        const int before = m == 0 ? here : qdb_module_distance(day, m - 1);
         table_->setCell(ColumnOf(PassengerColumnKind::Alightings, m), 0, name ? name : "");
         table_->setCell(ColumnOf(PassengerColumnKind::Alightings, m), 1, "NPAA");
-        table_->setCell(ColumnOf(PassengerColumnKind::Boardings, m), 0, DistanceHeading(fromPrevious, distanceUnit_));
+        table_->setCell(ColumnOf(PassengerColumnKind::Boardings, m), 0,
+                        here >= 0 && before >= 0 ? DistanceHeading(here - before, distanceUnit_) : "");
         table_->setCell(ColumnOf(PassengerColumnKind::Boardings, m), 1, "NPBA");
         table_->setCell(ColumnOf(PassengerColumnKind::Load, m), 0, "->");
         table_->setCell(ColumnOf(PassengerColumnKind::Load, m), 1, "NP");
@@ -167,7 +170,9 @@ void PassengerAnalysis::SetUpTable(Qdb_handle day)
     table_->setCell(TotalColumn(PassengerColumnKind::Alightings), 0, "Total");
     table_->setCell(TotalColumn(PassengerColumnKind::Alightings), 1, "NPAA");
     table_->setCell(TotalColumn(PassengerColumnKind::Boardings), 0,
-                    std::to_string(distances_.back() - distances_.front()) + "m");
+                    distances_.back() >= 0 && distances_.front() >= 0
+                        ? std::to_string(distances_.back() - distances_.front()) + "m"
+                        : "");
     table_->setCell(TotalColumn(PassengerColumnKind::Boardings), 1, "NPBA");
 }
 
@@ -286,9 +291,10 @@ std::vector<double> PassengerAnalysis::PassengerDistanceShares() const
     double total = 0;
     for (int m = firstStop_; m < lastStop_; ++m) {
         const PassengerStatistics &load = StatisticsOf(ColumnOf(PassengerColumnKind::Load, m));
-        const int length = distances_[static_cast<std::size_t>(m + 1 - firstStop_)] -
-                           distances_[static_cast<std::size_t>(m - firstStop_)];
-        const double pkm = load.counts.count > 0 ? load.counts.Mean() * length : 0;
+        const int to = distances_[static_cast<std::size_t>(m + 1 - firstStop_)];
+        const int from = distances_[static_cast<std::size_t>(m - firstStop_)];
+        // A stretch with an end of unknown distance has no passenger distance.
+        const double pkm = load.counts.count > 0 && to >= 0 && from >= 0 ? load.counts.Mean() * (to - from) : 0;
         shares.push_back(pkm);
         total += pkm;
     }

@@ -427,7 +427,7 @@ void Regularity::DrawImage(Canvas &canvas, const GraphView &graphView, const std
         for (int k = 0; k <= bins; ++k) {
             const int boxLeft = k == 0 ? graph.axispos(2) : x(classes[static_cast<std::size_t>(k - 1)]);
             const int boxRight = k == bins ? graph.axispos(3) : x(classes[static_cast<std::size_t>(k)]);
-            const int share = counts[static_cast<std::size_t>(k)] * 100 / total;
+            const double share = counts[static_cast<std::size_t>(k)] * 100.0 / total;
             const float lower = k == 0 ? 0.0f : static_cast<float>(classes[static_cast<std::size_t>(k - 1)]);
             DrawFilledBox(canvas, boxLeft, y(share), boxRight - w / 2, y(0), FloatToColor(lower, 100, -100),
                           clBlack);
