@@ -14,6 +14,8 @@
 #include "platform/Printer.h"
 #include "platform/QtSettingsStore.h"
 #include "reports/EditReport.h"
+#include "reports/FieldSet.h"
+#include "reports/FormCollect.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -857,6 +859,10 @@ void TFormMain::ItemCollectClick()
 void TFormMain::ItemCollectDataClick(QAction *sender)
 {
     CollectRange = sender->data().toInt();
+    // Showing a window that is open already collects nothing: the new range
+    // is collected here.
+    if (auto *collect = qobject_cast<TFormCollect *>(FormCollect); collect && collect->isVisible())
+        collect->ItemRegraphClick();
     ShowForm(FormCollect);
 }
 
@@ -897,6 +903,9 @@ void TFormMain::ItemRunReportClick(QAction *)
 {
 }
 
-void TFormMain::ItemLoadLoadSelectionClick(QAction *)
+void TFormMain::ItemLoadLoadSelectionClick(QAction *sender)
 {
+    // The collection window reports success or failure itself.
+    if (auto *collect = qobject_cast<TFormCollect *>(FormCollect))
+        collect->LoadFieldSet(FieldSetFilePath(CompanyDirectory, sender->data().toByteArray().toStdString()).string());
 }

@@ -32,6 +32,7 @@
 #include "platform/HelpTags.h"
 #include "reports/EditFieldSelection.h"
 #include "reports/EditReport.h"
+#include "reports/FormCollect.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -229,7 +230,7 @@ void CreateForms(const QStringList &arguments)
     FormRegularity = Register(new TFormRegularity);
     FormPassengers = Register(new TFormPassengers);
     FormRegDay = Register(new TFormRegDay);
-    FormCollect = Placeholder("FormCollect");
+    FormCollect = Register(new TFormCollect);
     FormAvailable = Placeholder("FormAvailable");
     FormPassDay = Register(new TFormPassDay);
     FormGraphs = Register(new TFormGraphs);

@@ -583,8 +583,6 @@ TEST_F(MainWindowTest, CollectRangeItems)
     FormMain->ItemExcludeFirst->trigger();
     EXPECT_EQ(CollectRange, 1);
     FormCollect = saved;
-    FormMain->ItemCollectClick();
-    EXPECT_FALSE(FormMain->ItemFullRange->isEnabled()) << "the collect window is not built yet";
 }
 
 TEST_F(MainWindowTest, AltClickOnStatusBarTogglesExperimentalItems)

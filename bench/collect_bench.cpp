@@ -1,0 +1,48 @@
+// The data collection over the weekdays of a generated year of one line
+// route: the default field set over the whole route, one row per stop and one
+// column per trip, as a multiple of reading the same base files ("x reading",
+// SampleYear.h), with the table's cells.
+#include "SampleYear.h"
+
+#include "reports/Collect.h"
+#include "reports/FieldSet.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void BM_CollectDefaultFields(benchmark::State &state)
+{
+    QuietSink quiet;
+    const SampleYear *year = SampleYearOrSkip(state, false);
+    if (!year)
+        return;
+    std::vector<int> ids;
+    std::string message;
+    if (!ResolveFieldSet(DefaultFieldSelection(), ids, message)) {
+        state.SkipWithError(message.c_str());
+        return;
+    }
+    const CollectInput input = WeekdaysOf(*year);
+    CollectOptions options;
+    options.layout = static_cast<CollectLayout>(state.range(0));
+    long long cells = 0;
+    MeasureAgainstReading(state, BaseFilesOf(input), [&] {
+        CollectTable collect;
+        collect.SetFields(ids);
+        const int trips = collect.Collect(input, options);
+        cells = static_cast<long long>(collect.Table().rowCount()) * collect.Table().colCount();
+        return trips;
+    });
+    state.counters["cells"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_CollectDefaultFields)
+    ->ArgName("layout")
+    ->Arg(static_cast<int>(CollectLayout::OneRowPerStop))
+    ->Arg(static_cast<int>(CollectLayout::OneColumnPerTrip))
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,278 @@
+// The data collection window on the offscreen platform over a generated
+// week: opened from the main window's Collect items (the range items set the
+// stop range), it takes the default field set, collects, re-collects for its
+// View and Layout items, saves its table through the shared save dialog as a
+// tab-separated file read back here, and a cell leads to its day and trip.
+// Field sets are loaded from the Collect menu's submenu; a failed load keeps
+// the field set there was.
+#include "reports/FormCollect.h"
+
+#include "app/DayTable.h"
+#include "app/MainScreen.h"
+#include "app/Screen.h"
+#include "app/SelectionState.h"
+#include "app/Settings.h"
+#include "graphs/Graphs.h"
+#include "graphs/StringGrid.h"
+#include "reports/FieldSet.h"
+#include "support/MessageRecorder.h"
+#include "support/TempDir.h"
+#include "tools/SampleCompany.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using testing_support::MessageRecorder;
+using testing_support::TempDir;
+
+namespace {
+
+constexpr int FROM = 20210104;
+constexpr int TO = 20210106;
+
+std::vector<std::vector<std::string>> Rows(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> cells;
+        std::stringstream split(line);
+        for (std::string cell; std::getline(split, cell, '\t');)
+            cells.push_back(cell);
+        if (!line.empty() && line.back() == '\t')
+            cells.push_back("");
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+class FormCollectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSettings();
+        ResetSelectionState();
+        ReleaseDayTable();
+        sample::Options options;
+        options.out = (dir.path() / "company").string();
+        options.from = FROM;
+        options.to = TO;
+        options.routes = 1;
+        sample::Summary summary;
+        std::string error;
+        ASSERT_TRUE(sample::MakeSampleCompany(options, &summary, &error)) << error;
+        const sample::Plan plan = sample::PlanCompany(options);
+        const sample::LineRoute &route = plan.routes.front();
+        CompanyDirectory = options.out;
+        LineRouteDirectory = std::filesystem::path(options.out) / route.directory;
+        LineCode = route.directory.substr(0, 8);
+        RouteCode = route.directory.substr(8, 8);
+        StopCount = static_cast<std::int32_t>(route.modules.size());
+        FirstStopIndex = 1;
+        LastStopIndex = 4;
+        std::vector<std::int32_t> dates;
+        for (const sample::PlannedDay &day : plan.days)
+            dates.push_back(day.date);
+        RouteDate = dates.front();
+        RebuildDayTable(dates);
+        for (std::int32_t date : dates) {
+            int year, week, weekday;
+            qdb_date_to_week(date, &year, &week, &weekday);
+            SelectDay(year, week, weekday);
+        }
+        DaysSelectedText = std::to_string(dates.size()) + " days selected";
+        CreateForms({"quelbar"});
+        FormMain->BitBtnDaysSelected->setText(QString::fromStdString(DaysSelectedText));
+    }
+
+    void TearDown() override
+    {
+        DestroyForms();
+        ReleaseDayTable();
+        ResetSelectionState();
+        ResetSettings();
+    }
+
+    TFormCollect &Window() { return *static_cast<TFormCollect *>(FormCollect); }
+
+    // Opens the window through a range item of the Collect menu.
+    void Open(QAction *item)
+    {
+        FormMain->ItemCollectClick();
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        QApplication::processEvents();
+    }
+
+    // The "Stop" column (the default set's fourth field) of the first n rows
+    // of one row per stop.
+    std::vector<std::string> Stops(int n) const
+    {
+        const TextTable &table = static_cast<TFormCollect *>(FormCollect)->StringGridData->Table();
+        std::vector<std::string> stops;
+        for (int row = 1; row <= n && row < table.rowCount(); ++row)
+            stops.push_back(table.cell(4, row));
+        return stops;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(FormCollectTest, RangeItemsCollectTheDefaultFieldsIntoASavedTable)
+{
+    ASSERT_NE(dynamic_cast<TFormCollect *>(FormCollect), nullptr);
+    MessageRecorder messages;
+    messages.Script({ANSWER_OK});
+    Open(FormMain->ItemFullRange);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].caption, "Success");
+    EXPECT_EQ(messages.boxes()[0].text, "Field set \"\" loaded");
+    TFormCollect &window = Window();
+    EXPECT_EQ(window.windowTitle(), "Collect");
+    const TextTable &table = window.StringGridData->Table();
+    ASSERT_EQ(table.colCount(), 23);
+    const int trips = window.Collection().Summary().da_TripsUsed;
+    ASSERT_GT(trips, 0);
+    ASSERT_EQ(table.rowCount(), 1 + 4 * trips);
+    EXPECT_EQ(window.LabelInfo->text().toStdString(), "Data about " + std::to_string(trips) + " trips collected.");
+    EXPECT_EQ(Stops(4), (std::vector<std::string>{"2", "3", "4", "5"}));
+
+    // The range items leave out the range's first or last stop.
+    Open(FormMain->ItemExcludeFirst);
+    EXPECT_EQ(table.rowCount(), 1 + 3 * trips);
+    EXPECT_EQ(Stops(3), (std::vector<std::string>{"3", "4", "5"}));
+    Open(FormMain->ItemExcludeLast);
+    EXPECT_EQ(Stops(3), (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_EQ(messages.boxes().size(), 1u) << "the default set is taken once";
+
+    // A layout item collects anew in its layout: one column per trip.
+    window.ItemOneColumnPerTrip->trigger();
+    EXPECT_TRUE(window.ItemOneColumnPerTrip->isChecked());
+    EXPECT_EQ(table.colCount(), 1 + trips);
+    EXPECT_EQ(table.rowCount(), 1 + 3 * 22);
+    EXPECT_EQ(table.cell(0, 1), "Date MLT0");
+    EXPECT_EQ(table.cell(1, 0), "1");
+
+    // Saved through the shared save dialog and read back.
+    const std::filesystem::path file = dir.path() / "collect.txt";
+    QTimer::singleShot(0, GraphsHost()->SaveDialog, [file] {
+        GraphsHost()->SaveDialog->selectFile(QString::fromStdString(file.string()));
+        QMetaObject::invokeMethod(GraphsHost()->SaveDialog, "accept");
+    });
+    QTimer::singleShot(5000, GraphsHost()->SaveDialog, &QDialog::reject);
+    window.ItemSaveAsClick();
+    ASSERT_EQ(window.TableFileName, file.string());
+    const std::vector<std::vector<std::string>> rows = Rows(file);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(2 + table.rowCount()));
+    EXPECT_EQ(rows[1].at(0), "Collect");
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const std::vector<std::string> &saved = rows[static_cast<std::size_t>(2 + row)];
+        ASSERT_EQ(saved.size(), static_cast<std::size_t>(table.colCount())) << "row " << row;
+        for (int col = 0; col < table.colCount(); ++col)
+            EXPECT_EQ(saved[static_cast<std::size_t>(col)], table.cell(col, row));
+    }
+
+    // Save writes to the remembered file again without asking.
+    window.ItemOneRowPerTrip->trigger();
+    window.ItemSaveClick();
+    EXPECT_EQ(Rows(file).size(), static_cast<std::size_t>(2 + table.rowCount()));
+    EXPECT_EQ(messages.boxes().size(), 1u);
+}
+
+TEST_F(FormCollectTest, ReliabilityItemsCollectAnewWithTheirTrips)
+{
+    MessageRecorder messages;
+    messages.Script({ANSWER_OK});
+    Open(FormMain->ItemFullRange);
+    TFormCollect &window = Window();
+    const int all = window.Collection().Summary().da_TripsUsed;
+    window.ItemSelectTripsWithReliableTimes->trigger();
+    const int reliable = window.Collection().Summary().da_TripsUsed;
+    window.ItemSelectTripsWithUnreliableTimes->trigger();
+    const int unreliable = window.Collection().Summary().da_TripsUsed;
+    EXPECT_TRUE(window.ItemSelectTripsWithUnreliableTimes->isChecked());
+    EXPECT_FALSE(window.ItemSelectTripsWithReliableTimes->isChecked());
+    EXPECT_EQ(reliable + unreliable, all);
+    EXPECT_GT(reliable, 0);
+    window.ItemSelectTripsRegardlessOfTimeReliabilityStatus->trigger();
+    window.ItemSelectTripsWithPassengerCountsRegardlessOfReliability->trigger();
+    const int counted = window.Collection().Summary().da_TripsUsed;
+    window.ItemSelectTripsWithoutPassengerCounts->trigger();
+    EXPECT_EQ(counted + window.Collection().Summary().da_TripsUsed, all);
+}
+
+TEST_F(FormCollectTest, FieldSetsLoadFromTheMenuAndAFailedLoadKeepsTheCurrentSet)
+{
+    std::string message;
+    ASSERT_TRUE(WriteFieldSet(FieldSetFilePath(CompanyDirectory, "two"), {"Stop", "CT"}, message)) << message;
+    ASSERT_TRUE(WriteFieldSet(FieldSetFilePath(CompanyDirectory, "odd"), {"Stop", "Speed"}, message)) << message;
+    {
+        std::ofstream bad(FieldSetFilePath(CompanyDirectory, "bad"), std::ios::binary);
+        bad << "no db file";
+    }
+    FormMain->ItemCollectClick();
+    QAction *two = nullptr, *odd = nullptr, *bad = nullptr;
+    for (QAction *item : FormMain->ItemLoadFieldSelection->actions()) {
+        const std::string name = item->data().toString().toStdString();
+        (name == "two" ? two : name == "odd" ? odd : name == "bad" ? bad : item) = item;
+    }
+    ASSERT_TRUE(two && odd && bad);
+
+    MessageRecorder messages;
+    messages.Script({ANSWER_OK, ANSWER_OK, ANSWER_OK});
+    two->trigger();
+    TFormCollect &window = Window();
+    ASSERT_TRUE(window.FieldSetList());
+    EXPECT_EQ(*window.FieldSetList(), (std::vector<std::string>{"Stop", "CT"}));
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(
+        messages.boxes()[0].text, "Field set \"" + FieldSetFilePath(CompanyDirectory, "two").string() + "\" loaded");
+
+    odd->trigger();
+    bad->trigger();
+    ASSERT_EQ(messages.boxes().size(), 3u);
+    EXPECT_NE(messages.boxes()[1].text.find("Error: unknown field (\"Speed\")"), std::string::npos);
+    EXPECT_NE(messages.boxes()[2].text.find("bad.qcf"), std::string::npos);
+    EXPECT_EQ(*window.FieldSetList(), (std::vector<std::string>{"Stop", "CT"}));
+
+    // The loaded set is the one collected, and no default replaces it.
+    Open(FormMain->ItemFullRange);
+    EXPECT_EQ(messages.boxes().size(), 3u);
+    EXPECT_EQ(window.StringGridData->Table().colCount(), 3);
+    EXPECT_EQ(window.StringGridData->Table().cell(2, 0), "CT");
+}
+
+TEST_F(FormCollectTest, ACellLeadsToItsDayAndTrip)
+{
+    MessageRecorder messages;
+    messages.Script({ANSWER_OK});
+    Open(FormMain->ItemFullRange);
+    TFormCollect &window = Window();
+    const TextTable &table = window.StringGridData->Table();
+    ASSERT_GT(table.rowCount(), 9);
+    const std::optional<CollectCellKey> key = window.Collection().CellTarget(3, 9);
+    ASSERT_TRUE(key);
+    const std::optional<CellJump> jump = window.CellTarget(3, 9);
+    ASSERT_TRUE(jump);
+    EXPECT_EQ(jump->dateText, key->date.substr(0, 4) + "/" + key->date.substr(4, 2) + "/" + key->date.substr(6, 2));
+    EXPECT_EQ(jump->trip, key->trip);
+    EXPECT_EQ(jump->stop, 0);
+    EXPECT_EQ(jump->column, 3);
+    EXPECT_FALSE(window.CellTarget(0, 9));
+    EXPECT_FALSE(window.CellTarget(3, 0));
+}
+
+} // namespace
