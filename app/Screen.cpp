@@ -6,6 +6,7 @@
 #include "analysis/FormGrossNet.h"
 #include "analysis/FormPass.h"
 #include "analysis/FormPassDay.h"
+#include "analysis/FormAvailable.h"
 #include "analysis/FormPassengers.h"
 #include "analysis/FormPassingMoments.h"
 #include "analysis/FormRegDay.h"
@@ -122,6 +123,7 @@ constexpr WindowUnit WINDOW_UNITS[] = {
     {"FormPassengers", "analysis/FormPassengers"},
     {"FormRegDay", "analysis/FormRegDay"},
     {"FormCollect", "reports/Collect"},
+    {"FormAvailable", "analysis/FormAvailable"},
     {"FormPassDay", "analysis/FormPassDay"},
     {"FormGraphs", "graphs/Graphs"},
     {"FormErrorLimits", "app/SettingsDialogs"},
@@ -231,7 +233,7 @@ void CreateForms(const QStringList &arguments)
     FormPassengers = Register(new TFormPassengers);
     FormRegDay = Register(new TFormRegDay);
     FormCollect = Register(new TFormCollect);
-    FormAvailable = Placeholder("FormAvailable");
+    FormAvailable = Register(new TFormAvailable);
     FormPassDay = Register(new TFormPassDay);
     FormGraphs = Register(new TFormGraphs);
     FormErrorLimits = Register(new TFormErrorLimits);

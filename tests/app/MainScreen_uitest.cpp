@@ -219,7 +219,8 @@ TEST_F(MainWindowTest, GraphMenuFollowsDaysDayListAndBuiltWindows)
             continue;
         if (item == FormMain->ItemDelays || item == FormMain->ItemSpeed || item == FormMain->ItemHomogeneousPeriods ||
             item == FormMain->ItemGrossAndNet || item == FormMain->ItemAttainability ||
-            item == FormMain->ItemPunctualityDeviations || item == FormMain->ItemPassingMoments)
+            item == FormMain->ItemPunctualityDeviations || item == FormMain->ItemPassingMoments ||
+            item == FormMain->ItemAvailableData)
             EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
         else
             EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();

@@ -1,0 +1,52 @@
+#include "analysis/FormAvailable.h"
+
+#include "graphs/StringGrid.h"
+#include "platform/HelpTags.h"
+
+#include <QAction>
+#include <QTabBar>
+
+TFormAvailable::TFormAvailable(QWidget *parent)
+    : TGraphWindow("TFormAvailable", {"Graph with available data", "Graph percentage of available data"}, parent),
+      analysis_(&StringGrid->Table())
+{
+    ItemGraphTimesAvailability = AddViewItem("ItemGraphTimesAvailability", "Graph &times availability", true);
+    SetHelpContext(ItemGraphTimesAvailability, 1111);
+    ItemGraphPassengersAvailability =
+        AddViewItem("ItemGraphPassengersAvailability", "Graph &passengers availability", true);
+    SetHelpContext(ItemGraphPassengersAvailability, 1112);
+    ItemGraphTimesAvailability->setEnabled(false);
+    ItemGraphPassengersAvailability->setEnabled(false);
+    SetHelpContext(this, 1101);
+    SetHelpContext(StringGrid, 1102);
+}
+
+void TFormAvailable::FormShow()
+{
+    analysis_.Collect(CollectInputFromProgram());
+    StringGrid->Reload();
+    Redraw();
+}
+
+void TFormAvailable::DrawImage(Canvas &canvas, bool, int left, int rightMargin, int width, int top,
+                               int bottomMargin, int height)
+{
+    // On the percentage tab each share may be hidden while the other one is shown.
+    const int tab = TabControl->currentIndex();
+    const bool percentages = tab == 1;
+    ItemGraphTimesAvailability->setEnabled(percentages && ItemGraphPassengersAvailability->isChecked());
+    ItemGraphPassengersAvailability->setEnabled(percentages && ItemGraphTimesAvailability->isChecked());
+    analysis_.DrawImage(canvas, tab == 1 ? 1 : 0, ItemGraphTimesAvailability->isChecked(),
+                        ItemGraphPassengersAvailability->isChecked(), left, rightMargin, width, top, bottomMargin,
+                        height);
+}
+
+std::optional<CellJump> TFormAvailable::CellTarget(int col, int row) const
+{
+    if (row < AVAILABLE_FIXED_ROWS || col < AVAILABLE_FIXED_COLS || analysis_.LastTrip() < analysis_.FirstTrip())
+        return std::nullopt;
+    CellJump jump;
+    jump.dateText = analysis_.Table().cell(0, row);
+    jump.trip = col - AVAILABLE_FIXED_COLS + analysis_.FirstTrip();
+    return jump;
+}
