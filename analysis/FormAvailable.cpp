@@ -17,8 +17,6 @@ TFormAvailable::TFormAvailable(QWidget *parent)
     SetHelpContext(ItemGraphPassengersAvailability, 1112);
     ItemGraphTimesAvailability->setEnabled(false);
     ItemGraphPassengersAvailability->setEnabled(false);
-    SetHelpContext(this, 1101);
-    SetHelpContext(StringGrid, 1102);
 }
 
 void TFormAvailable::FormShow()
