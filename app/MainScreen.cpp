@@ -899,10 +899,6 @@ void TFormMain::ItemExitClick()
 
 // ---- Hooks, filled in by the other units of this window ----
 
-void TFormMain::ItemRunReportClick(QAction *)
-{
-}
-
 void TFormMain::ItemLoadLoadSelectionClick(QAction *sender)
 {
     // The collection window reports success or failure itself.

@@ -13,6 +13,7 @@
 #include "platform/TextCodec.h"
 #include "reports/EditFieldSelection.h"
 #include "reports/EditReport.h"
+#include "reports/FormMakeReport.h"
 #include "reports/FieldSet.h"
 #include "reports/ReportDefinition.h"
 
@@ -119,6 +120,15 @@ void TFormMain::ItemEditReportClick(QAction *sender)
 {
     if (IsBuiltForm(FormEditReport) && FormEditReport->LoadReport(NameOfItem(sender)))
         ShowModal(FormEditReport);
+}
+
+void TFormMain::ItemRunReportClick(QAction *sender)
+{
+    auto *report = qobject_cast<TFormMakeReport *>(FormMakeReport);
+    if (!report)
+        return;
+    report->ReportFileName = NameOfItem(sender);
+    ShowModal(report);
 }
 
 void TFormMain::FillFieldSetMenus()

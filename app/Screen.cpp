@@ -34,6 +34,8 @@
 #include "reports/EditFieldSelection.h"
 #include "reports/EditReport.h"
 #include "reports/FormCollect.h"
+#include "reports/FormMakeReport.h"
+#include "reports/FormQuality.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -129,7 +131,7 @@ constexpr WindowUnit WINDOW_UNITS[] = {
     {"FormErrorLimits", "app/SettingsDialogs"},
     {"FormAdjustTDSA", "app/SettingsDialogs"},
     {"FormPassingMoments", "analysis/FormPassingMoments"},
-    {"FormQuality", "reports/Quality"},
+    {"FormQuality", "reports/FormQuality"},
     {"FormEditReport", "reports/EditReport"},
     {"FormMakeReport", "reports/FormMakeReport"},
     {"FormSetGraphFontSize", "app/SettingsDialogs"},
@@ -241,9 +243,9 @@ void CreateForms(const QStringList &arguments)
     FormPassingMoments = Register(new TFormPassingMoments);
     FormEditVirtualRoute = Placeholder("FormEditVirtualRoute");
     FormVirtualBasics = Placeholder("FormVirtualBasics");
-    FormQuality = Placeholder("FormQuality");
+    FormQuality = Register(new TFormQuality);
     FormEditReport = Register(new TFormEditReport);
-    FormMakeReport = Placeholder("FormMakeReport");
+    FormMakeReport = Register(new TFormMakeReport);
     FormSetGraphFontSize = Register(new TFormSetGraphFontSize);
     FormGraphWindowSize = Register(new TFormGraphWindowSize);
     FormEditFieldSelection = Register(new TFormEditFieldSelection);

@@ -502,6 +502,9 @@ void scaleinfo::drawhorizontalaxis(const scale &s, bool top, int y)
             c.moveTo(px, y);
             c.lineTo(px, top ? y - length : y + length);
         }
+        // Labels between ticks: the last tick's slot lies beyond the axis and has none.
+        if ((s.kind & SCALE_LABELS_BETWEEN_TICKS) && t + step > s.hi + step * 1e-6)
+            continue;
 
         int space = 9999;
         if (i > 0)

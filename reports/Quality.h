@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/RouteDay.h"
+#include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/TextTable.h"
 #include "reports/MakeReport.h"
@@ -77,3 +78,12 @@ QualityIndicators CollectQuality(const CollectInput &input, const std::vector<Qu
 // "<scale name> \ report", one column per report headed by its heading,
 // cells "%.1f" or empty.
 void FillQualityTable(const QualityIndicators &indicators, TextTable &table);
+
+struct ZoomState;
+
+// The graph inside the margins of a canvas of width x height pixels: a step
+// line per report whose shown entry is set, its legend at the left. Nothing
+// without a reference day or while a collection runs.
+void DrawQualityGraph(Canvas &canvas, const QualityIndicators &indicators, const std::vector<bool> &shown,
+                      ZoomState *horizontal, ZoomState *vertical, bool onScreen, int left, int rightMargin,
+                      int width, int top, int bottomMargin, int height);

@@ -8,6 +8,7 @@
 #include "dbfiles/dbfilesPath.h"
 #include "reports/EditFieldSelection.h"
 #include "reports/EditReport.h"
+#include "reports/FormMakeReport.h"
 #include "reports/FieldSet.h"
 #include "reports/ReportDefinition.h"
 #include "support/MessageRecorder.h"
@@ -404,6 +405,19 @@ TEST_F(FileActionsTest, ReportItemsOpenTheEditor)
     EXPECT_FALSE(TriggerModal(FormMain->ItemEditReport->actions()[0], FormEditReport, [] {}));
     ASSERT_EQ(recorder.boxes().size(), 1u);
     EXPECT_NE(recorder.boxes()[0].text.find("Bad.qrp"), std::string::npos);
+}
+
+TEST_F(FileActionsTest, GenerateReportItemsShowTheReportWindowForTheirDefinition)
+{
+    std::string message;
+    ASSERT_TRUE(SaveReportDefinition(ReportDefinition(), ReportFilePath(dir.path(), "Mine"), message));
+    FormMain->BitBtnDaysSelected->setText("1 day selected"); // the items are enabled with days selected
+    FormMain->ItemReportClick();
+    ASSERT_EQ(Captions(FormMain->ItemRunReport), QStringList({"Mine"}));
+    auto *report = qobject_cast<TFormMakeReport *>(FormMakeReport);
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(TriggerModal(FormMain->ItemRunReport->actions()[0], report,
+                             [report] { EXPECT_EQ(report->ReportFileName, "Mine"); }));
 }
 
 TEST_F(FileActionsTest, CollectMenuListsFieldSetsOfTheCompanyDirectory)

@@ -1,0 +1,123 @@
+#include "reports/FormQuality.h"
+
+#include "app/SelectionState.h"
+#include "app/ShowError.h"
+#include "graphs/StringGrid.h"
+#include "reports/ReportDefinition.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QRadioButton>
+
+TFormQuality::TFormQuality(QWidget *parent) : TGraphWindow("TFormQuality", {"Graph with quality indicators"}, parent)
+{
+    RadioGroupTrendCluster = new QGroupBox("Group data per", this);
+    RadioGroupTrendCluster->setObjectName("RadioGroupTrendCluster");
+    auto *row = new QHBoxLayout(RadioGroupTrendCluster);
+    trendClusters_ = new QButtonGroup(this);
+    for (int i = 0; i < TREND_CLUSTER_COUNT; ++i) {
+        auto *button = new QRadioButton(TrendClusterNames[static_cast<std::size_t>(i)], RadioGroupTrendCluster);
+        trendClusters_->addButton(button, i);
+        row->addWidget(button);
+    }
+    trendClusters_->button(TREND_DAY)->setChecked(true);
+    connect(trendClusters_, &QButtonGroup::idClicked, this, [this] { ItemRegraphClick(); });
+    AddAboveGraph(RadioGroupTrendCluster);
+
+    ItemView->addSeparator();
+    ItemSelectAll = ItemView->addAction("Select &all", this, [this] { SetOrClearAllClick(true); });
+    ItemSelectAll->setObjectName("ItemSelectAll");
+    ItemClearAll = ItemView->addAction("&Clear all", this, [this] { SetOrClearAllClick(false); });
+    ItemClearAll->setObjectName("ItemClearAll");
+    ItemView->addSeparator();
+}
+
+void TFormQuality::SetTrendCluster(int trendCluster)
+{
+    if (QAbstractButton *button = trendClusters_->button(trendCluster))
+        button->setChecked(true);
+}
+
+int TFormQuality::TrendCluster() const
+{
+    const int id = trendClusters_->checkedId();
+    return id >= 0 ? id : TREND_DAY;
+}
+
+void TFormQuality::SetOrClearAllClick(bool check)
+{
+    for (QAction *item : reportItems_)
+        item->setChecked(check);
+    Redraw();
+}
+
+void TFormQuality::RebuildReportItems(const std::vector<std::string> &names)
+{
+    bool same = names.size() == reportItems_.size();
+    for (std::size_t i = 0; same && i < names.size(); ++i)
+        same = reportItems_[i]->text() == QString::fromStdString(names[i]);
+    if (same)
+        return;
+    for (QAction *item : reportItems_) {
+        ItemView->removeAction(item);
+        item->deleteLater();
+    }
+    reportItems_.clear();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QAction *item = ItemView->addAction(QString::fromStdString(names[i]));
+        item->setCheckable(true);
+        item->setChecked(true);
+        item->setData(static_cast<int>(i));
+        connect(item, &QAction::triggered, this, &TFormQuality::Redraw);
+        reportItems_.push_back(item);
+    }
+}
+
+void TFormQuality::FormShow()
+{
+    std::vector<std::string> names;
+    ListDefinitionNames(CompanyDirectory, REPORT_EXTENSION, names);
+    RebuildReportItems(names);
+
+    // Each definition read once for all its groups.
+    std::vector<QualityReport> reports(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ReportDefinition definition;
+        std::string message;
+        if (!LoadReportDefinition(ReportFilePath(CompanyDirectory, names[i]), definition, message)) {
+            ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONERROR, "TFormQuality::FormShow", "%s", message.c_str());
+            continue;
+        }
+        reports[i].loaded = true;
+        reports[i].parameters = ReportParametersFrom(definition);
+        reports[i].heading = reports[i].parameters.reportName;
+    }
+    indicators_ = CollectQuality(CollectInputFromProgram(), reports, TrendCluster());
+    indicators_.summary.da_PercentageCounting = -1; // not shown in the graph's header
+    FillQualityTable(indicators_, StringGrid->Table());
+    StringGrid->Reload();
+    Redraw();
+}
+
+void TFormQuality::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
+                             int bottomMargin, int height)
+{
+    std::vector<bool> shown;
+    for (QAction *item : reportItems_)
+        shown.push_back(item->isChecked());
+    DrawQualityGraph(canvas, indicators_, shown, &HorizontalZoom, &VerticalZoom, onScreen, left, rightMargin, width,
+                     top, bottomMargin, height);
+}
+
+std::optional<CellJump> TFormQuality::CellTarget(int col, int row) const
+{
+    // Only a day leads the main window somewhere.
+    if (indicators_.trendCluster != TREND_DAY || col < 1 || row < 1)
+        return std::nullopt;
+    CellJump jump;
+    jump.dateText = StringGrid->Table().cell(0, row);
+    return jump;
+}
