@@ -90,9 +90,9 @@ TEST_F(FormMakeReportTest, SaveAsWritesTabSeparatedTextOrRichTextByTheName)
 {
     TFormMakeReport form;
     ShowAndCompute(form);
-    testing_support::TempDir dir;
+    testing_support::TempDir files;
     // From the menu through the save dialog.
-    const std::string text = (dir.path() / "report.TXT").string();
+    const std::string text = (files.path() / "report.TXT").string();
     QFileDialog *dialog = GraphsHost()->SaveDialog;
     QTimer::singleShot(0, dialog, [dialog, text] {
         dialog->selectFile(QString::fromStdString(text));
@@ -104,14 +104,14 @@ TEST_F(FormMakeReportTest, SaveAsWritesTabSeparatedTextOrRichTextByTheName)
     EXPECT_EQ(bytes, ReportTabSeparated(form.Lines()));
     EXPECT_NE(bytes.find("\tPunctuality\t\t#/day"), std::string::npos);
 
-    const std::string rich = (dir.path() / "report.rtf").string();
+    const std::string rich = (files.path() / "report.rtf").string();
     EXPECT_TRUE(form.SaveAs(rich));
     const std::string rtf = testing_support::ReadFileBytes(rich);
     EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
     EXPECT_NE(rtf.find("Performance index"), std::string::npos);
 
     testing_support::MessageRecorder messages;
-    EXPECT_FALSE(form.SaveAs((dir.path() / "missing" / "report.rtf").string()));
+    EXPECT_FALSE(form.SaveAs((files.path() / "missing" / "report.rtf").string()));
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_NE(messages.boxes()[0].text.find("missing/report.rtf"), std::string::npos);
 }
@@ -122,10 +122,10 @@ TEST_F(FormMakeReportTest, PrintsToAPdfFile)
         GTEST_SKIP() << "pdftotext is not installed";
     TFormMakeReport form;
     ShowAndCompute(form);
-    testing_support::TempDir dir;
+    testing_support::TempDir files;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    const std::string pdf = (dir.path() / "report.pdf").string();
+    const std::string pdf = (files.path() / "report.pdf").string();
     printer.setOutputFileName(QString::fromStdString(pdf));
     form.PrintOn(printer);
     QProcess text;

@@ -106,10 +106,8 @@ TEST_F(QualitySample, EveryCellIsTheIndexOfItsGroupsDays)
         EXPECT_EQ(table.cell(1, 0), "Sample");
         EXPECT_EQ(table.cell(2, 1), "");
         EXPECT_EQ(table.cell(0, 1), ClusterLabel(cluster, q.keys[0]));
-        if (cluster == TREND_WEEKDAY)
-            EXPECT_EQ(table.cell(0, 0), "Day of the week \\ report");
-        if (cluster == TREND_WEEK)
-            EXPECT_EQ(table.cell(0, 0), "date [yyyymmdd] \\ report");
+        const char *corner = cluster == TREND_WEEKDAY ? "Day of the week \\ report" : "date [yyyymmdd] \\ report";
+        EXPECT_EQ(table.cell(0, 0), corner);
     }
 }
 
