@@ -73,6 +73,10 @@ TFormMakeReport::TFormMakeReport(QWidget *parent) : QDialog(parent)
     ItemCopy->setObjectName("ItemCopy");
     ItemCopy->setShortcut(QKeySequence::Copy);
 
+    for (QObject *item : {static_cast<QObject *>(ItemSaveAs), static_cast<QObject *>(ItemPrint),
+                          static_cast<QObject *>(ItemClose), static_cast<QObject *>(ItemCopy)})
+        SetHelpContext(item, 32); // the page of generating a report
+
     RichEdit = new QTextEdit(this);
     RichEdit->setObjectName("RichEdit");
     RichEdit->setReadOnly(true);
