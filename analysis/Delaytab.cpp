@@ -17,19 +17,11 @@ constexpr scalekind STOP_SCALE = (SCALE_STOP << 8) | SCALE_STOP;
 constexpr Colour DELAY_COLOUR = clPurple;
 constexpr Colour DWELL_COLOUR = RgbColour(0xD0, 0xD0, 0); // olive yellow
 
-// A duration as the trip database gives it: negative means missing.
-std::optional<int> Known(int seconds)
-{
-    if (seconds < 0)
-        return std::nullopt;
-    return seconds;
-}
-
 // MLA - MAA at the stop; nothing when either time is missing.
 std::optional<int> DwellTime(int maa, int mla)
 {
-    const std::optional<int> arrival = Known(maa);
-    const std::optional<int> departure = Known(mla);
+    const std::optional<int> arrival = KnownValue(maa);
+    const std::optional<int> departure = KnownValue(mla);
     if (!arrival || !departure)
         return std::nullopt;
     return *departure - *arrival;
@@ -185,7 +177,7 @@ int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int fro
     for (int stop = from; stop <= until; ++stop) {
         const stopinfo *values = record(stop);
         if (stop > from) {
-            const std::optional<int> delay = Known(values ? values->TDMA : qdb_stop_tdma(day, trip, stop));
+            const std::optional<int> delay = KnownValue(values ? values->TDMA : qdb_stop_tdma(day, trip, stop));
             Add(delays_[stop], delay);
             if (const int column = DelayColumn(stop); column >= 0 && delay)
                 numbers_.Set(column - DELAY_FIXED_COLS, row, *delay);

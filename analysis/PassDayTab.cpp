@@ -23,15 +23,6 @@ constexpr Colour BOARDINGS_COLOUR = RgbColour(128, 0, 128);
 constexpr Colour ESTIMATE_COLOUR = RgbColour(255, 0, 0);
 constexpr Colour TICK_COLOUR = RgbColour(0, 128, 0);
 
-// A count as the trip database gives it: negative is missing, or an error
-// of the balancing; neither is a count.
-std::optional<int> Known(int count)
-{
-    if (count < 0)
-        return std::nullopt;
-    return count;
-}
-
 std::string Mean41(double value)
 {
     char text[64];
@@ -248,14 +239,14 @@ int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int tr
     const int last = qdb_trip_nmh(day, trip);
     // Boardings at the trip's own last stop and alightings at its first
     // count as none: nobody boards or alights there.
-    const auto boardings = [&](int s) { return s < last ? Known(qdb_stop_npba(day, trip, s, mode)) : 0; };
-    const auto alightings = [&](int s) { return s > first ? Known(qdb_stop_npaa(day, trip, s, mode)) : 0; };
+    const auto boardings = [&](int s) { return s < last ? KnownValue(qdb_stop_npba(day, trip, s, mode)) : 0; };
+    const auto alightings = [&](int s) { return s > first ? KnownValue(qdb_stop_npaa(day, trip, s, mode)) : 0; };
     // The load on arrival at a stop (at the trip's first stop: less those alighting there).
     const auto arrival = [&](int s) -> std::optional<int> {
-        const std::optional<int> load = Known(qdb_stop_npa(day, trip, s, mode));
+        const std::optional<int> load = KnownValue(qdb_stop_npa(day, trip, s, mode));
         if (s > first || !load)
             return load;
-        const std::optional<int> alighting = Known(qdb_stop_npaa(day, trip, s, mode));
+        const std::optional<int> alighting = KnownValue(qdb_stop_npaa(day, trip, s, mode));
         if (!alighting)
             return std::nullopt;
         return *load - *alighting;

@@ -13,6 +13,16 @@
 #include <vector>
 
 // Sort comparator, ascending: 1 when *a is greater, -1 when smaller, else 0.
+// The one rule for values read from a day: a time, count or duration below 0
+// (-1 missing, or an accessor's negative error) is no value and enters no
+// sum, difference, percentile or extreme.
+inline std::optional<int> KnownValue(int value)
+{
+    if (value < 0)
+        return std::nullopt;
+    return value;
+}
+
 int CompareDoubles(const double *a, const double *b);
 
 // The number in a table cell: one finite decimal number in the C locale,

@@ -3,6 +3,7 @@
 #include "analysis/StretchTime.h"
 #include "app/TimeText.h"
 #include "graphs/IntervalTime.h"
+#include "graphs/Statistics.h"
 #include "reports/ReportDefinition.h"
 
 #include <algorithm>
@@ -10,14 +11,6 @@
 #include <cstdio>
 
 namespace {
-
-// A value of the trip database: negative means missing.
-std::optional<int> Known(int value)
-{
-    if (value < 0)
-        return std::nullopt;
-    return value;
-}
 
 std::optional<int> Difference(std::optional<int> a, std::optional<int> b)
 {
@@ -51,10 +44,10 @@ double DistributionScore(double skew, std::int32_t tolerance, std::int32_t toler
 void AccumulateTimes(const ReportParameters &p, ReportAccumulators &a, Qdb_handle day, int trip, int from,
                      int until, int nml, int nmh)
 {
-    const auto mla = [&](int s) { return Known(qdb_stop_mla(day, trip, s)); };
-    const auto mlt = [&](int s) { return Known(qdb_stop_mlt(day, trip, s)); };
-    const auto maa = [&](int s) { return Known(qdb_stop_maa(day, trip, s)); };
-    const auto mat = [&](int s) { return Known(qdb_stop_mat(day, trip, s)); };
+    const auto mla = [&](int s) { return KnownValue(qdb_stop_mla(day, trip, s)); };
+    const auto mlt = [&](int s) { return KnownValue(qdb_stop_mlt(day, trip, s)); };
+    const auto maa = [&](int s) { return KnownValue(qdb_stop_maa(day, trip, s)); };
+    const auto mat = [&](int s) { return KnownValue(qdb_stop_mat(day, trip, s)); };
 
     const std::optional<int> d1 = Difference(mla(nml), mlt(nml));
     const std::optional<int> d2 = Difference(maa(nmh), mat(nmh));
@@ -120,8 +113,8 @@ void AccumulateTimes(const ReportParameters &p, ReportAccumulators &a, Qdb_handl
 
 void AccumulateSpeeds(const ReportParameters &p, ReportAccumulators &a, Qdb_handle day, int trip, int nml, int nmh)
 {
-    const std::optional<int> first = Known(qdb_module_distance(day, nml));
-    const std::optional<int> last = Known(qdb_module_distance(day, nmh));
+    const std::optional<int> first = KnownValue(qdb_module_distance(day, nml));
+    const std::optional<int> last = KnownValue(qdb_module_distance(day, nmh));
     const std::optional<int> operational = OperationalSpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE);
     const std::optional<int> passing = PassingSpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE);
     const std::optional<int> company = CompanySpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE);
@@ -143,7 +136,7 @@ void AccumulateSpeeds(const ReportParameters &p, ReportAccumulators &a, Qdb_hand
     a.delaySum += delay;
     // Without a scheduled time the delay cannot be within its share of it.
     const std::optional<int> scheduled =
-        Difference(Known(qdb_stop_mat(day, trip, nmh)), Known(qdb_stop_mlt(day, trip, nml)));
+        Difference(KnownValue(qdb_stop_mat(day, trip, nmh)), KnownValue(qdb_stop_mlt(day, trip, nml)));
     if (scheduled && delay < *scheduled * static_cast<double>(p.relativeDelay))
         ++a.relativeDelayTrips;
     ++a.speedTrips;
@@ -151,16 +144,16 @@ void AccumulateSpeeds(const ReportParameters &p, ReportAccumulators &a, Qdb_hand
 
 void AccumulateAttainability(ReportAccumulators &a, Qdb_handle day, int trip, int nml, int nmh)
 {
-    std::optional<int> control = Known(qdb_stop_tcma(day, trip, nmh));
+    std::optional<int> control = KnownValue(qdb_stop_tcma(day, trip, nmh));
     for (int s = nml + 1; s < nmh && control; ++s) {
-        const std::optional<int> tcsa = Known(qdb_stop_tcsa(day, trip, s));
-        const std::optional<int> tcma = Known(qdb_stop_tcma(day, trip, s));
+        const std::optional<int> tcsa = KnownValue(qdb_stop_tcsa(day, trip, s));
+        const std::optional<int> tcma = KnownValue(qdb_stop_tcma(day, trip, s));
         control = tcsa && tcma ? std::optional<int>(*control + *tcsa + *tcma) : std::nullopt;
     }
     const std::optional<int> actual =
-        Difference(Known(qdb_stop_maa(day, trip, nmh)), Known(qdb_stop_mla(day, trip, nml)));
+        Difference(KnownValue(qdb_stop_maa(day, trip, nmh)), KnownValue(qdb_stop_mla(day, trip, nml)));
     const std::optional<int> scheduled =
-        Difference(Known(qdb_stop_mat(day, trip, nmh)), Known(qdb_stop_mlt(day, trip, nml)));
+        Difference(KnownValue(qdb_stop_mat(day, trip, nmh)), KnownValue(qdb_stop_mlt(day, trip, nml)));
     if (!control || !actual || !scheduled)
         return;
     ++a.attainabilityTrips;
@@ -180,12 +173,12 @@ void AccumulatePassengers(const ReportParameters &p, ReportAccumulators &a, Qdb_
     double ratioSum = 0;
     int loads = 0;
     for (int s = nml; s < nmh; ++s) {
-        const std::optional<int> b = Known(qdb_stop_npba(day, trip, s, 1));
+        const std::optional<int> b = KnownValue(qdb_stop_npba(day, trip, s, 1));
         if (b) {
             boardings += *b;
             a.boardingsTotal += *b;
-            const std::optional<int> mla = Known(qdb_stop_mla(day, trip, s));
-            const std::optional<int> mlt = Known(qdb_stop_mlt(day, trip, s));
+            const std::optional<int> mla = KnownValue(qdb_stop_mla(day, trip, s));
+            const std::optional<int> mlt = KnownValue(qdb_stop_mlt(day, trip, s));
             if (mla && mlt) {
                 a.waitingBoardings += *b;
                 if (*mlt - p.waitingLimitEarly <= *mla && *mla <= *mlt + p.waitingLimitLate)
@@ -196,7 +189,7 @@ void AccumulatePassengers(const ReportParameters &p, ReportAccumulators &a, Qdb_
                     a.waitingTimeSum += static_cast<double>(p.missedVehiclePenalty) * *b;
             }
         }
-        const std::optional<int> load = Known(qdb_stop_npa(day, trip, s + 1, 1));
+        const std::optional<int> load = KnownValue(qdb_stop_npa(day, trip, s + 1, 1));
         if (load) {
             a.loadSum += *load;
             peakLoad = std::max(peakLoad, *load);
