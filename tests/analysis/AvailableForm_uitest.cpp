@@ -14,6 +14,7 @@
 #include "graphs/StringGrid.h"
 #include "platform/Printer.h"
 #include "support/MessageRecorder.h"
+#include "support/SampleWindows.h"
 #include "support/TempDir.h"
 #include "tools/SampleCompany.h"
 
@@ -63,39 +64,8 @@ class AvailableFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetSettings();
-        ResetSelectionState();
-        ReleaseDayTable();
-        sample::Options options;
-        options.out = (dir.path() / "company").string();
-        options.from = FROM;
-        options.to = TO;
-        options.routes = 1;
-        sample::Summary summary;
-        std::string error;
-        ASSERT_TRUE(sample::MakeSampleCompany(options, &summary, &error)) << error;
-        const sample::Plan plan = sample::PlanCompany(options);
-        const sample::LineRoute &route = plan.routes.front();
-        CompanyDirectory = options.out;
-        LineRouteDirectory = std::filesystem::path(options.out) / route.directory;
-        LineCode = route.directory.substr(0, 8);
-        RouteCode = route.directory.substr(8, 8);
-        StopCount = static_cast<std::int32_t>(route.modules.size());
-        FirstStopIndex = 1;
-        LastStopIndex = 8;
-        std::vector<std::int32_t> dates;
-        for (const sample::PlannedDay &day : plan.days)
-            dates.push_back(day.date);
-        RouteDate = dates.front();
-        RebuildDayTable(dates);
-        for (std::int32_t date : dates) {
-            int year, week, weekday;
-            qdb_date_to_week(date, &year, &week, &weekday);
-            SelectDay(year, week, weekday);
-        }
-        DaysSelectedText = std::to_string(dates.size()) + " days selected";
-        CreateForms({"quelbar"});
-        FormMain->BitBtnDaysSelected->setText(QString::fromStdString(DaysSelectedText));
+        ASSERT_NO_FATAL_FAILURE(
+            testing_support::OpenSampleWindows(dir.path() / "company", FROM, TO, 1, 8));
     }
 
     void TearDown() override
