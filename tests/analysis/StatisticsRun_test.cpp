@@ -133,11 +133,12 @@ TEST_F(StatisticsRunTest, ImpossibleDeviationIsAskedBeyondTenThousandSecondsEith
             run.CheckImpossibleDeviation(day.get(), 0, MODULES - 1, CLOSING_IGNORE_TRIPS_WITH_PROBLEM, c.missing);
         EXPECT_EQ(check, c.deviationLine ? TripCheck::Skip : TripCheck::Pass);
         ASSERT_EQ(recorder.boxes().size(), c.deviationLine ? 1u : 0u);
-        if (c.deviationLine)
+        if (c.deviationLine) {
             EXPECT_EQ(recorder.boxes()[0].text, std::string("Impossible punctuality deviation at stop  Stop 3\n"
                                                             "Trip  2008/06/17 06:00:00\n") +
                                                     c.deviationLine +
                                                     "\nContinue collecting (ignoring trips with this problem) ?");
+        }
     }
 }
 

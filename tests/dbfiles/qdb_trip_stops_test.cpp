@@ -77,8 +77,9 @@ long ExpectStopsAsTheAccessorsGive(Qdb_handle day)
 QdbPtr LoadSorted(const std::string &file)
 {
     QdbPtr day(qdb_load(file.c_str()));
-    if (day)
+    if (day) {
         EXPECT_EQ(qdb_sort_trips(day.get(), 0, 8.0), 0) << qdb_error_message;
+    }
     return day;
 }
 
