@@ -98,7 +98,7 @@ int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
     rowLabels_.clear();
     tripsUsed_ = 0;
     route_ = input.route;
-    run_.BeginRun();
+    run_.BeginRun(input, RouteToleranceFromSettings());
     CollectRun how;
     how.collectflags = COLLECT_REFUSE_TIMES;
     const int used = CollectTrips(
@@ -107,6 +107,9 @@ int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
             return CollectDelay(collected, day, trip, from, until);
         },
         summary_, how, progress);
+    // Offered no trip: the stops of the run's own route, not the last run's.
+    if (!run_.RunSetUp() && run_.ReferenceDay())
+        SetUpSection(run_.ReferenceDay(), input.firstStop, input.lastStop);
     tripsUsed_ = used;
     if (used > 0) {
         // The percentage values are always calculated, and the header says so.
@@ -122,6 +125,17 @@ int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
     WriteLabels();
     infoLabel_ = TripsCollectedLabel(used);
     return used;
+}
+
+bool DelayAnalysis::SetUpSection(Qdb_handle day, int from, int until)
+{
+    firstStop_ = from;
+    lastStop_ = until;
+    // The collector keeps the stop range below MAX_COLLECT_STOPS.
+    if (from < 0 || until < from || until >= MAX_COLLECT_STOPS)
+        return false;
+    SetUpTable(day);
+    return true;
 }
 
 void DelayAnalysis::SetUpTable(Qdb_handle day)
@@ -154,14 +168,8 @@ void DelayAnalysis::SetUpTable(Qdb_handle day)
 
 int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int from, int until)
 {
-    if (run_.SetUp(collected, day)) {
-        firstStop_ = from;
-        lastStop_ = until;
-        // The collector keeps the stop range below MAX_COLLECT_STOPS.
-        if (from < 0 || until < from || until >= MAX_COLLECT_STOPS)
-            return COLLECT_SKIP;
-        SetUpTable(day);
-    }
+    if (run_.SetUp(collected, day) && !SetUpSection(day, from, until))
+        return COLLECT_SKIP;
 
     while (numbers_.Rows() <= collected)
         numbers_.AddRow();

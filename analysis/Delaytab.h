@@ -108,6 +108,9 @@ public:
     DelayCellTarget CellTarget(int column) const;
 
 private:
+    // The section from .. until of day and the table laid out for it; false
+    // when the range does not fit.
+    bool SetUpSection(Qdb_handle day, int from, int until);
     void SetUpTable(Qdb_handle day);
     void ComputeStatistics();
     void WriteLabels();

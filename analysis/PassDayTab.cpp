@@ -159,7 +159,7 @@ int PassDayAnalysis::Collect(const CollectInput &input, int distanceUnit, const 
     rows_.clear();
     statistics_.clear();
     route_ = input.route;
-    run_.BeginRun(RouteTolerance{});
+    run_.BeginRun(input, RouteTolerance{});
     CollectRun how;
     how.collectflags = COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS;
     const int used = CollectTrips(
@@ -168,6 +168,10 @@ int PassDayAnalysis::Collect(const CollectInput &input, int distanceUnit, const 
             return CollectTripQuantities(collected, day, trip, from, until);
         },
         summary_, how, progress);
+    // Offered no trip: the departures and section of the run's own route,
+    // not the last run's.
+    if (!setUp_ && run_.ReferenceDay())
+        LayOut(run_.ReferenceDay(), input.firstStop, input.lastStop);
     if (used > 0)
         ComputeStatistics();
     WriteTable();
@@ -179,6 +183,11 @@ void PassDayAnalysis::SetUp(Qdb_handle day, int fromStop, int untilStop)
 {
     setUp_ = true;
     run_.SetUp(0, day);
+    LayOut(day, fromStop, untilStop);
+}
+
+void PassDayAnalysis::LayOut(Qdb_handle day, int fromStop, int untilStop)
+{
     fromStop_ = fromStop;
     untilStop_ = untilStop;
     FindTripWindow(day, earliest_, latest_, &firstDeparture_, &lastDeparture_, &lastTrip_, &firstTrip_);

@@ -142,7 +142,11 @@ private:
         std::vector<TripQuantityCell> cells; // per data column
     };
 
+    // The run's set-up at its first trip: the reference day, then LayOut.
     void SetUp(Qdb_handle day, int fromStop, int untilStop);
+    // The departure groups of day's trips in the window and the table's
+    // headings for the section fromStop .. untilStop.
+    void LayOut(Qdb_handle day, int fromStop, int untilStop);
     void ComputeStatistics();
     void WriteTable();
     TripQuantityCell &At(DayRow &row, int column);

@@ -64,7 +64,7 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     runInput_ = runInput;
     earliest_ = input.earliestDeparture;
     latest_ = input.latestDeparture;
-    run_.BeginRun(runInput.tolerance);
+    run_.BeginRun(input, runInput.tolerance);
     CollectRun how;
     how.collectflags = COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS;
     const int used = CollectTrips(
@@ -73,6 +73,9 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
             return CollectPassingMoments(collected, day, trip, from, until);
         },
         daysUsed_, how, progress);
+    // Offered no trip: the stops of the run's own route, not the last run's.
+    if (!run_.RunSetUp() && run_.ReferenceDay())
+        SetUpRun(run_.ReferenceDay(), input.firstStop, input.lastStop);
     state.PassTripsUsed = used;
     if (used > 0) {
         numbers_.WriteInto(*table_, state.Fixedcols, state.Fixedrows);

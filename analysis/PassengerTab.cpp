@@ -125,7 +125,7 @@ int PassengerAnalysis::Collect(const CollectInput &input, int distanceUnit, Rout
     rowLabels_.clear();
     statistics_.clear();
     route_ = input.route;
-    run_.BeginRun(tolerance);
+    run_.BeginRun(input, tolerance);
     CollectRun how;
     how.collectflags = COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS;
     const int used = CollectTrips(
@@ -134,12 +134,27 @@ int PassengerAnalysis::Collect(const CollectInput &input, int distanceUnit, Rout
             return CollectPassengers(collected, day, trip, from, until);
         },
         summary_, how, progress);
+    // Offered no trip: the stops of the run's own route, not the last run's.
+    if (!run_.RunSetUp() && run_.ReferenceDay())
+        SetUpSection(run_.ReferenceDay(), input.firstStop, input.lastStop);
     tripsUsed_ = used;
     if (used > 0)
         ComputeStatistics();
     WriteRows();
     infoLabel_ = TripsCollectedLabel(used);
     return used;
+}
+
+bool PassengerAnalysis::SetUpSection(Qdb_handle day, int fromStop, int untilStop)
+{
+    // The collector keeps the stop range inside the day and below
+    // MAX_COLLECT_STOPS; a range that still does not fit gives nothing.
+    if (fromStop < 0 || untilStop < fromStop || untilStop >= MAX_COLLECT_STOPS)
+        return false;
+    firstStop_ = fromStop;
+    lastStop_ = untilStop;
+    SetUpTable(day);
+    return true;
 }
 
 void PassengerAnalysis::SetUpTable(Qdb_handle day)
@@ -178,15 +193,8 @@ void PassengerAnalysis::SetUpTable(Qdb_handle day)
 
 int PassengerAnalysis::CollectPassengers(int collectedSoFar, Qdb_handle day, int trip, int fromStop, int untilStop)
 {
-    if (run_.SetUp(collectedSoFar, day)) {
-        // The collector keeps the stop range inside the day and below
-        // MAX_COLLECT_STOPS; a range that still does not fit gives nothing.
-        if (fromStop < 0 || untilStop < fromStop || untilStop >= MAX_COLLECT_STOPS)
-            return COLLECT_SKIP;
-        firstStop_ = fromStop;
-        lastStop_ = untilStop;
-        SetUpTable(day);
-    }
+    if (run_.SetUp(collectedSoFar, day) && !SetUpSection(day, fromStop, untilStop))
+        return COLLECT_SKIP;
     if (TripCheck check = run_.CheckRoute(day, trip, firstStop_, lastStop_ - firstStop_ + 1, QDB_MODULE,
                                           OPENING_SEGMENT_VARIES);
         check != TripCheck::Pass)

@@ -120,6 +120,9 @@ public:
     std::string Title(int tab) const;
 
 private:
+    // The section fromStop .. untilStop of day and the table laid out for
+    // it; false when the range does not fit.
+    bool SetUpSection(Qdb_handle day, int fromStop, int untilStop);
     void SetUpTable(Qdb_handle day);
     void ComputeStatistics();
     void WriteRows();

@@ -60,7 +60,7 @@ int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTol
     distanceUnit_ = distanceUnit;
     tripsUsed_ = 0;
     route_ = input.route;
-    run_.BeginRun(tolerance);
+    run_.BeginRun(input, tolerance);
     CollectRun how;
     how.collectflags = COLLECT_REFUSE_TIMES;
     const int used = CollectTrips(
@@ -69,6 +69,9 @@ int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTol
             return CollectSpeeds(collected, day, trip, from, until);
         },
         summary_, how, progress);
+    // Offered no trip: the stops of the run's own route, not the last run's.
+    if (!run_.RunSetUp() && run_.ReferenceDay())
+        SetUpSection(run_.ReferenceDay(), input.firstStop, input.lastStop);
     tripsUsed_ = used;
     if (used > 0) {
         table_->setRowCount(SPEED_FIXED_ROWS + used);
@@ -80,6 +83,18 @@ int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTol
     table_->setCell(0, 4, "85% value");
     infoLabel_ = TripsCollectedLabel(used);
     return used;
+}
+
+bool SpeedAnalysis::SetUpSection(Qdb_handle day, int fromStop, int untilStop)
+{
+    lowestObject_ = qdb_object_number(day, fromStop, QDB_MODULE, kinds_);
+    highestObject_ = qdb_object_number(day, untilStop, QDB_MODULE, kinds_);
+    // The collector keeps the stop range inside the day and below
+    // MAX_COLLECT_STOPS; a day that still does not fit gives nothing.
+    if (lowestObject_ < 0 || highestObject_ < lowestObject_ || highestObject_ + 1 >= MAX_COLLECT_STOPS + 1)
+        return false;
+    SetUpTable(day);
+    return true;
 }
 
 void SpeedAnalysis::SetUpTable(Qdb_handle day)
@@ -102,15 +117,8 @@ void SpeedAnalysis::SetUpTable(Qdb_handle day)
 
 int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, int fromStop, int untilStop)
 {
-    if (run_.SetUp(collectedSoFar, day)) {
-        lowestObject_ = qdb_object_number(day, fromStop, QDB_MODULE, kinds_);
-        highestObject_ = qdb_object_number(day, untilStop, QDB_MODULE, kinds_);
-        // The collector keeps the stop range inside the day and below
-        // MAX_COLLECT_STOPS; a day that still does not fit gives nothing.
-        if (lowestObject_ < 0 || highestObject_ < lowestObject_ || highestObject_ + 1 >= MAX_COLLECT_STOPS + 1)
-            return COLLECT_SKIP;
-        SetUpTable(day);
-    }
+    if (run_.SetUp(collectedSoFar, day) && !SetUpSection(day, fromStop, untilStop))
+        return COLLECT_SKIP;
 
     if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM,
                                                         MissingArrival::Passes);

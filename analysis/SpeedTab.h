@@ -100,6 +100,9 @@ public:
     std::string Title(int tab) const;
 
 private:
+    // The objects of the section fromStop .. untilStop of day and the table
+    // laid out for them; false when the range does not fit.
+    bool SetUpSection(Qdb_handle day, int fromStop, int untilStop);
     void SetUpTable(Qdb_handle day);
     void ComputeStatistics();
 

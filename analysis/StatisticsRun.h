@@ -126,6 +126,9 @@ public:
     // true. Repeated set-up calls (while the first trips are skipped) renew
     // the reference day but keep the flags. False when collected > 0.
     bool SetUp(int collected, Qdb_handle day);
+    // Whether the run begun last has had its set-up call; false for a run
+    // that was offered no trip.
+    bool RunSetUp() const { return !runStarting_; }
 
     // The reference day: open from the run's set-up until the next set-up
     // (or the end of this object); null before the first run or when it could

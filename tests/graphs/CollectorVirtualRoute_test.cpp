@@ -5,7 +5,12 @@
 
 #include "app/Globals.h"
 #include "app/Navigator.h"
+#include "analysis/Delaytab.h"
 #include "analysis/Devtab.h"
+#include "analysis/PassDayTab.h"
+#include "analysis/PassTab.h"
+#include "analysis/PassengerTab.h"
+#include "analysis/SpeedTab.h"
 #include "app/TimeText.h"
 #include "tools/SampleCompany.h"
 
@@ -13,7 +18,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -120,6 +127,20 @@ protected:
             std::sort(trips[date].begin(), trips[date].end());
         }
         return trips;
+    }
+
+    // A collection over every stop of line route 12 on all the days.
+    CollectInput LineInput() const
+    {
+        CollectInput line = input;
+        line.route = RouteSource{fs::path(companyDirectory) / "______12_______1", "______12", "_______1", false, {}};
+        DayPtr lineDay(OpenRouteDay(line.route, TO));
+        EXPECT_NE(lineDay, nullptr);
+        line.routeDate = TO;
+        line.stopCount = lineDay ? qdb_nmh(lineDay.get()) : 0;
+        line.firstStop = 0;
+        line.lastStop = line.stopCount - 1;
+        return line;
     }
 
     static testing_support::TempDir *company;
@@ -244,14 +265,7 @@ TEST_F(CollectorVirtualRoute, LoadBaseFileForDateOpensTheRouteSetToTheDate)
 TEST_F(CollectorVirtualRoute, AnAnalysisOfferedNoTripShowsTheVirtualRoutesStops)
 {
     testing_support::MessageRecorder messages; // whatever the runs have to say
-    CollectInput line = input;
-    line.route = RouteSource{fs::path(companyDirectory) / "______12_______1", "______12", "_______1"};
-    DayPtr lineDay(OpenRouteDay(line.route, TO));
-    ASSERT_NE(lineDay, nullptr);
-    line.routeDate = TO;
-    line.stopCount = qdb_nmh(lineDay.get());
-    line.firstStop = 0;
-    line.lastStop = line.stopCount - 1;
+    const CollectInput line = LineInput();
     Devtab::Deviations deviations;
     ASSERT_GT(deviations.Show(line, RouteTolerance{}, &progress), 0);
     ASSERT_NE(deviations.ReferenceDay(), nullptr);
@@ -274,4 +288,83 @@ TEST_F(CollectorVirtualRoute, AnAnalysisOfferedNoTripShowsTheVirtualRoutesStops)
     for (int col = table.fixedCols(); col < table.colCount(); ++col)
         headed = headed || table.cell(col, 0).find(qdb_module_short_name(CurrentBaseFile, 0)) != std::string::npos;
     EXPECT_TRUE(headed);
+}
+
+// The same for the delays, speed, passing-moments and passenger windows: each
+// run offered no trip on the virtual route after a run on line route 12 has
+// the virtual route's day as its reference, and its table's headings name the
+// virtual route's own stops, none of those only line route 12 has.
+TEST_F(CollectorVirtualRoute, EveryStopAnalysisOfferedNoTripShowsTheVirtualRoutesStops)
+{
+    testing_support::MessageRecorder messages;
+    const CollectInput line = LineInput();
+    CollectInput route = input;
+    route.earliestDeparture = 0;
+    route.latestDeparture = 1; // no trip leaves in the first second of the day
+
+    DayPtr lineDay(OpenRouteDay(line.route, TO));
+    ASSERT_NE(lineDay, nullptr);
+    const auto names = [](Qdb_handle day) {
+        std::set<std::string> all;
+        for (int m = 0; m < qdb_nmh(day); ++m)
+            all.insert(qdb_module_short_name(day, m));
+        return all;
+    };
+    const std::set<std::string> own = names(CurrentBaseFile), lineNames = names(lineDay.get());
+    std::set<std::string> onlyLine, onlyOwn;
+    for (const std::string &name : lineNames)
+        if (!own.count(name))
+            onlyLine.insert(name);
+    for (const std::string &name : own)
+        if (!lineNames.count(name))
+            onlyOwn.insert(name);
+    ASSERT_FALSE(onlyLine.empty());
+    ASSERT_FALSE(onlyOwn.empty());
+
+    DelayAnalysis delays;
+    SpeedAnalysis speed;
+    PassAnalysis pass;
+    PassengerAnalysis passengers;
+    PassDayAnalysis passDay;
+    struct Case {
+        const char *name;
+        std::function<int(const CollectInput &)> run;
+        std::function<Qdb_handle()> reference;
+        const TextTable *table; // null: headings without stop names
+    };
+    const Case cases[] = {
+        {"delays", [&](const CollectInput &in) { return delays.Collect(in, &progress); },
+         [&] { return delays.ReferenceDay(); }, &delays.Table()},
+        {"speed", [&](const CollectInput &in) { return speed.Collect(in, 1, RouteTolerance{}, &progress); },
+         [&] { return speed.ReferenceDay(); }, &speed.Table()},
+        {"passing moments", [&](const CollectInput &in) { return pass.Collect(in, PassRunInput{}, &progress); },
+         [&] { return pass.PassReference(); }, &pass.Table()},
+        {"passengers at stops",
+         [&](const CollectInput &in) { return passengers.Collect(in, 1, RouteTolerance{}, &progress); },
+         [&] { return passengers.ReferenceDay(); }, &passengers.Table()},
+        {"passengers of trips", [&](const CollectInput &in) { return passDay.Collect(in, 1, "m", &progress); },
+         [&] { return passDay.ReferenceDay(); }, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run(line);
+        ASSERT_NE(c.reference(), nullptr);
+        EXPECT_EQ(qdb_line_ID(c.reference()), std::string("12"));
+
+        EXPECT_EQ(c.run(route), 0);
+        ASSERT_NE(c.reference(), nullptr);
+        EXPECT_EQ(names(c.reference()), own);
+        if (!c.table)
+            continue;
+        std::set<std::string> headed;
+        for (int row = 0; row < c.table->fixedRows(); ++row)
+            for (int col = c.table->fixedCols(); col < c.table->colCount(); ++col)
+                headed.insert(c.table->cell(col, row));
+        for (const std::string &name : onlyLine)
+            EXPECT_EQ(headed.count(name), 0u) << name;
+        bool ownHeaded = false;
+        for (const std::string &name : onlyOwn)
+            ownHeaded = ownHeaded || headed.count(name) > 0;
+        EXPECT_TRUE(ownHeaded);
+    }
 }
