@@ -15,6 +15,7 @@
 #include "platform/QtSettingsStore.h"
 #include "platform/ScriptRun.h"
 #include "support/MessageRecorder.h"
+#include "support/SaveDialogAnswer.h"
 #include "support/TempDir.h"
 #include "tools/BaseFileBuilder.h"
 
@@ -83,11 +84,7 @@ protected:
     // so that no test waits on it.
     static void AnswerSaveDialog(const std::string &file)
     {
-        QTimer::singleShot(0, GraphsHost()->SaveDialog, [file] {
-            GraphsHost()->SaveDialog->selectFile(QString::fromStdString(file));
-            QMetaObject::invokeMethod(GraphsHost()->SaveDialog, "accept");
-        });
-        QTimer::singleShot(5000, GraphsHost()->SaveDialog, &QDialog::reject);
+        testing_support::AnswerSaveDialog(GraphsHost()->SaveDialog, file);
     }
 
     // A day of three stops on display, the first named with markup characters.

@@ -10,6 +10,7 @@
 #include "platform/HelpTags.h"
 #include "support/MessageRecorder.h"
 #include "support/PrintToPdf.h"
+#include "support/SaveDialogAnswer.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -273,12 +274,7 @@ TEST_F(GraphWindow, SavesTheGraphOrTheTableAsTheTabSays)
     EXPECT_EQ(window.SaveObject(), window.StringGrid);
     // No name yet: the save dialog asks for one.
     const std::string table = (dir / "table").string();
-    QTimer::singleShot(0, GraphsHost()->SaveDialog, [table] {
-        GraphsHost()->SaveDialog->selectFile(QString::fromStdString(table));
-        QMetaObject::invokeMethod(GraphsHost()->SaveDialog, "accept");
-    });
-    // Never left waiting on the dialog.
-    QTimer::singleShot(5000, GraphsHost()->SaveDialog, &QDialog::reject);
+    testing_support::AnswerSaveDialog(GraphsHost()->SaveDialog, table);
     window.ItemSaveClick();
     EXPECT_EQ(window.TableFileName, table + ".txt");
     EXPECT_EQ(ReadFileBytes(window.TableFileName),

@@ -16,6 +16,7 @@
 #include "graphs/StringGrid.h"
 #include "reports/FieldSet.h"
 #include "support/MessageRecorder.h"
+#include "support/SaveDialogAnswer.h"
 #include "support/SampleWindows.h"
 #include "support/TempDir.h"
 #include "tools/SampleCompany.h"
@@ -138,11 +139,7 @@ TEST_F(FormCollectTest, RangeItemsCollectTheDefaultFieldsIntoASavedTable)
 
     // Saved through the shared save dialog and read back.
     const std::filesystem::path file = dir.path() / "collect.txt";
-    QTimer::singleShot(0, GraphsHost()->SaveDialog, [file] {
-        GraphsHost()->SaveDialog->selectFile(QString::fromStdString(file.string()));
-        QMetaObject::invokeMethod(GraphsHost()->SaveDialog, "accept");
-    });
-    QTimer::singleShot(5000, GraphsHost()->SaveDialog, &QDialog::reject);
+    testing_support::AnswerSaveDialog(GraphsHost()->SaveDialog, file.string());
     window.ItemSaveAsClick();
     ASSERT_EQ(window.TableFileName, file.string());
     const std::vector<std::vector<std::string>> rows = Rows(file);

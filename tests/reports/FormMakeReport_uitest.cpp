@@ -10,6 +10,7 @@
 #include "graphs/Graphs.h"
 #include "reports/ReportFile.h"
 #include "support/MessageRecorder.h"
+#include "support/SaveDialogAnswer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -94,11 +95,7 @@ TEST_F(FormMakeReportTest, SaveAsWritesTabSeparatedTextOrRichTextByTheName)
     // From the menu through the save dialog.
     const std::string text = (files.path() / "report.TXT").string();
     QFileDialog *dialog = GraphsHost()->SaveDialog;
-    QTimer::singleShot(0, dialog, [dialog, text] {
-        dialog->selectFile(QString::fromStdString(text));
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    QTimer::singleShot(5000, dialog, &QDialog::reject); // never left waiting
+    testing_support::AnswerSaveDialog(dialog, text);
     form.ItemSaveAs->trigger();
     const std::string bytes = testing_support::ReadFileBytes(text);
     EXPECT_EQ(bytes, ReportTabSeparated(form.Lines()));
@@ -114,6 +111,29 @@ TEST_F(FormMakeReportTest, SaveAsWritesTabSeparatedTextOrRichTextByTheName)
     EXPECT_FALSE(form.SaveAs((files.path() / "missing" / "report.rtf").string()));
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_NE(messages.boxes()[0].text.find("missing/report.rtf"), std::string::npos);
+}
+
+// The shared save dialog keeps what the last save left in it (directory,
+// filter, name); a second save must still write the name chosen in it.
+TEST_F(FormMakeReportTest, ASecondSaveAsWritesTheNameChosenNotTheOneProposed)
+{
+    TFormMakeReport form;
+    ShowAndCompute(form);
+    testing_support::TempDir files;
+    QFileDialog *dialog = GraphsHost()->SaveDialog;
+    const auto saveAs = [&form, dialog](const std::string &chosen) {
+        testing_support::AnswerSaveDialog(dialog, chosen);
+        form.ItemSaveAs->trigger();
+    };
+    const std::filesystem::path text = files.path() / "first.txt";
+    const std::filesystem::path rich = files.path() / "second.rtf";
+    saveAs(text.string());
+    saveAs(rich.string());
+    EXPECT_EQ(testing_support::ReadFileBytes(text.string()), ReportTabSeparated(form.Lines()));
+    EXPECT_EQ(testing_support::ReadFileBytes(rich.string()).rfind("{\\rtf1", 0), 0u);
+    const std::filesystem::path proposed = CompanyDirectory / ("weekly" + LineCode + RouteCode + ".rtf");
+    EXPECT_FALSE(std::filesystem::exists(proposed));
+    EXPECT_FALSE(std::filesystem::exists(files.path() / "second.txt"));
 }
 
 TEST_F(FormMakeReportTest, PrintsToAPdfFile)
