@@ -233,7 +233,7 @@ scaleinfo::scaleinfo(Canvas &canvasRef, Qdb_handle day, CanvasSize panelSize, bo
                      scalekind kind2, float min2, float max2, const std::string &label2,
                      scalekind kind3, float min3, float max3, const std::string &label3,
                      int yA, int yB, int ySpare, ZoomState *verticalZoom,
-                     const std::string &title, const DaysUsed *summary)
+                     const std::string &title, const DaysUsed *summary, const MapSource *map)
     : daysused(summary), handle(day), canvas(&canvasRef)
 {
     static const char *const where = "scaleinfo::scaleinfo";
@@ -344,7 +344,7 @@ scaleinfo::scaleinfo(Canvas &canvasRef, Qdb_handle day, CanvasSize panelSize, bo
     const scalekind kinds[4] = {kind0, kind1, kind2, kind3};
     float mins[4] = {min0, min1, min2, min3};
     float maxs[4] = {max0, max1, max2, max3};
-    LoadMap(kinds, mins, maxs);
+    LoadMap(kinds, mins, maxs, map);
 
     setlimits(0, kind0, mins[0], maxs[0], label0, xA, xB, xSpare, zoomfactors[xzoom.index], xzoom.shift);
     setlimits(1, kind1, mins[1], maxs[1], label1, xA, xB, xSpare, zoomfactors[xzoom.index], xzoom.shift);
@@ -407,23 +407,36 @@ void scaleinfo::FitScrollBars()
     }
 }
 
+std::filesystem::path MapDirectoryOf(Qdb_handle day)
+{
+    const char *file = day ? qdb_current_filename(day) : nullptr;
+    if (file == nullptr || *file == '\0')
+        return LineRouteDirectory;
+    return std::filesystem::path(file).parent_path();
+}
+
 // The map of the line route replaces the limits of every map scale by the
 // coordinates of its edges. A route without "map.bmp" has no map; a map that
 // cannot be used is reported once and left out.
-void scaleinfo::LoadMap(const scalekind kinds[4], float mins[4], float maxs[4])
+void scaleinfo::LoadMap(const scalekind kinds[4], float mins[4], float maxs[4], const MapSource *source)
 {
     if (std::none_of(kinds, kinds + 4, [](scalekind k) { return ValueTypeOf(k) == SCALE_MAP; }))
         return;
     // The same problem is not reported again at every redrawing.
     static std::string lastProblem;
-    const std::filesystem::path bitmapFile = LineRouteDirectory / MAP_BITMAP_NAME;
-    const std::filesystem::path settingsFile = LineRouteDirectory / MAP_SETTINGS_NAME;
+    const std::filesystem::path directory = MapDirectoryOf(handle);
+    const std::filesystem::path bitmapFile = source ? source->bitmap : directory / MAP_BITMAP_NAME;
+    const std::filesystem::path settingsFile = directory / MAP_SETTINGS_NAME;
     std::error_code ec;
     if (!std::filesystem::exists(bitmapFile, ec))
         return;
     std::string problem;
     MapRange range;
-    if (!ReadMapRange(settingsFile, &range, &problem)) {
+    if (source) {
+        range = source->range;
+        if (!canvas->loadImage(bitmapFile, mapbitmap))
+            problem = "The map bitmap \"" + bitmapFile.string() + "\" cannot be read as a bitmap";
+    } else if (!ReadMapRange(settingsFile, &range, &problem)) {
         // problem says it
     } else if (!canvas->loadImage(bitmapFile, mapbitmap)) {
         problem = "The map bitmap \"" + bitmapFile.string() + "\" cannot be read as a bitmap";

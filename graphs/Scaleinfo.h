@@ -12,14 +12,16 @@
 // drawing writes back what the controls should show.
 //
 // Everything here draws through Canvas and reads the settings (GraphFontSize,
-// DistanceUnit, DistanceUnitName) and LineRouteDirectory.
+// DistanceUnit, DistanceUnitName) and the map files beside the day (MapDirectoryOf).
 #pragma once
 
 #include "dbfiles/qdb.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
+#include "graphs/MapIni.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -170,6 +172,14 @@ int DrawGraphHeader(Canvas &canvas, int x, int y, const DaysUsed *summary, bool 
 
 // ---- The coordinate object --------------------------------------------------
 
+// A map background given instead of the files beside the day (the map
+// window shows a newly chosen bitmap so while it is being aligned, before
+// anything is written).
+struct MapSource {
+    std::filesystem::path bitmap;
+    MapRange range;
+};
+
 constexpr std::uint32_t SCALEINFO_MAGIC = 0x72fa765d;
 
 class scaleinfo {
@@ -221,7 +231,8 @@ public:
     // coordinates, and the axes. fitScrollBars writes the scroll bars' places
     // into the ZoomStates. handle is the day the scales refer to (stops,
     // objects, trips); it must not be null. title "" for none; summary null
-    // for no header.
+    // for no header. map: the background of map scales; null for the map
+    // files in MapDirectoryOf(handle).
     scaleinfo(Canvas &canvas, Qdb_handle handle, CanvasSize panelSize, bool fitScrollBars,
               scalekind kind0, float min0, float max0, const std::string &label0,
               scalekind kind1, float min1, float max1, const std::string &label1,
@@ -229,7 +240,7 @@ public:
               scalekind kind2, float min2, float max2, const std::string &label2,
               scalekind kind3, float min3, float max3, const std::string &label3,
               int yA, int yB, int ySpare, ZoomState *verticalZoom,
-              const std::string &title, const DaysUsed *summary);
+              const std::string &title, const DaysUsed *summary, const MapSource *map = nullptr);
     ~scaleinfo();
     scaleinfo(const scaleinfo &) = delete;
     scaleinfo &operator=(const scaleinfo &) = delete;
@@ -278,7 +289,7 @@ public:
 
 private:
     void acquirecontrols(ZoomState *panel, zoomshift *record);
-    void LoadMap(const scalekind kinds[4], float mins[4], float maxs[4]);
+    void LoadMap(const scalekind kinds[4], float mins[4], float maxs[4], const MapSource *source);
     void DrawMap(int xB, int xSpare, int ySpare);
     void FitScrollBars();
     // The place of an index on a spaced scale: the distance of a stop or
@@ -297,3 +308,8 @@ private:
 // Where the map of a line route lies in its directory.
 constexpr const char *MAP_BITMAP_NAME = "map.bmp";
 constexpr const char *MAP_SETTINGS_NAME = "map.ini";
+// The one directory whose map files belong to a day, read by the graph and
+// written by the alignment: the directory of the day's base file (for a
+// virtual route the directory of its file), or LineRouteDirectory when the
+// day has no file name.
+std::filesystem::path MapDirectoryOf(Qdb_handle day);

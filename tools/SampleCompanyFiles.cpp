@@ -4,7 +4,8 @@
 // The truth file holds one JSON object per line, each with a "type":
 //   "company": company, seed, from, to
 //   "route": line, route, directory, and by module stop_id, distance, name,
-//            short_name, ns, ew (degrees x 60000), timing_point (0/1); by
+//            short_name, ns, ew (degrees x 60000), x, y (the stop's map
+//            coordinates, whole metres east and north), timing_point (0/1); by
 //            beacon beacon_code, beacon_distance
 //   "day": line, route, date, file (relative to the company directory),
 //          day_type, trips
@@ -22,6 +23,7 @@
 #include "dbfiles/qdb.h"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -163,6 +165,8 @@ std::string RouteLine(const LineRoute &route)
     json.Array("short_name", route.modules, [](const Module &m) { return m.short_name; });
     json.Array("ns", route.modules, [](const Module &m) { return int64_t{m.ns}; });
     json.Array("ew", route.modules, [](const Module &m) { return int64_t{m.ew}; });
+    json.Array("x", route.modules, [](const Module &m) { return static_cast<int64_t>(std::llround(m.geo_x)); });
+    json.Array("y", route.modules, [](const Module &m) { return static_cast<int64_t>(std::llround(m.geo_y)); });
     std::vector<int> timing(route.timing_points.begin(), route.timing_points.end());
     json.Array("timing_point", timing, [](int t) { return int64_t{t}; });
     using Beacon = builder::BeaconDescription;
