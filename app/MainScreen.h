@@ -195,6 +195,12 @@ public:
     void ItemPrintSetupClick();
     void ItemPrintRouteClick();
     void ItemPrintTripClick();
+    // File > Create virtual route: the virtual-route editor on a new route;
+    // after OK the company directory is scanned again.
+    void ItemCreateVirtualRouteClick();
+    // File > Edit virtual route: the editor on a virtual-route file the user
+    // chooses (with a notice when it lies outside the company directory).
+    void ItemEditVirtualRouteClick();
     // Writes the route of the day on display as a KML file that the user names.
     void ItemExportRouteToGoogleEarthClick();
     // Runs the trip-source script beside the program for the trip shown.
@@ -203,7 +209,9 @@ public:
     static std::filesystem::path TripSourceScriptPath();
 
     QAction *ItemPrintSetup = nullptr, *ItemPrintRoute = nullptr, *ItemPrintTrip = nullptr;
+    QAction *ItemCreateVirtualRoute = nullptr, *ItemEditVirtualRoute = nullptr;
     QAction *ItemExportRouteToGoogleEarth = nullptr, *ItemRetrieveTripSourceData = nullptr;
+    QFileDialog *OpenDialogVirtual = nullptr; // a virtual-route file of the company
 
     // ---- File actions: report definitions and field sets (MainScreenFileActions.cpp) ----
 public:

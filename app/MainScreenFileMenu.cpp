@@ -3,8 +3,10 @@
 // decisions and the files are made by the Qt-free FileActions unit.
 #include "app/MainScreen.h"
 
+#include "app/EditVirtualRoute.h"
 #include "app/FileActions.h"
 #include "app/SaveFile.h"
+#include "app/Screen.h"
 #include "app/SelectionState.h"
 #include "app/ShowError.h"
 #include "graphs/Graphs.h"
@@ -16,6 +18,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -24,8 +27,8 @@
 
 namespace {
 
-constexpr int HELP_PRINT_SETUP = 43, HELP_PRINT_ROUTE = 44, HELP_PRINT_TRIP = 45, HELP_EXPORT_KML = 48,
-              HELP_RETRIEVE_SOURCE = 49;
+constexpr int HELP_PRINT_SETUP = 43, HELP_PRINT_ROUTE = 44, HELP_PRINT_TRIP = 45, HELP_CREATE_VIRTUAL = 46,
+              HELP_EDIT_VIRTUAL = 47, HELP_EXPORT_KML = 48, HELP_RETRIEVE_SOURCE = 49;
 
 QAction *NewFileItem(QMenu *menu, QAction *before, const char *name, const char *caption, int helpContext)
 {
@@ -49,6 +52,10 @@ void TFormMain::BuildFileMenu()
     ItemPrintSetup = NewFileItem(ItemFile, ItemExitSeparator, "ItemPrintSetup", "Print &setup ...", HELP_PRINT_SETUP);
     ItemPrintRoute = NewFileItem(ItemFile, ItemExitSeparator, "ItemPrintRoute", "&Print route ...", HELP_PRINT_ROUTE);
     ItemPrintTrip = NewFileItem(ItemFile, ItemExitSeparator, "ItemPrintTrip", "&Print trip ...", HELP_PRINT_TRIP);
+    ItemCreateVirtualRoute = NewFileItem(ItemFile, ItemExitSeparator, "ItemCreateVirtualRoute",
+                                         "&Create virtual route ...", HELP_CREATE_VIRTUAL);
+    ItemEditVirtualRoute = NewFileItem(ItemFile, ItemExitSeparator, "ItemEditVirtualRoute", "&Edit virtual route ...",
+                                       HELP_EDIT_VIRTUAL);
     ItemExportRouteToGoogleEarth = NewFileItem(ItemFile, ItemExitSeparator, "ItemExportRouteToGoogleEarth",
                                                "Export route to Google Earth ...", HELP_EXPORT_KML);
     ItemRetrieveTripSourceData = NewFileItem(ItemFile, ItemExitSeparator, "ItemRetrieveTripSourceData",
@@ -57,8 +64,17 @@ void TFormMain::BuildFileMenu()
     connect(ItemPrintSetup, &QAction::triggered, this, &TFormMain::ItemPrintSetupClick);
     connect(ItemPrintRoute, &QAction::triggered, this, &TFormMain::ItemPrintRouteClick);
     connect(ItemPrintTrip, &QAction::triggered, this, &TFormMain::ItemPrintTripClick);
+    connect(ItemCreateVirtualRoute, &QAction::triggered, this, &TFormMain::ItemCreateVirtualRouteClick);
+    connect(ItemEditVirtualRoute, &QAction::triggered, this, &TFormMain::ItemEditVirtualRouteClick);
     connect(ItemExportRouteToGoogleEarth, &QAction::triggered, this, &TFormMain::ItemExportRouteToGoogleEarthClick);
     connect(ItemRetrieveTripSourceData, &QAction::triggered, this, &TFormMain::ItemRetrieveTripSourceDataClick);
+
+    OpenDialogVirtual = new QFileDialog(this, "Open virtual route");
+    OpenDialogVirtual->setObjectName("OpenDialogVirtual");
+    OpenDialogVirtual->setNameFilter("Virtual routes (T????????????????_________.qdb)");
+    OpenDialogVirtual->setDefaultSuffix("qdb");
+    OpenDialogVirtual->setFileMode(QFileDialog::ExistingFile);
+    OpenDialogVirtual->setAcceptMode(QFileDialog::AcceptOpen);
     ItemFileClick();
 }
 
@@ -92,6 +108,8 @@ void TFormMain::ItemFileClick()
     ItemPrintSetup->setVisible(items.printSetupVisible);
     ItemPrintRoute->setVisible(items.printRouteVisible);
     ItemPrintTrip->setVisible(items.printTripVisible);
+    ItemCreateVirtualRoute->setEnabled(IsBuiltForm(FormEditVirtualRoute));
+    ItemEditVirtualRoute->setEnabled(IsBuiltForm(FormEditVirtualRoute));
     ItemExportRouteToGoogleEarth->setEnabled(items.exportRouteEnabled);
     ItemRetrieveTripSourceData->setVisible(items.retrieveSourceVisible);
     ItemRetrieveTripSourceData->setEnabled(items.retrieveSourceEnabled);
@@ -117,6 +135,33 @@ void TFormMain::ItemPrintTripClick()
     const std::string title = RoutePrintTitle(LineCode, RouteCode, qdb_date(CurrentBaseFile));
     PrintIt(StringGridTrip, TripPrintTitle(title, ScrollBarTripNo->value()), nullptr, {}, "00 XXXXXXXXXXXXXXXX",
             "00:00:00 ", 1, {});
+}
+
+void TFormMain::ItemCreateVirtualRouteClick()
+{
+    if (!FormEditVirtualRoute)
+        return;
+    FormEditVirtualRoute->VirtualRouteFile.clear();
+    if (ShowModal(FormEditVirtualRoute))
+        DirectoryListBoxChange(); // a new route is listed
+}
+
+void TFormMain::ItemEditVirtualRouteClick()
+{
+    if (!FormEditVirtualRoute)
+        return;
+    OpenDialogVirtual->setDirectory(QFile::decodeName(QByteArray::fromStdString(CompanyDirectory.string())));
+    if (OpenDialogVirtual->exec() != QDialog::Accepted || OpenDialogVirtual->selectedFiles().isEmpty())
+        return;
+    const std::filesystem::path file = QFile::encodeName(OpenDialogVirtual->selectedFiles().front()).toStdString();
+    // Both with a trailing separator, so that "dir" and "dir/" are one directory.
+    if ((file.parent_path() / "").lexically_normal() != (CompanyDirectory / "").lexically_normal())
+        ShowError(PLAIN_MESSAGE, BOX_ICONEXCLAMATION, "Open virtual route",
+                  "The selected file is not located  in your current Company directory; you must change company "
+                  "directory to make this virtual route visible");
+    FormEditVirtualRoute->VirtualRouteFile = file.string();
+    if (ShowModal(FormEditVirtualRoute))
+        DirectoryListBoxChange();
 }
 
 void TFormMain::ItemExportRouteToGoogleEarthClick()

@@ -17,6 +17,7 @@
 #include "app/About.h"
 #include "app/Calendar.h"
 #include "app/EditTripComment.h"
+#include "app/EditVirtualRoute.h"
 #include "app/HelpTest.h"
 #include "app/MainScreen.h"
 #include "app/ScreenTable.h"
@@ -26,6 +27,7 @@
 #include "app/ShowError.h"
 #include "app/Settings.h"
 #include "app/Times.h"
+#include "app/VirtualBasics.h"
 #include "graphs/Collector.h"
 #include "graphs/GraphWindow.h"
 #include "graphs/Graphs.h"
@@ -71,8 +73,8 @@ QWidget *FormGraphs;
 QWidget *FormErrorLimits;
 QWidget *FormAdjustTDSA;
 QWidget *FormPassingMoments;
-QWidget *FormEditVirtualRoute;
-QWidget *FormVirtualBasics;
+TFormEditVirtualRoute *FormEditVirtualRoute;
+TFormVirtualBasics *FormVirtualBasics;
 QWidget *FormQuality;
 TFormEditReport *FormEditReport;
 QWidget *FormMakeReport;
@@ -131,6 +133,8 @@ constexpr WindowUnit WINDOW_UNITS[] = {
     {"FormErrorLimits", "app/SettingsDialogs"},
     {"FormAdjustTDSA", "app/SettingsDialogs"},
     {"FormPassingMoments", "analysis/FormPassingMoments"},
+    {"FormEditVirtualRoute", "app/EditVirtualRoute"},
+    {"FormVirtualBasics", "app/VirtualBasics"},
     {"FormQuality", "reports/FormQuality"},
     {"FormEditReport", "reports/EditReport"},
     {"FormMakeReport", "reports/FormMakeReport"},
@@ -241,8 +245,8 @@ void CreateForms(const QStringList &arguments)
     FormErrorLimits = Register(new TFormErrorLimits);
     FormAdjustTDSA = Register(new TFormAdjustTDSA);
     FormPassingMoments = Register(new TFormPassingMoments);
-    FormEditVirtualRoute = Placeholder("FormEditVirtualRoute");
-    FormVirtualBasics = Placeholder("FormVirtualBasics");
+    FormEditVirtualRoute = Register(new TFormEditVirtualRoute);
+    FormVirtualBasics = Register(new TFormVirtualBasics);
     FormQuality = Register(new TFormQuality);
     FormEditReport = Register(new TFormEditReport);
     FormMakeReport = Register(new TFormMakeReport);
@@ -270,7 +274,9 @@ void DestroyForms()
     FormProgress = nullptr;
     FormAbout = FormRegularity = FormPassengers = FormRegDay = FormCollect = nullptr;
     FormAvailable = FormPassDay = FormGraphs = FormErrorLimits = FormAdjustTDSA = nullptr;
-    FormPassingMoments = FormEditVirtualRoute = FormVirtualBasics = FormQuality = nullptr;
+    FormPassingMoments = FormQuality = nullptr;
+    FormEditVirtualRoute = nullptr;
+    FormVirtualBasics = nullptr;
     FormEditReport = nullptr;
     FormMakeReport = FormSetGraphFontSize = FormGraphWindowSize = FormMap = nullptr;
     FormEditFieldSelection = nullptr;

@@ -20,9 +20,11 @@ class TFormCalendar;
 class TFormEditFieldSelection;
 class TFormEditReport;
 class TFormEditTripComment;
+class TFormEditVirtualRoute;
 class TFormMain;
 class TFormProgress;
 class TFormTimes;
+class TFormVirtualBasics;
 
 // The windows, in creation order.
 extern TFormMain *FormMain;
@@ -48,8 +50,8 @@ extern QWidget *FormGraphs;
 extern QWidget *FormErrorLimits;
 extern QWidget *FormAdjustTDSA;
 extern QWidget *FormPassingMoments;
-extern QWidget *FormEditVirtualRoute;
-extern QWidget *FormVirtualBasics;
+extern TFormEditVirtualRoute *FormEditVirtualRoute;
+extern TFormVirtualBasics *FormVirtualBasics;
 extern QWidget *FormQuality;
 extern TFormEditReport *FormEditReport;
 extern QWidget *FormMakeReport;

@@ -119,6 +119,33 @@ VirtualBasicsFault CheckVirtualBasics(const VirtualBasicsInput &input)
     return VirtualBasicsFault::None;
 }
 
+NewVirtualRoute CreateVirtualRoute(const VirtualBasicsInput &input)
+{
+    NewVirtualRoute made;
+    if (CheckVirtualBasics(input) != VirtualBasicsFault::None) {
+        made.message = "the directory, company name, line, route or number of stops is not valid";
+        return made;
+    }
+    Qdb_handle route = qdb_new_virtual(input.directory.c_str(), input.companyName.c_str(), input.line.c_str(),
+                                       input.route.c_str(), VirtualBasicsStops(input.numberOfStops));
+    if (!route) {
+        made.message = qdb_error_message;
+        return made;
+    }
+    const char *file = qdb_current_filename(route);
+    std::error_code ec;
+    if (!file || fs::exists(file, ec) || ec) {
+        made.message = file ? "the virtual route \"" + std::string(file) + "\" exists already" : qdb_error_message;
+        qdb_close(route);
+        return made;
+    }
+    made.route = route;
+    made.saved = qdb_save(route) == 0;
+    if (!made.saved)
+        made.message = qdb_error_message;
+    return made;
+}
+
 // ---- Stop grid ------------------------------------------------------------------------
 
 std::string GeoCoordsText(double ew, double ns)
@@ -336,6 +363,15 @@ fs::path ResolveMemberDirectory(const fs::path &virtualRouteFile, const std::str
     return (virtualRouteFile.parent_path() / dir).lexically_normal();
 }
 
+std::string LineRouteCode(const std::string &line, const std::string &route)
+{
+    const char *name = qdb_filename("", line.c_str(), route.c_str(), -1);
+    Qdb_filename_parts parts{};
+    if (!name || qdb_parse_filename(name, &parts) != 0 || !parts.is_virtual)
+        return "";
+    return parts.code;
+}
+
 std::vector<fs::path> MemberBaseFiles(const fs::path &directory, const std::string &code)
 {
     std::vector<fs::path> files;
@@ -378,6 +414,15 @@ template <class F> void ForSection(std::vector<StopRowInput> &rows, Qdb_handle m
 }
 
 } // namespace
+
+bool SectionFits(const MemberSection &section, int virtualStops, int memberStops)
+{
+    if (section.nml < 0 || section.nml >= section.nmh || section.offset < 0)
+        return false;
+    if (memberStops > 0 && section.nmh >= memberStops)
+        return false;
+    return static_cast<long long>(section.offset) + section.nmh - section.nml < virtualStops;
+}
 
 void CopyStopNames(std::vector<StopRowInput> &rows, Qdb_handle member, const MemberSection &section)
 {

@@ -31,6 +31,17 @@ VirtualBasicsFault CheckVirtualBasics(const VirtualBasicsInput &input);
 // The number of stops of valid input (2 .. 32767), else -1.
 int VirtualBasicsStops(const std::string &text);
 
+// A new virtual route made from the creation dialog's input and written at
+// once (through the library's temporary file and rename).
+struct NewVirtualRoute {
+    Qdb_handle route = nullptr; // null when it could not be made
+    bool saved = false;         // its file was written
+    std::string message;        // why not (the library's message)
+};
+// Refuses input that CheckVirtualBasics refuses, and a route whose file
+// exists already: a new route never replaces an existing one.
+NewVirtualRoute CreateVirtualRoute(const VirtualBasicsInput &input);
+
 // ---- Stop grid -------------------------------------------------------------------
 
 constexpr int STOP_COLUMNS = 7; // Stop, Name, Abbr, Co. code, Distance, Geo coords, Geo X Y R
@@ -115,6 +126,9 @@ std::string MakeRelativePath(const std::filesystem::path &from, const std::files
 // relative one taken from the directory of the virtual-route file.
 std::filesystem::path ResolveMemberDirectory(const std::filesystem::path &virtualRouteFile,
                                              const std::string &basedir);
+// The 16-character line-route code of line and route as file names carry it
+// ("______12_______3"); "" when the codes cannot be part of a name.
+std::string LineRouteCode(const std::string &line, const std::string &route);
 // The base files in directory whose names belong to line route code (16
 // characters), sorted by name; nothing when the directory cannot be read.
 std::vector<std::filesystem::path> MemberBaseFiles(const std::filesystem::path &directory, const std::string &code);
@@ -127,6 +141,10 @@ struct MemberSection {
     int nmh = 1;
     int offset = 0;
 };
+// The section lies within both routes and has at least two stops:
+// 0 <= nml < nmh, nmh below memberStops (when known, > 0), offset >= 0 and
+// offset + nmh - nml below virtualStops.
+bool SectionFits(const MemberSection &section, int virtualStops, int memberStops);
 // Copies names, abbreviations and company codes of the member's section into
 // the grid rows (cells of the virtual route, row k = virtual stop k).
 void CopyStopNames(std::vector<StopRowInput> &rows, Qdb_handle member, const MemberSection &section);

@@ -4,6 +4,8 @@
 // and the exit question.
 #include "app/Calendar.h"
 #include "app/EditTripComment.h"
+#include "app/EditVirtualRoute.h"
+#include "app/VirtualBasics.h"
 #include "app/Help.h"
 #include "app/MainScreen.h"
 #include "app/MainShell.h"

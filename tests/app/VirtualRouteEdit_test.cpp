@@ -89,6 +89,37 @@ TEST(VirtualBasics, RefusesEachFieldInOrder)
         EXPECT_EQ(CheckVirtualBasics(c.input), c.fault) << c.name;
 }
 
+TEST(VirtualBasics, CreationWritesTheFileAtOnceAndNeverReplacesOne)
+{
+    TempDir dir;
+    const VirtualBasicsInput input{dir.path().string(), "Quelbar", "V1", "2", "10"};
+    NewVirtualRoute made = CreateVirtualRoute(input);
+    ASSERT_TRUE(made.route) << made.message;
+    QdbPtr v(made.route);
+    EXPECT_TRUE(made.saved) << made.message;
+    const std::filesystem::path file = qdb_current_filename(v.get());
+    EXPECT_EQ(file.parent_path(), dir.path());
+    EXPECT_EQ(file.filename().string(), "T______V1_______2_________.qdb");
+    QdbPtr back(qdb_load(file.c_str()));
+    ASSERT_TRUE(back) << qdb_error_message;
+    EXPECT_EQ(qdb_nmh(back.get()), 10);
+    EXPECT_EQ(qdb_virtual_count(back.get()), 0);
+    EXPECT_EQ(std::string(qdb_company_name(back.get())), "Quelbar");
+
+    // The same route again: refused, the existing file kept byte for byte.
+    const std::string before = ReadFileBytes(file);
+    NewVirtualRoute again = CreateVirtualRoute({dir.path().string(), "Other", "V1", "2", "4"});
+    EXPECT_FALSE(again.route);
+    EXPECT_NE(again.message.find("exists already"), std::string::npos) << again.message;
+    EXPECT_EQ(ReadFileBytes(file), before);
+
+    // Input the dialog refuses, and codes the library refuses, make nothing.
+    EXPECT_FALSE(CreateVirtualRoute({dir.path().string(), "Q", "V1", "2", "1"}).route);
+    NewVirtualRoute slash = CreateVirtualRoute({dir.path().string(), "Q", "a/b", "2", "3"});
+    EXPECT_FALSE(slash.route);
+    EXPECT_FALSE(slash.message.empty());
+}
+
 TEST(VirtualStops, NewRouteShowsAndSavesTheDefaults)
 {
     TempDir dir;
@@ -305,6 +336,31 @@ TEST(VirtualMember, StoredRelativeDirectoryFollowsTheCompanyWhenItMoves)
     EXPECT_EQ(files[0].filename().string(), std::filesystem::path(qdb_filename("", "L1", "R1", 20240304)).filename());
     EXPECT_EQ(MemberListLine(back.get(), 0), "line L1, route R1 stops 1-4 offset 0");
     EXPECT_TRUE(MemberBaseFiles(dir / "nowhere", code).empty());
+}
+
+TEST(VirtualMember, SectionMustFitBothRoutes)
+{
+    struct Case {
+        const char *name;
+        MemberSection section;
+        int virtualStops, memberStops;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"first two", {0, 1, 0}, 10, 5, true},
+        {"ends on the last virtual stop", {2, 4, 7}, 10, 5, true},
+        {"one past the last virtual stop", {2, 4, 8}, 10, 5, false},
+        {"past the member's last stop", {3, 5, 0}, 10, 5, false},
+        {"member not known", {3, 50, 0}, 60, 0, true},
+        {"a single stop", {2, 2, 0}, 10, 5, false},
+        {"reversed", {3, 2, 0}, 10, 5, false},
+        {"negative offset", {0, 1, -1}, 10, 5, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SectionFits(c.section, c.virtualStops, c.memberStops), c.fits) << c.name;
+    EXPECT_EQ(LineRouteCode("12", "3"), "______12_______3");
+    EXPECT_EQ(LineRouteCode("12", "3"), navigatortest::Code("12", "3"));
+    EXPECT_EQ(LineRouteCode("a/b", "3"), "");
 }
 
 TEST(VirtualMember, CopiesTheSectionFromTheMember)
