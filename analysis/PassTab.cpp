@@ -442,8 +442,12 @@ void PassAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScree
     const int pitch = std::abs(x(high) - x(low)) / (high - low);
 
     // The proposed passing moments above the plot, on two lines so that
-    // neighbouring labels do not run into each other.
-    const int labelY = graph.scales[2].nonepos;
+    // neighbouring labels do not run into each other. They stand above what
+    // the top axis draws over its line (ticks, stop names and its title reach
+    // a blank and three text heights up), in the margin the graph keeps there,
+    // so that no time is printed over a stop name.
+    FitTextFont(canvas, "", -1, -1);
+    const int labelBottom = graph.axispos(0) - canvas.textWidth(" ") - 3 * canvas.textHeight("Xy");
     canvas.brush.style = BrushStyle::Clear;
     for (int object = low; object <= high; ++object) {
         const int px = x(object);
@@ -462,8 +466,8 @@ void PassAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScree
         // No room (objects at one pixel) is the smallest font: a negative width would mean no limit.
         FitTextFont(canvas, text, std::max(0, std::min(2 * pitch - 1, 2 * room - 1)), -1);
         const CanvasSize size = canvas.textExtent(text);
-        const int line = (object - low) % 2 == 0 ? 0 : size.height;
-        canvas.textOut(px - size.width / 2, labelY - size.height / 2 - line, text);
+        const int line = (object - low) % 2 == 0 ? 1 : 2;
+        canvas.textOut(px - size.width / 2, labelBottom - line * size.height, text);
     }
     canvas.brush = CanvasBrush{};
     FitTextFont(canvas, "", -1, -1);

@@ -69,6 +69,11 @@ struct CanvasRect {
     int width() const { return right - left; }
     int height() const { return bottom - top; }
     bool isEmpty() const { return right <= left || bottom <= top; }
+    // Whether the two share a pixel (both taken as given, not normalized).
+    bool intersects(const CanvasRect &other) const
+    {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
     // The same rectangle with left <= right and top <= bottom.
     CanvasRect normalized() const;
     bool operator==(const CanvasRect &) const = default;

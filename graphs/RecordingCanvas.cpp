@@ -2,6 +2,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// The fixed metrics: every character size x pixelsPerInch / 96 pixels wide
+// (at least 1), a line twice that high.
+CanvasSize FixedExtent(int size, int pixelsPerInch, std::string_view text)
+{
+    const int charWidth = std::max(1, size * pixelsPerInch / 96);
+    // Characters, not bytes: UTF-8 continuation bytes do not count.
+    int characters = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            ++characters;
+    return {characters * charWidth, 2 * charWidth};
+}
+
+} // namespace
+
 RecordingCanvas::RecordingCanvas(int width, int height, int pixelsPerInch)
     : width_(width), height_(height), pixelsPerInch_(pixelsPerInch), clip_{0, 0, width, height}
 {
@@ -28,13 +45,15 @@ void RecordingCanvas::textOut(int x, int y, std::string_view text)
 
 CanvasSize RecordingCanvas::textExtent(std::string_view text)
 {
-    const int charWidth = std::max(1, font.size * pixelsPerInch_ / 96);
-    // Characters, not bytes: UTF-8 continuation bytes do not count.
-    int characters = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80)
-            ++characters;
-    return {characters * charWidth, 2 * charWidth};
+    return FixedExtent(font.size, pixelsPerInch_, text);
+}
+
+CanvasRect RecordingCanvas::textRect(const Record &text) const
+{
+    const auto [width, height] = FixedExtent(text.font.size, pixelsPerInch_, text.text);
+    if (text.font.turned)
+        return {text.from.x, text.from.y - width, text.from.x + height, text.from.y};
+    return {text.from.x, text.from.y, text.from.x + width, text.from.y + height};
 }
 
 void RecordingCanvas::recordRect(Op op, const CanvasRect &rect)

@@ -56,6 +56,10 @@ public:
     // The records of one kind, in order.
     std::vector<Record> recordsOf(Op op) const;
     std::size_t count(Op op) const;
+    // The rectangle a Text record covers by the fixed metrics at its font
+    // and this canvas's pixels per inch; turned text reads upwards from its
+    // anchor (x .. x + height, y - width .. y).
+    CanvasRect textRect(const Record &text) const;
 
     // The files loadImage finds, by path: a test puts its pictures here.
     std::map<std::filesystem::path, CanvasImage> imageFiles;

@@ -5,6 +5,7 @@
 // a running time with its fall-back; the questions asked once per run; and
 // what the graph draws.
 #include "analysis/PassTab.h"
+#include "app/Settings.h"
 
 #include "graphs/RecordingCanvas.h"
 #include "graphs/Statistics.h"
@@ -524,15 +525,26 @@ TEST(PassTab, Graph)
     // bridges it with a dotted segment.
     EXPECT_EQ(LinesIn(canvas, clGreen, PenStyle::Solid), 2u * 4 + 2);
     EXPECT_EQ(LinesIn(canvas, clGreen, PenStyle::Dot), 1u);
-    // The proposed labels above the plot (none for the empty cell).
+    // The proposed labels above the plot (none for the empty cell), below
+    // the header block (which ends more than six lines above the axis).
     std::vector<std::string> labels;
-    // (They stand around the time scale's place for no value; the recording
-    // canvas's lines are twice the font size high.)
-    const int labelLine = analysis.Graph()->scales[2].nonepos;
-    for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Text))
-        if (r.text.size() == 5 && r.text[2] == ':' && std::abs(r.from.y - labelLine) <= 4 * r.font.size)
+    const int axis = analysis.Graph()->axispos(0);
+    const int lineHeight = 2 * GraphFontSize; // the recording canvas's at 96 pixels per inch
+    std::vector<CanvasRect> times, others;
+    for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Text)) {
+        const bool label = r.text.size() == 5 && r.text[2] == ':' && r.from.y < axis && r.from.y > axis - 6 * lineHeight;
+        if (label)
             labels.push_back(r.text);
+        (label ? times : others).push_back(canvas.textRect(r));
+    }
     EXPECT_EQ(labels, (std::vector<std::string>{"00:00", "02:10", "05:20", "08:00"}));
+    // They stand above the top axis, clear of its stop names and title and of
+    // every other text.
+    for (const CanvasRect &time : times) {
+        EXPECT_LE(time.bottom, axis);
+        for (const CanvasRect &other : others)
+            EXPECT_FALSE(time.intersects(other)) << time.left << "," << time.top << " " << other.left << "," << other.top;
+    }
     // With detectors the proposed line is not drawn.
     EXPECT_EQ(ThickBlackLines(canvas), 0u);
 

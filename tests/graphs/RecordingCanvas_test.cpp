@@ -22,6 +22,23 @@ TEST(RecordingCanvas, FixedFontMetricsScaleWithSizeAndResolution)
     EXPECT_EQ(canvas.textWidth("n"), 1);
 }
 
+// The place a text takes, as tests of overlapping labels measure it: turned
+// text reads upwards from its anchor.
+TEST(RecordingCanvas, TextRectIsWhereTheTextStands)
+{
+    RecordingCanvas canvas(200, 200, 96);
+    canvas.font.size = 10;
+    canvas.textOut(5, 50, "Stop");
+    canvas.font.turned = true;
+    canvas.textOut(5, 50, "Stop");
+    ASSERT_EQ(canvas.records.size(), 2u);
+    EXPECT_EQ(canvas.textRect(canvas.records[0]), (CanvasRect{5, 50, 45, 70}));
+    EXPECT_EQ(canvas.textRect(canvas.records[1]), (CanvasRect{5, 10, 25, 50}));
+    EXPECT_FALSE(canvas.textRect(canvas.records[0]).intersects(canvas.textRect(canvas.records[1])));
+    EXPECT_TRUE(canvas.textRect(canvas.records[0]).intersects(CanvasRect{44, 69, 50, 75}));
+    EXPECT_FALSE(canvas.textRect(canvas.records[0]).intersects(CanvasRect{45, 69, 50, 75}));
+}
+
 TEST(RecordingCanvas, RecordsPrimitivesWithTheirState)
 {
     RecordingCanvas canvas(200, 100);
