@@ -157,6 +157,8 @@ TStringGrid::TStringGrid(QWidget *parent) : QTableView(parent), model_(new TextT
     connect(frozenCols_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { frozenCols_->verticalScrollBar()->setValue(verticalScrollBar()->value()); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int width) {
+        if (applyingWidths_)
+            return; // the headings follow once, after all columns
         for (QTableView *view : {frozenRows_, frozenCols_, frozenCorner_})
             view->setColumnWidth(col, width);
         PlaceFrozenViews();
@@ -201,12 +203,26 @@ void TStringGrid::Reload()
     UpdateCells();
 }
 
+int TStringGrid::ColWidthOf(int col) const
+{
+    return col < static_cast<int>(colWidths_.size()) && colWidths_[static_cast<std::size_t>(col)] > 0
+               ? colWidths_[static_cast<std::size_t>(col)]
+               : defaultColWidth_;
+}
+
 void TStringGrid::ApplyColWidths()
 {
+    // A header repaints and lays out all its sections after each resize
+    // while it may update: with thousands of columns, once is enough.
+    applyingWidths_ = true;
+    QHeaderView *header = horizontalHeader();
+    const bool updates = header->updatesEnabled();
+    header->setUpdatesEnabled(false);
     for (int col = 0; col < table_.colCount(); col++)
-        setColumnWidth(col, col < static_cast<int>(colWidths_.size()) && colWidths_[static_cast<std::size_t>(col)] > 0
-                                ? colWidths_[static_cast<std::size_t>(col)]
-                                : defaultColWidth_);
+        setColumnWidth(col, ColWidthOf(col));
+    header->setUpdatesEnabled(updates);
+    applyingWidths_ = false;
+    viewport()->update();
 }
 
 void TStringGrid::CellChanged(int col, int row)
@@ -248,11 +264,15 @@ void TStringGrid::PlaceFrozenViews()
         view->horizontalHeader()->setDefaultSectionSize(defaultColWidth_);
         view->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
     }
-    // The widths of their own; the others are the default as in the grid.
-    for (std::size_t col = 0; col < colWidths_.size() && static_cast<int>(col) < table_.colCount(); col++)
-        if (colWidths_[col] > 0)
-            for (QTableView *view : {frozenRows_, frozenCols_, frozenCorner_})
-                view->setColumnWidth(static_cast<int>(col), colWidths_[col]);
+    // The grid's widths, its own ones and the default.
+    for (QTableView *view : {frozenRows_, frozenCols_, frozenCorner_}) {
+        QHeaderView *header = view->horizontalHeader();
+        const bool updates = header->updatesEnabled();
+        header->setUpdatesEnabled(false);
+        for (int col = 0; col < table_.colCount(); col++)
+            view->setColumnWidth(col, ColWidthOf(col));
+        header->setUpdatesEnabled(updates);
+    }
     const QSize frozen = FrozenSize();
     const QRect area = viewport()->geometry();
     frozenRows_->setGeometry(area.x(), area.y(), area.width(), frozen.height());
@@ -344,6 +364,13 @@ void TStringGrid::SetColWidth(int col, int pixels)
         colWidths_.resize(static_cast<std::size_t>(col) + 1, 0);
     colWidths_[static_cast<std::size_t>(col)] = pixels;
     setColumnWidth(col, pixels);
+    PlaceFrozenViews();
+}
+
+void TStringGrid::SetColWidths(std::vector<int> pixels)
+{
+    colWidths_ = std::move(pixels);
+    ApplyColWidths();
     PlaceFrozenViews();
 }
 

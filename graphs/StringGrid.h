@@ -92,6 +92,10 @@ public:
     int DefaultColWidth() const { return defaultColWidth_; }
     void SetDefaultColWidth(int pixels);
     void SetColWidth(int col, int pixels);
+    // The own widths of all columns at once (0 for the default): for a table
+    // of thousands of columns, where one SetColWidth each would lay out the
+    // headings as often.
+    void SetColWidths(std::vector<int> pixels);
     // The width that shows text whole in the grid's font, margins included.
     int TextWidth(std::string_view text) const;
     // Widths that fit what the columns show: at least pixels, and wide
@@ -129,6 +133,8 @@ protected:
 private:
     void ShowCurrentCell();
     void ApplyColWidths();
+    // The width column col has: its own, else the default.
+    int ColWidthOf(int col) const;
     // Paints every cell anew, the headings laid over the grid included.
     void UpdateCells();
     // Places the heading views over the grid and gives them its widths.
@@ -147,6 +153,7 @@ private:
     int groupSize_ = 1;
     int groupStart_ = GROUP_START_FIXED_COLS;
     bool quiet_ = false; // current-cell changes are not announced while set
+    bool applyingWidths_ = false; // ApplyColWidths is resizing the columns
 };
 
 // Paints one cell of grid as TableCellLook says (with the grid's own rule),

@@ -4,6 +4,7 @@
 #include "app/TimeText.h"
 #include "reports/FieldSet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -193,6 +194,7 @@ int CollectTable::Collect(const CollectInput &input, const CollectOptions &optio
     table.setFixedRows(1);
     tripKeys_.clear();
     stopTrips_.clear();
+    columnTexts_.clear();
     tripCounter_ = stopCounter_ = 0;
     lastDate_ = dayIndex_ = -1;
     const int n = CollectTrips(
@@ -330,13 +332,51 @@ void CollectTable::Place(int row, int col, int f, const std::string &text)
     // column 1 gets no value, yet its heading is needed).
     if (col >= table.colCount())
         table.setColCount(col + 1);
-    if (table.cell(col, 0).empty())
+    if (table.cell(col, 0).empty()) {
         table.setCell(col, 0, fieldColumns ? name : std::to_string(col));
+        NoteWidth(col, table.cell(col, 0));
+    }
     if (row >= table.rowCount())
         table.setRowCount(row + 1);
-    if (table.cell(0, row).empty())
+    if (table.cell(0, row).empty()) {
         table.setCell(0, row, fieldColumns ? std::to_string(row) : name);
+        NoteWidth(0, table.cell(0, row));
+    }
     table.setCell(col, row, text);
+    NoteWidth(col, text);
+}
+
+void CollectTable::NoteWidth(int col, std::string_view text)
+{
+    if (text.empty())
+        return;
+    if (static_cast<int>(columnTexts_.size()) <= col)
+        columnTexts_.resize(static_cast<std::size_t>(col) + 1);
+    ColumnTexts &column = columnTexts_[static_cast<std::size_t>(col)];
+    bool number = true;
+    for (std::size_t i = 0; i < text.size() && number; ++i)
+        number = (text[i] >= '0' && text[i] <= '9') || (i == 0 && text[i] == '-');
+    if (number) {
+        column.numberLength = std::max(column.numberLength, text.size());
+        return;
+    }
+    std::string shape(text);
+    for (char &c : shape)
+        if (c >= '0' && c <= '9')
+            c = '0';
+    column.shapes.insert(std::move(shape));
+}
+
+std::vector<std::string> CollectTable::WidthSamples(int col) const
+{
+    std::vector<std::string> samples;
+    if (col < 0 || col >= static_cast<int>(columnTexts_.size()))
+        return samples;
+    const ColumnTexts &column = columnTexts_[static_cast<std::size_t>(col)];
+    if (column.numberLength > 0)
+        samples.emplace_back(column.numberLength, '0');
+    samples.insert(samples.end(), column.shapes.begin(), column.shapes.end());
+    return samples;
 }
 
 std::optional<std::uint32_t> CollectTable::CellKey(int col, int row) const

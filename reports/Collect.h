@@ -19,9 +19,12 @@
 #include "graphs/Collector.h"
 #include "graphs/TextTable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // The Layout menu's radio items.
@@ -113,6 +116,13 @@ public:
     // The day and trip a data cell leads to, none for a fixed or empty cell.
     std::optional<CollectCellKey> CellTarget(int col, int row) const;
 
+    // Texts at least as wide as every text of column col, its heading and
+    // labels included, in a font whose ten digits share one width that a
+    // minus sign does not exceed: the column's longest whole number written
+    // as zeros, and each of its other texts once, its digits as zeros. What
+    // the window fits the column's width to without measuring every cell.
+    std::vector<std::string> WidthSamples(int col) const;
+
     TextTable &Table() { return *table_; }
     const TextTable &Table() const { return *table_; }
     const DaysUsed &Summary() const { return summary_; }
@@ -121,6 +131,13 @@ public:
 
 private:
     void Place(int row, int col, int f, const std::string &text);
+    void NoteWidth(int col, std::string_view text);
+
+    // What WidthSamples gives, by column.
+    struct ColumnTexts {
+        std::size_t numberLength = 0;           // characters of the longest whole number
+        std::unordered_set<std::string> shapes; // the other texts, digits as zeros
+    };
 
     TextTable ownTable_;
     TextTable *table_;
@@ -137,4 +154,5 @@ private:
     int dayIndex_ = -1;
     std::vector<std::uint32_t> tripKeys_; // by trip counter
     std::vector<int> stopTrips_;          // trip counter by stop counter
+    std::vector<ColumnTexts> columnTexts_;
 };

@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace {
 
 // Help contexts: the File items share the graph windows' topics; the View
@@ -191,7 +194,30 @@ void TFormCollect::FormShow()
     WaitCursor wait;
     collect_->Collect(CollectInputFromProgram(), Options());
     StringGridData->Reload();
+    FitColWidths();
     LabelInfo->setText(QString::fromStdString(collect_->InfoLabel()));
+}
+
+void TFormCollect::FitColWidths()
+{
+    // Each text followed by two blanks, as wide as the widest of its column.
+    // Columns of many trips repeat the same few samples: each measured once.
+    std::unordered_map<std::string, int> measured;
+    const int cols = StringGridData->Table().colCount();
+    std::vector<int> widths(static_cast<std::size_t>(cols), 0);
+    for (int col = 0; col < cols; ++col) {
+        int &width = widths[static_cast<std::size_t>(col)];
+        for (std::string &sample : collect_->WidthSamples(col)) {
+            sample += "  ";
+            auto [at, added] = measured.try_emplace(std::move(sample), 0);
+            if (added)
+                at->second = StringGridData->TextWidth(at->first);
+            width = std::max(width, at->second);
+        }
+        if (width == 0)
+            width = StringGridData->DefaultColWidth();
+    }
+    StringGridData->SetColWidths(std::move(widths));
 }
 
 std::optional<CellJump> TFormCollect::CellTarget(int col, int row) const

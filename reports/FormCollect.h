@@ -79,6 +79,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Every column as wide as its widest text (the collection's samples).
+    void FitColWidths();
     QAction *RadioItem(QMenu *menu, QActionGroup *group, const char *name, const char *caption, bool checked);
 
     std::optional<std::vector<std::string>> fieldSetList_;

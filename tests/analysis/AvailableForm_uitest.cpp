@@ -13,6 +13,7 @@
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
 #include "platform/Printer.h"
+#include "support/GridChecks.h"
 #include "support/MessageRecorder.h"
 #include "support/SampleWindows.h"
 #include "support/TempDir.h"
@@ -132,21 +133,6 @@ protected:
         return QString::fromUtf8(text.readAllStandardOutput()).toStdString();
     }
 
-    // Every cell's text fits its column in the grid's font: a digit cut off
-    // reads as another number.
-    static void ExpectNumbersWhole(TGraphWindow &window)
-    {
-        const TStringGrid &grid = *window.StringGrid;
-        const TextTable &table = grid.Table();
-        const int margin = 2; // the right-aligned text's distance from the cell's edge
-        for (int col = 1; col < table.colCount(); ++col)
-            for (int row = 0; row < table.rowCount(); ++row) {
-                const QString text = QString::fromStdString(table.cell(col, row));
-                ASSERT_GE(grid.columnWidth(col), grid.fontMetrics().horizontalAdvance(text) + margin)
-                    << table.cell(col, row) << " in column " << col << ", row " << row;
-            }
-    }
-
     static bool CanReadPdf() { return QProcess::execute("pdftotext", {"-v"}) >= 0; }
 
     TempDir dir;
@@ -192,7 +178,7 @@ TEST_F(AvailableFormTest, FromTheGraphMenuToASavedAndPrintedTable)
     EXPECT_EQ(jump->trip, analysis.FirstTrip() + 2);
     EXPECT_FALSE(window.CellTarget(0, 1).has_value());
 
-    ExpectNumbersWhole(window);
+    testing_support::ExpectCellsWhole(*window.StringGrid, 1);
     ExpectSavedTable(window, "available");
     if (!CanReadPdf())
         GTEST_SKIP() << "pdftotext is not installed";

@@ -14,6 +14,7 @@
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
 #include "platform/Printer.h"
+#include "support/GridChecks.h"
 #include "support/MessageRecorder.h"
 #include "support/SampleWindows.h"
 #include "support/TempDir.h"
@@ -136,21 +137,6 @@ protected:
         return QString::fromUtf8(text.readAllStandardOutput()).toStdString();
     }
 
-    // Every cell's text fits its column in the grid's font: a digit cut off
-    // reads as another number.
-    static void ExpectNumbersWhole(TGraphWindow &window)
-    {
-        const TStringGrid &grid = *window.StringGrid;
-        const TextTable &table = grid.Table();
-        const int margin = 2; // the right-aligned text's distance from the cell's edge
-        for (int col = 1; col < table.colCount(); ++col)
-            for (int row = 0; row < table.rowCount(); ++row) {
-                const QString text = QString::fromStdString(table.cell(col, row));
-                ASSERT_GE(grid.columnWidth(col), grid.fontMetrics().horizontalAdvance(text) + margin)
-                    << table.cell(col, row) << " in column " << col << ", row " << row;
-            }
-    }
-
     static bool CanReadPdf() { return QProcess::execute("pdftotext", {"-v"}) >= 0; }
 
     TempDir dir;
@@ -192,7 +178,7 @@ TEST_F(PassengerFormsTest, CountsAtStopsFromTheSubmenuToASavedAndPrintedTable)
     EXPECT_EQ(jump->column, 12); // NPAA
     EXPECT_EQ(window.CellTarget(alightings + 1, PASSENGER_FIXED_ROWS)->column, 11); // NPBA
 
-    ExpectNumbersWhole(window);
+    testing_support::ExpectCellsWhole(*window.StringGrid, 1);
     ExpectSavedTable(window, "counts-at-stops");
     if (!CanReadPdf())
         GTEST_SKIP() << "pdftotext is not installed";
@@ -261,7 +247,7 @@ TEST_F(PassengerFormsTest, TripQuantitiesFromTheSubmenuToASavedAndPrintedTable)
     EXPECT_EQ(jump->stop, std::stoi(table.cell(column + 1, row)) - 1);
     EXPECT_EQ(jump->column, 11);
 
-    ExpectNumbersWhole(window);
+    testing_support::ExpectCellsWhole(*window.StringGrid, 1);
     ExpectSavedTable(window, "trip-quantities");
     if (!CanReadPdf())
         GTEST_SKIP() << "pdftotext is not installed";

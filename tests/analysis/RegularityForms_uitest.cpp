@@ -14,6 +14,7 @@
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
 #include "platform/Printer.h"
+#include "support/GridChecks.h"
 #include "support/MessageRecorder.h"
 #include "support/SampleWindows.h"
 #include "support/TempDir.h"
@@ -96,21 +97,6 @@ protected:
         QApplication::processEvents();
         window.Redraw();
         return window;
-    }
-
-    // Every cell's text fits its column in the grid's font: a digit cut off
-    // reads as another number.
-    static void ExpectCellsWhole(TGraphWindow &window)
-    {
-        const TStringGrid &grid = *window.StringGrid;
-        const TextTable &table = grid.Table();
-        const int margin = 2; // the text's distance from the cell's edge
-        for (int col = 0; col < table.colCount(); ++col)
-            for (int row = 0; row < table.rowCount(); ++row) {
-                const QString text = QString::fromStdString(table.cell(col, row));
-                ASSERT_GE(grid.columnWidth(col), grid.fontMetrics().horizontalAdvance(text) + margin)
-                    << table.cell(col, row) << " in column " << col << ", row " << row;
-            }
     }
 
     // Saves the window's table as a table file and checks it line by line.
@@ -200,7 +186,7 @@ TEST_F(RegularityFormsTest, AtStopsFromTheMenuToASavedAndPrintedTable)
     EXPECT_EQ(jump->column, RegTab::TRIP_GRID_MAA);
     EXPECT_FALSE(window.CellTarget(3, RegTab::ROW_50).has_value());
 
-    ExpectCellsWhole(window);
+    testing_support::ExpectCellsWhole(*window.StringGrid);
     ExpectSavedTable(window, "Irregularity and Distance");
     const std::string printed = PrintedTable(window);
     if (!printed.empty()) {
@@ -240,7 +226,7 @@ TEST_F(RegularityFormsTest, OfTripsFromTheMenuToASavedAndPrintedTable)
     EXPECT_EQ(jump->timeText, table.cell(2, 0));
     EXPECT_FALSE(window.CellTarget(2, RegDayTab::ROW_50).has_value());
 
-    ExpectCellsWhole(window);
+    testing_support::ExpectCellsWhole(*window.StringGrid);
     ExpectSavedTable(window, "Irregularity of Trips");
     const std::string printed = PrintedTable(window);
     if (!printed.empty()) {

@@ -15,6 +15,7 @@
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
 #include "reports/FieldSet.h"
+#include "support/GridChecks.h"
 #include "support/MessageRecorder.h"
 #include "support/SaveDialogAnswer.h"
 #include "support/SampleWindows.h"
@@ -157,6 +158,29 @@ TEST_F(FormCollectTest, RangeItemsCollectTheDefaultFieldsIntoASavedTable)
     window.ItemSaveClick();
     EXPECT_EQ(Rows(file).size(), static_cast<std::size_t>(2 + table.rowCount()));
     EXPECT_EQ(messages.boxes().size(), 1u);
+}
+
+TEST_F(FormCollectTest, EveryCellIsShownWholeInEachLayout)
+{
+    // Every field: names, comments and coordinates beside the numbers.
+    std::vector<std::string> every;
+    for (const CollectField &field : CollectFields)
+        every.emplace_back(field.name);
+    const std::filesystem::path file = FieldSetFilePath(CompanyDirectory, "every");
+    std::string message;
+    ASSERT_TRUE(WriteFieldSet(file, every, message)) << message;
+    MessageRecorder messages;
+    messages.Script({ANSWER_OK});
+    ASSERT_TRUE(Window().LoadFieldSet(file.string()));
+    Open(FormMain->ItemFullRange);
+    TFormCollect &window = Window();
+    ASSERT_EQ(window.StringGridData->Table().colCount(), 1 + static_cast<int>(every.size()));
+    for (QAction *layout : {window.ItemOneRowPerStop, window.ItemOneColumnPerTrip}) {
+        SCOPED_TRACE(layout->text().toStdString());
+        layout->trigger();
+        ASSERT_GT(window.StringGridData->Table().rowCount(), 4);
+        testing_support::ExpectCellsWhole(*window.StringGridData);
+    }
 }
 
 TEST_F(FormCollectTest, ReliabilityItemsCollectAnewWithTheirTrips)
