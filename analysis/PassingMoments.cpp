@@ -448,7 +448,7 @@ void StoreCellLook(const TextTable &table, int col, int row, bool timesAsMMSS, C
         look.colour = clAqua;
 }
 
-const std::string &PassingMomentsStore::Cell(int trip, int stop) const
+std::string PassingMomentsStore::Cell(int trip, int stop) const
 {
     return table.cell(STORE_FIRST_COLUMN + stop, STORE_FIRST_ROW + trip);
 }

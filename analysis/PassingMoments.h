@@ -132,7 +132,7 @@ public:
     int TTTToStop = -1;
 
 private:
-    const std::string &Cell(int trip, int stop) const;
+    std::string Cell(int trip, int stop) const;
     void SetCell(int trip, int stop, std::string text);
     void AssertTime(int time, const char *where) const;
 

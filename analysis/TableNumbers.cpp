@@ -6,18 +6,25 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <string_view>
 
 void TableNumbers::Reset(int columns)
 {
     QUELBAR_ASSERT(columns >= 0, "TableNumbers::Reset");
     columns_ = columns;
-    cells_.clear();
+    rows_ = 0;
+    blocks_.clear();
 }
 
 int TableNumbers::AddRow()
 {
-    const int row = Rows();
-    cells_.resize(cells_.size() + static_cast<std::size_t>(columns_), EMPTY);
+    const int row = rows_;
+    if ((row & (BLOCK_ROWS - 1)) == 0)
+        blocks_.push_back(std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(BLOCK_ROWS) *
+                                                                    static_cast<std::size_t>(columns_)));
+    ++rows_;
+    if (columns_ > 0)
+        std::fill_n(&Cell(0, row), columns_, EMPTY);
     return row;
 }
 
@@ -33,31 +40,27 @@ std::vector<double> TableNumbers::SortedColumn(int column) const
     return values;
 }
 
-namespace {
-
-// The text of a cell: an int as std::to_string writes it, without an
-// allocation for the short numbers a table holds.
-std::string CellText(double value, int decimals)
-{
-    if (std::isnan(value))
-        return {};
-    if (decimals == 0 && value == std::trunc(value) && std::abs(value) < 2147483648.0) {
-        char text[16];
-        const auto result = std::to_chars(text, text + sizeof text, static_cast<int>(value));
-        return std::string(text, result.ptr);
-    }
-    return DoubleToCell(value, decimals);
-}
-
-} // namespace
-
 void TableNumbers::WriteInto(TextTable &table, int firstColumn, int firstRow, int decimals) const
 {
     const int rows = Rows();
     table.setRowCount(firstRow + rows);
     if (table.colCount() < firstColumn + columns_)
         table.setColCount(firstColumn + columns_);
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns_; ++column)
-            table.setCell(firstColumn + column, firstRow + row, CellText(At(column, row), decimals));
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns_; ++column) {
+            const double value = At(column, row);
+            if (std::isnan(value)) {
+                table.setCell(firstColumn + column, firstRow + row, std::string_view());
+                continue;
+            }
+            // An int as std::to_string writes it, without a string of its own.
+            if (decimals == 0 && value == std::trunc(value) && std::abs(value) < 2147483648.0) {
+                char text[16];
+                const auto result = std::to_chars(text, text + sizeof text, static_cast<int>(value));
+                table.setCell(firstColumn + column, firstRow + row, std::string_view(text, result.ptr - text));
+                continue;
+            }
+            table.setCell(firstColumn + column, firstRow + row, DoubleToCell(value, decimals));
+        }
+    }
 }

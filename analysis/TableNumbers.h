@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,12 +29,12 @@ public:
     // No rows, columns data columns (every later row has them).
     void Reset(int columns);
     int Columns() const { return columns_; }
-    int Rows() const { return columns_ > 0 ? static_cast<int>(cells_.size()) / columns_ : 0; }
+    int Rows() const { return rows_; }
 
     // Appends a row of empty cells; its number.
     int AddRow();
-    void Set(int column, int row, double value) { cells_[Index(column, row)] = value; }
-    double At(int column, int row) const { return cells_[Index(column, row)]; }
+    void Set(int column, int row, double value) { Cell(column, row) = value; }
+    double At(int column, int row) const { return const_cast<TableNumbers *>(this)->Cell(column, row); }
     std::optional<double> Value(int column, int row) const
     {
         const double value = At(column, row);
@@ -51,11 +52,19 @@ public:
     void WriteInto(TextTable &table, int firstColumn, int firstRow, int decimals = 0) const;
 
 private:
-    std::size_t Index(int column, int row) const
+    // Rows are kept in blocks of BLOCK_ROWS: a growing year of trips is
+    // never copied to a larger array, and each page is touched once.
+    static constexpr int BLOCK_SHIFT = 10;
+    static constexpr int BLOCK_ROWS = 1 << BLOCK_SHIFT;
+
+    double &Cell(int column, int row)
     {
-        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column);
+        return blocks_[static_cast<std::size_t>(row >> BLOCK_SHIFT)]
+                      [static_cast<std::size_t>(row & (BLOCK_ROWS - 1)) * static_cast<std::size_t>(columns_) +
+                       static_cast<std::size_t>(column)];
     }
 
     int columns_ = 0;
-    std::vector<double> cells_; // row by row
+    int rows_ = 0;
+    std::vector<std::unique_ptr<double[]>> blocks_; // BLOCK_ROWS rows each, row by row
 };

@@ -157,8 +157,10 @@ inline double Median(std::vector<double> values)
 // Runs work() once per iteration, each time right after a round of the
 // yardstick over files (not timed by the benchmark), and reports the median
 // of the paired ratios ("x reading": on a shared machine a pair sees about
-// the same load), the median reading time and what work returned last
-// ("trips"). Returns the median seconds of work.
+// the same load), the first pair's ratio ("first x reading": what a window
+// opened once in a program costs, its memory still to be faulted in), the
+// median reading time and what work returned last ("trips"). Returns the
+// median seconds of work.
 template <typename Work>
 double MeasureAgainstReading(benchmark::State &state, const std::vector<std::string> &files, Work &&work)
 {
@@ -178,6 +180,7 @@ double MeasureAgainstReading(benchmark::State &state, const std::vector<std::str
         ratios.push_back(reading > 0 ? working / reading : 0.0);
     }
     state.counters["x reading"] = Median(ratios);
+    state.counters["first x reading"] = ratios.empty() ? 0.0 : ratios.front();
     state.counters["reading ms"] = Median(readings) * 1e3;
     state.counters["files"] = static_cast<double>(files.size());
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;

@@ -5,9 +5,16 @@
 // Columns and rows count from 0 and include the fixed ones; the data rows are
 // fixedRows() .. rowCount() - 1. Indices outside the table are a program
 // error (AssertCheck): the table's shape is the program's own state.
+//
+// A year of trips is a table of millions of cells, nearly all short numbers:
+// a cell keeps up to 11 bytes of text in place and a longer one in a text
+// store shared by the table, so that a cell costs 12 bytes instead of a
+// string (32 bytes, and a 30-column row an allocation of its own).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TextTable {
@@ -15,7 +22,7 @@ public:
     TextTable(int colCount = 5, int rowCount = 5, int fixedCols = 1, int fixedRows = 1);
 
     int colCount() const { return colCount_; }
-    int rowCount() const { return static_cast<int>(rows_.size()); }
+    int rowCount() const { return rowCount_; }
     int fixedCols() const { return fixedCols_; }
     int fixedRows() const { return fixedRows_; }
 
@@ -26,8 +33,8 @@ public:
     void setFixedCols(int count);
     void setFixedRows(int count);
 
-    const std::string &cell(int col, int row) const;
-    void setCell(int col, int row, std::string text);
+    std::string cell(int col, int row) const;
+    void setCell(int col, int row, std::string_view text);
 
     // Puts the data rows in a new order, every column moving with its row:
     // order[i] is the data row (counted from 0 at fixedRows()) that becomes
@@ -42,12 +49,37 @@ public:
     void setCurrentCell(int col, int row);
 
 private:
+    // A cell's text: up to SHORT bytes in place, or where it lies in long_.
+    struct Cell {
+        static constexpr std::uint8_t SHORT = 11;
+        static constexpr std::uint8_t LONG = 0xFF; // size of a cell kept in long_
+        std::uint8_t size = 0;
+        char text[SHORT] = {}; // in place; a long cell's offset and size (two uint32)
+
+        bool IsLong() const { return size == LONG; }
+    };
+    static_assert(sizeof(Cell) == 12);
+
+    std::string_view textOf(const Cell &cell) const;
+    void release(Cell &cell); // the cell becomes "", its long text garbage
+    void keepGarbageSmall();
+    void compactLong();
+    Cell &at(int col, int row) { return cells_[index(col, row)]; }
+    std::size_t index(int col, int row) const
+    {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(col);
+    }
+    bool inside(int col, int row) const { return col >= 0 && col < colCount_ && row >= 0 && row < rowCount_; }
     void keepCurrentInside();
 
     int colCount_;
+    int rowCount_ = 0;
+    int stride_ = 0; // cells a row takes in cells_ (at least colCount_)
     int fixedCols_;
     int fixedRows_;
     int col_ = 0;
     int row_ = 0;
-    std::vector<std::vector<std::string>> rows_; // rows_[row][col]
+    std::vector<Cell> cells_; // row by row, stride_ cells each
+    std::string long_;        // the long cells' texts, one after another
+    std::size_t garbage_ = 0; // bytes of long_ no cell refers to any more
 };

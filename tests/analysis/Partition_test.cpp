@@ -46,7 +46,7 @@ public:
 
     void Compute() { RePartition(partition, sums, settings, run, table); }
 
-    const std::string &Row(int row, int slot) const { return table.cell(1 + slot - first_, row); }
+    std::string Row(int row, int slot) const { return table.cell(1 + slot - first_, row); }
     std::vector<std::string> RowTexts(int row) const
     {
         std::vector<std::string> texts;

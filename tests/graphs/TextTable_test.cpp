@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using testing_support::MessageRecorder;
 using testing_support::ProgramAborted;
 
@@ -72,6 +74,70 @@ TEST(TextTable, CellsOutsideAreAProgramError)
     EXPECT_THROW(table.setFixedRows(5), ProgramAborted);
     EXPECT_THROW(table.setRowCount(-1), ProgramAborted);
     EXPECT_EQ(recorder.boxes().size(), 6u);
+}
+
+// Short texts stay in the cell, longer ones in the table's text store: both
+// kinds read back whole through resizing, reordering and overwriting.
+TEST(TextTable, ShortAndLongTextsReadBackWhole)
+{
+    const std::string eleven = "12345678901";
+    const std::string twelve = "123456789012";
+    const std::string label = "2021-01-04 05:30:00";
+    TextTable table(3, 4, 1, 1);
+    table.setCell(1, 1, eleven);
+    table.setCell(2, 1, twelve);
+    table.setCell(0, 2, label);
+    table.setCell(0, 3, "");
+    table.setCell(1, 3, std::string(3, '\0') + "x");
+    EXPECT_EQ(table.cell(1, 1), eleven);
+    EXPECT_EQ(table.cell(2, 1), twelve);
+    EXPECT_EQ(table.cell(0, 2), label);
+    EXPECT_EQ(table.cell(0, 3), "");
+    EXPECT_EQ(table.cell(1, 3), std::string(3, '\0') + "x");
+
+    // Widened one column at a time, the cells keep their texts.
+    for (int count = 4; count <= 40; ++count)
+        table.setColCount(count);
+    table.setCell(39, 3, label + label);
+    EXPECT_EQ(table.cell(2, 1), twelve);
+    EXPECT_EQ(table.cell(0, 2), label);
+    EXPECT_EQ(table.cell(39, 3), label + label);
+
+    table.reorderDataRows({2, 1, 0});
+    EXPECT_EQ(table.cell(0, 1), "");
+    EXPECT_EQ(table.cell(39, 1), label + label);
+    EXPECT_EQ(table.cell(0, 2), label);
+    EXPECT_EQ(table.cell(2, 3), twelve);
+
+    // A long cell cut off by a narrower table comes back empty.
+    table.setColCount(3);
+    table.setColCount(40);
+    EXPECT_EQ(table.cell(39, 1), "");
+    table.setRowCount(2);
+    table.setRowCount(4);
+    EXPECT_EQ(table.cell(0, 2), "");
+    EXPECT_EQ(table.cell(2, 3), "");
+}
+
+TEST(TextTable, OverwritingLongTextsKeepsTheOthers)
+{
+    TextTable table(4, 3, 0, 0);
+    table.setCell(0, 0, "the first long text of the table");
+    table.setCell(3, 2, "the last long text of the table");
+    for (int i = 0; i < 5000; ++i) {
+        table.setCell(1, 1, "a text written again and again " + std::to_string(i));
+        table.setCell(2, 1, i % 2 ? "short" : "a long text that comes and goes");
+    }
+    EXPECT_EQ(table.cell(0, 0), "the first long text of the table");
+    EXPECT_EQ(table.cell(3, 2), "the last long text of the table");
+    EXPECT_EQ(table.cell(1, 1), "a text written again and again 4999");
+    EXPECT_EQ(table.cell(2, 1), "short");
+    table.clearCells();
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(table.cell(c, r), "");
+    table.setCell(1, 1, "written after the clearing");
+    EXPECT_EQ(table.cell(1, 1), "written after the clearing");
 }
 
 } // namespace
