@@ -6,7 +6,9 @@
 #include "analysis/FormGrossNet.h"
 #include "analysis/FormPass.h"
 #include "analysis/FormPassDay.h"
+#include "analysis/EnterCoordinates.h"
 #include "analysis/FormAvailable.h"
+#include "analysis/FormMap.h"
 #include "analysis/FormPassengers.h"
 #include "analysis/FormPassingMoments.h"
 #include "analysis/FormRegDay.h"
@@ -141,6 +143,8 @@ constexpr WindowUnit WINDOW_UNITS[] = {
     {"FormSetGraphFontSize", "app/SettingsDialogs"},
     {"FormGraphWindowSize", "app/SettingsDialogs"},
     {"FormEditFieldSelection", "reports/EditFieldSelection"},
+    {"FormMap", "analysis/FormMap"},
+    {"FormEnterCoordinates", "analysis/EnterCoordinates"},
     {"FormEditPunctualityClasses", "app/SettingsDialogs"},
     {"FormEditTripComment", "app/EditTripComment"},
     {"FormTest", "app/HelpTest"},
@@ -253,8 +257,13 @@ void CreateForms(const QStringList &arguments)
     FormSetGraphFontSize = Register(new TFormSetGraphFontSize);
     FormGraphWindowSize = Register(new TFormGraphWindowSize);
     FormEditFieldSelection = Register(new TFormEditFieldSelection);
-    FormMap = Placeholder("FormMap");
-    FormEnterCoordinates = Placeholder("FormEnterCoordinates");
+    auto *map = new TFormMap;
+    FormMap = Register(map);
+    // The map draws the day on display, as the time-distance diagram does.
+    QObject::connect(mainForm, &TFormMain::DayShown, map, &TFormMap::RedrawMap);
+    auto *coordinates = new TFormEnterCoordinates;
+    FormEnterCoordinates = Register(coordinates);
+    map->EnterCoordinates = coordinates;
     FormEditPunctualityClasses = Register(new TFormEditPunctualityClasses);
     FormEditTripComment = Register(new TFormEditTripComment);
     FormTest = Register(new TFormTest);

@@ -46,7 +46,7 @@ const GraphWindowMember GRAPH_WINDOWS[GRAPH_WINDOW_COUNT] = {
      nullptr, nullptr, 0, 0, nullptr, nullptr, 36},
     {"TFormQuality", "Quality indicators", "Quality indicators", "Quality indicators", 1, 1, "12 1 0", "8 1 0",
      "ToggleAndReDrawDONTMAKETHISVISIBLE1", "", "ToggleAndReDrawDONTMAKETHISVISIBLE1", "0000/00/00 ", "00000 ", 1, 0},
-    {"TFormMap", "Map", "Map", "Trajectory Map", -1, 1, "5 1 0", "5 1 0", "", "", "", nullptr, nullptr, 0, 0},
+    {"TFormMap", "Map", "Map", "Trajectory Map", -1, 1, "5 1 0", "5 1 0", "", "", "", nullptr, nullptr, 0, 0, "MAP"},
 };
 
 const GraphWindowMember *GraphWindowMemberOf(std::string_view className)

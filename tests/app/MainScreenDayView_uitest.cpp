@@ -4,6 +4,7 @@
 // boxes and the comment editor, with their saves into the base file.
 #include "NavigatorTestSupport.h"
 
+#include "analysis/FormMap.h"
 #include "app/DayView.h"
 #include "app/DirectoryListBox.h"
 #include "app/EditTripComment.h"
@@ -18,6 +19,7 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -163,6 +165,29 @@ TEST_F(DayViewWindowTest, ChoosingADayFillsTheRouteGridAndTheTripView)
     FormMain->ItemSetDistanceUnitClick(FormMain->ItemDistanceUnitMile);
     EXPECT_TRUE(CellText(route, 5, objects).endsWith(" mile"));
     FormMain->ItemSetDistanceUnitClick(FormMain->ItemDistanceUnitKm);
+}
+
+// The map is opened from the Graph menu once a day with coordinates is shown,
+// and follows the day on display.
+TEST_F(DayViewWindowTest, TheGraphMenuShowsTheMapOfTheDayOnDisplay)
+{
+    FormMain->ItemGraphClick();
+    EXPECT_FALSE(FormMain->ItemMap->isEnabled()) << "no day on display";
+    ChooseDay(0);
+    FormMain->ItemGraphClick();
+    ASSERT_TRUE(FormMain->ItemMap->isEnabled());
+    FormMain->ItemMap->trigger();
+    auto *map = static_cast<TFormMap *>(FormMap);
+    ASSERT_TRUE(map->isVisible());
+    QApplication::processEvents();
+    ASSERT_NE(map->MapScale, nullptr);
+    EXPECT_EQ(map->MapScale->handle, CurrentBaseFile);
+    EXPECT_FALSE(Map::VehiclesAt(CurrentBaseFile, map->View().time).empty()) << "buses at noon";
+
+    ChooseDay(1);
+    EXPECT_TRUE(map->isVisible());
+    ASSERT_NE(map->MapScale, nullptr);
+    EXPECT_EQ(map->MapScale->handle, CurrentBaseFile) << "redrawn for the new day";
 }
 
 TEST_F(DayViewWindowTest, TripSelectorNumberBoxAndExtremeButtonsMoveTheTripView)
