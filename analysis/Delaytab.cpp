@@ -93,6 +93,8 @@ DelayCellTarget DelayAnalysis::CellTarget(int column) const
 
 int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
 {
+    // A new collection forgets the last drawing's coordinates: they belong to the old reference day.
+    graph_.reset();
     *table_ = TextTable(DELAY_FIXED_COLS + 1, DELAY_FIXED_ROWS + 1, DELAY_FIXED_COLS, DELAY_FIXED_ROWS);
     numbers_.Reset(0);
     rowLabels_.clear();
@@ -255,10 +257,13 @@ void DelayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
     const float maximum = static_cast<float>(RoundUp(SCALE_DELAYS, static_cast<float>(highest)));
 
     const scalekind stopScale = STOP_SCALE | (view.proportionalSpacing ? SPACING_BY_DISTANCE : 0);
-    scaleinfo graph(canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", stopScale,
-                    static_cast<float>(firstStop_), static_cast<float>(lastStop_), "", left, width - rightMargin, 0,
-                    view.horizontal, valueScale, 0, maximum, "", 0, 0, 0, "", height - bottomMargin, top, 0,
-                    view.vertical, Title(view.tab), &summary_);
+    graph_.reset();
+    graph_ = std::make_unique<scaleinfo>(canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "",
+                                         stopScale, static_cast<float>(firstStop_), static_cast<float>(lastStop_), "",
+                                         left, width - rightMargin, 0, view.horizontal, valueScale, 0, maximum, "", 0,
+                                         0, 0, "", height - bottomMargin, top, 0, view.vertical, Title(view.tab),
+                                         &summary_);
+    scaleinfo &graph = *graph_;
     if (summary_.da_TripsUsed < 1)
         return;
 
@@ -270,6 +275,14 @@ void DelayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
     const int w = std::max(1, ((x(lastStop_) - x(firstStop_)) / std::max(1, lastStop_ - firstStop_)) / columnsPerStop_);
     const int axisLeft = std::min(stops.pixstart, stops.pixend);
     const int axisRight = std::max(stops.pixstart, stops.pixend);
+    // Zoomed, a bar reaches from a value out of view down to 0 below the
+    // axis, and a marker at the axis's end is wider than the room left:
+    // both are cut at the plot's edges, not drawn among the stop names.
+    const scaleinfo::scale &values = graph.scales[2];
+    const CanvasRect saved = canvas.clipRect();
+    canvas.setClipRect({std::max(saved.left, axisLeft), std::max(saved.top, std::min(values.pixstart, values.pixend)),
+                        std::min(saved.right, axisRight + 1),
+                        std::min(saved.bottom, std::max(values.pixstart, values.pixend) + 1)});
 
     const auto figures = [&](int px, const DelayStatistics &s, int column, int tickSize, Colour colour) {
         if (view.tab == 0 && !view.boxAndWhiskers) {
@@ -310,4 +323,5 @@ void DelayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
             figures(px, s, DwellColumn(stop), 2 * w / 3, DWELL_COLOUR);
         }
     }
+    canvas.setClipRect(saved);
 }

@@ -18,9 +18,11 @@
 #include "analysis/TableNumbers.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
+#include "graphs/Scaleinfo.h"
 #include "graphs/TextTable.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +85,8 @@ public:
     // nothing without a reference day; only the header and axes without trips.
     void DrawImage(Canvas &canvas, const GraphView &view, bool onScreen, int left, int rightMargin, int width,
                    int top, int bottomMargin, int height);
+    // The coordinates of the last drawing; null before the first.
+    scaleinfo *Graph() const { return graph_.get(); }
 
     TextTable &Table() { return *table_; }
     const TextTable &Table() const { return *table_; }
@@ -117,6 +121,7 @@ private:
 
     RouteSource route_; // of the collection that runs or ran last
     StatisticsRun run_;
+    std::unique_ptr<scaleinfo> graph_;
     TextTable ownTable_;
     TextTable *table_;
     DaysUsed summary_;

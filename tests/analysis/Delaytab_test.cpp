@@ -199,6 +199,46 @@ TEST_F(DelaytabTest, GraphDrawsTheStatisticsOrEveryValue)
     EXPECT_GT(green, 0u);
 }
 
+// Zoomed in both directions, the markers and bars are cut at the plot's
+// edges: none is drawn among the stop names below the axis or over the
+// value labels beside it.
+TEST_F(DelaytabTest, ZoomedMarkersStayInsideThePlot)
+{
+    DelayAnalysis analysis;
+    ASSERT_EQ(Collect(analysis, DelayQuantities::Both, 3, 6), 3);
+    for (const int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        ZoomState horizontal = ZoomState::FromNumbers(12, 1, 3);
+        ZoomState vertical = ZoomState::FromNumbers(12, 1, 6);
+        horizontal.ScrollTo(40);
+        vertical.ScrollTo(60);
+        GraphView view;
+        view.tab = tab;
+        view.horizontal = &horizontal;
+        view.vertical = &vertical;
+        RecordingCanvas canvas(800, 600);
+        analysis.DrawImage(canvas, view, true, 10, 10, 800, 10, 10, 600);
+        const scaleinfo::scale &xs = analysis.Graph()->scales[1];
+        const scaleinfo::scale &ys = analysis.Graph()->scales[2];
+        const CanvasRect plot{std::min(xs.pixstart, xs.pixend), std::min(ys.pixstart, ys.pixend),
+                              std::max(xs.pixstart, xs.pixend) + 1, std::max(ys.pixstart, ys.pixend) + 1};
+        std::size_t markers = 0;
+        for (const RecordingCanvas::Record &r : canvas.records) {
+            const bool marker = r.op != RecordingCanvas::Op::Text &&
+                                (r.brush.colour == clPurple || r.brush.colour == clTeal || r.pen.colour == clGreen);
+            if (!marker)
+                continue;
+            ++markers;
+            EXPECT_GE(r.clip.left, plot.left);
+            EXPECT_GE(r.clip.top, plot.top);
+            EXPECT_LE(r.clip.right, plot.right);
+            EXPECT_LE(r.clip.bottom, plot.bottom);
+        }
+        EXPECT_GT(markers, 0u);
+        EXPECT_EQ(canvas.clipRect(), (CanvasRect{0, 0, 800, 600}));
+    }
+}
+
 TEST_F(DelaytabTest, ASingleStopDrawsWithoutDividingByZero)
 {
     DelayAnalysis analysis;

@@ -465,6 +465,47 @@ TEST_F(PartStore, InsertingABoundaryStartsAPeriodAtTheSecondTrip)
     EXPECT_EQ(Levels(), (std::vector<int>{340, 340, 340, 340}));
 }
 
+// The accepted periods' strokes run from time 0 and along their levels:
+// below a time range that starts above 0, and when zoomed, they are cut at
+// the plot's edges instead of running over the axes.
+TEST_F(PartStore, AcceptedPeriodsAreCutAtThePlotsEdges)
+{
+    ASSERT_TRUE(analysis.InitializePartitioning(store, InitialPeriods::CurrentTimetable, PART_TAB_ATTAINABILITY));
+    store.SetTrajectTime(2, 0, STOPS - 1, 600);
+    store.SetTrajectTime(3, 0, STOPS - 1, 600);
+    for (const int zoomIndex : {0, 4}) {
+        SCOPED_TRACE(zoomIndex);
+        ZoomState horizontal = ZoomState::FromNumbers(12, 1, zoomIndex);
+        ZoomState vertical = ZoomState::FromNumbers(12, 1, zoomIndex);
+        horizontal.ScrollTo(50);
+        vertical.ScrollTo(50);
+        RecordingCanvas canvas(800, 600);
+        PartView view;
+        view.store = &store;
+        view.horizontalZoom = &horizontal;
+        view.verticalZoom = &vertical;
+        analysis.DrawImage(canvas, true, 10, 10, 800, 10, 10, 600, view);
+        ASSERT_NE(analysis.Graph(), nullptr);
+        const scaleinfo::scale &xs = analysis.Graph()->scales[1];
+        const scaleinfo::scale &ys = analysis.Graph()->scales[2];
+        const CanvasRect plot{std::min(xs.pixstart, xs.pixend), std::min(ys.pixstart, ys.pixend),
+                              std::max(xs.pixstart, xs.pixend) + 1, std::max(ys.pixstart, ys.pixend) + 1};
+        std::size_t strokes = 0;
+        for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Line)) {
+            if (r.pen.colour != RgbColour(128, 0, 128))
+                continue;
+            ++strokes;
+            EXPECT_GE(r.clip.left, plot.left);
+            EXPECT_GE(r.clip.top, plot.top);
+            EXPECT_LE(r.clip.right, plot.right);
+            EXPECT_LE(r.clip.bottom, plot.bottom);
+        }
+        EXPECT_GT(strokes, 0u);
+        // What comes after is drawn unclipped again.
+        EXPECT_EQ(canvas.clipRect(), (CanvasRect{0, 0, 800, 600}));
+    }
+}
+
 TEST_F(PartStore, NothingIsGrabbedWhileTheStoreHoldsAnotherTimetable)
 {
     Draw();
