@@ -93,7 +93,12 @@ struct CanvasPen {
     bool operator==(const CanvasPen &) const = default;
 };
 
-enum class BrushStyle { Solid, Clear };
+// A hatched brush paints only its lines, in the brush colour, and leaves
+// the surface between them as it was: BDiagonal lines run up to the right,
+// FDiagonal lines down to the right. fillRect, rectangle and ellipse fill
+// with the hatch; frameRect draws its border in the brush colour as with a
+// solid brush; textOut fills a text's box only with a solid brush.
+enum class BrushStyle { Solid, Clear, BDiagonal, Horizontal, FDiagonal };
 
 struct CanvasBrush {
     Colour colour = clWhite;
@@ -152,8 +157,8 @@ public:
     void lineTo(int x, int y);
     CanvasPoint penPos() const { return penPos_; }
 
-    // Fills the rectangle with the brush colour (nothing with a clear brush
-    // or an empty rectangle).
+    // Fills the rectangle with the brush: its colour, or its hatch lines
+    // (nothing with a clear brush or an empty rectangle).
     virtual void fillRect(const CanvasRect &rect) = 0;
     // A one-pixel border just inside the rectangle in the brush colour.
     virtual void frameRect(const CanvasRect &rect) = 0;

@@ -185,11 +185,29 @@ void QtCanvas::drawLine(CanvasPoint from, CanvasPoint to)
     endOutline();
 }
 
+QBrush QtCanvas::qtBrush() const
+{
+    const QColor colour = ToQColor(brush.colour);
+    switch (brush.style) {
+    case BrushStyle::Solid:
+        return QBrush(colour);
+    case BrushStyle::BDiagonal:
+        return QBrush(colour, Qt::BDiagPattern);
+    case BrushStyle::Horizontal:
+        return QBrush(colour, Qt::HorPattern);
+    case BrushStyle::FDiagonal:
+        return QBrush(colour, Qt::FDiagPattern);
+    case BrushStyle::Clear:
+        break;
+    }
+    return QBrush(Qt::NoBrush);
+}
+
 void QtCanvas::fillRect(const CanvasRect &rect)
 {
     if (!painter_->isActive() || brush.style == BrushStyle::Clear || rect.isEmpty())
         return;
-    painter_->fillRect(ToQRect(rect), ToQColor(brush.colour));
+    painter_->fillRect(ToQRect(rect), qtBrush());
 }
 
 void QtCanvas::frameRect(const CanvasRect &rect)
@@ -208,8 +226,8 @@ void QtCanvas::rectangle(const CanvasRect &given)
     const CanvasRect rect = given.normalized();
     if (!painter_->isActive() || rect.isEmpty())
         return;
-    if (brush.style == BrushStyle::Solid)
-        painter_->fillRect(ToQRect(rect), ToQColor(brush.colour));
+    if (brush.style != BrushStyle::Clear)
+        painter_->fillRect(ToQRect(rect), qtBrush());
     if (!beginOutline())
         return;
     // A one-pixel outline of QRect(x, y, w, h) covers w + 1 columns.
@@ -223,9 +241,9 @@ void QtCanvas::ellipse(const CanvasRect &given)
     if (!painter_->isActive() || rect.isEmpty())
         return;
     const QRect box(rect.left, rect.top, rect.width() - 1, rect.height() - 1);
-    if (brush.style == BrushStyle::Solid) {
+    if (brush.style != BrushStyle::Clear) {
         painter_->setPen(Qt::NoPen);
-        painter_->setBrush(ToQColor(brush.colour));
+        painter_->setBrush(qtBrush());
         painter_->drawEllipse(box);
     }
     if (!beginOutline())

@@ -57,6 +57,7 @@ protected:
 private:
     const QFontMetrics &metrics();
     QPen qtPen() const;
+    QBrush qtBrush() const;
     // Sets the pen and the raster operation of the pen mode for an outline;
     // false when the pen draws nothing.
     bool beginOutline();

@@ -81,6 +81,13 @@ void FillQualityTable(const QualityIndicators &indicators, TextTable &table);
 
 struct ZoomState;
 
+// The legend box of series (a report's column - 1) with its top-left corner
+// at (left, top), size x size pixels: filled in the series' palette colour,
+// from series 10 on hatched in white over it, back diagonal, horizontal and
+// forward diagonal for every further ten, so that 40 series differ; from
+// series 40 on the hatches come round again. Pen and brush stay as they were.
+void DrawBox(Canvas &canvas, int left, int top, int series, int size);
+
 // The graph inside the margins of a canvas of width x height pixels: a step
 // line per report whose shown entry is set, its legend at the left. Nothing
 // without a reference day or while a collection runs.

@@ -9,24 +9,36 @@
 #include "graphs/Scaleinfo.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 constexpr scalekind PERCENTAGE_SCALE = 0x1616;
 
-// A legend box of size x size in series' colour.
+// The hatch over a legend box per ten series.
+constexpr BrushStyle LEGEND_HATCHES[] = {BrushStyle::Clear, BrushStyle::BDiagonal, BrushStyle::Horizontal,
+                                         BrushStyle::FDiagonal};
+constexpr int MAX_BRUSH_STYLE = static_cast<int>(std::size(LEGEND_HATCHES));
+
+} // namespace
+
 void DrawBox(Canvas &canvas, int left, int top, int series, int size)
 {
     const CanvasBrush brush = canvas.brush;
     const CanvasPen pen = canvas.pen;
     SetThinPen(canvas);
+    const CanvasRect box{left, top, left + size, top + size};
     canvas.brush = CanvasBrush{ColorPalette[series % COLOR_PALETTE_SIZE], BrushStyle::Solid};
-    canvas.fillRect(CanvasRect{left, top, left + size, top + size});
+    canvas.fillRect(box);
+    // More than 40 report definitions: the hatches repeat rather than stop the program.
+    const BrushStyle hatch = LEGEND_HATCHES[series / COLOR_PALETTE_SIZE % MAX_BRUSH_STYLE];
+    if (hatch != BrushStyle::Clear) {
+        canvas.brush = CanvasBrush{clWhite, hatch};
+        canvas.fillRect(box);
+    }
     canvas.brush = brush;
     canvas.pen = pen;
 }
-
-} // namespace
 
 void DrawQualityGraph(Canvas &canvas, const QualityIndicators &q, const std::vector<bool> &shown,
                       ZoomState *horizontal, ZoomState *vertical, bool onScreen, int left, int rightMargin,

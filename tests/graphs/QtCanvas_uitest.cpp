@@ -80,6 +80,47 @@ TEST(QtCanvas, FillsRectanglesWithoutTheirRightAndBottomEdge)
                         });
 }
 
+// A hatched brush paints its lines in its colour over what is there: white
+// lines over a red box, the red left between them, the lines running as the
+// style says.
+TEST(QtCanvas, HatchedBrushesPaintOnlyTheirLines)
+{
+    struct Case {
+        BrushStyle style;
+        int dx, dy; // a step along a line of the hatch
+    };
+    const Case cases[] = {
+        {BrushStyle::BDiagonal, 1, -1},
+        {BrushStyle::Horizontal, 1, 0},
+        {BrushStyle::FDiagonal, 1, 1},
+    };
+    const CanvasRect box{16, 16, 48, 48};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.style));
+        QImage image = WhiteImage(64, 64);
+        {
+            QtCanvas canvas(&image);
+            canvas.brush = {clRed, BrushStyle::Solid};
+            canvas.fillRect(box);
+            canvas.brush = {clWhite, c.style};
+            canvas.fillRect(box);
+        }
+        int white = 0;
+        int red = 0;
+        for (int y = box.top + 1; y < box.bottom - 1; ++y)
+            for (int x = box.left + 1; x < box.right - 1; ++x) {
+                const Colour here = PixelAt(image, x, y);
+                ASSERT_TRUE(here == clWhite || here == clRed) << x << ", " << y;
+                (here == clWhite ? white : red)++;
+                EXPECT_EQ(PixelAt(image, x + c.dx, y + c.dy), here) << x << ", " << y;
+            }
+        EXPECT_GT(white, 0);
+        EXPECT_GT(red, white); // thin lines
+        EXPECT_EQ(PixelAt(image, box.left - 1, box.top + 5), clWhite); // nothing outside
+        EXPECT_EQ(PixelAt(image, box.right, box.top + 5), clWhite);
+    }
+}
+
 TEST(QtCanvas, LinesRectanglesAndTheInvertingPen)
 {
     QImage image = WhiteImage();

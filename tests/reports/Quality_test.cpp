@@ -6,11 +6,14 @@
 #include "ReportTruth.h"
 
 #include "analysis/SampleRouteFixture.h"
+#include "app/Settings.h"
+#include "graphs/RecordingCanvas.h"
 #include "reports/Quality.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,45 @@ TEST(QualityClusters, RowsOfThePrefilledGroupingsAreNamed)
     EXPECT_EQ(TrendClusterLayoutOf(TREND_MONTH_NUMBER).prefilledRows, 12);
     EXPECT_EQ(TrendClusterLayoutOf(TREND_QUARTER_NUMBER).prefilledRows, 4);
     EXPECT_EQ(TrendClusterLayoutOf(TREND_YEAR).prefilledRows, 0);
+}
+
+// A legend box: the series' palette colour, and from series 10 on a white
+// hatch over it per ten series; the caller's pen and brush are left alone.
+TEST(QualityLegend, EveryTenSeriesTheNextHatch)
+{
+    struct Case {
+        int series;
+        Colour colour;
+        std::optional<BrushStyle> hatch;
+    };
+    const Case cases[] = {
+        {0, ColorPalette[0], std::nullopt},
+        {9, ColorPalette[9], std::nullopt},
+        {10, ColorPalette[0], BrushStyle::BDiagonal},
+        {19, ColorPalette[9], BrushStyle::BDiagonal},
+        {23, ColorPalette[3], BrushStyle::Horizontal},
+        {39, ColorPalette[9], BrushStyle::FDiagonal},
+        {40, ColorPalette[0], std::nullopt}, // beyond 40 series the hatches come round again
+        {51, ColorPalette[1], BrushStyle::BDiagonal},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.series);
+        RecordingCanvas canvas;
+        canvas.pen = CanvasPen{clGreen, 3, PenStyle::Dash, PenMode::Copy};
+        canvas.brush = CanvasBrush{clYellow, BrushStyle::Clear};
+        DrawBox(canvas, 5, 7, c.series, 12);
+        const std::vector<RecordingCanvas::Record> fills = canvas.recordsOf(RecordingCanvas::Op::FillRect);
+        ASSERT_EQ(canvas.records.size(), fills.size());
+        ASSERT_EQ(fills.size(), c.hatch ? 2u : 1u);
+        for (const RecordingCanvas::Record &fill : fills)
+            EXPECT_EQ(fill.rect, (CanvasRect{5, 7, 17, 19}));
+        EXPECT_EQ(fills[0].brush, (CanvasBrush{c.colour, BrushStyle::Solid}));
+        if (c.hatch) {
+            EXPECT_EQ(fills[1].brush, (CanvasBrush{clWhite, *c.hatch}));
+        }
+        EXPECT_EQ(canvas.pen, (CanvasPen{clGreen, 3, PenStyle::Dash, PenMode::Copy}));
+        EXPECT_EQ(canvas.brush, (CanvasBrush{clYellow, BrushStyle::Clear}));
+    }
 }
 
 using QualitySample = sampletest::SampleRouteTest<29>;
