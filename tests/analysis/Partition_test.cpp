@@ -1,6 +1,6 @@
 // Homogeneous periods from collected section times: the attainability sweep
 // and its smoothing on given bounds, the tolerance bands and candidates, the
-// absorb and merge passes on small hand-computed cases, both percentile
+// absorb, merge and dissolve passes on small hand-computed cases, both percentile
 // modes and the program errors of a table that does not match its counts.
 #include "analysis/Partition.h"
 #include "graphs/Statistics.h"
@@ -219,6 +219,12 @@ const ChoiceCase choiceCases[] = {
      {"1380", "1380", "1320", "1260", "1260"}, 60, 0.5f},
     {"dissolve removes the run crossing the boundary", true, true, true, {1400, 1400, 1340, 1300, 1200},
      {"1380", "1380", "1380", "1260", "1260"}, 60, 0.5f},
+    // Tolerance 90, 50 %: after absorbing, 1140 runs over slots 0 .. 2 and
+    // 1200 over 2 .. 4; slots 1 and 4 keep one candidate each. After that
+    // boundary, slot 3's run of 1200 came from before it, but it is the run
+    // that holds slot 4 itself: dissolve passes over it, and it stays.
+    {"dissolve passes over the run after the boundary itself", true, true, true, {1205, 1089, 1160, 1248, 1267},
+     {"1140", "1140", "1200", "1200", "1200"}, 90, 0.5f},
 };
 
 TEST(ToleranceChoice, TakesTheCandidateWithTheLongestRemainingRun)
