@@ -3,6 +3,7 @@
 #include "app/SelectionState.h"
 #include "app/ShowError.h"
 #include "graphs/StringGrid.h"
+#include "platform/HelpTags.h"
 #include "reports/ReportDefinition.h"
 
 #include <QAction>
@@ -32,6 +33,8 @@ TFormQuality::TFormQuality(QWidget *parent) : TGraphWindow("TFormQuality", {"Gra
     ItemSelectAll->setObjectName("ItemSelectAll");
     ItemClearAll = ItemView->addAction("&Clear all", this, [this] { SetOrClearAllClick(false); });
     ItemClearAll->setObjectName("ItemClearAll");
+    SetHelpContext(ItemSelectAll, HelpContextOf(ItemView));
+    SetHelpContext(ItemClearAll, HelpContextOf(ItemView));
     ItemView->addSeparator();
 }
 
@@ -71,6 +74,7 @@ void TFormQuality::RebuildReportItems(const std::vector<std::string> &names)
         item->setCheckable(true);
         item->setChecked(true);
         item->setData(static_cast<int>(i));
+        SetHelpContext(item, HelpContextOf(ItemClearAll));
         connect(item, &QAction::triggered, this, &TFormQuality::Redraw);
         reportItems_.push_back(item);
     }

@@ -63,8 +63,8 @@ void DrawQualityGraph(Canvas &canvas, const QualityIndicators &q, const std::vec
         drawn += i < static_cast<int>(shown.size()) && shown[static_cast<std::size_t>(i)];
     if (drawn == 0)
         return;
-    const int bottomAxis = graph.axispos(0);
-    const int topAxis = graph.axispos(1);
+    const int topAxis = graph.axispos(0);
+    const int bottomAxis = graph.axispos(1);
     const int span = bottomAxis - topAxis;
     const int box = std::min(span / (drawn + 1), canvas.textHeight("Xy"));
 

@@ -2,20 +2,31 @@
 // reads every report definition of the company directory once, fills a
 // column per report and a row per group, draws a line per shown report;
 // "Group data per" regroups; a definition that cannot be read leaves its
-// column empty; the table prints to a PDF file.
+// column empty. Opened in the program from the Graph menu over a generated
+// week, it prints its graph and its table to PDF files, a cell of a day
+// leads the main window to that day, and its report items lead F1 where
+// "Clear all" does.
 #include "reports/FormQuality.h"
 
 #include "analysis/StopTimesRoute.h"
+#include "app/DirectoryListBox.h"
+#include "app/TimeText.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/StringGrid.h"
+#include "platform/HelpTags.h"
 #include "reports/ReportDefinition.h"
 #include "support/MessageRecorder.h"
+#include "support/PrintToPdf.h"
+#include "support/SampleWindows.h"
+#include "support/TempDir.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QListWidget>
+#include <QTabBar>
 #include <QTest>
 
 #include <fstream>
@@ -144,6 +155,115 @@ TEST_F(FormQualityTest, DrawsALinePerShownReport)
     EXPECT_NE(drawn, none);
     form.SetOrClearAllClick(true);
     EXPECT_EQ(form.ImageGraph->Picture(), drawn);
+}
+
+// The program over a generated week with two report definitions, the
+// window opened from the Graph menu.
+class FormQualityInProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(testing_support::OpenSampleWindows(dir.path() / "company", 20210104, 20210110, 1, 8));
+        for (const auto &[file, name] : {std::pair{"alpha", "Alpha"}, std::pair{"beta", "Beta"}}) {
+            ReportDefinition definition;
+            definition.SetText("ReportName", name);
+            std::string message;
+            ASSERT_TRUE(SaveReportDefinition(definition, ReportFilePath(CompanyDirectory, file), message)) << message;
+        }
+    }
+
+    void TearDown() override
+    {
+        DestroyForms();
+        ReleaseDayTable();
+        ResetSelectionState();
+        ResetSettings();
+    }
+
+    TFormQuality &Open()
+    {
+        FormMain->ItemReportClick(); // the File menu's report list, which the Graph menu counts
+        FormMain->ItemGraphClick();
+        EXPECT_TRUE(FormMain->ItemQualityIndicators->isEnabled());
+        FormMain->ItemQualityIndicators->trigger();
+        QApplication::processEvents();
+        return *static_cast<TFormQuality *>(FormQuality);
+    }
+
+    // Prints the window's tab into a PDF file; its text.
+    std::string Printed(TFormQuality &window, int tab, const std::string &name)
+    {
+        window.TabControl->setCurrentIndex(tab);
+        const std::string pdf = (dir.path() / (name + ".pdf")).string();
+        testing_support::AnswerPrintDialogWithPdf(pdf);
+        window.ItemPrint->trigger();
+        EXPECT_TRUE(std::filesystem::exists(pdf)) << pdf;
+        return testing_support::PdfText(pdf).toStdString();
+    }
+
+    testing_support::TempDir dir;
+};
+
+TEST_F(FormQualityInProgramTest, FromTheGraphMenuToAPrintedGraphAndTable)
+{
+    TFormQuality &window = Open();
+    ASSERT_TRUE(window.isVisible());
+    const TextTable &table = window.StringGrid->Table();
+    ASSERT_EQ(table.colCount(), 3);
+    ASSERT_EQ(table.rowCount(), 8); // a row per day
+    ASSERT_NE(table.cell(1, 1), "");
+
+    // The report items lead F1 where "Clear all" does.
+    ASSERT_EQ(window.ReportItems().size(), 2u);
+    EXPECT_NE(HelpContextOf(window.ItemClearAll), 0);
+    for (const QAction *item : window.ReportItems())
+        EXPECT_EQ(HelpContextOf(item), HelpContextOf(window.ItemClearAll)) << item->text().toStdString();
+
+    if (!testing_support::CanReadPdf())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const std::string graph = Printed(window, 0, "graph");
+    EXPECT_NE(graph.find("Quality indicators"), std::string::npos) << graph;
+    EXPECT_NE(graph.find("Alpha"), std::string::npos) << graph;
+    EXPECT_NE(graph.find("Beta"), std::string::npos) << graph;
+
+    const std::string printed = Printed(window, window.Member().tableTab, "table");
+    EXPECT_NE(printed.find("Quality indicators"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Alpha"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("2021/01/10"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(table.cell(2, 7)), std::string::npos) << printed;
+}
+
+// A cell of a day moves the main window to that day; under any other
+// grouping a cell leads nowhere.
+TEST_F(FormQualityInProgramTest, ADayCellLeadsTheMainWindowToItsDay)
+{
+    TFormQuality &window = Open();
+    const TextTable &table = window.StringGrid->Table();
+    ASSERT_EQ(table.rowCount(), 8);
+    // The main window lists the route's days.
+    FormMain->DirectoryListBox->SetDirectory(CompanyDirectory);
+    ASSERT_GT(FormMain->LineRouteListBox->count(), 0);
+    FormMain->LineRouteListBox->setCurrentRow(0);
+    FormMain->LineRouteListBoxClick();
+    ASSERT_GT(FormMain->DayDBaseFileListBox->count(), 0);
+    for (int row : {3, 6}) {
+        window.StringGrid->SetCurrentCell(2, row);
+        ASSERT_NE(CurrentBaseFile, nullptr);
+        EXPECT_EQ(qdb_date(CurrentBaseFile), DateToInt(DATE_AS_YYYYMMDD, table.cell(0, row), true)) << row;
+    }
+
+    // The week's row is labelled by its Monday, another day than the one shown.
+    window.SetTrendCluster(TREND_WEEK);
+    window.ItemRegraph->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(table.rowCount(), 2);
+    ASSERT_EQ(table.cell(0, 1), "2021/01/04");
+    const std::int32_t shown = qdb_date(CurrentBaseFile);
+    ASSERT_NE(shown, 20210104);
+    testing_support::MessageRecorder messages;
+    window.StringGrid->SetCurrentCell(1, 1);
+    EXPECT_EQ(qdb_date(CurrentBaseFile), shown);
+    EXPECT_TRUE(messages.boxes().empty());
 }
 
 } // namespace
