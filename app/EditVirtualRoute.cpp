@@ -321,10 +321,12 @@ bool TFormEditVirtualRoute::ItemSaveClick()
     RouteModified = false;
     if (const char *file = qdb_current_filename(VHandle))
         VirtualRouteFile = file;
-    // The grid shows what is stored now (names cut to their length).
+    // The grid shows what is stored now (names cut to their length); the
+    // member's pending edits stay pending.
+    const bool memberPending = BitBtnUpdate->isEnabled();
     FillStops();
     ShowMemberStops();
-    BitBtnUpdate->setEnabled(false);
+    BitBtnUpdate->setEnabled(memberPending && UpdateMember(false));
     return true;
 }
 

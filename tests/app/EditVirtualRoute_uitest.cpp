@@ -2,20 +2,24 @@
 // written, the question before unsaved work is lost, the member fields and
 // their Update button, deleting and adding members, and a route made in the
 // editor that an analysis sees as the sample company's hand-made one.
+#include "analysis/Devtab.h"
 #include "app/EditVirtualRoute.h"
+#include "app/MainScreen.h"
 #include "app/NavigatorTestSupport.h"
 #include "app/Screen.h"
 #include "app/SelectionState.h"
-#include "app/TimeText.h"
 #include "app/Settings.h"
+#include "app/TimeText.h"
 #include "app/VirtualBasics.h"
-#include "analysis/Devtab.h"
 #include "graphs/CollectorTestSupport.h"
+#include "platform/HelpTags.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 #include "tools/SampleCompany.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -161,6 +165,16 @@ TEST_F(VirtualRouteEditor, NewRouteOfTenStopsIsWrittenAtOnceAndSavedWithTheDefau
         EXPECT_FALSE(editor->ItemSaveClick());
         ASSERT_EQ(messages.boxes().size(), 1u);
         EXPECT_NE(messages.boxes()[0].text.find("12a"), std::string::npos) << messages.boxes()[0].text;
+    }
+    EXPECT_EQ(ReadFileBytes(file), before);
+    {
+        // Yes to the closing question with a save that fails: the editor stays open.
+        MessageRecorder messages;
+        messages.Script({ANSWER_YES, ANSWER_OK});
+        editor->ItemCloseClick();
+        EXPECT_TRUE(editor->isVisible());
+        ASSERT_EQ(messages.boxes().size(), 2u);
+        EXPECT_NE(messages.boxes()[1].text.find("12a"), std::string::npos);
     }
     EXPECT_EQ(ReadFileBytes(file), before);
     SetCell(3, 4, "1500");
@@ -309,6 +323,8 @@ TEST_F(VirtualRouteMembers, SwitchingWithPendingEditsAsksFirst)
     // No: the edits are dropped.
     editor->EditLatestDate->setText("2024/04/30");
     ASSERT_TRUE(editor->BitBtnUpdate->isEnabled());
+    ASSERT_TRUE(editor->ItemSaveClick());
+    EXPECT_TRUE(editor->BitBtnUpdate->isEnabled()) << "saving the stops keeps the member's edits pending";
     messages.Script({ANSWER_NO});
     editor->ListBoxLineRoute->setCurrentRow(1);
     ASSERT_EQ(messages.boxes().size(), 1u);
@@ -398,6 +414,42 @@ TEST_F(VirtualRouteMembers, DeletingTheOnlyMemberLeavesNoneSelectedAndAddingStor
     ASSERT_EQ(editor->ListBoxLineRoute->count(), 1);
     EXPECT_NE(editor->MHandle, nullptr);
     EXPECT_EQ(messages.boxes().size(), 1u);
+}
+
+TEST_F(VirtualRouteMembers, FileMenuOpensTheEditorOnTheChosenRoute)
+{
+    FormMain->ItemFileClick();
+    EXPECT_TRUE(FormMain->ItemCreateVirtualRoute->isEnabled());
+    EXPECT_TRUE(FormMain->ItemEditVirtualRoute->isEnabled());
+    EXPECT_EQ(FormMain->ItemCreateVirtualRoute->text(), "&Create virtual route ...");
+    EXPECT_EQ(FormMain->ItemEditVirtualRoute->text(), "&Edit virtual route ...");
+    EXPECT_EQ(HelpContextOf(FormMain->ItemCreateVirtualRoute), 46);
+    EXPECT_EQ(HelpContextOf(FormMain->ItemEditVirtualRoute), 47);
+
+    // A route outside the company directory: a notice, and the editor opens.
+    CompanyDirectory = dir.path();
+    const fs::path chosen = file;
+    int membersShown = -1;
+    QTimer::singleShot(0, FormMain->OpenDialogVirtual, [chosen, &membersShown] {
+        FormMain->OpenDialogVirtual->selectFile(QString::fromStdString(chosen.string()));
+        static_cast<QDialog *>(FormMain->OpenDialogVirtual)->accept();
+        QTimer::singleShot(50, FormEditVirtualRoute, [&membersShown] {
+            membersShown = FormEditVirtualRoute->ListBoxLineRoute->count();
+            FormEditVirtualRoute->ItemCloseClick();
+        });
+    });
+    QTimer::singleShot(5000, FormMain->OpenDialogVirtual, &QDialog::reject);
+    QTimer::singleShot(5000, FormEditVirtualRoute, &QDialog::reject);
+    MessageRecorder messages;
+    FormMain->ItemEditVirtualRouteClick();
+    EXPECT_EQ(editor->VirtualRouteFile, file.string());
+    EXPECT_EQ(membersShown, 2);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].level, PLAIN_MESSAGE);
+    EXPECT_EQ(messages.boxes()[0].caption, "Open virtual route");
+    EXPECT_EQ(messages.boxes()[0].text,
+              "The selected file is not located  in your current Company directory; you must change company "
+              "directory to make this virtual route visible");
 }
 
 TEST_F(VirtualRouteMembers, MemberWithoutBaseFilesCanBeEditedWithoutItsStops)
