@@ -17,9 +17,11 @@ constexpr scalekind SPEED_SCALE = (SCALE_SPEED << 8) | SCALE_SPEED;
 constexpr scalekind STOP_SCALE = (SCALE_STOP << 8) | SCALE_STOP;
 
 // Speeds of one table cell per trip are shown with one decimal.
+constexpr int SPEED_DECIMALS = 1;
+
 std::string SpeedCell(double speed)
 {
-    return DoubleToCell(speed, 1);
+    return DoubleToCell(speed, SPEED_DECIMALS);
 }
 
 std::string MetresCell(int metres)
@@ -60,6 +62,8 @@ int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTol
     distanceUnit_ = distanceUnit;
     tripsUsed_ = 0;
     route_ = input.route;
+    numbers_.Reset(0);
+    rowLabels_.clear();
     run_.BeginRun(input, tolerance);
     CollectRun how;
     how.collectflags = COLLECT_REFUSE_TIMES;
@@ -74,6 +78,10 @@ int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTol
         SetUpSection(run_.ReferenceDay(), input.firstStop, input.lastStop);
     tripsUsed_ = used;
     if (used > 0) {
+        numbers_.WriteInto(*table_, ColumnOf(lowestObject_ + 1), SPEED_FIXED_ROWS, SPEED_DECIMALS);
+        for (std::size_t i = 0; i < rowLabels_.size(); ++i)
+            table_->setCell(0, SPEED_FIXED_ROWS + static_cast<int>(i),
+                            TripRowLabel(rowLabels_[i].first, rowLabels_[i].second));
         table_->setRowCount(SPEED_FIXED_ROWS + used);
         ComputeStatistics();
     }
@@ -113,6 +121,8 @@ void SpeedAnalysis::SetUpTable(Qdb_handle day)
     table_->setCell(0, 1, "Date and MLT[" + table_->cell(1, 0) + "]");
     for (SpeedStatistics &s : statistics_)
         s = SpeedStatistics{};
+    numbers_.Reset(highestObject_ - lowestObject_ + 1);
+    rowLabels_.clear();
 }
 
 int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, int fromStop, int untilStop)
@@ -129,10 +139,11 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
         check != TripCheck::Pass)
         return CollectResult(check);
 
-    const int row = collectedSoFar + SPEED_FIXED_ROWS;
-    if (table_->rowCount() <= row)
-        table_->setRowCount(row + 100);
-    table_->setCell(0, row, TripRowLabel(qdb_date(day), TripFirstDeparture(day, trip)));
+    while (numbers_.Rows() <= collectedSoFar)
+        numbers_.AddRow();
+    const int row = collectedSoFar;
+    rowLabels_.resize(static_cast<std::size_t>(numbers_.Rows()));
+    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
 
     for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
         const bool whole = index == highestObject_ + 1;
@@ -141,12 +152,15 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
         const std::optional<double> speed =
             StretchSpeed(StretchLength(day, from, to, kinds_),
                          stretchTime_(day, trip, from, to, highestObject_, kinds_), distanceUnit_);
+        // The statistics sum the speeds themselves; the counted rows and the
+        // graph take them as the table shows them.
+        const int column = index - lowestObject_ - 1;
         if (!speed) {
-            table_->setCell(ColumnOf(index), row, "");
+            numbers_.Set(column, row, TableNumbers::EMPTY);
             continue;
         }
         statistics_[index].speeds.Add(*speed);
-        table_->setCell(ColumnOf(index), row, SpeedCell(*speed));
+        numbers_.Set(column, row, ShownNumber(*speed, SPEED_DECIMALS));
     }
     return COLLECT_COUNT_DAY;
 }
@@ -163,7 +177,7 @@ void SpeedAnalysis::ComputeStatistics()
             continue;
         }
         if (counted) {
-            const SortedColumn values(*table_, column);
+            const SortedColumn values(numbers_.SortedColumn(index - lowestObject_ - 1));
             s.p15 = Percentile(values.values().data(), values.count(), 0.15);
             s.p50 = Percentile(values.values().data(), values.count(), 0.5);
             s.p85 = Percentile(values.values().data(), values.count(), 0.85);
@@ -206,9 +220,9 @@ void SpeedAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
     // The speed range over every trip's cell, cut at 200.
     double lowest = 100000;
     double highest = 1;
-    for (int column = SPEED_FIXED_COLS; column < table_->colCount(); ++column)
-        for (int row = SPEED_FIXED_ROWS; row < table_->rowCount(); ++row)
-            if (const std::optional<double> speed = CellToDouble(table_->cell(column, row))) {
+    for (int column = 0; column < numbers_.Columns(); ++column)
+        for (int row = 0; row < numbers_.Rows(); ++row)
+            if (const std::optional<double> speed = numbers_.Value(column, row)) {
                 lowest = std::min(lowest, *speed);
                 highest = std::max(highest, *speed);
             }
@@ -255,14 +269,14 @@ void SpeedAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
                 continue;
         }
         const SpeedStatistics &s = statistics_[index];
-        const int column = ColumnOf(index);
+        const int column = index - lowestObject_ - 1;
         const auto y = [&graph](double speed) { return graph.topix(2, static_cast<float>(speed)); };
 
         if (view.tab == 1) {
             canvas.pen = CanvasPen{};
             canvas.pen.colour = clGreen;
-            for (int row = SPEED_FIXED_ROWS; row < table_->rowCount(); ++row)
-                if (const std::optional<double> speed = CellToDouble(table_->cell(column, row)))
+            for (int row = 0; row < numbers_.Rows(); ++row)
+                if (const std::optional<double> speed = numbers_.Value(column, row))
                     DrawTickMarker(canvas, x, y(*speed), size);
         }
         if (s.speeds.count == 0)

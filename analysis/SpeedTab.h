@@ -16,6 +16,7 @@
 #include "analysis/GraphView.h"
 #include "analysis/StatisticsRun.h"
 #include "analysis/StretchTime.h"
+#include "analysis/TableNumbers.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/TextTable.h"
@@ -23,6 +24,8 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The table's fixed column (trip labels) and rows (stop names, distances and
 // the 15 %, 50 % and 85 % rows).
@@ -98,6 +101,9 @@ public:
     const std::string &InfoLabel() const { return infoLabel_; }
     // The graph's title for a tab.
     std::string Title(int tab) const;
+    // The trips' speeds as the table shows them (one decimal), by index k
+    // - LowestObject() - 1 and trip; empty where a trip has none.
+    const TableNumbers &Numbers() const { return numbers_; }
 
 private:
     // The objects of the section fromStop .. untilStop of day and the table
@@ -121,4 +127,8 @@ private:
     int highestObject_ = 0;
     int tripsUsed_ = 0;
     std::array<SpeedStatistics, MAX_COLLECT_STOPS + 1> statistics_{};
+    // The data cells' numbers, written into the table once the run is done,
+    // and each row's label (date, departure at the first stop).
+    TableNumbers numbers_;
+    std::vector<std::pair<int, int>> rowLabels_;
 };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,80 @@ std::vector<double> TableNumbers::SortedColumn(int column) const
     return values;
 }
 
+namespace {
+
+constexpr double SCALES[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// value x 10^decimals rounded to a whole number as the text with decimals
+// decimals rounds it (to the nearest, an exact tie to even); false beyond
+// 2^52 (or for NaN), where only the text itself says.
+bool ScaledWhole(double value, int decimals, double &whole)
+{
+    const double scale = SCALES[decimals];
+    // value x scale exactly, as high + low (a power of ten up to 1e15 is exact).
+    const double high = value * scale;
+    const double low = std::fma(value, scale, -high);
+    if (!(std::abs(high) < 4503599627370496.0))
+        return false;
+    whole = std::nearbyint(high);     // ties to even
+    const double rest = high - whole; // exact: |rest| <= 0.5
+    // A tie of high alone is decided by what low adds or takes.
+    if (rest == 0.5 && low > 0)
+        whole += 1;
+    else if (rest == -0.5 && low < 0)
+        whole -= 1;
+    return true;
+}
+
+// Writes value with decimals decimals into text as DoubleToCell does; the
+// text's length, 0 when it cannot be written.
+std::size_t FixedText(double value, int decimals, char (&text)[400])
+{
+    double whole = 0;
+    if (decimals < 0 || decimals > 15 || !ScaledWhole(value, decimals, whole)) {
+        const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+        return result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - text) : 0;
+    }
+    // The digits of |whole| with the point decimals from the right, at
+    // least one digit before it, and the sign of value (also of a zero).
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(std::abs(whole)));
+    const auto count = static_cast<std::size_t>(result.ptr - digits);
+    const auto places = static_cast<std::size_t>(decimals);
+    std::size_t size = 0;
+    if (std::signbit(value))
+        text[size++] = '-';
+    if (count <= places) {
+        text[size++] = '0';
+        if (places > 0)
+            text[size++] = '.';
+        for (std::size_t i = count; i < places; ++i)
+            text[size++] = '0';
+        std::memcpy(text + size, digits, count);
+        return size + count;
+    }
+    std::memcpy(text + size, digits, count - places);
+    size += count - places;
+    if (places > 0) {
+        text[size++] = '.';
+        std::memcpy(text + size, digits + count - places, places);
+        size += places;
+    }
+    return size;
+}
+
+} // namespace
+
+double ShownNumber(double value, int decimals)
+{
+    QUELBAR_ASSERT(decimals >= 0 && decimals <= 15, "ShownNumber");
+    decimals = std::clamp(decimals, 0, 15);
+    double whole = 0;
+    if (!ScaledWhole(value, decimals, whole))
+        return CellToDouble(DoubleToCell(value, decimals)).value_or(value);
+    return whole / SCALES[decimals];
+}
+
 void TableNumbers::WriteInto(TextTable &table, int firstColumn, int firstRow, int decimals) const
 {
     const int rows = Rows();
@@ -60,7 +136,8 @@ void TableNumbers::WriteInto(TextTable &table, int firstColumn, int firstRow, in
                 table.setCell(firstColumn + column, firstRow + row, std::string_view(text, result.ptr - text));
                 continue;
             }
-            table.setCell(firstColumn + column, firstRow + row, DoubleToCell(value, decimals));
+            char text[400]; // the longest double in fixed notation, with its decimals
+            table.setCell(firstColumn + column, firstRow + row, std::string_view(text, FixedText(value, decimals, text)));
         }
     }
 }

@@ -22,6 +22,12 @@
 #include <optional>
 #include <vector>
 
+// The number a cell written with decimals decimals (0 .. 15) stands for:
+// value rounded to them as its text is (DoubleToCell: to the nearest, a tie
+// of the exact binary value to even), as that text reads back. A window that
+// counts percentiles over the rounded numbers it shows keeps these.
+double ShownNumber(double value, int decimals);
+
 class TableNumbers {
 public:
     static constexpr double EMPTY = std::numeric_limits<double>::quiet_NaN();

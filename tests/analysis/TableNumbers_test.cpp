@@ -1,0 +1,122 @@
+#include "analysis/TableNumbers.h"
+#include "graphs/Statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The number a cell shows is its text read back, bit for bit.
+void ExpectShownAsText(double value, int decimals)
+{
+    const std::string text = DoubleToCell(value, decimals);
+    const double read = CellToDouble(text).value_or(std::nan(""));
+    const double shown = ShownNumber(value, decimals);
+    EXPECT_EQ(std::memcmp(&read, &shown, sizeof read), 0)
+        << value << " with " << decimals << " decimals: text " << text << ", shown " << shown;
+}
+
+TEST(ShownNumber, IsTheCellTextReadBack)
+{
+    // Ties of the exact binary value round to even; values just beside a
+    // decimal tie go the way their binary value lies.
+    const struct {
+        double value;
+        int decimals;
+    } cases[] = {
+        {0.25, 1},  {0.75, 1},  {2.5, 0},    {3.5, 0},      {-2.5, 0},   {0.15, 1},  {0.35, 1},
+        {1.05, 1},  {36.0, 1},  {-0.04, 1},  {-0.06, 1},    {0.0, 1},    {-0.0, 0},  {12.345, 2},
+        {99.95, 1}, {1e15, 1},  {4.5e14, 1}, {123456.75, 1}, {0.125, 2}, {1.0 / 3, 3}, {2.675, 2},
+    };
+    for (const auto &c : cases)
+        ExpectShownAsText(c.value, c.decimals);
+
+    std::mt19937_64 random(41);
+    std::uniform_real_distribution<double> speeds(0.0, 200.0);
+    std::uniform_int_distribution<int> tenths(0, 20000);
+    for (int i = 0; i < 20000; ++i) {
+        ExpectShownAsText(speeds(random), 1);
+        // Near a tie: k tenths and a half, as a speed of a stretch may be.
+        const double tie = (tenths(random) + 0.5) / 10.0;
+        ExpectShownAsText(tie, 1);
+        ExpectShownAsText(std::nextafter(tie, 0.0), 1);
+        ExpectShownAsText(std::nextafter(tie, 1e9), 1);
+    }
+}
+
+// Written into the table, a number reads as DoubleToCell writes it.
+TEST(TableNumbers, WrittenTextIsTheCellText)
+{
+    std::vector<double> values = {0.0,  -0.0,   -0.04, -0.06, 0.25, 0.35,  2.5,    -2.5,  1e-9,
+                                  0.05, 99.95, 1e15,  -1e15, 4.5e14, 7.0, -123.456, 1e300, std::nan("")};
+    std::mt19937_64 random(41);
+    std::uniform_real_distribution<double> spread(-5000.0, 5000.0);
+    std::uniform_int_distribution<int> halves(-20000, 20000);
+    for (int i = 0; i < 5000; ++i) {
+        values.push_back(spread(random));
+        const double tie = (halves(random) + 0.5) / 100.0;
+        values.push_back(tie);
+        values.push_back(std::nextafter(tie, -1e9));
+        values.push_back(std::nextafter(tie, 1e9));
+    }
+    TableNumbers numbers;
+    numbers.Reset(1);
+    for (double value : values)
+        numbers.Set(0, numbers.AddRow(), value);
+    for (int decimals : {0, 1, 2, 3, 15, 16}) {
+        TextTable table(1, 1, 0, 0);
+        numbers.WriteInto(table, 0, 0, decimals);
+        for (std::size_t row = 0; row < values.size(); ++row) {
+            const double value = values[row];
+            const bool whole = decimals == 0 && value == std::trunc(value) && std::abs(value) < 2147483648.0;
+            const std::string expected =
+                std::isnan(value) ? "" : whole ? std::to_string(static_cast<int>(value)) : DoubleToCell(value, decimals);
+            ASSERT_EQ(table.cell(0, static_cast<int>(row)), expected) << value << " with " << decimals << " decimals";
+        }
+    }
+}
+
+TEST(TableNumbers, RowsBeyondABlockKeepTheirNumbersAndWriteAsText)
+{
+    TableNumbers numbers;
+    numbers.Reset(3);
+    const int rows = 2500; // more than two blocks of rows
+    for (int row = 0; row < rows; ++row) {
+        ASSERT_EQ(numbers.AddRow(), row);
+        numbers.Set(0, row, row);
+        if (row % 2 == 0)
+            numbers.Set(2, row, -row - 0.25);
+    }
+    EXPECT_EQ(numbers.Rows(), rows);
+    EXPECT_EQ(numbers.At(0, 2047), 2047);
+    EXPECT_EQ(numbers.Value(1, 1500), std::nullopt);
+    EXPECT_EQ(numbers.Value(2, 2048), -2048.25);
+    const std::vector<double> sorted = numbers.SortedColumn(2);
+    ASSERT_EQ(sorted.size(), 1250u);
+    EXPECT_EQ(sorted.front(), -2498.25);
+    EXPECT_EQ(sorted.back(), -0.25);
+
+    TextTable table(1, 1, 1, 1);
+    numbers.WriteInto(table, 1, 1, 1);
+    EXPECT_EQ(table.rowCount(), rows + 1);
+    EXPECT_EQ(table.colCount(), 4);
+    EXPECT_EQ(table.cell(1, 1 + 2049), "2049.0");
+    EXPECT_EQ(table.cell(2, 1 + 2049), "");
+    EXPECT_EQ(table.cell(3, 1 + 2048), "-2048.2");
+    numbers.WriteInto(table, 1, 1);
+    EXPECT_EQ(table.cell(1, 1 + 2049), "2049");
+    EXPECT_EQ(table.cell(3, 1 + 2048), DoubleToCell(-2048.25, 0));
+
+    numbers.Reset(2);
+    EXPECT_EQ(numbers.Rows(), 0);
+    numbers.AddRow();
+    EXPECT_EQ(numbers.Value(1, 0), std::nullopt);
+}
+
+} // namespace
