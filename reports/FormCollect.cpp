@@ -27,6 +27,7 @@ namespace {
 constexpr int HELP_FILE_MENU = 110;
 constexpr int HELP_SAVE = 111;
 constexpr int HELP_SAVE_AS = 112;
+constexpr int HELP_PRINT = 113;
 constexpr int HELP_CLOSE = 115;
 constexpr int HELP_RECOLLECT = 116;
 constexpr int HELP_VIEW_MENU = 190;
@@ -53,11 +54,13 @@ TFormCollect::TFormCollect(QWidget *parent) : QMainWindow(parent)
     ItemRegraph = MenuItem(ItemFile, "ItemRegraph", "&Re-collect", HELP_RECOLLECT);
     ItemSave = MenuItem(ItemFile, "ItemSave", "&Save", HELP_SAVE);
     ItemSaveAs = MenuItem(ItemFile, "ItemSaveAs", "Save &as ...", HELP_SAVE_AS);
+    ItemPrint = MenuItem(ItemFile, "ItemPrint", "&Print ...", HELP_PRINT);
     ItemFile->addSeparator();
     ItemClose = MenuItem(ItemFile, "ItemClose", "&Close", HELP_CLOSE);
     connect(ItemRegraph, &QAction::triggered, this, &TFormCollect::ItemRegraphClick);
     connect(ItemSave, &QAction::triggered, this, &TFormCollect::ItemSaveClick);
     connect(ItemSaveAs, &QAction::triggered, this, &TFormCollect::ItemSaveAsClick);
+    connect(ItemPrint, &QAction::triggered, this, &TFormCollect::ItemPrintClick);
     connect(ItemClose, &QAction::triggered, this, &TFormCollect::ItemCloseClick);
 
     ItemView = menuBar()->addMenu("&View");
@@ -202,9 +205,13 @@ void TFormCollect::FitColWidths()
 {
     // Each text followed by two blanks, as wide as the widest of its column.
     // Columns of many trips repeat the same few samples: each measured once.
+    // The widest texts of the label column and of all data columns are the
+    // printout's column templates.
     std::unordered_map<std::string, int> measured;
     const int cols = StringGridData->Table().colCount();
     std::vector<int> widths(static_cast<std::size_t>(cols), 0);
+    int widestData = 0;
+    firstColumnTemplate_ = columnTemplate_ = "00  ";
     for (int col = 0; col < cols; ++col) {
         int &width = widths[static_cast<std::size_t>(col)];
         for (std::string &sample : collect_->WidthSamples(col)) {
@@ -212,7 +219,15 @@ void TFormCollect::FitColWidths()
             auto [at, added] = measured.try_emplace(std::move(sample), 0);
             if (added)
                 at->second = StringGridData->TextWidth(at->first);
-            width = std::max(width, at->second);
+            if (at->second > width) {
+                width = at->second;
+                if (col == 0)
+                    firstColumnTemplate_ = at->first;
+            }
+            if (col > 0 && at->second > widestData) {
+                widestData = at->second;
+                columnTemplate_ = at->first;
+            }
         }
         if (width == 0)
             width = StringGridData->DefaultColWidth();
@@ -254,6 +269,11 @@ void TFormCollect::ItemSaveAsClick()
 {
     std::string image;
     SaveAs(StringGridData, "Collect", &collect_->Summary(), image, TableFileName);
+}
+
+void TFormCollect::ItemPrintClick()
+{
+    PrintIt(StringGridData, "Collect", &collect_->Summary(), {}, firstColumnTemplate_, columnTemplate_, 1, {});
 }
 
 void TFormCollect::ItemCheckAndReCollectClick(QAction *sender)

@@ -3,7 +3,7 @@
 // layout of its Layout menu, the trips chosen by the reliability items of its
 // View menu and the stop range by the main window's Collect items
 // (CollectRange). A value cell leads the main window to its day and trip; the
-// table is saved as tab-separated text.
+// table is saved as tab-separated text and printed.
 //
 // The current field set is the window's: the built-in default until a field
 // set file is loaded (Collect > Load field selection). A load that fails
@@ -53,13 +53,17 @@ public:
     void ItemRegraphClick();
     void ItemSaveClick();
     void ItemSaveAsClick();
+    // Prints the table over pages after the shared print dialog, which also
+    // offers printing to a PDF file.
+    void ItemPrintClick();
     void ItemCheckAndReCollectClick(QAction *sender);
     void ItemSetLayoutClick(QAction *sender);
     void ItemCloseClick();
 
     // ---- Components ----
     QMenu *ItemFile = nullptr, *ItemView = nullptr, *ItemLayout = nullptr;
-    QAction *ItemRegraph = nullptr, *ItemSave = nullptr, *ItemSaveAs = nullptr, *ItemClose = nullptr;
+    QAction *ItemRegraph = nullptr, *ItemSave = nullptr, *ItemSaveAs = nullptr, *ItemPrint = nullptr,
+            *ItemClose = nullptr;
     QAction *ItemSelectTripsRegardlessOfTimeReliabilityStatus = nullptr, *ItemSelectTripsWithReliableTimes = nullptr,
             *ItemSelectTripsWithUnreliableTimes = nullptr;
     QAction *ItemSelectTripsRegardlessOfPassengerCountStatus = nullptr,
@@ -85,5 +89,8 @@ private:
 
     std::optional<std::vector<std::string>> fieldSetList_;
     std::unique_ptr<CollectTable> collect_; // fills StringGridData's table
+    // The printout's column widths: the widest text of the label column and
+    // of the data columns, each followed by two blanks.
+    std::string firstColumnTemplate_ = "00  ", columnTemplate_ = "00  ";
     bool showPending_ = false;
 };

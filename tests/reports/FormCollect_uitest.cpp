@@ -17,6 +17,7 @@
 #include "reports/FieldSet.h"
 #include "support/GridChecks.h"
 #include "support/MessageRecorder.h"
+#include "support/PrintToPdf.h"
 #include "support/SaveDialogAnswer.h"
 #include "support/SampleWindows.h"
 #include "support/TempDir.h"
@@ -181,6 +182,46 @@ TEST_F(FormCollectTest, EveryCellIsShownWholeInEachLayout)
         ASSERT_GT(window.StringGridData->Table().rowCount(), 4);
         testing_support::ExpectCellsWhole(*window.StringGridData);
     }
+}
+
+// Printed over pages through the shared print dialog to a PDF file, and read
+// back: the page line, and the first data row with every cell whole and in
+// its place.
+TEST_F(FormCollectTest, PrintsItsTableToAPdfFile)
+{
+    if (!testing_support::CanReadPdf())
+        GTEST_SKIP() << "pdftotext is not installed";
+    MessageRecorder messages;
+    messages.Script({ANSWER_OK});
+    Open(FormMain->ItemFullRange);
+    TFormCollect &window = Window();
+    const TextTable &table = window.StringGridData->Table();
+    ASSERT_GT(table.rowCount(), 1);
+    const std::string pdf = (dir.path() / "collect.pdf").string();
+    testing_support::AnswerPrintDialogWithPdf(pdf);
+    window.ItemPrint->trigger();
+    const std::string text = testing_support::PdfText(pdf).toStdString();
+    EXPECT_NE(text.find("Collect Table - Page 1 (c1 r1)"), std::string::npos) << text;
+    // The first data row's words, as far as the first page holds its columns.
+    std::vector<std::string> row;
+    for (int col = 0; col < table.colCount(); ++col) {
+        std::stringstream words(table.cell(col, 1));
+        for (std::string word; words >> word;)
+            row.push_back(word);
+    }
+    std::stringstream lines(text);
+    std::vector<std::string> printed;
+    for (std::string line; std::getline(lines, line) && printed.empty();) {
+        std::stringstream words(line);
+        std::vector<std::string> found;
+        for (std::string word; words >> word;)
+            found.push_back(word);
+        if (found.size() > 2 && found[0] == row[0] && found[1] == row[1])
+            printed = found;
+    }
+    ASSERT_GE(printed.size(), 4u) << text;
+    ASSERT_LE(printed.size(), row.size());
+    EXPECT_EQ(printed, std::vector<std::string>(row.begin(), row.begin() + static_cast<long>(printed.size())));
 }
 
 TEST_F(FormCollectTest, ReliabilityItemsCollectAnewWithTheirTrips)
