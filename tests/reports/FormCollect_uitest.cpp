@@ -8,10 +8,12 @@
 #include "reports/FormCollect.h"
 
 #include "app/DayTable.h"
+#include "app/DirectoryListBox.h"
 #include "app/MainScreen.h"
 #include "app/Screen.h"
 #include "app/SelectionState.h"
 #include "app/Settings.h"
+#include "app/TimeText.h"
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
 #include "reports/FieldSet.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -287,7 +290,7 @@ TEST_F(FormCollectTest, FieldSetsLoadFromTheMenuAndAFailedLoadKeepsTheCurrentSet
     EXPECT_EQ(window.StringGridData->Table().cell(2, 0), "CT");
 }
 
-TEST_F(FormCollectTest, ACellLeadsToItsDayAndTrip)
+TEST_F(FormCollectTest, ACellLeadsTheMainWindowToItsDayAndTrip)
 {
     MessageRecorder messages;
     messages.Script({ANSWER_OK});
@@ -305,6 +308,40 @@ TEST_F(FormCollectTest, ACellLeadsToItsDayAndTrip)
     EXPECT_EQ(jump->column, 3);
     EXPECT_FALSE(window.CellTarget(0, 9));
     EXPECT_FALSE(window.CellTarget(3, 0));
+
+    // The main window lists the route's days; a click on a value cell shows
+    // its day and trip there, the trip grid on the stop's first row. The
+    // trip is the one whose first departure the cell's row shows.
+    FormMain->DirectoryListBox->SetDirectory(CompanyDirectory);
+    ASSERT_GT(FormMain->LineRouteListBox->count(), 0);
+    FormMain->LineRouteListBox->setCurrentRow(0);
+    FormMain->LineRouteListBoxClick();
+    ASSERT_GT(FormMain->DayDBaseFileListBox->count(), 0);
+    struct Cell {
+        QAction *layout;
+        int col, row;       // a value cell
+        int departureCol, departureRow; // the "Date MLT0" cell of the same trip
+    };
+    for (const Cell &c : {Cell{window.ItemOneRowPerStop, 3, 9, 1, 9}, Cell{window.ItemOneColumnPerTrip, 5, 7, 5, 1}}) {
+        SCOPED_TRACE(c.layout->text().toStdString());
+        c.layout->trigger();
+        ASSERT_LT(c.col, table.colCount());
+        ASSERT_LT(c.row, table.rowCount());
+        const std::optional<CollectCellKey> target = window.Collection().CellTarget(c.col, c.row);
+        ASSERT_TRUE(target);
+        window.StringGridData->SetCurrentCell(c.col, c.row);
+        ASSERT_NE(CurrentBaseFile, nullptr);
+        EXPECT_EQ(std::to_string(qdb_date(CurrentBaseFile)), target->date);
+        const int trip = FormMain->ScrollBarTripNo->value() - 1;
+        EXPECT_EQ(trip, target->trip);
+        const int departure = qdb_stop_mlt(CurrentBaseFile, trip, qdb_trip_nml(CurrentBaseFile, trip));
+        EXPECT_EQ(table.cell(c.departureCol, c.departureRow),
+                  IntToDate(DATE_AS_YYYYMMDD, qdb_date(CurrentBaseFile)) + " " + IntToTime(TIME_AS_HHMMSS, departure));
+        const TextTable &tripGrid = FormMain->StringGridTrip->Table();
+        EXPECT_EQ(tripGrid.col(), 3);
+        EXPECT_EQ(tripGrid.row(), tripGrid.fixedRows());
+    }
+    EXPECT_EQ(messages.boxes().size(), 1u) << "no day or trip was missed";
 }
 
 } // namespace
