@@ -189,10 +189,12 @@ TEST_F(TrajectoryWindow, TheZoomButtonNeverCoversTheCaptions)
         form.resize(width, 700);
         QApplication::processEvents();
         form.PanelTopResize();
-        for (QLabel *label : {form.Label_Legend, form.Label_Date})
-            if (label->isVisible())
+        for (QLabel *label : {form.Label_Legend, form.Label_Date}) {
+            if (label->isVisible()) {
                 EXPECT_LT(label->geometry().right(), form.BitBtnZoomToTripXX->x())
                     << label->objectName().toStdString() << " at width " << width;
+            }
+        }
     }
 }
 

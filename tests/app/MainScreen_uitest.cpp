@@ -406,10 +406,12 @@ TEST_F(MainWindowTest, EveryHelpKeywordOfEveryWindowHasAShippedPageAndTheContent
     std::ifstream file(HelpPageFile(help, HELP_CONTENTS_TOPIC));
     std::stringstream contents;
     contents << file.rdbuf();
-    for (const GraphWindowMember &member : GRAPH_WINDOWS)
-        if (member.helpKeyword)
+    for (const GraphWindowMember &member : GRAPH_WINDOWS) {
+        if (member.helpKeyword) {
             EXPECT_NE(contents.str().find(std::string("href=\"") + member.helpKeyword + ".html\""), std::string::npos)
                 << member.helpKeyword;
+        }
+    }
 }
 
 TEST_F(MainWindowTest, SettingsLoadedOnFirstShowingAndStoredAtExit)
