@@ -69,6 +69,28 @@ int Which(TimesUsed times, int object, int lastObject)
     return USE_DEPARTURE;
 }
 
+void WriteTimeHeadings(TextTable &table, Qdb_handle day, int kinds, TimesUsed times, int firstObject,
+                       int lastObject, int firstColumn, int columnsPerObject)
+{
+    for (int object = firstObject; object <= lastObject; ++object) {
+        const char *name = qdb_object_short_name(day, object, kinds);
+        const std::string shortName = name ? name : "";
+        const int column = (object - firstObject) * columnsPerObject + firstColumn;
+        switch (Which(times, object, lastObject)) {
+        case USE_ARRIVAL:
+            table.setCell(column, 0, shortName + " A");
+            break;
+        case USE_DEPARTURE:
+            table.setCell(column, 0, shortName + " L");
+            break;
+        default:
+            table.setCell(column, 0, shortName + " A");
+            table.setCell(column + 1, 0, shortName + " L");
+            break;
+        }
+    }
+}
+
 int ObjectStatistics::ArrivalMinimum() const { return ExtremeOf(arrival, false); }
 int ObjectStatistics::ArrivalMaximum() const { return ExtremeOf(arrival, true); }
 int ObjectStatistics::DepartureMinimum() const { return ExtremeOf(departure, false); }
@@ -210,23 +232,7 @@ void Deviations::SetUpRun(Qdb_handle day, int from, int until)
 
 void Deviations::WriteHeaders(Qdb_handle day)
 {
-    for (int object = firstObject_; object <= lastObject_; ++object) {
-        const char *name = qdb_object_short_name(day, object, kinds_);
-        const std::string shortName = name ? name : "";
-        const int column = ColumnOf(object);
-        switch (Which(object)) {
-        case USE_ARRIVAL:
-            table_->setCell(column, 0, shortName + " A");
-            break;
-        case USE_DEPARTURE:
-            table_->setCell(column, 0, shortName + " L");
-            break;
-        default:
-            table_->setCell(column, 0, shortName + " A");
-            table_->setCell(column + 1, 0, shortName + " L");
-            break;
-        }
-    }
+    WriteTimeHeadings(*table_, day, kinds_, view.times, firstObject_, lastObject_, firstDataColumn_, columnsPerStop_);
 }
 
 int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int from, int until)

@@ -63,6 +63,12 @@ struct ViewOptions {
 // Which times are used at object (USE_*), lastObject being the stretch's last.
 int Which(TimesUsed times, int object, int lastObject);
 
+// Row 0 of a table with a column per used time of objects firstObject ..
+// lastObject of day (columnsPerObject each, from firstColumn on): the
+// object's short name with " A" over its arrival and " L" over its departure.
+void WriteTimeHeadings(TextTable &table, Qdb_handle day, int kinds, TimesUsed times, int firstObject,
+                       int lastObject, int firstColumn, int columnsPerObject);
+
 // The table's fixed part: headers in row 0, the statistics in rows 1 to 3.
 constexpr int FIXED_ROWS = 4;
 constexpr int FIXED_COLS = 1;

@@ -192,23 +192,7 @@ void Regularity::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
     columnsPerObject_ = objects > 0 && Which(lowestObject_) == USE_ARRIVAL_AND_DEPARTURE ? 2 : 1;
     dataColumns_ = objects * columnsPerObject_;
     table_->setColCount(dataColumns_ + FIXED_COLS);
-    for (int object = lowestObject_; object <= highestObject_; ++object) {
-        const char *name = qdb_object_short_name(day, object, kinds_);
-        const std::string shortName = name ? name : "";
-        const int column = ColumnOf(object);
-        switch (Which(object)) {
-        case USE_ARRIVAL:
-            table_->setCell(column, 0, shortName + " A");
-            break;
-        case USE_DEPARTURE:
-            table_->setCell(column, 0, shortName + " L");
-            break;
-        default:
-            table_->setCell(column, 0, shortName + " A");
-            table_->setCell(column + 1, 0, shortName + " L");
-            break;
-        }
-    }
+    Devtab::WriteTimeHeadings(*table_, day, kinds_, times_, lowestObject_, highestObject_, FIXED_COLS, columnsPerObject_);
     statistics_.assign(static_cast<std::size_t>(std::max(objects, 0)), ObjectStatistics{});
     values_.clear();
 
