@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/ShowError.h"
 #include "graphs/StringGrid.h"
+#include "platform/HelpTags.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+
+#include <tuple>
 
 namespace {
 
@@ -86,6 +89,20 @@ TFormPart::TFormPart(QWidget *parent)
     calculatedPeriods_ = initializeMenu_->addAction("&From calculated periods");
     currentTimetable_ = initializeMenu_->addAction("From &current timetable");
     connect(initializeMenu_, &QMenu::triggered, this, &TFormPart::ItemCopyPeriodsClick);
+
+    // Each menu leads F1 to its own page; its items lead where it does.
+    const QList<std::tuple<QMenu *, const char *, int>> menus = {
+        {minimumMenu_, "ItemMinimumFeasibility", 560}, {maximumMenu_, "ItemMaximumFeasibility", 560},
+        {toleranceMenu_, "ItemTolerance", 530},         {algorithmsMenu_, "ItemAlgorithms", 540},
+        {feasibilityMenu_, "ItemFeasibility", 560},     {initializeMenu_, "ItemInitializePartitioning", 580},
+    };
+    for (const auto &[menu, name, context] : menus) {
+        menu->menuAction()->setObjectName(name);
+        SetHelpContext(menu, context);
+        SetHelpContext(menu->menuAction(), context);
+        for (QAction *item : menu->actions())
+            SetHelpContext(item, context);
+    }
 
     // The menus stand before the Window menu.
     QAction *windowMenu = menuBar()->actions().last();

@@ -4,7 +4,7 @@
 // "&Initialize partitioning" fills the store and a drag with the mouse on
 // the graph moves a boundary in it; the store's export asks for its file
 // name through the shared save dialog, and its table prints without a
-// collection summary.
+// collection summary; the window's own menus lead F1 to their pages.
 #include "analysis/FormPassingMoments.h"
 #include "analysis/PartTab.h"
 
@@ -13,6 +13,7 @@
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
+#include "platform/HelpTags.h"
 #include "platform/Printer.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
@@ -110,6 +111,32 @@ TEST_F(PartTabTest, BoundSubmenusOfferOnlyBoundsThatKeepTheirOrder)
     form.ItemMaximumFeasibilityClick();
     EXPECT_TRUE(TFormPart::ItemWithTag(form.ItemMaximumFeasibility(), 75)->isEnabled());
     EXPECT_FALSE(TFormPart::ItemWithTag(form.ItemMaximumFeasibility(), 70)->isEnabled());
+}
+
+// F1 on the window's own menus and their items leads to each menu's page.
+TEST_F(PartTabTest, TheWindowsOwnMenusCarryTheirHelpContexts)
+{
+    TFormPart form;
+    const struct {
+        QMenu *menu;
+        const char *name;
+        int context;
+    } menus[] = {
+        {form.ItemMinimumFeasibility(), "ItemMinimumFeasibility", 560},
+        {form.ItemMaximumFeasibility(), "ItemMaximumFeasibility", 560},
+        {form.ItemTolerance(), "ItemTolerance", 530},
+        {form.ItemAlgorithms(), "ItemAlgorithms", 540},
+        {form.ItemFeasibility(), "ItemFeasibility", 560},
+        {form.ItemInitializePartitioning(), "ItemInitializePartitioning", 580},
+    };
+    for (const auto &m : menus) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(m.menu->menuAction()->objectName(), m.name);
+        EXPECT_EQ(HelpContextOf(m.menu), m.context);
+        EXPECT_EQ(HelpContextOf(m.menu->menuAction()), m.context);
+        for (const QAction *item : m.menu->actions())
+            EXPECT_EQ(HelpContextOf(item), m.context) << item->text().toStdString();
+    }
 }
 
 TEST_F(PartTabTest, InitialisingAndDraggingABoundaryWithTheMouse)

@@ -53,9 +53,9 @@ TEST_F(HelpPagesTest, EveryHelpContextHasAPage)
             if (const int context = HelpContextOf(child))
                 contexts.insert(context);
     }
-    // The graph windows' File menu and the passing-moments and deviations
-    // windows' menus are among them.
-    for (int context : {110, 720, 740, 745, 900, 920})
+    // The graph windows' File menu and the passing-moments, deviations and
+    // partitioning windows' menus are among them.
+    for (int context : {110, 720, 740, 745, 900, 920, 530, 540, 560, 580})
         EXPECT_TRUE(contexts.count(context)) << context;
     for (int context : contexts) {
         const std::filesystem::path page = HelpPageFile(SourceHelpDirectory(), HelpTopicOfContext(context));
