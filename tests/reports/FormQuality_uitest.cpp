@@ -3,20 +3,23 @@
 // column per report and a row per group, draws a line per shown report;
 // "Group data per" regroups; a definition that cannot be read leaves its
 // column empty. Opened in the program from the Graph menu over a generated
-// week, it prints its graph and its table to PDF files, a cell of a day
-// leads the main window to that day, and its report items lead F1 where
-// "Clear all" does.
+// week, it saves its table, prints its graph and its table to PDF files, a
+// cell of a day leads the main window to that day, and its report items
+// lead F1 where "Clear all" does.
 #include "reports/FormQuality.h"
 
 #include "analysis/StopTimesRoute.h"
 #include "app/DirectoryListBox.h"
 #include "app/TimeText.h"
 #include "graphs/CollectorTestSupport.h"
+#include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
+#include "graphs/TableOutput.h"
 #include "platform/HelpTags.h"
 #include "reports/ReportDefinition.h"
 #include "support/MessageRecorder.h"
 #include "support/PrintToPdf.h"
+#include "support/SaveDialogAnswer.h"
 #include "support/SampleWindows.h"
 #include "support/TempDir.h"
 
@@ -218,6 +221,13 @@ TEST_F(FormQualityInProgramTest, FromTheGraphMenuToAPrintedGraphAndTable)
     EXPECT_NE(HelpContextOf(window.ItemClearAll), 0);
     for (const QAction *item : window.ReportItems())
         EXPECT_EQ(HelpContextOf(item), HelpContextOf(window.ItemClearAll)) << item->text().toStdString();
+
+    // File > Save as writes the table as a table file.
+    window.TabControl->setCurrentIndex(window.Member().tableTab);
+    const std::string saved = (dir.path() / "quality.txt").string();
+    testing_support::AnswerSaveDialog(GraphsHost()->SaveDialog, saved);
+    window.ItemSaveAs->trigger();
+    EXPECT_EQ(testing_support::ReadFileBytes(saved), TableFileText("Quality indicators", window.Summary(), table));
 
     if (!testing_support::CanReadPdf())
         GTEST_SKIP() << "pdftotext is not installed";
