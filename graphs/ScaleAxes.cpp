@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -480,6 +481,17 @@ void scaleinfo::drawhorizontalaxis(const scale &s, bool top, int y)
     const int pixLow = std::min(s.pixstart, s.pixstart + s.pixlength);
     const int pixHigh = std::max(s.pixstart, s.pixstart + s.pixlength);
     bool longTick = true;
+    // Zoomed out, the labels of close ticks run into each other even at the
+    // smallest font: a label that would overlap one drawn before (on either
+    // row of the long and short ticks) is left out; its tick stays.
+    std::vector<CanvasRect> drawnLabels;
+    const auto roomFor = [&](const CanvasRect &place) {
+        for (const CanvasRect &drawn : drawnLabels)
+            if (place.intersects(drawn))
+                return false;
+        drawnLabels.push_back(place);
+        return true;
+    };
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const double t = ticks[i];
         const int px = valuetopix(s, true, static_cast<float>(t));
@@ -516,12 +528,12 @@ void scaleinfo::drawhorizontalaxis(const scale &s, bool top, int y)
         const std::string text = label(s.kind, static_cast<float>(t));
         if (dates) {
             FitTextFont(c, text, 4 * th, space);
-            c.font.turned = true;
             const int x = labelX - c.textHeight(text) / 2;
-            if (top)
-                c.textOut(x, y - length, text);
-            else
-                c.textOut(x, y + length + c.textWidth(text + " "), text);
+            const int bottom = top ? y - length : y + length + c.textWidth(text + " ");
+            if (!roomFor({x, bottom - c.textWidth(text), x + c.textHeight(text), bottom}))
+                continue;
+            c.font.turned = true;
+            c.textOut(x, bottom, text);
             c.font.turned = false;
         } else {
             FitTextFont(c, text, space, -1);
@@ -529,7 +541,10 @@ void scaleinfo::drawhorizontalaxis(const scale &s, bool top, int y)
             while (!shown.empty() && shown.front() == ' ')
                 shown.remove_prefix(1);
             const int x = labelX - c.textWidth(shown) / 2;
-            c.textOut(x, top ? y - length - c.textHeight(shown) : y + length, shown);
+            const int labelTop = top ? y - length - c.textHeight(shown) : y + length;
+            if (!roomFor({x, labelTop, x + c.textWidth(shown), labelTop + c.textHeight(shown)}))
+                continue;
+            c.textOut(x, labelTop, shown);
         }
     }
 
@@ -571,6 +586,9 @@ void scaleinfo::drawverticalaxis(const scale &s, bool left, int x)
     FitTextFont(c, widest, -1, room);
     const int labelHeight = c.textHeight("Xy");
     const int labelBlank = c.textWidth(" ");
+    // At the smallest font the labels of close ticks would still overlap: a
+    // label that would overlap the last one drawn is left out; its tick stays.
+    std::optional<CanvasRect> lastLabel;
 
     for (const double t : ticks) {
         const int py = valuetopix(s, true, static_cast<float>(t));
@@ -588,10 +606,13 @@ void scaleinfo::drawverticalaxis(const scale &s, bool left, int x)
             c.lineTo(left ? x - tw : x + tw, py);
         }
         const std::string text = label(s.kind, static_cast<float>(t));
-        if (left)
-            c.textOut(x - tw - c.textWidth(text) - labelBlank, labelY - labelHeight / 2, text);
-        else
-            c.textOut(x + tw + labelBlank, labelY - labelHeight / 2, text);
+        const int labelX = left ? x - tw - c.textWidth(text) - labelBlank : x + tw + labelBlank;
+        const CanvasRect place{labelX, labelY - labelHeight / 2, labelX + c.textWidth(text),
+                               labelY - labelHeight / 2 + labelHeight};
+        if (lastLabel && place.intersects(*lastLabel))
+            continue;
+        lastLabel = place;
+        c.textOut(labelX, labelY - labelHeight / 2, text);
     }
 
     FitTextFont(c, "", -1, -1);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace scaletest;
 using testing_support::MessageRecorder;
@@ -329,6 +331,57 @@ TEST_F(ScaleAxes, TimeAxisTicksAlternateLongAndShortWithLabelsBelow)
                                                 "09:30", "10:00"}));
     const auto texts = Texts(canvas);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "time [hh:mm]"), texts.end());
+}
+
+// A whole day of times on a narrow graph, across or along it, and many dates
+// turned under a short axis: the labels of close ticks are thinned so that
+// none overlaps another, while the first tick keeps its label.
+TEST_F(ScaleAxes, ZoomedOutLabelsAreThinnedSoThatNoneOverlaps)
+{
+    DaysUsed summary;
+    summary.da_TripsUsed = 1;
+    for (int i = 0; i < 40; ++i)
+        summary.da_Dates.push_back(std::to_string(i < 30 ? 20080601 + i : 20080701 + i - 30));
+    struct Case {
+        const char *name;
+        bool horizontal;
+        CanvasSize panel;
+        scalekind kind;
+        float max;
+        const char *first;
+    };
+    const Case cases[] = {
+        {"times across", true, {170, 300}, 0x0707, 26 * 3600, "00:00"},
+        {"times along", false, {300, 190}, 0x0707, 26 * 3600, "00:00"},
+        {"dates", true, {200, 400}, 0x0e0e, 39, "20080601"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingCanvas narrow = GraphCanvas(c.panel.width, c.panel.height);
+        GraphArgs a;
+        a.panel = c.panel;
+        a.xB = c.panel.width;
+        a.yA = c.panel.height;
+        (c.horizontal ? a.bottom : a.left) = {c.kind, 0, c.max, ""};
+        (c.horizontal ? a.left : a.bottom) = {FREE, 0, 1, ""};
+        const bool dates = NameIdOf(c.kind) == SCALE_DATE;
+        if (dates)
+            a.summary = &summary;
+        graph = BuildGraph(narrow, day.get(), a);
+
+        std::vector<CanvasRect> labels;
+        std::vector<std::string> texts;
+        for (const auto &r : narrow.recordsOf(Op::Text))
+            if (dates ? r.font.turned && r.text.rfind("2008", 0) == 0 : r.text.find(':') != std::string::npos) {
+                labels.push_back(narrow.textRect(r));
+                texts.push_back(r.text);
+            }
+        ASSERT_GT(labels.size(), 1u);
+        EXPECT_EQ(texts.front(), c.first);
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i].intersects(labels[j])) << texts[i] << " and " << texts[j];
+    }
 }
 
 TEST_F(ScaleAxes, ReversedAndEmptyHorizontalScalesStillEndTheirTicks)
