@@ -239,9 +239,16 @@ StopRowsRead ReadStopRows(const std::vector<StopRowInput> &rows)
                     read.message = "Geo X Y R \"" + in.cells[6] + "\" of " + StopName(row) + " are not three numbers";
                     return read;
                 }
-                if (!reals.empty())
+                if (!reals.empty()) {
+                    // A number beyond a float would be stored as infinity.
+                    for (double real : reals)
+                        if (std::fabs(real) > std::numeric_limits<float>::max()) {
+                            read.message = "Geo X Y R \"" + in.cells[6] + "\" of " + StopName(row) + " are out of range";
+                            return read;
+                        }
                     v.xyr = std::array<float, 3>{static_cast<float>(reals[0]), static_cast<float>(reals[1]),
                                                  static_cast<float>(reals[2])};
+                }
             }
         }
         read.rows.push_back(std::move(v));
@@ -353,14 +360,17 @@ std::string MakeRelativePath(const fs::path &from, const fs::path &to)
 
 fs::path ResolveMemberDirectory(const fs::path &virtualRouteFile, const std::string &basedir)
 {
+    // The same directory as the library reads the member's trips from: a
+    // path that is not absolute here (a drive letter on POSIX too) lies below
+    // the route's directory, never below the working directory.
     std::string dir = basedir;
-    const bool absolute = (!dir.empty() && (dir[0] == '/' || dir[0] == '\\')) || (dir.size() > 1 && dir[1] == ':');
 #ifndef _WIN32
     std::replace(dir.begin(), dir.end(), '\\', '/'); // files made on Windows
 #endif
-    if (absolute)
-        return fs::path(dir).lexically_normal();
-    return (virtualRouteFile.parent_path() / dir).lexically_normal();
+    const fs::path path(dir);
+    if (path.is_absolute())
+        return path.lexically_normal();
+    return (virtualRouteFile.parent_path() / path).lexically_normal();
 }
 
 std::string LineRouteCode(const std::string &line, const std::string &route)
@@ -446,10 +456,20 @@ bool CopyStopDistances(std::vector<StopRowInput> &rows, Qdb_handle member, const
         message = "'" + cell + "' is not a valid integer value (distance of " + StopName(section.offset) + ")";
         return false;
     }
-    const long long shift = static_cast<long long>(first) - qdb_module_distance(member, section.nml);
+    // A member stop without a distance (-1) gives no spacing: it neither
+    // sets the shift nor a distance of its own.
+    if (section.nml < 0 || section.nml >= qdb_nmh(member))
+        return true; // no mapped stop to start from
+    const int memberFirst = qdb_module_distance(member, section.nml);
+    if (memberFirst < 0) {
+        message = "Stop " + std::to_string(section.nml + 1) + " of the member route has no distance";
+        return false;
+    }
+    const long long shift = static_cast<long long>(first) - memberFirst;
     ForSection(rows, member, section, [&](StopRowInput &row, int m) {
-        if (m > section.nml)
-            row.cells[4] = std::to_string(qdb_module_distance(member, m) + shift);
+        const int distance = qdb_module_distance(member, m);
+        if (m > section.nml && distance >= 0)
+            row.cells[4] = std::to_string(distance + shift);
     });
     return true;
 }

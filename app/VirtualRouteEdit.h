@@ -149,7 +149,9 @@ bool SectionFits(const MemberSection &section, int virtualStops, int memberStops
 // the grid rows (cells of the virtual route, row k = virtual stop k).
 void CopyStopNames(std::vector<StopRowInput> &rows, Qdb_handle member, const MemberSection &section);
 // Gives the section the member's stop spacing, the first mapped stop keeping
-// its distance. False with a message when that distance cell is not an integer.
+// its distance; a member stop without a distance leaves its virtual stop's as
+// it is. False with a message when that distance cell is not an integer or
+// the member's first stop of the section has no distance.
 bool CopyStopDistances(std::vector<StopRowInput> &rows, Qdb_handle member, const MemberSection &section,
                        std::string &message);
 // Copies the member's coordinate texts into columns 5 and 6 and marks them edited.

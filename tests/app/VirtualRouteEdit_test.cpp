@@ -132,6 +132,9 @@ TEST(VirtualStops, NewRouteShowsAndSavesTheDefaults)
     EXPECT_EQ(rows[9].cells[2], "10");
     EXPECT_EQ(rows[9].cells[4], "4500");
     EXPECT_EQ(rows[3].cells[0], "4");
+    // A company code is the integer the cell starts with, else -1.
+    rows[1].cells[3] = "x12";
+    rows[2].cells[3] = " 42 buses";
     ASSERT_EQ(SaveGrid(v.get(), rows), "");
 
     const std::string file = qdb_current_filename(v.get());
@@ -142,6 +145,8 @@ TEST(VirtualStops, NewRouteShowsAndSavesTheDefaults)
         EXPECT_EQ(std::string(qdb_module_short_name(back.get(), k)), std::to_string(k + 1).substr(0, 2));
         EXPECT_EQ(qdb_module_distance(back.get(), k), 500 * k);
     }
+    EXPECT_EQ(qdb_module_company_code(back.get(), 1), -1);
+    EXPECT_EQ(qdb_module_company_code(back.get(), 2), 42);
 }
 
 TEST(VirtualStops, ABadCellRefusesTheWholeSave)
@@ -160,6 +165,7 @@ TEST(VirtualStops, ABadCellRefusesTheWholeSave)
         {"one coordinate", 5, "12.5", "Geo coords \"12.5\" of stop 3"},
         {"coordinate out of range", 5, "40000, 1", "Geo coords \"40000, 1\" of stop 3 are out of range"},
         {"two of X Y R", 6, "1, 2", "Geo X Y R \"1, 2\" of stop 3"},
+        {"X beyond a float", 6, "1e39, 2, 3", "Geo X Y R \"1e39, 2, 3\" of stop 3 are out of range"},
     };
     for (const Case &c : cases) {
         TempDir dir;
@@ -296,6 +302,11 @@ TEST(VirtualMember, RelativePaths)
         {"made on Windows", ".\\..\\L1R1\\", "/data/L1R1/"},
         {"empty", "", "/data/virtual/"},
         {"absolute", "/elsewhere/L1R1/", "/elsewhere/L1R1/"},
+#ifndef _WIN32
+        // Not absolute here: below the route's directory, where the library
+        // looks for the member's trips, never below the working directory.
+        {"drive letter", "C:\\data\\L1R1\\", "/data/virtual/C:/data/L1R1/"},
+#endif
     };
     for (const Resolve &r : resolves)
         EXPECT_EQ(ResolveMemberDirectory("/data/virtual/TV1_____________2_________.qdb", r.basedir).generic_string(),
@@ -406,6 +417,36 @@ TEST(VirtualMember, CopiesTheSectionFromTheMember)
     EXPECT_EQ(qdb_module_radius(v.get(), 3), 25.0f);
     EXPECT_EQ(qdb_module_distance(v.get(), 4), 2200);
     EXPECT_EQ(std::string(qdb_module_name(v.get(), 3)), "L1 stop 2");
+}
+
+TEST(VirtualMember, CopiedDistancesLeaveOutMemberStopsWithoutOne)
+{
+    TempDir dir;
+    builder::BaseFileDescription day = navigatortest::RouteDay("L1", "R1", 20240304, navigatortest::ShortNames(5));
+    day.modules[2].distance = builder::MISSING;
+    const std::filesystem::path file = navigatortest::DayFile(dir.path(), day);
+    navigatortest::WriteDayTo(day, file);
+    QdbPtr member(qdb_load(file.c_str()));
+    ASSERT_TRUE(member) << qdb_error_message;
+    ASSERT_EQ(qdb_module_distance(member.get(), 2), -1);
+    QdbPtr v(qdb_new_virtual(dir.path().c_str(), "Quelbar", "V1", "2", 6));
+    ASSERT_TRUE(v);
+    std::vector<StopRowInput> rows = GridOf(v.get());
+    rows[1].cells[4] = "1000";
+    rows[3].cells[4] = "7777";
+    std::string message;
+    ASSERT_TRUE(CopyStopDistances(rows, member.get(), {0, 4, 1}, message)) << message;
+    EXPECT_EQ(rows[2].cells[4], "1500");
+    EXPECT_EQ(rows[3].cells[4], "7777") << "member stop 2 has no distance";
+    EXPECT_EQ(rows[4].cells[4], "2500");
+    EXPECT_EQ(rows[5].cells[4], "3000");
+
+    // A section starting at that stop has nothing to take the shift from.
+    const std::vector<StopRowInput> before = rows;
+    EXPECT_FALSE(CopyStopDistances(rows, member.get(), {2, 4, 1}, message));
+    EXPECT_EQ(message, "Stop 3 of the member route has no distance");
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        EXPECT_EQ(rows[k].cells[4], before[k].cells[4]) << k;
 }
 
 } // namespace
