@@ -290,6 +290,12 @@ TEST_F(VirtualRouteMembers, MemberFieldsKeepUpdateDisabledUntilValid)
     EXPECT_EQ(editor->EditEarliestDate->text(), "2024/03/04");
     EXPECT_EQ(editor->EditEarliestTime->text(), "00:00:00");
     EXPECT_FALSE(editor->BitBtnUpdate->isEnabled());
+    // A day alone is a pending edit too.
+    editor->CheckBoxDay[2]->setChecked(false);
+    EXPECT_TRUE(editor->BitBtnUpdate->isEnabled());
+    editor->BitBtnCancel->click();
+    EXPECT_TRUE(editor->CheckBoxDay[2]->isChecked());
+    EXPECT_FALSE(editor->BitBtnUpdate->isEnabled());
 
     // The mapping: a section past the virtual route's last stop cannot be
     // chosen; a valid one is written by Update.
@@ -414,6 +420,32 @@ TEST_F(VirtualRouteMembers, DeletingTheOnlyMemberLeavesNoneSelectedAndAddingStor
     ASSERT_EQ(editor->ListBoxLineRoute->count(), 1);
     EXPECT_NE(editor->MHandle, nullptr);
     EXPECT_EQ(messages.boxes().size(), 1u);
+}
+
+TEST_F(VirtualRouteMembers, DeletingTheLastMemberSelectsTheOneBeforeAndIsUnsavedWork)
+{
+    Open(file);
+    ASSERT_FALSE(editor->RouteModified);
+    editor->ListBoxLineRoute->setCurrentRow(1);
+    ASSERT_EQ(editor->CurrentMember, 1);
+    editor->BitBtnDeleteMember->click();
+    ASSERT_EQ(editor->ListBoxLineRoute->count(), 1);
+    EXPECT_EQ(editor->ListBoxLineRoute->currentRow(), 0);
+    EXPECT_EQ(editor->CurrentMember, 0);
+    EXPECT_TRUE(editor->GroupBoxCurrentMember->isVisibleTo(editor));
+    EXPECT_EQ(editor->GroupBoxCurrentMember->title(), "Member line L1, route R1");
+    EXPECT_TRUE(editor->RouteModified);
+
+    // Closing asks, and Yes writes the route without the member.
+    MessageRecorder messages;
+    messages.Script({ANSWER_YES});
+    editor->ItemCloseClick();
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].text, "Do you want to save your changes?");
+    Qdb_handle back = qdb_load(file.c_str());
+    ASSERT_NE(back, nullptr) << qdb_error_message;
+    EXPECT_EQ(qdb_virtual_count(back), 1);
+    qdb_close(back);
 }
 
 TEST_F(VirtualRouteMembers, FileMenuOpensTheEditorOnTheChosenRoute)
