@@ -150,10 +150,13 @@ struct Summary {
     std::vector<std::string> files;   // base files written
     std::vector<std::string> damaged; // damaged files written (--damaged)
     std::string virtual_route;        // the virtual-route file written; empty with one line
+    std::vector<std::string> maps;    // "map.bmp" files written, with their "map.ini" beside them
 };
 
 // Writes the company directory (line-route directories created as needed;
 // existing files of the same names are replaced, others left alone) with the
+// virtual route's file, a street map ("map.bmp", "map.ini") around the stops
+// of each line route in its directory and around every stop beside the
 // virtual route's file, and the truth file. False with *error naming the file on failure.
 bool MakeSampleCompany(const Options &options, Summary *summary, std::string *error);
 

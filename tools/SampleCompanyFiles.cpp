@@ -19,6 +19,7 @@
 //   "damaged": line, route, date, file, damage
 // Every missing value is -1, the 16-bit counts included.
 #include "tools/SampleCompany.h"
+#include "tools/SampleMap.h"
 
 #include "dbfiles/qdb.h"
 
@@ -461,6 +462,10 @@ bool MakeSampleCompany(const Options &options, Summary *summary, std::string *er
         }
         if (truth.is_open())
             truth << RouteLine(route);
+        const uint64_t key = options.seed ^ (static_cast<uint64_t>(route.index + 1) << 32);
+        if (!WriteStreetMap({route.modules}, key, company / route.directory, error))
+            return false;
+        summary->maps.push_back((company / route.directory / "map.bmp").string());
     }
 
     for (const PlannedDay &planned : plan.days) {
@@ -482,6 +487,13 @@ bool MakeSampleCompany(const Options &options, Summary *summary, std::string *er
         if (!WriteNamedBaseFile(transfer, company, VIRTUAL_LINE, VIRTUAL_ROUTE, -1, &file, error))
             return false;
         summary->virtual_route = file;
+        // The virtual route's map lies beside its file and covers every line.
+        std::vector<std::vector<builder::ModuleDescription>> lines;
+        for (const LineRoute &route : plan.routes)
+            lines.push_back(route.modules);
+        if (!WriteStreetMap(lines, options.seed, company, error))
+            return false;
+        summary->maps.push_back((company / "map.bmp").string());
     }
 
     if (options.damaged && !plan.routes.empty() &&

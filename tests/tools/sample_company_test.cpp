@@ -5,6 +5,9 @@
 // like a real bus line.
 #include "tools/SampleCompany.h"
 
+#include "graphs/MapIni.h"
+#include "tools/SampleMap.h"
+
 #include "dbfiles/QdbTestSupport.h"
 #include "dbfiles/dbfiles.h"
 #include "dbfiles/qdb.h"
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -99,6 +103,11 @@ std::vector<const truth::Record *> OfType(const Company &company, const std::str
         if (truth::Str(r, "type") == type)
             out.push_back(&r);
     return out;
+}
+
+bool IsMapFile(const fs::path &file)
+{
+    return file.filename() == "map.bmp" || file.filename() == "map.ini";
 }
 
 bool IsDamaged(const Company &company, const std::string &file)
@@ -401,12 +410,14 @@ TEST(SampleCompanyFiles, EveryFileLoadsAndLiesWhereTheProgramLooks)
     int trips = 0;
     for (const auto &directory : fs::directory_iterator(company.options.out)) {
         const std::string name = directory.path().filename().string();
-        if (directory.path() == company.summary.virtual_route)
+        if (directory.path() == company.summary.virtual_route || IsMapFile(directory.path()))
             continue; // beside the line-route directories
         EXPECT_TRUE(directory.is_directory()) << name;
         EXPECT_EQ(route_directories.count(name), 1u) << name;
         for (const auto &entry : fs::directory_iterator(directory.path())) {
             const std::string file = entry.path().string();
+            if (IsMapFile(entry.path()))
+                continue;
             SCOPED_TRACE(file);
             // "T" + the directory's 16 characters + "_yyyy_wwd.qdb".
             const std::string base = entry.path().filename().string();
@@ -432,6 +443,58 @@ TEST(SampleCompanyFiles, EveryFileLoadsAndLiesWhereTheProgramLooks)
     EXPECT_EQ(loaded, company.summary.files.size());
     EXPECT_EQ(refused, company.summary.damaged.size());
     EXPECT_EQ(trips, company.summary.trips);
+}
+
+// Every line route's directory holds a street map whose "map.ini" lays it
+// over the stops: the pixel under every stop is on a road the buses take.
+// The virtual route's map beside its file does so for every line.
+TEST(SampleCompanyFiles, StreetMapsLieUnderTheirStops)
+{
+    REQUIRE_COMPANY(company);
+    const sample::Plan plan = sample::PlanCompany(company.options);
+    ASSERT_EQ(company.summary.maps.size(), plan.routes.size() + 1);
+    const auto check = [](const fs::path &directory, const std::vector<const sample::LineRoute *> &routes) {
+        SCOPED_TRACE(directory.string());
+        MapRange range;
+        std::string error;
+        ASSERT_TRUE(ReadMapRange(directory / "map.ini", &range, &error)) << error;
+        const std::string bmp = ReadFileBytes(directory / "map.bmp");
+        ASSERT_GT(bmp.size(), 54u);
+        ASSERT_EQ(bmp.substr(0, 2), "BM");
+        const auto word = [&bmp](size_t at, int size) {
+            uint32_t value = 0;
+            for (int i = size - 1; i >= 0; --i)
+                value = value << 8 | static_cast<unsigned char>(bmp[at + static_cast<size_t>(i)]);
+            return value;
+        };
+        const int width = static_cast<int>(word(18, 4)), height = static_cast<int>(word(22, 4));
+        ASSERT_EQ(word(28, 2), 24u);
+        const size_t row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+        ASSERT_EQ(bmp.size(), 54 + row * static_cast<size_t>(height));
+        ASSERT_GT(range.right, range.left);
+        ASSERT_GT(range.top, range.bottom);
+        // Whole metres per pixel, the same both ways.
+        const double across = (range.right - range.left) / width, down = (range.top - range.bottom) / height;
+        EXPECT_EQ(across, down);
+        EXPECT_EQ(across, std::floor(across));
+        int stops = 0;
+        for (const sample::LineRoute *route : routes)
+            for (const builder::ModuleDescription &m : route->modules) {
+                const int x = static_cast<int>((m.geo_x - range.left) / across);
+                const int y = static_cast<int>((range.top - m.geo_y) / down);
+                ASSERT_TRUE(x >= 0 && x < width && y >= 0 && y < height) << m.name;
+                const size_t at = 54 + row * static_cast<size_t>(height - 1 - y) + static_cast<size_t>(x) * 3;
+                EXPECT_EQ(word(at, 3), sample::MAP_ROAD) << m.name;
+                ++stops;
+            }
+        EXPECT_GT(stops, 0);
+    };
+    std::vector<const sample::LineRoute *> all;
+    for (const sample::LineRoute &route : plan.routes) {
+        check(fs::path(company.options.out) / route.directory, {&route});
+        all.push_back(&route);
+    }
+    check(fs::path(company.summary.virtual_route).parent_path(), all);
 }
 
 TEST(SampleCompanyFiles, SameSeedGivesTheSameBytesAnotherSeedOthers)
