@@ -5,6 +5,7 @@
 #include "app/SelectionState.h"
 #include "app/ShowError.h"
 #include "app/TimeText.h"
+#include "graphs/MapIni.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -200,6 +201,10 @@ CompanyScan ScanCompanyDirectory(const fs::path &company)
     const std::vector<std::string> names = SortedNames(company);
     for (const std::string &name : names) {
         if (name.size() > LINE_ROUTE_CODE_LENGTH)
+            continue;
+        // A line route's map lies beside its base files: its directory
+        // stays recognisable as a line route's own.
+        if (name == MAP_BITMAP_NAME || name == MAP_SETTINGS_NAME)
             continue;
         scan.namesCounted++;
         std::error_code error;

@@ -54,7 +54,7 @@ int FindLastEntryWithPrefix(const std::vector<std::string> &entries, std::string
 
 struct CompanyScan {
     std::vector<std::string> entries; // line-route list entries, sorted with "_" before digits and letters
-    int namesCounted = 0;             // entries of the directory with names of up to 16 characters
+    int namesCounted = 0;             // entries of the directory with names of up to 16 characters, a map's files not counted
 };
 
 // Lists the line routes of a company directory: every subdirectory with a

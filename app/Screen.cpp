@@ -176,11 +176,6 @@ Form *Register(Form *form)
     return form;
 }
 
-QWidget *Placeholder(const char *variable)
-{
-    return Register(CreatePlaceholder(variable));
-}
-
 // A graph window computes anew as hiding and showing it would, without the
 // flicker of really hiding it; any other window is hidden and shown.
 void Reshow(QWidget *form)

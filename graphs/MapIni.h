@@ -23,6 +23,10 @@ struct MapRange {
     double top = 0;
 };
 
+// Where the map of a line route lies in its directory.
+constexpr const char *MAP_BITMAP_NAME = "map.bmp";
+constexpr const char *MAP_SETTINGS_NAME = "map.ini";
+
 // The section name and the largest file the reader takes.
 constexpr const char *MAP_RANGE_SECTION = "MapRange";
 constexpr std::uintmax_t MAP_INI_MAX_BYTES = 65536;

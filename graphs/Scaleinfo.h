@@ -305,9 +305,6 @@ private:
     void ImproveLabels(int left, int top, int right, int bottom);
 };
 
-// Where the map of a line route lies in its directory.
-constexpr const char *MAP_BITMAP_NAME = "map.bmp";
-constexpr const char *MAP_SETTINGS_NAME = "map.ini";
 // The one directory whose map files belong to a day, read by the graph and
 // written by the alignment: the directory of the day's base file (for a
 // virtual route the directory of its file), or LineRouteDirectory when the

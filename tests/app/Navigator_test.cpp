@@ -95,6 +95,13 @@ TEST_F(NavigatorTest, ScanListsLineRoutesSortedAndIgnoresOtherNames)
     EXPECT_EQ(scan.entries, expected);
     // Every name of up to 16 characters counts, the 17-character one does not.
     EXPECT_EQ(scan.namesCounted, 6);
+
+    // A line route's own directory counts nothing, its map included: it is
+    // still seen as a line route's directory.
+    const fs::path route = company / "_______1______A1";
+    ASSERT_TRUE(WriteFileBytes(route / "map.bmp", "BM"));
+    ASSERT_TRUE(WriteFileBytes(route / "map.ini", "[MapRange]\n"));
+    EXPECT_EQ(ScanCompanyDirectory(route).namesCounted, 0);
 }
 
 TEST_F(NavigatorTest, PaddingSortsBeforeDigitsAndLetters)
