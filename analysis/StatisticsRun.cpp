@@ -60,6 +60,7 @@ void StatisticsRun::BeginRun(RouteTolerance tolerance)
     runStarting_ = true;
     tolerance_ = tolerance;
     runOpener_ = nullptr;
+    matched_ = MatchedRoute{};
 }
 
 void StatisticsRun::BeginRun()
@@ -93,6 +94,7 @@ void StatisticsRun::CloseReferenceDay()
     if (reference_)
         qdb_close(reference_);
     reference_ = nullptr;
+    matched_ = MatchedRoute{};
 }
 
 TripCheck StatisticsRun::AskOnce(RunQuestion question, const std::string &text)
@@ -115,8 +117,10 @@ TripCheck StatisticsRun::CheckImpossibleDeviation(Qdb_handle day, int trip, int 
 {
     // A missing time is no number to subtract: the deviation is unknown,
     // which makes the trip as unusable as an impossible one.
-    const int actual = qdb_stop_maa(day, trip, lastStop);
-    const int planned = qdb_stop_mat(day, trip, lastStop);
+    qdb_stop_span stops;
+    const bool direct = qdb_trip_stops(day, trip, &stops) == 0 && lastStop >= stops.first && lastStop <= stops.last;
+    const int actual = direct ? stops.at(lastStop).MAA : qdb_stop_maa(day, trip, lastStop);
+    const int planned = direct ? stops.at(lastStop).MAT : qdb_stop_mat(day, trip, lastStop);
     if ((actual < 0 || planned < 0) && missing == MissingArrival::Passes)
         return TripCheck::Pass;
     if (actual < 0 && planned < 0)
@@ -145,9 +149,15 @@ TripCheck StatisticsRun::CheckRoute(Qdb_handle day, int trip, int first, int cou
 {
     if (!reference_)
         return TripCheck::Pass;
-    if (qdb_compare_route(reference_, day, first, first, count, kinds, QDB_COMPARE_DISTANCES, tolerance_.relative,
-                          tolerance_.absolute) == 0)
+    const MatchedRoute route{day, qdb_date(day), first, count, kinds};
+    if (route.day == matched_.day && route.date == matched_.date && route.first == matched_.first &&
+        route.count == matched_.count && route.kinds == matched_.kinds)
         return TripCheck::Pass;
+    if (qdb_compare_route(reference_, day, first, first, count, kinds, QDB_COMPARE_DISTANCES, tolerance_.relative,
+                          tolerance_.absolute) == 0) {
+        matched_ = route;
+        return TripCheck::Pass;
+    }
     const std::string text = std::string(opening) + "\nTrip  " + DayDateText(day) + " " + TripDepartureText(day, trip) +
                              "\nContinue collecting (ignoring trips with these deviations ?)";
     return AskOnce(RunQuestion::RouteVariation, text);

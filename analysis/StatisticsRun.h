@@ -179,6 +179,17 @@ private:
     bool runStarting_ = true;
     RouteTolerance tolerance_;
     std::array<bool, RUN_QUESTION_COUNT> asked_{};
+    // The day whose route last matched the reference day's: a route is the
+    // day's, not the trip's, so its other trips need no comparison. The
+    // handle and its date together, since a closed day's memory may hold
+    // the next one; null when none matched since the reference day opened.
+    struct MatchedRoute {
+        Qdb_handle day = nullptr;
+        int date = -1;
+        int first = 0;
+        int count = 0;
+        int kinds = 0;
+    } matched_;
 };
 
 // "Trip <date> <departure>" parts of the questions: the day's date

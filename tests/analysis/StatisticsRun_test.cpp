@@ -256,6 +256,32 @@ TEST_F(StatisticsRunTest, RouteVariesBeyondTheTolerances)
     }
 }
 
+// A day whose route matched lets its other trips pass; the next day is
+// compared afresh, and so is another stretch of the same day.
+TEST_F(StatisticsRunTest, AMatchedRouteCountsForItsDayOnly)
+{
+    DayPtr reference = Write(MakeDay(20080617, {0, 0}, 600));
+    DayPtr same = Write(MakeDay(20080618, {0, 0}, 600));
+    DayPtr longer = Write(MakeDay(20080619, {0, 0}, 610));
+    StatisticsRun run(Opener());
+    run.BeginRun({0.0f, 0});
+    run.SetUp(0, reference.get());
+    MessageRecorder recorder;
+    recorder.Script({ANSWER_YES, ANSWER_YES});
+    EXPECT_EQ(run.CheckRoute(same.get(), 0, 0, MODULES, QDB_MODULE, OPENING_SEGMENT_VARIES), TripCheck::Pass);
+    EXPECT_EQ(run.CheckRoute(same.get(), 1, 0, MODULES, QDB_MODULE, OPENING_SEGMENT_VARIES), TripCheck::Pass);
+    EXPECT_EQ(run.CheckRoute(longer.get(), 0, 0, MODULES, QDB_MODULE, OPENING_SEGMENT_VARIES), TripCheck::Skip);
+    EXPECT_EQ(run.CheckRoute(longer.get(), 1, 0, MODULES, QDB_MODULE, OPENING_SEGMENT_VARIES), TripCheck::Skip);
+    EXPECT_EQ(recorder.boxes().size(), 1u);
+
+    // Its first stop alone has no stretch to differ in; the whole route does.
+    run.BeginRun({0.0f, 0});
+    run.SetUp(0, reference.get());
+    EXPECT_EQ(run.CheckRoute(longer.get(), 0, 0, 1, QDB_MODULE, OPENING_SEGMENT_VARIES), TripCheck::Pass);
+    EXPECT_EQ(run.CheckRoute(longer.get(), 1, 0, MODULES, QDB_MODULE, OPENING_SEGMENT_VARIES), TripCheck::Skip);
+    EXPECT_EQ(recorder.boxes().size(), 2u);
+}
+
 TEST_F(StatisticsRunTest, TimetableQuestionTexts)
 {
     StatisticsRun run(Opener());
