@@ -67,6 +67,11 @@ void DrawQualityGraph(Canvas &canvas, const QualityIndicators &q, const std::vec
     const int bottomAxis = graph.axispos(1);
     const int span = bottomAxis - topAxis;
     const int box = std::min(span / (drawn + 1), canvas.textHeight("Xy"));
+    // The headings stand beside their boxes within the legend's width: a
+    // wider one makes the font smaller until it fits.
+    for (const std::string &heading : q.headings)
+        if (canvas.textWidth(heading + " ") > legend - box)
+            FitTextFont(canvas, heading + " ", legend - box, box);
 
     SetThickPen(canvas);
     const int step = graph.topix(0, 1) - graph.topix(0, 0);

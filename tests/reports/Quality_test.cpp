@@ -8,10 +8,12 @@
 #include "analysis/SampleRouteFixture.h"
 #include "app/Settings.h"
 #include "graphs/RecordingCanvas.h"
+#include "graphs/Scaleinfo.h"
 #include "reports/Quality.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -150,6 +152,57 @@ TEST_F(QualitySample, EveryCellIsTheIndexOfItsGroupsDays)
         EXPECT_EQ(table.cell(0, 1), ClusterLabel(cluster, q.keys[0]));
         const char *corner = cluster == TREND_WEEKDAY ? "Day of the week \\ report" : "date [yyyymmdd] \\ report";
         EXPECT_EQ(table.cell(0, 0), corner);
+    }
+}
+
+// The legend at the left edge of the graph: a box per shown report between
+// the axes, its heading beside it; a heading wider than the legend leaves it
+// is drawn in a font small enough to fit.
+TEST_F(QualitySample, TheLegendsHeadingsFitBesideTheirBoxes)
+{
+    const reporttruth::Route route = reporttruth::ReadRoute(*records);
+    std::vector<std::int32_t> dates;
+    for (const auto &[date, day] : route.days)
+        if (dates.size() < 3)
+            dates.push_back(date);
+    std::vector<QualityReport> reports(2);
+    reports[0].heading = "Sample";
+    reports[1].heading = "A much longer report name";
+    for (QualityReport &report : reports)
+        report.loaded = true;
+    const QualityIndicators q = CollectQuality(Input(dates, false, true), reports, TREND_DAY);
+    ASSERT_TRUE(q.reference);
+
+    RecordingCanvas canvas(1000, 800);
+    ZoomState horizontal, vertical;
+    const int left = 10;
+    DrawQualityGraph(canvas, q, {true, true}, &horizontal, &vertical, false, left, 10, 1000, 10, 10, 800);
+    FitTextFont(canvas, "", -1, -1);
+    const int legend = canvas.textWidth("WWWWWWWWW");
+    const int graphFont = canvas.font.size;
+
+    std::vector<RecordingCanvas::Record> boxes;
+    for (const RecordingCanvas::Record &fill : canvas.recordsOf(RecordingCanvas::Op::FillRect))
+        if (fill.rect.left == left)
+            boxes.push_back(fill);
+    ASSERT_EQ(boxes.size(), 2u);
+    const int box = boxes[0].rect.width();
+    EXPECT_GT(box, 0);
+    for (const RecordingCanvas::Record &b : boxes) {
+        EXPECT_EQ(b.rect.height(), box);
+        EXPECT_GT(b.rect.top, 10);
+        EXPECT_LT(b.rect.bottom, 800 - 10);
+    }
+    for (const std::string &heading : q.headings) {
+        SCOPED_TRACE(heading);
+        const std::vector<RecordingCanvas::Record> texts = canvas.recordsOf(RecordingCanvas::Op::Text);
+        const auto drawn = std::find_if(texts.begin(), texts.end(),
+                                        [&](const RecordingCanvas::Record &r) { return r.text == heading; });
+        ASSERT_NE(drawn, texts.end());
+        EXPECT_GT(drawn->from.x, left + box);
+        EXPECT_LT(drawn->font.size, graphFont); // the long heading shrinks the font of both
+        canvas.font = drawn->font;
+        EXPECT_LE(canvas.textWidth(heading + " "), legend - box);
     }
 }
 
