@@ -268,9 +268,9 @@ int ApplyStopRows(Qdb_handle handle, const std::vector<StopRowValues> &rows)
             continue; // the stored coordinates stay exactly as they are
         double ew = StoredDegrees(qdb_module_EW(handle, m));
         double ns = StoredDegrees(qdb_module_NS(handle, m));
-        if (v.geoEdited && v.geo) {
-            ew = (*v.geo)[0];
-            ns = (*v.geo)[1];
+        if (v.geoEdited) {
+            ew = v.geo ? (*v.geo)[0] : 0.0;
+            ns = v.geo ? (*v.geo)[1] : 0.0;
         }
         float x = qdb_module_X(handle, m);
         float y = qdb_module_Y(handle, m);

@@ -91,8 +91,10 @@ struct StopRowsRead {
 StopRowsRead ReadStopRows(const std::vector<StopRowInput> &rows);
 // Applies rows read by ReadStopRows to modules 0 .. rows-1. A stop whose
 // location was not edited keeps its stored coordinates exactly; an edited
-// column 5 left empty keeps the stored degrees, an edited column 6 left empty
-// stores X and Y undefined and the radius -1. 0 or the library's error number.
+// column 5 left empty stores the degrees undefined (0, 0, as a stop that was
+// never located has them: the library keeps no NaN degrees), an edited column
+// 6 left empty stores X and Y undefined and the radius -1. 0 or the library's
+// error number.
 int ApplyStopRows(Qdb_handle handle, const std::vector<StopRowValues> &rows);
 
 // ---- Member fields ---------------------------------------------------------------

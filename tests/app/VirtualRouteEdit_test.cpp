@@ -238,6 +238,16 @@ TEST(VirtualStops, UneditedStopsKeepTheirCoordinatesExactly)
     ASSERT_EQ(SaveGrid(again.get(), rows), "");
     EXPECT_DOUBLE_EQ(qdb_module_EW(again.get(), 3), 12.5);
     EXPECT_DOUBLE_EQ(qdb_module_NS(again.get(), 3), -3.25);
+
+    // An edited coordinate cell left empty: no coordinates, as a stop that
+    // was never located; its X Y R stay.
+    rows = GridOf(again.get());
+    rows[2].cells[5] = "";
+    rows[2].geoEdited = true;
+    ASSERT_EQ(SaveGrid(again.get(), rows), "");
+    EXPECT_EQ(qdb_module_EW(again.get(), 2), 0.0);
+    EXPECT_EQ(qdb_module_NS(again.get(), 2), 0.0);
+    EXPECT_EQ(qdb_module_X(again.get(), 2), 2.5f);
 }
 
 TEST(VirtualMember, FieldChecks)
