@@ -5,6 +5,7 @@
 #include "reports/FieldSet.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -20,17 +21,46 @@ enum FieldId {
 };
 static_assert(F_CT + 1 == static_cast<int>(COLLECT_FIELD_COUNT));
 
-// A time, duration or count: an accessor's negative result (missing, or an
-// error for a value the trip has not) is written as -1.
-std::string Measured(int value)
+// How a field's values are kept through a run, until the table is written.
+enum class ValueKind : std::uint8_t {
+    Integer,  // a whole number, written as such
+    DateTime, // the trip counter: the trip's departure is kept by trip
+    Floating, // a floating value
+    Text,     // an index of the run's texts
+};
+
+ValueKind KindOf(int id)
 {
-    return std::to_string(value < 0 ? -1 : value);
+    switch (id) {
+    case F_DATE_MLT0:
+        return ValueKind::DateTime;
+    case F_LAT:
+    case F_LON:
+    case F_X:
+    case F_Y:
+    case F_R:
+        return ValueKind::Floating;
+    case F_COMMENT_TIMES:
+    case F_COMMENT_PASSENGERS:
+    case F_MLN:
+    case F_MSN:
+        return ValueKind::Text;
+    default:
+        return ValueKind::Integer;
+    }
 }
 
-// a - b, -1 when either is missing.
-std::string Difference(int a, int b)
+// A time, duration or count: an accessor's negative result (missing, or an
+// error for a value the trip has not) is written as -1.
+int Measured(int value)
 {
-    return a < 0 || b < 0 ? "-1" : std::to_string(static_cast<long long>(a) - b);
+    return value < 0 ? -1 : value;
+}
+
+// a - b, -1 when either is missing (two values of at least 0: no overflow).
+int Difference(int a, int b)
+{
+    return a < 0 || b < 0 ? -1 : a - b;
 }
 
 std::string Floating(double value)
@@ -53,53 +83,33 @@ std::string CellText(const char *text)
     return cell;
 }
 
-} // namespace
+// The trip's values that the fields of each of its stops share.
+struct TripView {
+    Qdb_handle day;
+    int trip;
+    int nml, nmh; // first and last stop
+};
 
-bool ResolveFieldSet(const std::vector<std::string> &names, std::vector<int> &ids, std::string &message)
+// The value of an Integer field at stop.
+int IntegerValue(int id, const TripView &v, int stop)
 {
-    std::vector<int> resolved;
-    resolved.reserve(names.size());
-    message.clear();
-    for (const std::string &name : names) {
-        int id = -1;
-        for (std::size_t i = 0; i < CollectFields.size(); ++i)
-            if (name == CollectFields[i].name)
-                id = static_cast<int>(i);
-        if (id < 0) {
-            if (!message.empty())
-                message += "\r\n";
-            message += "Error: unknown field (\"" + name + "\")";
-        }
-        resolved.push_back(id);
-    }
-    if (!message.empty())
-        return false;
-    ids = std::move(resolved);
-    return true;
-}
-
-std::string CollectFieldValue(int id, Qdb_handle day, int trip, int stop)
-{
-    const int nml = qdb_trip_nml(day, trip);
-    const int nmh = qdb_trip_nmh(day, trip);
+    Qdb_handle day = v.day;
+    const int trip = v.trip;
     switch (static_cast<FieldId>(id)) {
-    case F_DATE_MLT0:
-        return IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)) + " " +
-               IntToTime(TIME_AS_HHMMSS, qdb_stop_mlt(day, trip, nml));
     case F_DATE:
-        return std::to_string(qdb_date(day));
+        return qdb_date(day);
     case F_MLT_NML:
-        return Measured(qdb_stop_mlt(day, trip, nml));
+        return Measured(qdb_stop_mlt(day, trip, v.nml));
     case F_FROM_STOP:
-        return std::to_string(nml + 1);
+        return v.nml + 1;
     case F_TO_STOP:
-        return std::to_string(nmh + 1);
+        return v.nmh + 1;
     case F_STOP:
-        return std::to_string(stop + 1);
+        return stop + 1;
     case F_MLTP:
-        return nml < stop ? Measured(qdb_stop_mlt(day, trip, stop - 1)) : "0";
+        return v.nml < stop ? Measured(qdb_stop_mlt(day, trip, stop - 1)) : 0;
     case F_MLAP:
-        return nml < stop ? Measured(qdb_stop_mla(day, trip, stop - 1)) : "0";
+        return v.nml < stop ? Measured(qdb_stop_mla(day, trip, stop - 1)) : 0;
     case F_TDMA:
         return Measured(qdb_stop_tdma(day, trip, stop));
     case F_MAT:
@@ -128,48 +138,95 @@ std::string CollectFieldValue(int id, Qdb_handle day, int trip, int stop)
         return Measured(qdb_stop_mla(day, trip, stop));
     case F_TMA:
         return Difference(qdb_stop_mla(day, trip, stop),
-                          stop <= nml ? qdb_stop_maa(day, trip, stop) : qdb_stop_mla(day, trip, stop - 1));
+                          stop <= v.nml ? qdb_stop_maa(day, trip, stop) : qdb_stop_mla(day, trip, stop - 1));
     case F_VEHICLE:
-        return std::to_string(qdb_trip_vehicle_id(day, trip));
+        return qdb_trip_vehicle_id(day, trip);
     case F_DRIVER:
-        return std::to_string(qdb_trip_driver_id(day, trip));
+        return qdb_trip_driver_id(day, trip);
     case F_SHIFT_T:
-        return std::to_string(qdb_trip_shift(day, trip));
+        return qdb_trip_shift(day, trip);
     case F_SHIFT_A:
-        return std::to_string(qdb_trip_observed_shift(day, trip));
+        return qdb_trip_observed_shift(day, trip);
     case F_BEQUEATHED:
-        return Difference(qdb_stop_npa(day, trip, nmh + 1, 0), qdb_stop_npba(day, trip, nmh, 0));
+        return Difference(qdb_stop_npa(day, trip, v.nmh + 1, 0), qdb_stop_npba(day, trip, v.nmh, 0));
     case F_INHERITED:
-        return Difference(qdb_stop_npa(day, trip, nml, 0), qdb_stop_npaa(day, trip, nml, 0));
-    case F_COMMENT_TIMES:
-        return CellText(qdb_trip_flag_comment(day, trip, QDB_DONT_USE_TIMES));
-    case F_COMMENT_PASSENGERS:
-        return CellText(qdb_trip_flag_comment(day, trip, QDB_DONT_USE_PASSENGERS));
-    case F_MLN:
-        return CellText(qdb_module_name(day, stop));
-    case F_MSN:
-        return CellText(qdb_module_short_name(day, stop));
+        return Difference(qdb_stop_npa(day, trip, v.nml, 0), qdb_stop_npaa(day, trip, v.nml, 0));
     case F_MCC:
-        return std::to_string(qdb_module_company_code(day, stop));
-    case F_LAT:
-        return Floating(qdb_module_NS(day, stop));
-    case F_LON:
-        return Floating(qdb_module_EW(day, stop));
-    case F_X:
-        return Floating(qdb_module_X(day, stop));
-    case F_Y:
-        return Floating(qdb_module_Y(day, stop));
-    case F_R:
-        return Floating(qdb_module_radius(day, stop));
+        return qdb_module_company_code(day, stop);
     case F_DM:
-        return std::to_string(qdb_module_distance(day, stop));
+        return qdb_module_distance(day, stop);
     case F_NTA:
-        return std::to_string(trip + 1);
+        return trip + 1;
     case F_CT:
-        return std::to_string(qdb_trip_company_code(day, trip));
+        return qdb_trip_company_code(day, trip);
+    default:
+        break;
     }
-    QUELBAR_ASSERT(BadSwitch, "CollectFieldValue");
-    return "";
+    QUELBAR_ASSERT(BadSwitch, "IntegerValue");
+    return 0;
+}
+
+double FloatingValue(int id, Qdb_handle day, int stop)
+{
+    switch (static_cast<FieldId>(id)) {
+    case F_LAT:
+        return qdb_module_NS(day, stop);
+    case F_LON:
+        return qdb_module_EW(day, stop);
+    case F_X:
+        return qdb_module_X(day, stop);
+    case F_Y:
+        return qdb_module_Y(day, stop);
+    case F_R:
+        return qdb_module_radius(day, stop);
+    default:
+        break;
+    }
+    QUELBAR_ASSERT(BadSwitch, "FloatingValue");
+    return 0;
+}
+
+const char *TextValue(int id, const TripView &v, int stop)
+{
+    switch (static_cast<FieldId>(id)) {
+    case F_COMMENT_TIMES:
+        return qdb_trip_flag_comment(v.day, v.trip, QDB_DONT_USE_TIMES);
+    case F_COMMENT_PASSENGERS:
+        return qdb_trip_flag_comment(v.day, v.trip, QDB_DONT_USE_PASSENGERS);
+    case F_MLN:
+        return qdb_module_name(v.day, stop);
+    case F_MSN:
+        return qdb_module_short_name(v.day, stop);
+    default:
+        break;
+    }
+    QUELBAR_ASSERT(BadSwitch, "TextValue");
+    return nullptr;
+}
+
+} // namespace
+
+bool ResolveFieldSet(const std::vector<std::string> &names, std::vector<int> &ids, std::string &message)
+{
+    std::vector<int> resolved;
+    resolved.reserve(names.size());
+    message.clear();
+    for (const std::string &name : names) {
+        int id = -1;
+        for (std::size_t i = 0; i < CollectFields.size(); ++i)
+            if (name == CollectFields[i].name)
+                id = static_cast<int>(i);
+        if (id < 0) {
+            if (!message.empty())
+                message += "\r\n";
+            message += "Error: unknown field (\"" + name + "\")";
+        }
+        resolved.push_back(id);
+    }
+    if (!message.empty())
+        return false;
+    ids = std::move(resolved);
+    return true;
 }
 
 CollectTable::CollectTable(TextTable *table) : ownTable_(2, 2, 1, 1), table_(table ? table : &ownTable_) {}
@@ -181,28 +238,31 @@ void CollectTable::SetFields(std::vector<int> ids)
     fields_ = std::move(ids);
 }
 
+void CollectTable::StartRun()
+{
+    tripCounter_ = stopCounter_ = 0;
+    lastDate_ = dayIndex_ = -1;
+    tripKeys_.clear();
+    stopTrips_.clear();
+    stopPositions_.clear();
+    values_.Reset(static_cast<int>(fields_.size()));
+    departures_.clear();
+    texts_.clear();
+    lastRow_ = lastCol_ = 0;
+}
+
 int CollectTable::Collect(const CollectInput &input, const CollectOptions &options, CollectProgress *progress)
 {
     options_ = options;
-    TextTable &table = *table_;
-    table.setFixedCols(0);
-    table.setFixedRows(0);
-    table.setColCount(2);
-    table.setRowCount(2);
-    table.clearCells();
-    table.setFixedCols(1);
-    table.setFixedRows(1);
-    tripKeys_.clear();
-    stopTrips_.clear();
-    columnTexts_.clear();
-    tripCounter_ = stopCounter_ = 0;
-    lastDate_ = dayIndex_ = -1;
+    StartRun();
     const int n = CollectTrips(
         input,
         [this](int collected, Qdb_handle day, int trip, int from, int until) {
             return CollectAll(collected, day, trip, from, until);
         },
         summary_, CollectRun{}, progress);
+    // What was collected, also when the run was cancelled or aborted.
+    WriteTable();
     infoLabel_ = "Data about " + std::to_string(n) + " trip" + (n == 1 ? "" : "s") + " collected.";
     return n;
 }
@@ -279,15 +339,10 @@ int CollectTable::CollectAll(int collectedSoFar, Qdb_handle day, int trip, int f
         break;
     }
 
-    if (collectedSoFar == 0) {
-        tripCounter_ = 0;
-        stopCounter_ = 0;
-        tripKeys_.clear();
-        stopTrips_.clear();
-        lastDate_ = dayIndex_ = -1;
-    } else {
+    if (collectedSoFar == 0)
+        StartRun();
+    else
         ++tripCounter_;
-    }
     const int date = qdb_date(day);
     if (date != lastDate_ || dayIndex_ < 0) {
         lastDate_ = date;
@@ -303,47 +358,137 @@ int CollectTable::CollectAll(int collectedSoFar, Qdb_handle day, int trip, int f
         static_cast<std::uint32_t>(dayIndex_) * COLLECT_KEY_FACTOR + static_cast<std::uint32_t>(trip);
     tripKeys_.push_back(key);
 
+    // The values are kept as numbers (texts once per trip or stop) and the
+    // table written from them when the run is over: a year of trips is
+    // millions of cells.
+    const TripView view{day, trip, qdb_trip_nml(day, trip), qdb_trip_nmh(day, trip)};
+    departures_.push_back(Departure{date, qdb_stop_mlt(day, trip, view.nml)});
     const int first = fromStop + (options_.range == COLLECT_RANGE_EXCLUDE_FIRST ? 1 : 0);
     const int last = untilStop - (options_.range == COLLECT_RANGE_EXCLUDE_LAST ? 1 : 0);
     const int nF = static_cast<int>(fields_.size());
     for (int s = first; s <= last; ++s) {
         const int p = s - fromStop;
+        if (nF > 0) {
+            // Rows and columns grow with the field: the last field's cell is the farthest.
+            const int row = CollectRow(nF - 1, stopCounter_, p, tripCounter_);
+            QUELBAR_ASSERT(CollectRow(0, stopCounter_, p, tripCounter_) > 0, "CollectAll");
+            lastRow_ = std::max(lastRow_, row);
+            lastCol_ = std::max(lastCol_, CollectCol(nF - 1, stopCounter_, p, tripCounter_));
+        }
         stopTrips_.push_back(tripCounter_);
+        stopPositions_.push_back(p);
+        const int r = values_.AddRow();
         for (int f = 0; f < nF; ++f) {
-            const int row = CollectRow(f, stopCounter_, p, tripCounter_);
-            const int col = CollectCol(f, stopCounter_, p, tripCounter_);
-            QUELBAR_ASSERT(row > 0, "CollectAll");
-            Place(row, col, f, CollectFieldValue(fields_[static_cast<std::size_t>(f)], day, trip, s));
+            const int id = fields_[static_cast<std::size_t>(f)];
+            switch (KindOf(id)) {
+            case ValueKind::Integer:
+                values_.Set(f, r, IntegerValue(id, view, s));
+                break;
+            case ValueKind::DateTime:
+                values_.Set(f, r, tripCounter_);
+                break;
+            case ValueKind::Floating:
+                values_.Set(f, r, FloatingValue(id, day, s));
+                break;
+            case ValueKind::Text:
+                values_.Set(f, r, static_cast<double>(texts_.size()));
+                texts_.push_back(CellText(TextValue(id, view, s)));
+                break;
+            }
         }
         ++stopCounter_;
     }
     return COLLECT_COUNT_DAY;
 }
 
-void CollectTable::Place(int row, int col, int f, const std::string &text)
+void CollectTable::WriteTable()
 {
     TextTable &table = *table_;
+    table.setFixedCols(0);
+    table.setFixedRows(0);
+    table.setColCount(2);
+    table.setRowCount(2);
+    table.clearCells();
+    columnTexts_.clear();
+    // The whole shape at once: the table is laid out once, not once per row.
+    table.setColCount(std::max(2, lastCol_ + 1));
+    table.setRowCount(std::max(2, lastRow_ + 1));
+    table.setFixedCols(1);
+    table.setFixedRows(1);
+    columnTexts_.resize(static_cast<std::size_t>(table.colCount()));
+
     const bool fieldColumns =
         options_.layout == CollectLayout::OneRowPerStop || options_.layout == CollectLayout::OneRowPerTrip;
-    const std::string &name = CollectFields[static_cast<std::size_t>(fields_[static_cast<std::size_t>(f)])].name;
-    // A heading depends on its column only, a label on its row only: each is
-    // written once, by the first value of its column or row, whichever row or
-    // column that is (with the first stop of the range left out, row 1 or
-    // column 1 gets no value, yet its heading is needed).
-    if (col >= table.colCount())
-        table.setColCount(col + 1);
-    if (table.cell(col, 0).empty()) {
-        table.setCell(col, 0, fieldColumns ? name : std::to_string(col));
-        NoteWidth(col, table.cell(col, 0));
+    const int nF = static_cast<int>(fields_.size());
+    std::vector<char> headed(static_cast<std::size_t>(table.colCount()), 0);
+    std::vector<char> labelled(static_cast<std::size_t>(table.rowCount()), 0);
+    std::vector<ValueKind> kinds;
+    for (int id : fields_)
+        kinds.push_back(KindOf(id));
+    char number[24];
+    const auto numberText = [&number](int value) {
+        const std::to_chars_result end = std::to_chars(number, number + sizeof number, value);
+        return std::string_view(number, static_cast<std::size_t>(end.ptr - number));
+    };
+    // A trip's departure is the same at every stop: written as text once.
+    int departureTrip = -1;
+    std::string departureText;
+    for (int r = 0; r < stopCounter_; ++r) {
+        const int p = stopPositions_[static_cast<std::size_t>(r)];
+        const int t = stopTrips_[static_cast<std::size_t>(r)];
+        for (int f = 0; f < nF; ++f) {
+            const int row = CollectRow(f, r, p, t);
+            const int col = CollectCol(f, r, p, t);
+            const std::string &name = CollectFields[static_cast<std::size_t>(fields_[static_cast<std::size_t>(f)])].name;
+            // A heading depends on its column only, a label on its row only:
+            // each is written once, for the first value of its column or row
+            // (with the first stop of the range left out, row 1 or column 1
+            // gets no value, yet its heading is needed).
+            if (!headed[static_cast<std::size_t>(col)]) {
+                headed[static_cast<std::size_t>(col)] = 1;
+                const std::string_view heading = fieldColumns ? std::string_view(name) : numberText(col);
+                table.setCell(col, 0, heading);
+                NoteWidth(col, heading);
+            }
+            if (!labelled[static_cast<std::size_t>(row)]) {
+                labelled[static_cast<std::size_t>(row)] = 1;
+                const std::string_view label = fieldColumns ? numberText(row) : std::string_view(name);
+                table.setCell(0, row, label);
+                NoteWidth(0, label);
+            }
+            const double value = values_.At(f, r);
+            switch (kinds[static_cast<std::size_t>(f)]) {
+            case ValueKind::Integer: {
+                const std::string_view text = numberText(static_cast<int>(value));
+                table.setCell(col, row, text);
+                ColumnTexts &column = columnTexts_[static_cast<std::size_t>(col)];
+                column.numberLength = std::max(column.numberLength, text.size());
+                break;
+            }
+            case ValueKind::DateTime:
+                if (t != departureTrip) {
+                    departureTrip = t;
+                    const Departure &d = departures_[static_cast<std::size_t>(t)];
+                    departureText = IntToDate(DATE_AS_YYYYMMDD, d.date) + " " + IntToTime(TIME_AS_HHMMSS, d.time);
+                }
+                table.setCell(col, row, departureText);
+                NoteWidth(col, departureText);
+                break;
+            case ValueKind::Floating: {
+                const std::string text = Floating(value);
+                table.setCell(col, row, text);
+                NoteWidth(col, text);
+                break;
+            }
+            case ValueKind::Text: {
+                const std::string &text = texts_[static_cast<std::size_t>(value)];
+                table.setCell(col, row, text);
+                NoteWidth(col, text);
+                break;
+            }
+            }
+        }
     }
-    if (row >= table.rowCount())
-        table.setRowCount(row + 1);
-    if (table.cell(0, row).empty()) {
-        table.setCell(0, row, fieldColumns ? std::to_string(row) : name);
-        NoteWidth(0, table.cell(0, row));
-    }
-    table.setCell(col, row, text);
-    NoteWidth(col, text);
 }
 
 void CollectTable::NoteWidth(int col, std::string_view text)
@@ -353,6 +498,11 @@ void CollectTable::NoteWidth(int col, std::string_view text)
     if (static_cast<int>(columnTexts_.size()) <= col)
         columnTexts_.resize(static_cast<std::size_t>(col) + 1);
     ColumnTexts &column = columnTexts_[static_cast<std::size_t>(col)];
+    // Most texts repeat the one before in their column (a trip's departure,
+    // a stop's name in every trip).
+    if (text == column.lastText)
+        return;
+    column.lastText.assign(text);
     bool number = true;
     for (std::size_t i = 0; i < text.size() && number; ++i)
         number = (text[i] >= '0' && text[i] <= '9') || (i == 0 && text[i] == '-');
@@ -381,8 +531,7 @@ std::vector<std::string> CollectTable::WidthSamples(int col) const
 
 std::optional<std::uint32_t> CollectTable::CellKey(int col, int row) const
 {
-    const TextTable &table = *table_;
-    if (col < 1 || row < 1 || col >= table.colCount() || row >= table.rowCount() || tripKeys_.empty())
+    if (col < 1 || row < 1 || col > lastCol_ || row > lastRow_ || tripKeys_.empty())
         return std::nullopt;
     const int nF = static_cast<int>(fields_.size());
     int t = -1;

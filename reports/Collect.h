@@ -15,6 +15,7 @@
 // split a row of the saved file.
 #pragma once
 
+#include "analysis/TableNumbers.h"
 #include "dbfiles/qdb.h"
 #include "graphs/Collector.h"
 #include "graphs/TextTable.h"
@@ -73,11 +74,6 @@ struct CollectOptions {
 // left as it was.
 bool ResolveFieldSet(const std::vector<std::string> &names, std::vector<int> &ids, std::string &message);
 
-// The text of field id (an index of CollectFields) of trip at stop of a
-// sorted day. Times and counts in seconds and persons, -1 where missing;
-// floating values with up to 15 significant digits.
-std::string CollectFieldValue(int id, Qdb_handle day, int trip, int stop);
-
 // Where a cell leads: the day (yyyymmdd text from da_Dates) and the trip.
 struct CollectCellKey {
     std::string date;
@@ -102,8 +98,9 @@ public:
     int Collect(const CollectInput &input, const CollectOptions &options, CollectProgress *progress = nullptr);
 
     // The per-trip callback (CollectAll): filters by the trip flags, then
-    // writes the trip's fields at every stop of the range. 1 written, 0
-    // skipped, -1 abort (too many days or trips for the cell key).
+    // takes the trip's fields at every stop of the range, which Collect
+    // writes into the table when the run is over. 1 written, 0 skipped, -1
+    // abort (too many days or trips for the cell key).
     int CollectAll(int collectedSoFar, Qdb_handle day, int trip, int fromStop, int untilStop);
 
     // The grid row and column of field f at the r-th stop written in this
@@ -130,13 +127,17 @@ public:
     const std::string &InfoLabel() const { return infoLabel_; }
 
 private:
-    void Place(int row, int col, int f, const std::string &text);
+    // A run's start: no trip, no stop, no value yet.
+    void StartRun();
+    // The run's values into the table, cleared first, with its headings and labels.
+    void WriteTable();
     void NoteWidth(int col, std::string_view text);
 
     // What WidthSamples gives, by column.
     struct ColumnTexts {
         std::size_t numberLength = 0;           // characters of the longest whole number
         std::unordered_set<std::string> shapes; // the other texts, digits as zeros
+        std::string lastText;                   // the text noted last
     };
 
     TextTable ownTable_;
@@ -148,11 +149,22 @@ private:
     // The run's counters: trips written (t) and stops written (r).
     int tripCounter_ = 0;
     int stopCounter_ = 0;
-    bool firstTripOfRun_ = true;
     // Of the run: the date of the day being written and its index.
     int lastDate_ = -1;
     int dayIndex_ = -1;
     std::vector<std::uint32_t> tripKeys_; // by trip counter
     std::vector<int> stopTrips_;          // trip counter by stop counter
+    std::vector<int> stopPositions_;      // p (stops after the range's first) by stop counter
+    // The run's values: a row per stop written, a column per field, as the
+    // field's kind keeps it (a text as its index of texts_, the trip's
+    // departure as its trip counter).
+    TableNumbers values_;
+    struct Departure {
+        int date; // yyyymmdd
+        int time; // seconds, MLT at the trip's first stop
+    };
+    std::vector<Departure> departures_; // by trip counter
+    std::vector<std::string> texts_;
+    int lastRow_ = 0, lastCol_ = 0; // the farthest row and column of a value
     std::vector<ColumnTexts> columnTexts_;
 };
