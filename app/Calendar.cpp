@@ -12,15 +12,22 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The colours of the old grid: clGreen, clRed; clBtnFace and clBtnHighlight
-// come from the palette.
-const QColor DataColour(0, 128, 0);
-const QColor SelectedTextColour(255, 0, 0);
+// Days with data stand on green, selected days in red, as ever; the old
+// pure red on dark green was hard to read, so the green is light and the
+// red dark (each at a contrast of more than 4.5 to 1 against the other and
+// against the plain background), and a selected day is framed and bold as
+// well. The header colours (clBtnFace, clBtnHighlight) come from the palette.
+const QColor DataColour(184, 230, 184);
+const QColor SelectedTextColour(176, 0, 0);
+const QColor SelectedFrameColour(220, 0, 0);
+// The grid's font at its designed cell size, in pixels.
+constexpr int DESIGNED_FONT_PIXELS = 11;
 
 } // namespace
 
@@ -37,11 +44,36 @@ TCalendarGrid::TCalendarGrid(QWidget *parent) : QAbstractScrollArea(parent)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(),
             qOverload<>(&QWidget::update));
     QFont small = font();
-    small.setPixelSize(11);
+    small.setPixelSize(DESIGNED_FONT_PIXELS);
     setFont(small);
     viewport()->setMouseTracking(false);
-    setFixedSize(sizeHint());
+    // Never smaller than designed; a larger window gives larger cells.
+    setMinimumSize(sizeHint());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     UpdateColumns();
+}
+
+double TCalendarGrid::CellScale() const
+{
+    const double byWidth =
+        static_cast<double>(viewport()->width()) / (LabelColWidth + DesignedVisibleWeeks * DefaultColWidth);
+    const double byHeight = static_cast<double>(viewport()->height()) / (CALENDAR_ROWS * DefaultRowHeight);
+    return std::max(1.0, std::min(byWidth, byHeight));
+}
+
+int TCalendarGrid::ColWidth() const
+{
+    return static_cast<int>(DefaultColWidth * CellScale());
+}
+
+int TCalendarGrid::RowHeight() const
+{
+    return static_cast<int>(DefaultRowHeight * CellScale());
+}
+
+int TCalendarGrid::LabelWidth() const
+{
+    return static_cast<int>(LabelColWidth * CellScale());
 }
 
 QSize TCalendarGrid::sizeHint() const
@@ -54,7 +86,7 @@ std::int32_t TCalendarGrid::VisibleWeekColumns() const
 {
     // Before the window is first shown its viewport has no size yet.
     const int width = isVisible() ? viewport()->width() : LabelColWidth + DesignedVisibleWeeks * DefaultColWidth;
-    return std::max(1, (width - LabelColWidth) / DefaultColWidth);
+    return std::max(1, (width - LabelWidth()) / ColWidth());
 }
 
 void TCalendarGrid::UpdateColumns()
@@ -85,18 +117,18 @@ void TCalendarGrid::resizeEvent(QResizeEvent *event)
 
 void TCalendarGrid::MouseToCell(QPoint point, std::int32_t &column, std::int32_t &row) const
 {
-    if (point.x() < LabelColWidth)
+    if (point.x() < LabelWidth())
         column = point.x() < 0 && LeftCol() > CALENDAR_LABEL_COLUMNS ? LeftCol() - 1 : 0;
     else
-        column = LeftCol() + (point.x() - LabelColWidth) / DefaultColWidth;
-    row = point.y() < 0 ? -1 : point.y() / DefaultRowHeight;
+        column = LeftCol() + (point.x() - LabelWidth()) / ColWidth();
+    row = point.y() < 0 ? -1 : point.y() / RowHeight();
 }
 
 QRect TCalendarGrid::CellRect(std::int32_t column, std::int32_t row) const
 {
-    const int x = column < CALENDAR_LABEL_COLUMNS ? 0 : LabelColWidth + (column - LeftCol()) * DefaultColWidth;
-    const int width = column < CALENDAR_LABEL_COLUMNS ? LabelColWidth : DefaultColWidth;
-    return QRect(x, row * DefaultRowHeight, width, DefaultRowHeight);
+    const int x = column < CALENDAR_LABEL_COLUMNS ? 0 : LabelWidth() + (column - LeftCol()) * ColWidth();
+    const int width = column < CALENDAR_LABEL_COLUMNS ? LabelWidth() : ColWidth();
+    return QRect(x, row * RowHeight(), width, RowHeight());
 }
 
 void TCalendarGrid::paintEvent(QPaintEvent *)
@@ -104,6 +136,10 @@ void TCalendarGrid::paintEvent(QPaintEvent *)
     // Drawing never changes the selection: a drag applies its rule when the
     // pointer moves.
     QPainter painter(viewport());
+    // The font grows with the cells.
+    QFont scaled = font();
+    scaled.setPixelSize(static_cast<int>(DESIGNED_FONT_PIXELS * CellScale()));
+    painter.setFont(scaled);
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Mid)); // grid lines
     const std::int32_t last = std::min<std::int32_t>(CalendarColumnCount() - 1, LeftCol() + VisibleWeekColumns());
     for (std::int32_t row = 0; row < CALENDAR_ROWS; ++row) {
@@ -141,8 +177,8 @@ void TCalendarGrid::DrawCell(QPainter &painter, std::int32_t column, std::int32_
                                       : QString::fromLatin1(MonthNames[header.Month - 1]);
         painter.save();
         painter.setClipRect(inner);
-        const int x = rect.left() - header.LabelShift * DefaultColWidth;
-        painter.drawText(QRect(x, rect.top(), 20 * DefaultColWidth, rect.height()), Qt::AlignLeft | Qt::AlignTop, text);
+        const int x = rect.left() - header.LabelShift * ColWidth();
+        painter.drawText(QRect(x, rect.top(), 20 * ColWidth(), rect.height()), Qt::AlignLeft | Qt::AlignTop, text);
         painter.restore();
         return;
     }
@@ -152,8 +188,21 @@ void TCalendarGrid::DrawCell(QPainter &painter, std::int32_t column, std::int32_
     const std::int32_t p = DayPosition(year, week, weekday);
     const std::uint8_t flags = p >= 0 ? DayFlags[p] : 0;
     painter.fillRect(inner, (flags & DAY_HAS_DATA) ? DataColour : palette().color(QPalette::Light));
-    painter.setPen((flags & DAY_SELECTED) ? SelectedTextColour : QColor(Qt::black));
-    painter.drawText(right, Qt::AlignRight | Qt::AlignTop, QString::number(PositionToDate(p) % 100));
+    const QString day = QString::number(PositionToDate(p) % 100);
+    if (!(flags & DAY_SELECTED)) {
+        painter.setPen(Qt::black);
+        painter.drawText(right, Qt::AlignRight | Qt::AlignTop, day);
+        return;
+    }
+    painter.save();
+    painter.setPen(QPen(SelectedFrameColour, 1));
+    painter.drawRect(inner.adjusted(0, 0, -1, -1));
+    QFont bold = painter.font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(SelectedTextColour);
+    painter.drawText(right, Qt::AlignRight | Qt::AlignTop, day);
+    painter.restore();
 }
 
 void TCalendarGrid::mousePressEvent(QMouseEvent *event)
@@ -184,7 +233,7 @@ void TCalendarGrid::mouseMoveEvent(QMouseEvent *event)
     QScrollBar *bar = horizontalScrollBar();
     if (point.x() >= viewport()->width())
         bar->setValue(bar->value() + 1);
-    else if (point.x() < LabelColWidth)
+    else if (point.x() < LabelWidth())
         bar->setValue(bar->value() - 1);
     DragTo(point);
 }
@@ -250,7 +299,7 @@ TFormCalendar::TFormCalendar(QWidget *parent) : QDialog(parent)
     layout->setSpacing(0);
     layout->addWidget(panel);
     layout->addWidget(DrawGridCalendar_);
-    layout->setSizeConstraint(QLayout::SetFixedSize); // the window takes the grid's size
+    layout->setSizeConstraint(QLayout::SetMinimumSize); // at least the grid's designed size; it grows with the window
 
     connect(BitBtnUndo_, &QPushButton::clicked, this, &TFormCalendar::BitBtnUndoClick);
     connect(BitBtnClear_, &QPushButton::clicked, this, &TFormCalendar::BitBtnClearClick);

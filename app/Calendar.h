@@ -42,6 +42,12 @@ public:
     void SetLeftCol(std::int32_t column);
     // Whole week columns that fit beside the label column.
     std::int32_t VisibleWeekColumns() const;
+    // The cells grow with the grid: the factor (at least 1) by which the
+    // whole designed grid fits its viewport, and the cell sizes under it.
+    double CellScale() const;
+    int ColWidth() const;
+    int RowHeight() const;
+    int LabelWidth() const;
 
     // The cell under a point of the viewport; the column is 0 over the label
     // column and may lie beyond the last column.

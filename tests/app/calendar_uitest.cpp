@@ -4,6 +4,7 @@
 #include "app/SelectionState.h"
 #include "app/Times.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -34,6 +38,24 @@ int Selected(QDate d)
     int year = 0;
     const int week = d.weekNumber(&year);
     return IsDaySelected(year, week, d.dayOfWeek() - 1);
+}
+
+// The green of the days with data.
+bool Greenish(const QColor &c)
+{
+    return c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+}
+
+// The contrast ratio of two colours, 1 to 21 (relative luminance as the
+// accessibility guidelines define it).
+double Contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 class CalendarWindowTest : public ::testing::Test {
@@ -109,7 +131,7 @@ TEST_F(CalendarWindowTest, DragSelectsTheRectangleAndUndoTakesItBack)
     EXPECT_TRUE(form.BitBtnUndo()->isEnabled());
 
     // Selected with data: green background, red number.
-    EXPECT_EQ(PixelOf(QDate(2009, 3, 2)), QColor(0, 128, 0));
+    EXPECT_TRUE(Greenish(PixelOf(QDate(2009, 3, 2))));
 
     // A drag from a selected day deselects.
     DragFromTo(QDate(2009, 3, 3), {QDate(2009, 3, 11)});
@@ -119,6 +141,60 @@ TEST_F(CalendarWindowTest, DragSelectsTheRectangleAndUndoTakesItBack)
     QTest::mouseClick(form.BitBtnUndo(), Qt::LeftButton);
     EXPECT_EQ(DaysSelectedText, "6 days selected between 2009/03/02 and 2009/03/11");
     EXPECT_FALSE(form.BitBtnUndo()->isEnabled());
+}
+
+// A selected day's number stands out from its background, with data or
+// without, and a selected day looks otherwise than the same day unselected.
+TEST_F(CalendarWindowTest, SelectedDaysAreReadable)
+{
+    const QDate withData(2009, 3, 2), without(2009, 3, 7); // a Monday, a Saturday
+    const auto cellImage = [this](QDate d) {
+        const QImage image = grid->viewport()->grab().toImage();
+        return image.copy(grid->CellRect(WeekToColumn(d.year(), d.weekNumber()), 2 + d.dayOfWeek()));
+    };
+    const QImage unselected = cellImage(withData);
+    DragFromTo(withData, {without});
+    ASSERT_EQ(Selected(withData), 1);
+    for (const QDate d : {withData, without}) {
+        SCOPED_TRACE(d.toString().toStdString());
+        if (!Selected(d))
+            continue; // a day without data that a drag does not select
+        const QImage cell = cellImage(d);
+        const QColor background = cell.pixelColor(2, 2);
+        // The number's own colour: the pixel that differs most from the
+        // background inside the cell's edge.
+        double best = 1;
+        for (int y = 2; y < cell.height() - 2; ++y)
+            for (int x = 2; x < cell.width() - 2; ++x)
+                best = std::max(best, Contrast(cell.pixelColor(x, y), background));
+        EXPECT_GE(best, 4.5);
+    }
+    EXPECT_TRUE(Greenish(cellImage(withData).pixelColor(2, 2)));
+    EXPECT_NE(cellImage(withData), unselected);
+}
+
+// The grid grows with its window: larger cells and a larger font, the whole
+// year still in view; never smaller than designed.
+TEST_F(CalendarWindowTest, GridGrowsWithTheWindow)
+{
+    const QRect before = grid->CellRect(1, 3);
+    EXPECT_EQ(before.height(), TCalendarGrid::DefaultRowHeight);
+    EXPECT_GE(grid->VisibleWeekColumns(), TCalendarGrid::DesignedVisibleWeeks);
+    form.resize(form.width() * 3 / 2, form.height() * 3 / 2);
+    QApplication::processEvents();
+    const QRect after = grid->CellRect(1, 3);
+    EXPECT_GT(after.height(), before.height());
+    EXPECT_GT(after.width(), before.width());
+    EXPECT_GE(grid->VisibleWeekColumns(), TCalendarGrid::DesignedVisibleWeeks);
+    // The days still lie where the mouse finds them.
+    const QDate d(2009, 6, 10);
+    std::int32_t column = 0, row = 0;
+    grid->MouseToCell(CellCentre(d), column, row);
+    EXPECT_EQ(column, WeekToColumn(2009, d.weekNumber()));
+    EXPECT_EQ(row, 2 + d.dayOfWeek());
+    form.resize(10, 10);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->CellRect(1, 3).height(), TCalendarGrid::DefaultRowHeight);
 }
 
 TEST_F(CalendarWindowTest, PaintingDoesNotChangeTheSelection)
@@ -162,7 +238,7 @@ TEST_F(CalendarWindowTest, ClearAndUndoThroughTheButtons)
     QTest::mouseClick(form.BitBtnClear(), Qt::LeftButton);
     EXPECT_EQ(form.LabelDaysSelected()->text(), "0 days selected");
     EXPECT_TRUE(form.BitBtnUndo()->isEnabled());
-    EXPECT_EQ(PixelOf(QDate(2009, 2, 2)), QColor(0, 128, 0));
+    EXPECT_TRUE(Greenish(PixelOf(QDate(2009, 2, 2))));
     QTest::mouseClick(form.BitBtnUndo(), Qt::LeftButton);
     EXPECT_EQ(form.LabelDaysSelected()->text(), "13 days selected between 2009/02/02 and 2009/11/04");
 }
