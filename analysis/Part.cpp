@@ -82,7 +82,7 @@ int PartAnalysis::Show(const CollectInput &input, const SlotRunInput &slotInput,
     table.setCell(0, PART_ROW_TOLERANCE_TTT, "  tolerance TTT");
     table.setCell(0, PART_ROW_MEDIAN, "        50% value");
     table.setCell(0, PART_ROW_ATTAINABILITY, AttainabilityRowLabel(daysUsed.da_Percentage));
-    table.setCell(0, PART_ROW_COUNTS, "date\\number of trips");
+    table.setCell(0, PART_ROW_COUNTS, PART_COUNTS_LABEL);
     for (int s = collection.FirstSlot; s <= collection.LastSlot; ++s)
         table.setCell(collection.Column(s), PART_ROW_COUNTS, std::to_string(sums.counts[static_cast<std::size_t>(s)]));
     return used;

@@ -52,6 +52,8 @@ TFormPart::TFormPart(QWidget *parent)
                    parent),
       analysis_(&StringGrid->Table())
 {
+    // The heading column shows its longest label whole.
+    StringGrid->FitColWidth(0, {PART_COUNTS_LABEL}, StringGrid->columnWidth(0));
     proportional_ = AddViewItem("ItemProportional", "&Proportional spacing", true);
     useGrossTime_ = AddViewItem("ItemUseGrossTime", "Use &gross times", false);
     ItemView->addSeparator();

@@ -37,6 +37,8 @@ constexpr int PART_ROW_TOLERANCE_TTT = 3;
 constexpr int PART_ROW_MEDIAN = 4;         // the 50 % value
 constexpr int PART_ROW_ATTAINABILITY = 5;  // the value at the attainability percentage
 constexpr int PART_ROW_COUNTS = 6;         // trips per slot; the day rows follow
+// The label of the counts row, the longest of the heading column.
+inline const char *const PART_COUNTS_LABEL = "date\\number of trips";
 
 // The partition window's own settings (none is stored).
 struct PartitionSettings {

@@ -80,6 +80,10 @@ TEST_F(PartTabTest, ShowingCollectsAndSynchronisesTheMenus)
     EXPECT_EQ(table.rowCount(), PART_FIXED_ROWS + 2);
     EXPECT_EQ(table.cell(0, PART_ROW_ATTAINABILITY), "        90% value");
     EXPECT_EQ(table.cell(1, PART_ROW_COUNTS), "2");
+    // The heading column shows every label whole, the counts row's too.
+    EXPECT_EQ(table.cell(0, PART_ROW_COUNTS), "date\\number of trips");
+    for (int row = 0; row < table.rowCount(); ++row)
+        EXPECT_GE(form.StringGrid->columnWidth(0), form.StringGrid->TextWidth(table.cell(0, row))) << table.cell(0, row);
 
     // The second tab enables the tolerance menus and disables the bounds.
     form.TabControl->setCurrentIndex(PART_TAB_TOLERANCE);
