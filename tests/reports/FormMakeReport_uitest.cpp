@@ -2,7 +2,8 @@
 // reads its definition from the company directory and computes the report of
 // the selection; its File menu saves rich text or tab-separated text through
 // the save dialog and prints; Copy copies the whole text without a
-// selection; a definition that cannot be read closes it with Cancel.
+// selection; a definition that cannot be read closes it with Cancel. In the
+// program, the File menu's report item shows it and it saves its report.
 #include "reports/FormMakeReport.h"
 
 #include "analysis/StopTimesRoute.h"
@@ -11,10 +12,14 @@
 #include "reports/ReportFile.h"
 #include "support/MessageRecorder.h"
 #include "support/SaveDialogAnswer.h"
+#include "support/SampleWindows.h"
+#include "support/TempDir.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QMenu>
 #include <QPrinter>
 #include <QProcess>
 #include <QTest>
@@ -188,6 +193,59 @@ TEST_F(FormMakeReportTest, ADefinitionThatCannotBeReadClosesTheWindowWithCancel)
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_NE(messages.boxes()[0].text.find("missing.qrp"), std::string::npos) << messages.boxes()[0].text;
     EXPECT_TRUE(form.Lines().empty());
+}
+
+// In the program over a generated week: File > Generate report > Produce
+// report shows the window modally; it computes the report of the selected
+// days, and its File > Save as writes it.
+class FormMakeReportInProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(testing_support::OpenSampleWindows(dir.path() / "company", 20210104, 20210110, 1, 8));
+        ReportDefinition definition;
+        definition.SetText("ReportName", "Weekly");
+        std::string message;
+        ASSERT_TRUE(SaveReportDefinition(definition, ReportFilePath(CompanyDirectory, "weekly"), message)) << message;
+    }
+
+    void TearDown() override
+    {
+        DestroyForms();
+        ReleaseDayTable();
+        ResetSelectionState();
+        ResetSettings();
+    }
+
+    testing_support::TempDir dir;
+};
+
+TEST_F(FormMakeReportInProgramTest, FromTheReportMenuToASavedReport)
+{
+    FormMain->ItemReportClick();
+    ASSERT_EQ(FormMain->ItemRunReport->actions().size(), 1);
+    QAction *run = FormMain->ItemRunReport->actions().front();
+    ASSERT_TRUE(run->isEnabled());
+    auto *report = qobject_cast<TFormMakeReport *>(FormMakeReport);
+    ASSERT_NE(report, nullptr);
+    const std::string saved = (dir.path() / "weekly.txt").string();
+    bool computed = false;
+    QTimer::singleShot(0, report, [report, saved, &computed] {
+        if (!QTest::qWaitForWindowExposed(report))
+            return;
+        QCoreApplication::processEvents();
+        computed = !report->Lines().empty();
+        testing_support::AnswerSaveDialog(GraphsHost()->SaveDialog, saved);
+        report->ItemSaveAs->trigger();
+        report->ItemClose->trigger();
+    });
+    QTimer::singleShot(10000, report, &QDialog::reject); // never left waiting
+    run->trigger();
+    EXPECT_FALSE(report->isVisible());
+    ASSERT_TRUE(computed);
+    EXPECT_EQ(report->Lines().front(), "Report:\tWeekly");
+    EXPECT_GT(report->Engine().accumulators.scheduledTrips, 0);
+    EXPECT_EQ(testing_support::ReadFileBytes(saved), ReportTabSeparated(report->Lines()));
 }
 
 } // namespace
