@@ -110,9 +110,11 @@ VirtualBasicsFault CheckVirtualBasics(const VirtualBasicsInput &input)
         return VirtualBasicsFault::Directory;
     if (input.companyName.empty() || input.companyName.size() > 30)
         return VirtualBasicsFault::CompanyName;
-    if (input.line.empty() || input.line.size() > 8)
+    // A code must also be able to stand in the route's file name ("/", ".."
+    // and the like cannot): the library would refuse it after OK.
+    if (input.line.empty() || input.line.size() > 8 || LineRouteCode(input.line, "1").empty())
         return VirtualBasicsFault::Line;
-    if (input.route.empty() || input.route.size() > 8)
+    if (input.route.empty() || input.route.size() > 8 || LineRouteCode(input.line, input.route).empty())
         return VirtualBasicsFault::Route;
     if (VirtualBasicsStops(input.numberOfStops) < 0)
         return VirtualBasicsFault::NumberOfStops;

@@ -79,6 +79,8 @@ TEST(VirtualBasics, RefusesEachFieldInOrder)
         {"empty line", {d, "Q", "", "R", "10"}, VirtualBasicsFault::Line},
         {"9-character line", {d, "Q", "123456789", "R", "10"}, VirtualBasicsFault::Line},
         {"9-character route", {d, "Q", "L", "123456789", "10"}, VirtualBasicsFault::Route},
+        {"line no file name can hold", {d, "Q", "a/b", "R", "10"}, VirtualBasicsFault::Line},
+        {"route no file name can hold", {d, "Q", "L", "..", "10"}, VirtualBasicsFault::Route},
         {"one stop", {d, "Q", "L", "R", "1"}, VirtualBasicsFault::NumberOfStops},
         {"stops not a number", {d, "Q", "L", "R", "1x"}, VirtualBasicsFault::NumberOfStops},
         {"too many stops", {d, "Q", "L", "R", "32768"}, VirtualBasicsFault::NumberOfStops},
