@@ -245,7 +245,8 @@ void CollectTable::StartRun()
     tripKeys_.clear();
     stopTrips_.clear();
     stopPositions_.clear();
-    values_.Reset(static_cast<int>(fields_.size()));
+    values_.clear();
+    floats_.clear();
     departures_.clear();
     texts_.clear();
     lastRow_ = lastCol_ = 0;
@@ -377,21 +378,20 @@ int CollectTable::CollectAll(int collectedSoFar, Qdb_handle day, int trip, int f
         }
         stopTrips_.push_back(tripCounter_);
         stopPositions_.push_back(p);
-        const int r = values_.AddRow();
-        for (int f = 0; f < nF; ++f) {
-            const int id = fields_[static_cast<std::size_t>(f)];
+        for (int id : fields_) {
             switch (KindOf(id)) {
             case ValueKind::Integer:
-                values_.Set(f, r, IntegerValue(id, view, s));
+                values_.push_back(IntegerValue(id, view, s));
                 break;
             case ValueKind::DateTime:
-                values_.Set(f, r, tripCounter_);
+                values_.push_back(tripCounter_);
                 break;
             case ValueKind::Floating:
-                values_.Set(f, r, FloatingValue(id, day, s));
+                values_.push_back(static_cast<int>(floats_.size()));
+                floats_.push_back(FloatingValue(id, day, s));
                 break;
             case ValueKind::Text:
-                values_.Set(f, r, static_cast<double>(texts_.size()));
+                values_.push_back(static_cast<int>(texts_.size()));
                 texts_.push_back(CellText(TextValue(id, view, s)));
                 break;
             }
@@ -433,6 +433,7 @@ void CollectTable::WriteTable()
     // A trip's departure is the same at every stop: written as text once.
     int departureTrip = -1;
     std::string departureText;
+    auto next = values_.cbegin();
     for (int r = 0; r < stopCounter_; ++r) {
         const int p = stopPositions_[static_cast<std::size_t>(r)];
         const int t = stopTrips_[static_cast<std::size_t>(r)];
@@ -456,10 +457,10 @@ void CollectTable::WriteTable()
                 table.setCell(0, row, label);
                 NoteWidth(0, label);
             }
-            const double value = values_.At(f, r);
+            const int value = *next++;
             switch (kinds[static_cast<std::size_t>(f)]) {
             case ValueKind::Integer: {
-                const std::string_view text = numberText(static_cast<int>(value));
+                const std::string_view text = numberText(value);
                 table.setCell(col, row, text);
                 ColumnTexts &column = columnTexts_[static_cast<std::size_t>(col)];
                 column.numberLength = std::max(column.numberLength, text.size());
@@ -475,7 +476,7 @@ void CollectTable::WriteTable()
                 NoteWidth(col, departureText);
                 break;
             case ValueKind::Floating: {
-                const std::string text = Floating(value);
+                const std::string text = Floating(floats_[static_cast<std::size_t>(value)]);
                 table.setCell(col, row, text);
                 NoteWidth(col, text);
                 break;

@@ -15,13 +15,13 @@
 // split a row of the saved file.
 #pragma once
 
-#include "analysis/TableNumbers.h"
 #include "dbfiles/qdb.h"
 #include "graphs/Collector.h"
 #include "graphs/TextTable.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -155,10 +155,13 @@ private:
     std::vector<std::uint32_t> tripKeys_; // by trip counter
     std::vector<int> stopTrips_;          // trip counter by stop counter
     std::vector<int> stopPositions_;      // p (stops after the range's first) by stop counter
-    // The run's values: a row per stop written, a column per field, as the
-    // field's kind keeps it (a text as its index of texts_, the trip's
-    // departure as its trip counter).
-    TableNumbers values_;
+    // The run's values, field by field of each stop written, as the field's
+    // kind keeps it: a whole number as such, a floating value or a text as
+    // its index of floats_ or texts_, the trip's departure as its trip
+    // counter. A deque: a year of values grows without being copied, and
+    // takes half the memory of the doubles a table's numbers are elsewhere.
+    std::deque<int> values_;
+    std::vector<double> floats_;
     struct Departure {
         int date; // yyyymmdd
         int time; // seconds, MLT at the trip's first stop
