@@ -6,6 +6,7 @@
 #include "tools/SampleCompany.h"
 
 #include "graphs/MapIni.h"
+#include "graphs/Scaleinfo.h"
 #include "tools/SampleMap.h"
 
 #include "dbfiles/QdbTestSupport.h"
@@ -495,6 +496,16 @@ TEST(SampleCompanyFiles, StreetMapsLieUnderTheirStops)
         all.push_back(&route);
     }
     check(fs::path(company.summary.virtual_route).parent_path(), all);
+
+    // The map window reads and writes the maps where they lie: beside the
+    // day's base file, and beside the virtual route's file on any date.
+    QdbPtr day(qdb_load(company.summary.files.front().c_str()));
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(MapDirectoryOf(day.get()), fs::path(company.summary.files.front()).parent_path());
+    QdbPtr route(qdb_load(company.summary.virtual_route.c_str()));
+    ASSERT_NE(route, nullptr);
+    EXPECT_GT(qdb_virtual_set_date(route.get(), company.options.from), 0);
+    EXPECT_EQ(MapDirectoryOf(route.get()), fs::path(company.options.out));
 }
 
 TEST(SampleCompanyFiles, SameSeedGivesTheSameBytesAnotherSeedOthers)
