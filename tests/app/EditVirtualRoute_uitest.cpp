@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -482,6 +483,44 @@ TEST_F(VirtualRouteMembers, FileMenuOpensTheEditorOnTheChosenRoute)
     EXPECT_EQ(messages.boxes()[0].text,
               "The selected file is not located  in your current Company directory; you must change company "
               "directory to make this virtual route visible");
+}
+
+TEST_F(VirtualRouteMembers, FilesThatCannotBeOpenedAreReportedByName)
+{
+    // A damaged route file, a day's base file and a missing file: one message
+    // each naming the file, the editor ends with Cancel, nothing is written.
+    const fs::path damaged = company / "T______V9_______9_________.qdb";
+    testing_support::WriteFileBytes(damaged, "QUELBAR but not a db file");
+    const fs::path missing = company / "T______V8_______8_________.qdb";
+    for (const fs::path &chosen : {damaged, first, missing}) {
+        const std::string before = fs::exists(chosen) ? ReadFileBytes(chosen) : std::string();
+        MessageRecorder messages;
+        Open(chosen);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(editor->isVisible()) << chosen;
+        EXPECT_EQ(editor->result(), QDialog::Rejected) << chosen;
+        EXPECT_EQ(editor->VHandle, nullptr) << chosen;
+        ASSERT_EQ(messages.boxes().size(), 1u) << chosen;
+        EXPECT_EQ(messages.boxes()[0].text.rfind("Error opening file \"" + chosen.string() + "\": ", 0), 0u)
+            << messages.boxes()[0].text;
+        EXPECT_EQ(fs::exists(chosen) ? ReadFileBytes(chosen) : std::string(), before) << chosen;
+        EXPECT_FALSE(fs::exists(missing)) << chosen;
+    }
+
+    // A member whose directory is gone: named with its line route, and the
+    // member stays editable.
+    fs::rename(company / navigatortest::Code("L1", "R1"), dir / "gone");
+    MessageRecorder messages;
+    Open(file);
+    ASSERT_EQ(editor->CurrentMember, 0);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].text.rfind("Cannot open directory \"", 0), 0u) << messages.boxes()[0].text;
+    EXPECT_NE(messages.boxes()[0].text.find(navigatortest::Code("L1", "R1") + "\" of line L1, route R1: "),
+              std::string::npos)
+        << messages.boxes()[0].text;
+    EXPECT_EQ(editor->MHandle, nullptr);
+    editor->EditLatestDate->setText("2024/12/31");
+    EXPECT_TRUE(editor->BitBtnUpdate->isEnabled());
 }
 
 TEST_F(VirtualRouteMembers, MemberWithoutBaseFilesCanBeEditedWithoutItsStops)
