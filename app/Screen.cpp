@@ -168,6 +168,10 @@ Form *Register(Form *form)
     form->setWindowTitle(SCREEN_WINDOWS[index].caption);
     if (!IsPlaceholderForm(form)) {
         SetRevisionHint(form);
+        // A window that names no topic of its own leads F1 to its page, its
+        // untagged controls with it.
+        if (HelpKeywordOf(form).isEmpty() && HelpContextOf(form) == 0)
+            SetHelpKeyword(form, SCREEN_WINDOWS[index].helpKeyword);
         InheritHelpTags(form);
     }
     if (index > 0)

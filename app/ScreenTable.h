@@ -14,6 +14,10 @@ struct ScreenWindow {
     const char *unit;      // "MainScreen"
     const char *variable;  // "FormMain", also the window's object name
     const char *caption;   // "Quelbar Main Window"
+    // The help keyword of the window's own page: F1 anywhere in a window
+    // that names no topic of its own (no keyword, no help context) leads
+    // there, and Help > Contents lists it.
+    const char *helpKeyword;
 };
 
 constexpr std::size_t SCREEN_WINDOW_COUNT = 37;

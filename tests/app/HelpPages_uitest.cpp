@@ -69,4 +69,32 @@ TEST_F(HelpPagesTest, EveryHelpContextHasAPage)
     }
 }
 
+// F1 in any window, over a control that carries no help of its own, finds
+// the window's page, whether the window names it by a keyword or only by a
+// help context number; and Help > Contents links every such page.
+TEST_F(HelpPagesTest, EveryWindowLeadsF1ToAPageThatTheContentsList)
+{
+    std::ifstream in(HelpPageFile(SourceHelpDirectory(), HELP_CONTENTS_TOPIC));
+    ASSERT_TRUE(in);
+    const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int windows = 0;
+    for (QWidget *window : ScreenForms()) {
+        if (!IsBuiltForm(window))
+            continue;
+        ++windows;
+        SCOPED_TRACE(window->objectName().toStdString() + " " + window->metaObject()->className());
+        QString keyword;
+        int context = 0;
+        if (!HelpRequestOf(window, keyword, context)) {
+            ADD_FAILURE() << "no topic at all";
+            continue;
+        }
+        const std::string topic =
+            keyword.isEmpty() ? HelpTopicOfContext(context) : HelpTopicOfKeyword(keyword.toStdString());
+        EXPECT_TRUE(std::filesystem::exists(HelpPageFile(SourceHelpDirectory(), topic))) << topic;
+        EXPECT_NE(contents.find("href=\"" + topic + ".html\""), std::string::npos) << topic;
+    }
+    EXPECT_GT(windows, 30);
+}
+
 } // namespace
