@@ -96,7 +96,7 @@ int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
     // A new collection forgets the last drawing's coordinates: they belong to the old reference day.
     graph_.reset();
     *table_ = TextTable(DELAY_FIXED_COLS + 1, DELAY_FIXED_ROWS + 1, DELAY_FIXED_COLS, DELAY_FIXED_ROWS);
-    numbers_.Reset(0);
+    numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
     rowLabels_.clear();
     tripsUsed_ = 0;
     route_ = input.route;
@@ -116,7 +116,7 @@ int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
     if (used > 0) {
         // The percentage values are always calculated, and the header says so.
         summary_.da_PercentageCounting = 0;
-        numbers_.WriteInto(*table_, DELAY_FIXED_COLS, DELAY_FIXED_ROWS);
+        table_->showNumbers(DELAY_FIXED_COLS, DELAY_FIXED_ROWS, numbers_);
         for (std::size_t i = 0; i < rowLabels_.size(); ++i)
             table_->setCell(0, DELAY_FIXED_ROWS + static_cast<int>(i),
                             IntToDate(DATE_AS_YYYYMMDD, rowLabels_[i].first) + " " +
@@ -149,7 +149,7 @@ void DelayAnalysis::SetUpTable(Qdb_handle day)
     if (!showDwell_)
         --columns;
     table_->setColCount(std::max(columns, DELAY_FIXED_COLS + 1));
-    numbers_.Reset(table_->colCount() - DELAY_FIXED_COLS);
+    numbers_->Reset(table_->colCount() - DELAY_FIXED_COLS);
     rowLabels_.clear();
     for (int stop = firstStop_; stop <= lastStop_; ++stop) {
         const char *name = qdb_module_short_name(day, stop);
@@ -173,10 +173,10 @@ int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int fro
     if (run_.SetUp(collected, day) && !SetUpSection(day, from, until))
         return COLLECT_SKIP;
 
-    while (numbers_.Rows() <= collected)
-        numbers_.AddRow();
+    while (numbers_->Rows() <= collected)
+        numbers_->AddRow();
     const int row = collected;
-    rowLabels_.resize(static_cast<std::size_t>(numbers_.Rows()));
+    rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
     rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
 
     // The stops' values from the trip's records; a stop outside the trip
@@ -190,13 +190,13 @@ int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int fro
             const std::optional<int> delay = KnownValue(values ? values->TDMA : qdb_stop_tdma(day, trip, stop));
             Add(delays_[stop], delay);
             if (const int column = DelayColumn(stop); column >= 0 && delay)
-                numbers_.Set(column - DELAY_FIXED_COLS, row, *delay);
+                numbers_->Set(column - DELAY_FIXED_COLS, row, *delay);
         }
         const std::optional<int> dwell = values ? DwellTime(values->MAA, values->MLA)
                                                 : DwellTime(qdb_stop_maa(day, trip, stop), qdb_stop_mla(day, trip, stop));
         Add(dwells_[stop], dwell);
         if (const int column = DwellColumn(stop); column >= 0 && dwell)
-            numbers_.Set(column - DELAY_FIXED_COLS, row, *dwell);
+            numbers_->Set(column - DELAY_FIXED_COLS, row, *dwell);
     }
     return COLLECT_COUNT_DAY;
 }
@@ -244,9 +244,9 @@ void DelayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
         return;
 
     int highest = 1;
-    for (int column = 0; column < numbers_.Columns(); ++column)
-        for (int row = 0; row < numbers_.Rows(); ++row)
-            if (const std::optional<double> value = numbers_.Value(column, row))
+    for (int column = 0; column < numbers_->Columns(); ++column)
+        for (int row = 0; row < numbers_->Rows(); ++row)
+            if (const std::optional<double> value = numbers_->Value(column, row))
                 highest = std::max(highest, static_cast<int>(*value));
     int nameId = SCALE_DELAYS;
     if (!showDwell_)
@@ -292,8 +292,8 @@ void DelayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
         if (view.tab != 0 && column >= 0) {
             canvas.pen = CanvasPen{};
             canvas.pen.colour = clGreen;
-            for (int row = 0; row < numbers_.Rows(); ++row)
-                if (const std::optional<double> value = numbers_.Value(column - DELAY_FIXED_COLS, row))
+            for (int row = 0; row < numbers_->Rows(); ++row)
+                if (const std::optional<double> value = numbers_->Value(column - DELAY_FIXED_COLS, row))
                     DrawTickMarker(canvas, px, y(*value), tickSize);
         }
         canvas.brush = CanvasBrush{colour, BrushStyle::Solid};

@@ -15,7 +15,7 @@
 
 #include "analysis/GraphView.h"
 #include "analysis/StatisticsRun.h"
-#include "analysis/TableNumbers.h"
+#include "graphs/TableNumbers.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/Scaleinfo.h"
@@ -137,7 +137,7 @@ private:
     std::array<DelayStatistics, MAX_COLLECT_STOPS> dwells_{};
     // The data cells' numbers, written into the table once the run is done,
     // and each row's label (date, departure at the first stop).
-    TableNumbers numbers_;
+    std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
     std::vector<std::pair<int, int>> rowLabels_;
 };
 

@@ -179,7 +179,7 @@ int Deviations::Collect(const TripCollection &collect)
     firstDataColumn_ = table_->fixedCols();
     firstDataRow_ = table_->fixedRows();
     delayMode_ = view.delayMode;
-    numbers_.Reset(0);
+    numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
     rowLabels_.clear();
     records_.BeginRun();
 
@@ -194,7 +194,7 @@ int Deviations::Collect(const TripCollection &collect)
 
     if (n > 0) {
         table_->setCell(0, 0, "Date and MLT");
-        numbers_.WriteInto(*table_, firstDataColumn_, firstDataRow_);
+        table_->showNumbers(firstDataColumn_, firstDataRow_, numbers_);
         for (std::size_t i = 0; i < rowLabels_.size(); ++i)
             table_->setCell(0, firstDataRow_ + static_cast<int>(i), TripRowLabel(rowLabels_[i].first, rowLabels_[i].second));
         table_->setRowCount(n + firstDataRow_);
@@ -220,7 +220,7 @@ void Deviations::SetUpRun(Qdb_handle day, int from, int until)
     table_->setColCount(objects * columnsPerStop_ + firstDataColumn_);
     WriteHeaders(day);
     statistics_.assign(static_cast<std::size_t>(std::max(objects, 0)), ObjectStatistics{});
-    numbers_.Reset(std::max(objects, 0) * columnsPerStop_);
+    numbers_->Reset(std::max(objects, 0) * columnsPerStop_);
     rowLabels_.clear();
 
     trackBarMaximum_ = (lastObject_ - firstObject_) * columnsPerStop_ + columnsPerStop_ - 1;
@@ -252,10 +252,10 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
         check != TripCheck::Pass)
         return CollectResult(check);
 
-    while (numbers_.Rows() <= collected)
-        numbers_.AddRow();
+    while (numbers_->Rows() <= collected)
+        numbers_->AddRow();
     const int row = collected;
-    rowLabels_.resize(static_cast<std::size_t>(numbers_.Rows()));
+    rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
     rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
 
     records_.Trip(day, trip, firstObject_, lastObject_, kinds_);
@@ -307,12 +307,12 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
         if (hasDeparture)
             statistics.departure.Add(departure);
         if (which == USE_ARRIVAL) {
-            numbers_.Set(column, row, arrival);
+            numbers_->Set(column, row, arrival);
         } else if (which == USE_DEPARTURE) {
-            numbers_.Set(column, row, departure);
+            numbers_->Set(column, row, departure);
         } else {
-            numbers_.Set(column, row, arrival);
-            numbers_.Set(column + 1, row, departure);
+            numbers_->Set(column, row, arrival);
+            numbers_->Set(column + 1, row, departure);
         }
     }
     return COLLECT_COUNT_DAY;
@@ -330,11 +330,11 @@ void Deviations::ComputeStatisticsRows()
         if (counted) {
             const int data = column - firstDataColumn_;
             if (which == USE_DEPARTURE) {
-                statistics.departureRows = CountedRows(numbers_, data);
+                statistics.departureRows = CountedRows(*numbers_, data);
             } else {
-                statistics.arrivalRows = CountedRows(numbers_, data);
+                statistics.arrivalRows = CountedRows(*numbers_, data);
                 if (which == USE_ARRIVAL_AND_DEPARTURE)
-                    statistics.departureRows = CountedRows(numbers_, data + 1);
+                    statistics.departureRows = CountedRows(*numbers_, data + 1);
             }
         } else {
             if (which != USE_DEPARTURE)

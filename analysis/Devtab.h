@@ -16,7 +16,7 @@
 #include "analysis/GraphView.h"
 #include "analysis/ObjectRecords.h"
 #include "analysis/StatisticsRun.h"
-#include "analysis/TableNumbers.h"
+#include "graphs/TableNumbers.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/Scaleinfo.h"
@@ -195,7 +195,7 @@ public:
     // Statistics of object o (FirstObject() <= o <= LastObject()).
     const ObjectStatistics &Statistics(int object) const;
     // The run's numbers of the data cells, as the table shows them.
-    const TableNumbers &Numbers() const { return numbers_; }
+    const TableNumbers &Numbers() const { return *numbers_; }
 
 private:
     int Collect(const TripCollection &collect);
@@ -222,7 +222,7 @@ private:
     std::vector<ObjectStatistics> statistics_; // by object - first object
     // The data cells' numbers, written into the table once the run is done,
     // and each row's label (date, departure at the first stop).
-    TableNumbers numbers_;
+    std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
     std::vector<std::pair<int, int>> rowLabels_;
     ObjectRecords records_; // the trip being collected
     std::unique_ptr<scaleinfo> graph_;

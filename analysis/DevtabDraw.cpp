@@ -92,7 +92,7 @@ void Deviations::DrawImage(Canvas &canvas, const GraphView &graphView,
     // The range of every number in the table, rounded outwards to 300 s.
     int maximum = 0;
     int minimum = 99999;
-    const TableNumbers &numbers = numbers_;
+    const TableNumbers &numbers = *numbers_;
     for (int row = 0; row < numbers.Rows(); ++row)
         for (int column = 0; column < numbers.Columns(); ++column)
             if (const std::optional<double> value = numbers.Value(column, row)) {

@@ -54,7 +54,7 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     graph_.reset();
     *table_ = TextTable(PASS_FIXED_COLS + 1, PASS_FIXED_ROWS, PASS_FIXED_COLS, PASS_FIXED_ROWS);
     counted_ = CountedTimes{};
-    numbers_.Reset(0);
+    numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
     rowLabels_.clear();
     records_.BeginRun();
     if (state.PassAttainability < 0)
@@ -78,7 +78,7 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
         SetUpRun(run_.ReferenceDay(), input.firstStop, input.lastStop);
     state.PassTripsUsed = used;
     if (used > 0) {
-        numbers_.WriteInto(*table_, state.Fixedcols, state.Fixedrows);
+        table_->showNumbers(state.Fixedcols, state.Fixedrows, numbers_);
         for (std::size_t i = 0; i < rowLabels_.size(); ++i)
             table_->setCell(0, state.Fixedrows + static_cast<int>(i),
                             TripRowLabel(rowLabels_[i].first, rowLabels_[i].second));
@@ -107,7 +107,7 @@ void PassAnalysis::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
         return;
     }
     table_->setColCount(objects + state.Fixedcols);
-    numbers_.Reset(objects);
+    numbers_->Reset(objects);
     rowLabels_.clear();
     const int kinds = state.PassKinds;
     const int endDistance = qdb_module_distance(day, untilStop);
@@ -150,10 +150,10 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     if (endTime < 0 || leaveAt(low) < 0)
         return COLLECT_SKIP;
 
-    while (numbers_.Rows() <= collectedSoFar)
-        numbers_.AddRow();
+    while (numbers_->Rows() <= collectedSoFar)
+        numbers_->AddRow();
     const int row = collectedSoFar;
-    rowLabels_.resize(static_cast<std::size_t>(numbers_.Rows()));
+    rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
     rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
 
     // Remaining net time from each object to the end; nullopt where the
@@ -191,7 +191,7 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     for (int object = low; object <= high; ++object) {
         const std::optional<int> &time = timeToEnd[static_cast<std::size_t>(object - low)];
         if (time)
-            numbers_.Set(object - low, row, whole - *time);
+            numbers_->Set(object - low, row, whole - *time);
     }
     return COLLECT_COUNT_DAY;
 }
@@ -232,17 +232,17 @@ const PassAnalysis::CountedTimes &PassAnalysis::Counted()
     counted_.valid = true;
     const int objects = std::max(state.Highestobject - state.Lowestobject + 1, 0);
     counted_.remaining.assign(static_cast<std::size_t>(objects), {});
-    if (objects == 0 || numbers_.Columns() != objects)
+    if (objects == 0 || numbers_->Columns() != objects)
         return counted_;
     const int last = objects - 1; // the section time
-    counted_.sections = numbers_.SortedColumn(last);
+    counted_.sections = numbers_->SortedColumn(last);
     for (int object = 0; object < objects; ++object) {
         std::vector<double> &remaining = counted_.remaining[static_cast<std::size_t>(object)];
-        for (int row = numbers_.Rows() - 1; row >= 0; --row) {
-            const std::optional<double> whole = numbers_.Value(last, row);
+        for (int row = numbers_->Rows() - 1; row >= 0; --row) {
+            const std::optional<double> whole = numbers_->Value(last, row);
             if (!whole)
                 continue;
-            if (const std::optional<double> here = numbers_.Value(object, row))
+            if (const std::optional<double> here = numbers_->Value(object, row))
                 remaining.push_back(*whole - *here);
         }
         std::sort(remaining.begin(), remaining.end());
@@ -408,9 +408,9 @@ void PassAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScree
         upper = std::max(upper, std::trunc(state.PassSum[0] / n + z * sd));
     }
     double longest = 0;
-    if (numbers_.Columns() > 0)
-        for (int row = 0; row < numbers_.Rows(); ++row)
-            if (const std::optional<double> time = numbers_.Value(numbers_.Columns() - 1, row))
+    if (numbers_->Columns() > 0)
+        for (int row = 0; row < numbers_->Rows(); ++row)
+            if (const std::optional<double> time = numbers_->Value(numbers_->Columns() - 1, row))
                 longest = std::max(longest, *time);
 
     FitTextFont(canvas, "", -1, -1);
@@ -478,14 +478,14 @@ void PassAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScree
 
     // Every trip's times, a missing time bridged by a dotted segment.
     if (view.tab == 1) {
-        for (int row = numbers_.Rows() - 1; row >= 0; --row) {
+        for (int row = numbers_->Rows() - 1; row >= 0; --row) {
             canvas.pen = CanvasPen{clGreen, 1, PenStyle::Solid, PenMode::Copy};
             bool started = false;
             bool gap = false;
             for (int object = low; object <= high; ++object) {
                 if (!visible(object))
                     continue;
-                const std::optional<double> time = numbers_.Value(object - low, row);
+                const std::optional<double> time = numbers_->Value(object - low, row);
                 if (!time) {
                     gap = true;
                     continue;

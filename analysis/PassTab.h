@@ -25,7 +25,7 @@
 #include "analysis/GraphView.h"
 #include "analysis/ObjectRecords.h"
 #include "analysis/StatisticsRun.h"
-#include "analysis/TableNumbers.h"
+#include "graphs/TableNumbers.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/Scaleinfo.h"
@@ -208,7 +208,7 @@ private:
     std::unique_ptr<scaleinfo> graph_;
     // The data cells' numbers (passing moments, seconds), written into the
     // table once the run is done, and each row's label (date, departure).
-    TableNumbers numbers_;
+    std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
     std::vector<std::pair<int, int>> rowLabels_;
     ObjectRecords records_; // the trip being collected
 };

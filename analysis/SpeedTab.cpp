@@ -62,7 +62,7 @@ int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTol
     distanceUnit_ = distanceUnit;
     tripsUsed_ = 0;
     route_ = input.route;
-    numbers_.Reset(0);
+    numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
     rowLabels_.clear();
     run_.BeginRun(input, tolerance);
     CollectRun how;
@@ -78,7 +78,7 @@ int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTol
         SetUpSection(run_.ReferenceDay(), input.firstStop, input.lastStop);
     tripsUsed_ = used;
     if (used > 0) {
-        numbers_.WriteInto(*table_, ColumnOf(lowestObject_ + 1), SPEED_FIXED_ROWS, SPEED_DECIMALS);
+        table_->showNumbers(ColumnOf(lowestObject_ + 1), SPEED_FIXED_ROWS, numbers_, SPEED_DECIMALS);
         for (std::size_t i = 0; i < rowLabels_.size(); ++i)
             table_->setCell(0, SPEED_FIXED_ROWS + static_cast<int>(i),
                             TripRowLabel(rowLabels_[i].first, rowLabels_[i].second));
@@ -121,7 +121,7 @@ void SpeedAnalysis::SetUpTable(Qdb_handle day)
     table_->setCell(0, 1, "Date and MLT[" + table_->cell(1, 0) + "]");
     for (SpeedStatistics &s : statistics_)
         s = SpeedStatistics{};
-    numbers_.Reset(highestObject_ - lowestObject_ + 1);
+    numbers_->Reset(highestObject_ - lowestObject_ + 1);
     rowLabels_.clear();
 }
 
@@ -139,10 +139,10 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
         check != TripCheck::Pass)
         return CollectResult(check);
 
-    while (numbers_.Rows() <= collectedSoFar)
-        numbers_.AddRow();
+    while (numbers_->Rows() <= collectedSoFar)
+        numbers_->AddRow();
     const int row = collectedSoFar;
-    rowLabels_.resize(static_cast<std::size_t>(numbers_.Rows()));
+    rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
     rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
 
     for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
@@ -156,11 +156,11 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
         // graph take them as the table shows them.
         const int column = index - lowestObject_ - 1;
         if (!speed) {
-            numbers_.Set(column, row, TableNumbers::EMPTY);
+            numbers_->Set(column, row, TableNumbers::EMPTY);
             continue;
         }
         statistics_[index].speeds.Add(*speed);
-        numbers_.Set(column, row, ShownNumber(*speed, SPEED_DECIMALS));
+        numbers_->Set(column, row, ShownNumber(*speed, SPEED_DECIMALS));
     }
     return COLLECT_COUNT_DAY;
 }
@@ -177,7 +177,7 @@ void SpeedAnalysis::ComputeStatistics()
             continue;
         }
         if (counted) {
-            const SortedColumn values(numbers_.SortedColumn(index - lowestObject_ - 1));
+            const SortedColumn values(numbers_->SortedColumn(index - lowestObject_ - 1));
             s.p15 = Percentile(values.values().data(), values.count(), 0.15);
             s.p50 = Percentile(values.values().data(), values.count(), 0.5);
             s.p85 = Percentile(values.values().data(), values.count(), 0.85);
@@ -220,9 +220,9 @@ void SpeedAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
     // The speed range over every trip's cell, cut at 200.
     double lowest = 100000;
     double highest = 1;
-    for (int column = 0; column < numbers_.Columns(); ++column)
-        for (int row = 0; row < numbers_.Rows(); ++row)
-            if (const std::optional<double> speed = numbers_.Value(column, row)) {
+    for (int column = 0; column < numbers_->Columns(); ++column)
+        for (int row = 0; row < numbers_->Rows(); ++row)
+            if (const std::optional<double> speed = numbers_->Value(column, row)) {
                 lowest = std::min(lowest, *speed);
                 highest = std::max(highest, *speed);
             }
@@ -275,8 +275,8 @@ void SpeedAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
         if (view.tab == 1) {
             canvas.pen = CanvasPen{};
             canvas.pen.colour = clGreen;
-            for (int row = 0; row < numbers_.Rows(); ++row)
-                if (const std::optional<double> speed = numbers_.Value(column, row))
+            for (int row = 0; row < numbers_->Rows(); ++row)
+                if (const std::optional<double> speed = numbers_->Value(column, row))
                     DrawTickMarker(canvas, x, y(*speed), size);
         }
         if (s.speeds.count == 0)

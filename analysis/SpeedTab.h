@@ -16,12 +16,13 @@
 #include "analysis/GraphView.h"
 #include "analysis/StatisticsRun.h"
 #include "analysis/StretchTime.h"
-#include "analysis/TableNumbers.h"
+#include "graphs/TableNumbers.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/TextTable.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -103,7 +104,7 @@ public:
     std::string Title(int tab) const;
     // The trips' speeds as the table shows them (one decimal), by index k
     // - LowestObject() - 1 and trip; empty where a trip has none.
-    const TableNumbers &Numbers() const { return numbers_; }
+    const TableNumbers &Numbers() const { return *numbers_; }
 
 private:
     // The objects of the section fromStop .. untilStop of day and the table
@@ -129,6 +130,6 @@ private:
     std::array<SpeedStatistics, MAX_COLLECT_STOPS + 1> statistics_{};
     // The data cells' numbers, written into the table once the run is done,
     // and each row's label (date, departure at the first stop).
-    TableNumbers numbers_;
+    std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
     std::vector<std::pair<int, int>> rowLabels_;
 };

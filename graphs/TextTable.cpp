@@ -1,8 +1,10 @@
 #include "graphs/TextTable.h"
 
 #include "app/ShowError.h"
+#include "graphs/TableNumbers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -24,21 +26,12 @@ void TextTable::setColCount(int count)
                 __FILE__, __LINE__);
     if (count < 0 || count < fixedCols_)
         return;
+    if (shown_.numbers) // numbers cut off are forgotten too
+        shown_.cols = std::clamp(count - shown_.firstCol, 0, shown_.cols);
     // Cells cut off are forgotten: a column added again starts empty.
-    for (int row = 0; row < rowCount_; ++row)
-        for (int col = count; col < colCount_; ++col)
-            release(at(col, row));
-    if (count > stride_) {
-        // Rows widen at least twice at a time: a table grown a column at a
-        // time is not copied once per column.
-        const int stride = std::max(count, stride_ * 2);
-        std::vector<Cell> cells(static_cast<std::size_t>(rowCount_) * static_cast<std::size_t>(stride));
-        for (int row = 0; row < rowCount_; ++row)
-            std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(index(0, row)), colCount_,
-                        cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * stride));
-        cells_ = std::move(cells);
-        stride_ = stride;
-    }
+    for (std::size_t col = static_cast<std::size_t>(count); col < columns_.size(); ++col)
+        cutColumn(columns_[col], 0);
+    columns_.resize(static_cast<std::size_t>(count));
     colCount_ = count;
     keepGarbageSmall();
     keepCurrentInside();
@@ -50,10 +43,10 @@ void TextTable::setRowCount(int count)
                 __FILE__, __LINE__);
     if (count < 0 || count < fixedRows_)
         return;
-    for (int row = count; row < rowCount_; ++row)
-        for (int col = 0; col < colCount_; ++col)
-            release(at(col, row));
-    cells_.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(stride_));
+    if (shown_.numbers)
+        shown_.rows = std::clamp(count - shown_.firstRow, 0, shown_.rows);
+    for (std::vector<Cell> &column : columns_)
+        cutColumn(column, static_cast<std::size_t>(count));
     rowCount_ = count;
     keepGarbageSmall();
     keepCurrentInside();
@@ -81,7 +74,15 @@ std::string TextTable::cell(int col, int row) const
                 __FILE__, __LINE__);
     if (!inside(col, row))
         return {};
-    return std::string(textOf(cells_[index(col, row)]));
+    if (shown_.covers(col, row)) {
+        char text[TableNumbers::TEXT_SIZE];
+        return std::string(TableNumbers::Text(shown_.numbers->At(col - shown_.firstCol, row - shown_.firstRow),
+                                              shown_.decimals, text));
+    }
+    const std::vector<Cell> &column = columns_[static_cast<std::size_t>(col)];
+    if (static_cast<std::size_t>(row) >= column.size())
+        return {};
+    return std::string(textOf(column[static_cast<std::size_t>(row)]));
 }
 
 void TextTable::setCell(int col, int row, std::string_view text)
@@ -90,7 +91,64 @@ void TextTable::setCell(int col, int row, std::string_view text)
                 "TextTable::setCell", __FILE__, __LINE__);
     if (!inside(col, row))
         return;
-    Cell &cell = at(col, row);
+    if (shown_.covers(col, row))
+        writeShownNumbers();
+    if (text.empty() && static_cast<std::size_t>(row) >= columns_[static_cast<std::size_t>(col)].size())
+        return; // "" already, and no cell to grow to
+    store(at(col, row), text);
+}
+
+void TextTable::showNumbers(int firstCol, int firstRow, std::shared_ptr<const TableNumbers> numbers, int decimals)
+{
+    QUELBAR_ASSERT(firstCol >= 0 && firstRow >= 0 && numbers != nullptr, "TextTable::showNumbers");
+    if (firstCol < 0 || firstRow < 0 || !numbers)
+        return;
+    if (shown_.numbers)
+        writeShownNumbers();
+    setRowCount(firstRow + numbers->Rows());
+    if (colCount_ < firstCol + numbers->Columns())
+        setColCount(firstCol + numbers->Columns());
+    // The texts the numbers' cells held go.
+    for (int col = firstCol; col < firstCol + numbers->Columns(); ++col)
+        cutColumn(columns_[static_cast<std::size_t>(col)], static_cast<std::size_t>(firstRow));
+    keepGarbageSmall();
+    shown_ = Shown{std::move(numbers), firstCol, firstRow, 0, 0, decimals};
+    shown_.cols = shown_.numbers->Columns();
+    shown_.rows = shown_.numbers->Rows();
+}
+
+void TextTable::writeShownNumbers()
+{
+    const Shown shown = std::move(shown_);
+    shown_ = Shown{};
+    char text[TableNumbers::TEXT_SIZE];
+    for (int col = 0; col < shown.cols; ++col)
+        for (int row = 0; row < shown.rows; ++row)
+            if (const double value = shown.numbers->At(col, row); !std::isnan(value))
+                store(at(shown.firstCol + col, shown.firstRow + row), TableNumbers::Text(value, shown.decimals, text));
+}
+
+TextTable::Cell &TextTable::at(int col, int row)
+{
+    std::vector<Cell> &column = columns_[static_cast<std::size_t>(col)];
+    if (static_cast<std::size_t>(row) >= column.size())
+        column.resize(static_cast<std::size_t>(row) + 1);
+    return column[static_cast<std::size_t>(row)];
+}
+
+void TextTable::cutColumn(std::vector<Cell> &column, std::size_t rows)
+{
+    if (column.size() <= rows)
+        return;
+    for (std::size_t row = rows; row < column.size(); ++row)
+        release(column[row]);
+    column.resize(rows);
+    if (rows == 0)
+        column.shrink_to_fit();
+}
+
+void TextTable::store(Cell &cell, std::string_view text)
+{
     release(cell);
     keepGarbageSmall();
     if (text.size() <= Cell::SHORT) {
@@ -139,15 +197,17 @@ void TextTable::compactLong()
 {
     std::string compacted;
     compacted.reserve(long_.size() - garbage_);
-    for (Cell &cell : cells_) {
-        if (!cell.IsLong())
-            continue;
-        std::uint32_t where[2];
-        std::memcpy(where, cell.text, sizeof where);
-        const std::uint32_t offset = static_cast<std::uint32_t>(compacted.size());
-        compacted.append(long_, where[0], where[1]);
-        where[0] = offset;
-        std::memcpy(cell.text, where, sizeof where);
+    for (std::vector<Cell> &column : columns_) {
+        for (Cell &cell : column) {
+            if (!cell.IsLong())
+                continue;
+            std::uint32_t where[2];
+            std::memcpy(where, cell.text, sizeof where);
+            const std::uint32_t offset = static_cast<std::uint32_t>(compacted.size());
+            compacted.append(long_, where[0], where[1]);
+            where[0] = offset;
+            std::memcpy(cell.text, where, sizeof where);
+        }
     }
     long_ = std::move(compacted);
     garbage_ = 0;
@@ -166,27 +226,36 @@ void TextTable::reorderDataRows(const std::vector<int> &order)
     AssertCheck(valid, "order is a permutation of the data rows", "TextTable::reorderDataRows", __FILE__, __LINE__);
     if (!valid)
         return;
-    // Whole rows of cells are copied; long texts stay where they are.
-    const auto stride = static_cast<std::ptrdiff_t>(stride_);
-    std::vector<Cell> data(static_cast<std::size_t>(dataRows) * static_cast<std::size_t>(stride_));
-    for (std::size_t i = 0; i < order.size(); i++)
-        std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(index(0, fixedRows_ + order[i])), stride,
-                    data.begin() + static_cast<std::ptrdiff_t>(i) * stride);
-    std::copy(data.begin(), data.end(), cells_.begin() + static_cast<std::ptrdiff_t>(index(0, fixedRows_)));
+    if (shown_.numbers && shown_.firstRow + shown_.rows > fixedRows_)
+        writeShownNumbers();
+    // Cells are copied within their column; long texts stay where they are.
+    const auto first = static_cast<std::size_t>(fixedRows_);
+    std::vector<Cell> data(order.size());
+    for (std::vector<Cell> &column : columns_) {
+        if (column.size() <= first)
+            continue; // "" in every data row
+        column.resize(static_cast<std::size_t>(rowCount_));
+        for (std::size_t i = 0; i < order.size(); i++)
+            data[i] = column[first + static_cast<std::size_t>(order[i])];
+        std::copy(data.begin(), data.end(), column.begin() + static_cast<std::ptrdiff_t>(first));
+    }
 }
 
 void TextTable::clearCells()
 {
-    std::fill(cells_.begin(), cells_.end(), Cell{});
+    shown_ = Shown{};
+    for (std::vector<Cell> &column : columns_) {
+        column.clear();
+        column.shrink_to_fit();
+    }
     long_.clear();
     garbage_ = 0;
 }
 
 void TextTable::setCurrentCell(int col, int row)
 {
-    AssertCheck(col >= 0 && col < colCount_ && row >= 0 && row < rowCount(),
-                "(Col >= 0) && (Col < ColCount) && (Row >= 0) && (Row < RowCount)", "TextTable::setCurrentCell",
-                __FILE__, __LINE__);
+    AssertCheck(inside(col, row), "(Col >= 0) && (Col < ColCount) && (Row >= 0) && (Row < RowCount)",
+                "TextTable::setCurrentCell", __FILE__, __LINE__);
     col_ = col;
     row_ = row;
 }

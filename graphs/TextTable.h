@@ -6,16 +6,22 @@
 // fixedRows() .. rowCount() - 1. Indices outside the table are a program
 // error (AssertCheck): the table's shape is the program's own state.
 //
-// A year of trips is a table of millions of cells, nearly all short numbers:
-// a cell keeps up to 11 bytes of text in place and a longer one in a text
-// store shared by the table, so that a cell costs 12 bytes instead of a
-// string (32 bytes, and a 30-column row an allocation of its own).
+// A year of trips is a table of millions of cells, nearly all numbers. Its
+// data cells are shown from the analysis's numbers (TableNumbers), without
+// a text of their own: each reads as its number written out. A cell of text
+// keeps up to 11 bytes in place and a longer text in a store shared by the
+// table; a column holds its cells up to the last one written, the rest read
+// as "", so a table of numbers beside a column of labels costs little more
+// than its labels.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class TableNumbers;
 
 class TextTable {
 public:
@@ -34,7 +40,16 @@ public:
     void setFixedRows(int count);
 
     std::string cell(int col, int row) const;
+    // Writing a cell among the shown numbers first gives each of them its
+    // text (as showNumbers' cells read), then writes it.
     void setCell(int col, int row, std::string_view text);
+
+    // Shows numbers' cells from (firstCol, firstRow) on, each as
+    // TableNumbers::WriteInto writes it with decimals: the rows from firstRow
+    // on become numbers' rows, the columns at least reach its last. The
+    // numbers must not change while the table shows them (a new run makes
+    // new numbers). Reordering the data rows writes their texts first.
+    void showNumbers(int firstCol, int firstRow, std::shared_ptr<const TableNumbers> numbers, int decimals = 0);
 
     // Puts the data rows in a new order, every column moving with its row:
     // order[i] is the data row (counted from 0 at fixedRows()) that becomes
@@ -60,26 +75,39 @@ private:
     };
     static_assert(sizeof(Cell) == 12);
 
+    // The numbers shown, and where.
+    struct Shown {
+        std::shared_ptr<const TableNumbers> numbers;
+        int firstCol = 0;
+        int firstRow = 0;
+        int cols = 0;
+        int rows = 0;
+        int decimals = 0;
+        bool covers(int col, int row) const
+        {
+            return numbers && col >= firstCol && col < firstCol + cols && row >= firstRow && row < firstRow + rows;
+        }
+    };
+
     std::string_view textOf(const Cell &cell) const;
+    void store(Cell &cell, std::string_view text);
     void release(Cell &cell); // the cell becomes "", its long text garbage
     void keepGarbageSmall();
     void compactLong();
-    Cell &at(int col, int row) { return cells_[index(col, row)]; }
-    std::size_t index(int col, int row) const
-    {
-        return static_cast<std::size_t>(row) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(col);
-    }
+    void writeShownNumbers(); // every shown number becomes its cell's text
+    Cell &at(int col, int row); // grows the column to the row
+    void cutColumn(std::vector<Cell> &column, std::size_t rows);
     bool inside(int col, int row) const { return col >= 0 && col < colCount_ && row >= 0 && row < rowCount_; }
     void keepCurrentInside();
 
     int colCount_;
     int rowCount_ = 0;
-    int stride_ = 0; // cells a row takes in cells_ (at least colCount_)
     int fixedCols_;
     int fixedRows_;
     int col_ = 0;
     int row_ = 0;
-    std::vector<Cell> cells_; // row by row, stride_ cells each
+    std::vector<std::vector<Cell>> columns_; // columns_[col][row]; rows past its end are ""
     std::string long_;        // the long cells' texts, one after another
     std::size_t garbage_ = 0; // bytes of long_ no cell refers to any more
+    Shown shown_;
 };

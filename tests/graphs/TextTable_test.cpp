@@ -1,9 +1,13 @@
 #include "graphs/TextTable.h"
+#include "graphs/Statistics.h"
+#include "graphs/TableNumbers.h"
 #include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 using testing_support::MessageRecorder;
 using testing_support::ProgramAborted;
@@ -138,6 +142,69 @@ TEST(TextTable, OverwritingLongTextsKeepsTheOthers)
             EXPECT_EQ(table.cell(c, r), "");
     table.setCell(1, 1, "written after the clearing");
     EXPECT_EQ(table.cell(1, 1), "written after the clearing");
+}
+
+// Numbers shown by a table read as TableNumbers::WriteInto writes them, and
+// stay so through the changes a window makes to its table.
+TEST(TextTable, ShownNumbersReadAsWrittenNumbers)
+{
+    auto numbers = std::make_shared<TableNumbers>();
+    numbers->Reset(3);
+    for (int row = 0; row < 1500; ++row) {
+        numbers->AddRow();
+        numbers->Set(0, row, row * 0.25);
+        if (row % 3 != 0)
+            numbers->Set(2, row, -row);
+    }
+    TextTable written(2, 5, 1, 2);
+    TextTable shown(2, 5, 1, 2);
+    for (TextTable *table : {&written, &shown}) {
+        table->setCell(1, 0, "head");
+        table->setCell(1, 3, "text the numbers replace");
+    }
+    numbers->WriteInto(written, 1, 2, 1);
+    shown.showNumbers(1, 2, numbers, 1);
+    ASSERT_EQ(shown.rowCount(), written.rowCount());
+    ASSERT_EQ(shown.colCount(), written.colCount());
+    auto expectSame = [](const TextTable &a, const TextTable &b) {
+        for (int row = 0; row < a.rowCount(); ++row)
+            for (int col = 0; col < a.colCount(); ++col)
+                ASSERT_EQ(a.cell(col, row), b.cell(col, row)) << col << ", " << row;
+    };
+    expectSame(shown, written);
+    EXPECT_EQ(shown.cell(1, 3), "0.2");
+    EXPECT_EQ(shown.cell(3, 2), "");
+
+    // A copy shows the same numbers; writing a cell among them keeps the others.
+    TextTable copy = shown;
+    copy.setCell(2, 10, "x");
+    written.setCell(2, 10, "x");
+    expectSame(copy, written);
+    EXPECT_EQ(shown.cell(2, 10), "");
+    EXPECT_EQ(shown.cell(3, 10), "-8.0");
+
+    // Sorted rows take their numbers along.
+    std::vector<int> order(1500);
+    for (int i = 0; i < 1500; ++i)
+        order[static_cast<std::size_t>(i)] = 1499 - i;
+    shown.reorderDataRows(order);
+    written.setCell(2, 10, "");
+    written.reorderDataRows(order);
+    expectSame(shown, written);
+
+    // Rows and columns cut off are forgotten, numbers as well as texts.
+    TextTable cut(2, 2, 1, 2);
+    cut.showNumbers(1, 2, numbers, 0);
+    cut.setRowCount(10);
+    cut.setColCount(2);
+    cut.setRowCount(20);
+    cut.setColCount(4);
+    EXPECT_EQ(cut.cell(1, 5), DoubleToCell(0.75, 0));
+    EXPECT_EQ(cut.cell(1, 6), "1");
+    EXPECT_EQ(cut.cell(1, 12), "");
+    EXPECT_EQ(cut.cell(3, 6), "");
+    cut.clearCells();
+    EXPECT_EQ(cut.cell(1, 5), "");
 }
 
 } // namespace

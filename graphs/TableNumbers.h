@@ -13,14 +13,16 @@
 // have) is NaN and shows as an empty cell.
 #pragma once
 
-#include "graphs/TextTable.h"
 
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
+
+class TextTable;
 
 // The number a cell written with decimals decimals (0 .. 15) stands for:
 // value rounded to them as its text is (DoubleToCell: to the nearest, a tie
@@ -52,10 +54,15 @@ public:
     std::vector<double> SortedColumn(int column) const;
 
     // Writes every cell into table from (firstColumn, firstRow) on, the rows
-    // the table holds there first set to Rows(): whole numbers as
-    // std::to_string writes an int, others with decimals decimals
-    // (DoubleToCell), empty cells as "".
+    // the table holds there first set to Rows(), as Text writes it.
+    // (TextTable::showNumbers shows the cells without writing them.)
     void WriteInto(TextTable &table, int firstColumn, int firstRow, int decimals = 0) const;
+
+    // The text of a cell, written into text: with decimals 0 a whole number
+    // as std::to_string writes an int, others with decimals decimals
+    // (DoubleToCell), an empty cell as "".
+    static constexpr int TEXT_SIZE = 400; // the longest double in fixed notation, with its decimals
+    static std::string_view Text(double value, int decimals, char (&text)[TEXT_SIZE]);
 
 private:
     // Rows are kept in blocks of BLOCK_ROWS: a growing year of trips is

@@ -1,4 +1,4 @@
-#include "analysis/TableNumbers.h"
+#include "graphs/TableNumbers.h"
 #include "graphs/Statistics.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
-#include "analysis/TableNumbers.h"
+#include "graphs/TableNumbers.h"
 
 #include "app/ShowError.h"
 #include "graphs/Statistics.h"
+#include "graphs/TextTable.h"
 
 #include <algorithm>
 #include <charconv>
@@ -69,7 +70,7 @@ bool ScaledWhole(double value, int decimals, double &whole)
 
 // Writes value with decimals decimals into text as DoubleToCell does; the
 // text's length, 0 when it cannot be written.
-std::size_t FixedText(double value, int decimals, char (&text)[400])
+std::size_t FixedText(double value, int decimals, char (&text)[TableNumbers::TEXT_SIZE])
 {
     double whole = 0;
     if (decimals < 0 || decimals > 15 || !ScaledWhole(value, decimals, whole)) {
@@ -116,28 +117,26 @@ double ShownNumber(double value, int decimals)
     return whole / SCALES[decimals];
 }
 
+std::string_view TableNumbers::Text(double value, int decimals, char (&text)[TEXT_SIZE])
+{
+    if (std::isnan(value))
+        return {};
+    // An int as std::to_string writes it.
+    if (decimals == 0 && value == std::trunc(value) && std::abs(value) < 2147483648.0) {
+        const auto result = std::to_chars(text, text + TEXT_SIZE, static_cast<int>(value));
+        return std::string_view(text, static_cast<std::size_t>(result.ptr - text));
+    }
+    return std::string_view(text, FixedText(value, decimals, text));
+}
+
 void TableNumbers::WriteInto(TextTable &table, int firstColumn, int firstRow, int decimals) const
 {
     const int rows = Rows();
     table.setRowCount(firstRow + rows);
     if (table.colCount() < firstColumn + columns_)
         table.setColCount(firstColumn + columns_);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns_; ++column) {
-            const double value = At(column, row);
-            if (std::isnan(value)) {
-                table.setCell(firstColumn + column, firstRow + row, std::string_view());
-                continue;
-            }
-            // An int as std::to_string writes it, without a string of its own.
-            if (decimals == 0 && value == std::trunc(value) && std::abs(value) < 2147483648.0) {
-                char text[16];
-                const auto result = std::to_chars(text, text + sizeof text, static_cast<int>(value));
-                table.setCell(firstColumn + column, firstRow + row, std::string_view(text, result.ptr - text));
-                continue;
-            }
-            char text[400]; // the longest double in fixed notation, with its decimals
-            table.setCell(firstColumn + column, firstRow + row, std::string_view(text, FixedText(value, decimals, text)));
-        }
-    }
+    char text[TEXT_SIZE];
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns_; ++column)
+            table.setCell(firstColumn + column, firstRow + row, Text(At(column, row), decimals, text));
 }
