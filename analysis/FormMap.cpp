@@ -130,6 +130,9 @@ void TFormMap::FormShow()
 
 void TFormMap::RedrawMap()
 {
+    // Another day: the stops offered and the directory of an alignment under
+    // way were the old day's. It ends as a cancel does; the old map stays.
+    EndAlignment();
     if (!isVisible()) {
         MapScale.reset();
         return;

@@ -38,6 +38,7 @@ public:
 
     // Draws anew when shown; the main window calls it when the day on
     // display changes. A hidden window only lets go of the old day's graph.
+    // An alignment under way ends, the old map kept.
     void RedrawMap();
     void ItemRangeClick();
     void TrackBarTimeChange();

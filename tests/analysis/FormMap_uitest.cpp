@@ -320,6 +320,43 @@ TEST_F(MapWindow, ACancelOrPointsSharingACoordinateKeepTheOldMap)
     EXPECT_TRUE(OldMapKept());
 }
 
+TEST_F(MapWindow, AnotherDayShownEndsAnAlignmentWithTheOldMapKept)
+{
+    MessageRecorder messages;
+    ASSERT_TRUE(form.StartAlignment(dir / "street.bmp"));
+    ClickAt(0.25f, 0.25f);
+    StopItem("Stop 0")->trigger();
+    ASSERT_EQ(form.AlignStep, 1);
+
+    // The day shown changes to one whose stops lie elsewhere: a stop offered
+    // for the old day would copy the new day's coordinates of its number.
+    builder::BaseFileDescription other = Day();
+    other.route = "9";
+    for (builder::ModuleDescription &module : other.modules)
+        module.geo_x += 100000;
+    const std::filesystem::path otherDir = dir / "other";
+    std::filesystem::create_directories(otherDir);
+    const std::string otherFile =
+        qdb_filename(otherDir.string().c_str(), other.line.c_str(), other.route.c_str(), other.date);
+    std::string error;
+    ASSERT_TRUE(builder::WriteBaseFile(other, otherFile, &error)) << error;
+    qdb_close(CurrentBaseFile);
+    CurrentBaseFile = QDB_load_and_sort(otherFile.c_str());
+    ASSERT_NE(CurrentBaseFile, nullptr);
+    form.RedrawMap();
+    EXPECT_EQ(form.AlignStep, -1);
+
+    // A click on the map is no second point, nor is the old day's stop item.
+    ASSERT_NE(form.MapScale, nullptr);
+    form.ImageGraphMouseDown(QPoint(form.MapScale->topix(1, 3000), form.MapScale->topix(2, 2000)), QPoint(10, 10));
+    EXPECT_FALSE(form.PopupMenuAlign->isVisible());
+    ASSERT_NE(StopItem("Stop 3"), nullptr);
+    StopItem("Stop 3")->trigger();
+    EXPECT_EQ(form.AlignStep, -1);
+    EXPECT_TRUE(OldMapKept());
+    EXPECT_EQ(messages.boxes().size(), 2u) << "only the two steps' messages";
+}
+
 TEST(EnterCoordinates, OkOnlyWhileBothAreNumbers)
 {
     TFormEnterCoordinates dialog;
