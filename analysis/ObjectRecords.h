@@ -19,6 +19,7 @@ public:
     void Trip(Qdb_handle day, int trip, int first, int last, int kinds);
     // The stop record of object (first <= object <= last), or null.
     const stopinfo *Record(int object) const;
+    bool Covers(int object) const { return object >= first_ && object <= last_; } // first .. last of Trip
     int Kind(int object) const { return At(object).kind; } // as qdb_object_kind
     int Rank(int object) const { return At(object).rank; } // as qdb_object_rank
 

@@ -46,7 +46,6 @@ void SpeedAnalysis::SetSpeedType(int type, std::string name)
         return;
     speedType_ = type;
     speedName_ = std::move(name);
-    stretchTime_ = function;
 }
 
 const SpeedStatistics &SpeedAnalysis::StatisticsAt(int index) const
@@ -64,6 +63,8 @@ int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTol
     route_ = input.route;
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
     rowLabels_.clear();
+    records_.BeginRun();
+    lengthsDay_ = nullptr;
     run_.BeginRun(input, tolerance);
     CollectRun how;
     how.collectflags = COLLECT_REFUSE_TIMES;
@@ -123,6 +124,7 @@ void SpeedAnalysis::SetUpTable(Qdb_handle day)
         s = SpeedStatistics{};
     numbers_->Reset(highestObject_ - lowestObject_ + 1);
     rowLabels_.clear();
+    lengthsDay_ = nullptr;
 }
 
 int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, int fromStop, int untilStop)
@@ -145,16 +147,28 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
     rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
     rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
 
+    // A stretch's length is the day's, the same for each of its trips.
+    if (day != lengthsDay_ || qdb_date(day) != lengthsDate_) {
+        lengthsDay_ = day;
+        lengthsDate_ = qdb_date(day);
+        lengths_.clear();
+        for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
+            const bool whole = index == highestObject_ + 1;
+            lengths_.push_back(StretchLength(day, whole ? lowestObject_ : index - 1, whole ? highestObject_ : index, kinds_));
+        }
+    }
+    records_.Trip(day, trip, lowestObject_, highestObject_, kinds_);
+
     for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
         const bool whole = index == highestObject_ + 1;
         const int from = whole ? lowestObject_ : index - 1;
         const int to = whole ? highestObject_ : index;
-        const std::optional<double> speed =
-            StretchSpeed(StretchLength(day, from, to, kinds_),
-                         stretchTime_(day, trip, from, to, highestObject_, kinds_), distanceUnit_);
         // The statistics sum the speeds themselves; the counted rows and the
         // graph take them as the table shows them.
         const int column = index - lowestObject_ - 1;
+        const std::optional<double> speed =
+            StretchSpeed(lengths_[static_cast<std::size_t>(column)],
+                         StretchTime(speedType_, records_, day, trip, from, to, highestObject_, kinds_), distanceUnit_);
         if (!speed) {
             numbers_->Set(column, row, TableNumbers::EMPTY);
             continue;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "analysis/GraphView.h"
+#include "analysis/ObjectRecords.h"
 #include "analysis/StatisticsRun.h"
 #include "analysis/StretchTime.h"
 #include "graphs/TableNumbers.h"
@@ -121,7 +122,6 @@ private:
     std::string infoLabel_;
     int speedType_ = SPEED_OPERATIONAL;
     std::string speedName_ = "Operational speed";
-    StretchTimeFunction stretchTime_ = OperationalSpeedTime;
     int distanceUnit_ = 1000;
     int kinds_ = QDB_MODULE; // the window works on stops only
     int lowestObject_ = 0;
@@ -132,4 +132,10 @@ private:
     // and each row's label (date, departure at the first stop).
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
     std::vector<std::pair<int, int>> rowLabels_;
+    ObjectRecords records_; // the trip being collected
+    // Each stretch's length (index k - LowestObject() - 1) on the day they
+    // were read for: the handle and its date together.
+    std::vector<std::optional<int>> lengths_;
+    Qdb_handle lengthsDay_ = nullptr;
+    int lengthsDate_ = -1;
 };

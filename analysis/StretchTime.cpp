@@ -1,5 +1,7 @@
 #include "analysis/StretchTime.h"
 
+#include "analysis/ObjectRecords.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -31,18 +33,52 @@ std::optional<std::int64_t> Difference(int later, int earlier)
     return *a - *b;
 }
 
+// A trip's values as the accessors give them, one checked call each.
+struct AccessorTimes {
+    Qdb_handle day;
+    int trip;
+    int kinds;
+    int Maa(int object) const { return qdb_object_maa(day, trip, object, kinds); }
+    int Mla(int object) const { return qdb_object_mla(day, trip, object, kinds); }
+    int Kind(int object) const { return qdb_object_kind(day, object, kinds); }
+    int Tdma(int object) const { return qdb_stop_tdma(day, trip, qdb_object_rank(day, object, kinds)); }
+};
+
+// The same values from the trip's stop records where they hold them.
+struct RecordTimes {
+    const ObjectRecords &records;
+    AccessorTimes accessors;
+    int Maa(int object) const
+    {
+        const stopinfo *stop = records.Record(object);
+        return stop ? stop->MAA : accessors.Maa(object);
+    }
+    int Mla(int object) const
+    {
+        const stopinfo *stop = records.Record(object);
+        return stop ? stop->MLA : accessors.Mla(object);
+    }
+    int Kind(int object) const { return records.Covers(object) ? records.Kind(object) : accessors.Kind(object); }
+    int Tdma(int object) const
+    {
+        const stopinfo *stop = records.Record(object);
+        return stop ? stop->TDMA : accessors.Tdma(object);
+    }
+};
+
 // The sum of the TDMA of every stop among the objects after from up to and
 // including to; nothing when one of them is missing.
-std::optional<std::int64_t> DelaysInto(Qdb_handle day, int trip, int from, int to, int kinds)
+template <typename Times>
+std::optional<std::int64_t> DelaysInto(const Times &times, int from, int to)
 {
     std::int64_t sum = 0;
     for (int object = from + 1; object <= to; ++object) {
-        const int kind = qdb_object_kind(day, object, kinds);
+        const int kind = times.Kind(object);
         if (kind < 0)
             return std::nullopt;
         if (kind != QDB_MODULE)
             continue;
-        const auto delay = Known(qdb_stop_tdma(day, trip, qdb_object_rank(day, object, kinds)));
+        const auto delay = Known(times.Tdma(object));
         if (!delay)
             return std::nullopt;
         sum += *delay;
@@ -50,20 +86,21 @@ std::optional<std::int64_t> DelaysInto(Qdb_handle day, int trip, int from, int t
     return sum;
 }
 
-std::optional<std::int64_t> Operational(Qdb_handle day, int trip, int from, int to, int end, int kinds)
+template <typename Times>
+std::optional<std::int64_t> Operational(const Times &times, int from, int to, int end)
 {
-    const int departure = qdb_object_mla(day, trip, from, kinds);
+    const int departure = times.Mla(from);
     if (to >= end)
-        return Difference(qdb_object_maa(day, trip, to, kinds), departure);
-    return Difference(qdb_object_mla(day, trip, to, kinds), departure);
+        return Difference(times.Maa(to), departure);
+    return Difference(times.Mla(to), departure);
 }
 
-std::optional<std::int64_t> Passing(Qdb_handle day, int trip, int from, int to, int kinds)
+template <typename Times>
+std::optional<std::int64_t> Passing(const Times &times, int from, int to)
 {
     std::int64_t sum = 0;
     for (int object = from; object < to; ++object) {
-        const auto part =
-            Difference(qdb_object_maa(day, trip, object + 1, kinds), qdb_object_mla(day, trip, object, kinds));
+        const auto part = Difference(times.Maa(object + 1), times.Mla(object));
         if (!part)
             return std::nullopt;
         sum += *part;
@@ -78,31 +115,56 @@ std::optional<std::int64_t> Less(std::optional<std::int64_t> time, std::optional
     return *time - *delays;
 }
 
+template <typename Times>
+std::optional<int> TimeOfType(int speedType, const Times &times, int from, int to, int end)
+{
+    switch (speedType) {
+    case SPEED_OPERATIONAL:
+        return AsInt(Operational(times, from, to, end));
+    case SPEED_PASSING:
+        return AsInt(Passing(times, from, to));
+    case SPEED_COMPANY:
+        return AsInt(Less(Operational(times, from, to, end), DelaysInto(times, from, to)));
+    case SPEED_RUNNING:
+        return AsInt(Less(Passing(times, from, to), DelaysInto(times, from, to)));
+    case SPEED_MAXIMUM:
+        return AsInt(Difference(times.Maa(to), times.Mla(from)));
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::optional<int> OperationalSpeedTime(Qdb_handle day, int trip, int from, int to, int end, int kinds)
 {
-    return AsInt(Operational(day, trip, from, to, end, kinds));
+    return TimeOfType(SPEED_OPERATIONAL, AccessorTimes{day, trip, kinds}, from, to, end);
 }
 
 std::optional<int> PassingSpeedTime(Qdb_handle day, int trip, int from, int to, int end, int kinds)
 {
-    return AsInt(Passing(day, trip, from, to, kinds));
+    return TimeOfType(SPEED_PASSING, AccessorTimes{day, trip, kinds}, from, to, end);
 }
 
 std::optional<int> CompanySpeedTime(Qdb_handle day, int trip, int from, int to, int end, int kinds)
 {
-    return AsInt(Less(Operational(day, trip, from, to, end, kinds), DelaysInto(day, trip, from, to, kinds)));
+    return TimeOfType(SPEED_COMPANY, AccessorTimes{day, trip, kinds}, from, to, end);
 }
 
 std::optional<int> RunningSpeedTime(Qdb_handle day, int trip, int from, int to, int end, int kinds)
 {
-    return AsInt(Less(Passing(day, trip, from, to, kinds), DelaysInto(day, trip, from, to, kinds)));
+    return TimeOfType(SPEED_RUNNING, AccessorTimes{day, trip, kinds}, from, to, end);
 }
 
 std::optional<int> MaximumSpeedTime(Qdb_handle day, int trip, int from, int to, int end, int kinds)
 {
-    return AsInt(Difference(qdb_object_maa(day, trip, to, kinds), qdb_object_mla(day, trip, from, kinds)));
+    return TimeOfType(SPEED_MAXIMUM, AccessorTimes{day, trip, kinds}, from, to, end);
+}
+
+std::optional<int> StretchTime(int speedType, const ObjectRecords &records, Qdb_handle day, int trip, int from, int to,
+                               int end, int kinds)
+{
+    return TimeOfType(speedType, RecordTimes{records, AccessorTimes{day, trip, kinds}}, from, to, end);
 }
 
 StretchTimeFunction StretchTimeOf(int speedType)

@@ -17,6 +17,8 @@
 
 #include <optional>
 
+class ObjectRecords;
+
 // The speed types, numbered as the speed window's View items (their Tags).
 constexpr int SPEED_OPERATIONAL = 1;
 constexpr int SPEED_PASSING = 2;
@@ -41,6 +43,13 @@ std::optional<int> CompanySpeedTime(Qdb_handle day, int trip, int from, int to, 
 std::optional<int> RunningSpeedTime(Qdb_handle day, int trip, int from, int to, int end, int kinds);
 // Arrival at to less departure from from, whatever the end: MAA(to) - MLA(from).
 std::optional<int> MaximumSpeedTime(Qdb_handle day, int trip, int from, int to, int end, int kinds);
+
+// The stretch time of a speed type (SPEED_*) with the values read from the
+// trip's records (records.Trip over the objects from .. end at least) where
+// they hold them: the same as the type's function gives; nothing for any
+// other type.
+std::optional<int> StretchTime(int speedType, const ObjectRecords &records, Qdb_handle day, int trip, int from, int to,
+                               int end, int kinds);
 
 // The function of a speed type (SPEED_*), null for any other number.
 StretchTimeFunction StretchTimeOf(int speedType);

@@ -5,7 +5,9 @@
 // printed cell of both tables with their percentile rows, calculated and
 // counted, from the same times and the statistics rules written out here.
 #include "analysis/Delaytab.h"
+#include "analysis/ObjectRecords.h"
 #include "analysis/SpeedTab.h"
+#include "analysis/StretchTime.h"
 #include "graphs/TextTable.h"
 
 #include "support/MessageRecorder.h"
@@ -276,6 +278,45 @@ protected:
 testing_support::TempDir *SpeedDelaysSample::company = nullptr;
 sample::Options SpeedDelaysSample::options;
 sample::LineRoute *SpeedDelaysSample::route = nullptr;
+
+// The speed window reads a trip's stretch times from its stop records: on
+// every generated day, with and without beacons, every speed definition over
+// every stretch gives what the accessors give.
+TEST_F(SpeedDelaysSample, StretchTimesFromTheStopRecordsAreTheAccessors)
+{
+    const std::string directory = (std::filesystem::path(options.out) / route->directory).string();
+    long compared = 0, timed = 0;
+    for (int date = options.from; date <= options.to; ++date) {
+        const char *name =
+            qdb_filename(directory.c_str(), route->directory.substr(0, 8).c_str(), route->directory.substr(8, 8).c_str(), date);
+        if (!name || !std::filesystem::exists(name))
+            continue;
+        Qdb_handle day = qdb_load(name);
+        ASSERT_NE(day, nullptr) << name;
+        for (int kinds : {QDB_MODULE, QDB_MODULE | QDB_BEACON}) {
+            const int last = qdb_noh(day, kinds) - 1;
+            ObjectRecords records;
+            records.BeginRun();
+            for (int trip = 0; trip < qdb_nth(day); ++trip) {
+                records.Trip(day, trip, 0, last, kinds);
+                for (int type = SPEED_OPERATIONAL; type <= SPEED_MAXIMUM; ++type) {
+                    for (int from = 0; from < last; ++from) {
+                        for (int to : {from + 1, last}) {
+                            const std::optional<int> expected = StretchTimeOf(type)(day, trip, from, to, last, kinds);
+                            ASSERT_EQ(StretchTime(type, records, day, trip, from, to, last, kinds), expected)
+                                << date << " trip " << trip << " type " << type << " " << from << ".." << to;
+                            ++compared;
+                            timed += expected.has_value();
+                        }
+                    }
+                }
+            }
+        }
+        qdb_close(day);
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_GT(timed, compared / 2);
+}
 
 TEST_F(SpeedDelaysSample, MeanSpeedsOfEveryDefinitionAgreeWithTheTruthFile)
 {
