@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
-#include <optional>
 
 namespace {
 
@@ -587,8 +586,9 @@ void scaleinfo::drawverticalaxis(const scale &s, bool left, int x)
     const int labelHeight = c.textHeight("Xy");
     const int labelBlank = c.textWidth(" ");
     // At the smallest font the labels of close ticks would still overlap: a
-    // label that would overlap the last one drawn is left out; its tick stays.
-    std::optional<CanvasRect> lastLabel;
+    // label that would overlap one drawn before is left out; its tick stays.
+    // (Trips ticked in their sorted order need not come in pixel order.)
+    std::vector<CanvasRect> drawnLabels;
 
     for (const double t : ticks) {
         const int py = valuetopix(s, true, static_cast<float>(t));
@@ -609,9 +609,10 @@ void scaleinfo::drawverticalaxis(const scale &s, bool left, int x)
         const int labelX = left ? x - tw - c.textWidth(text) - labelBlank : x + tw + labelBlank;
         const CanvasRect place{labelX, labelY - labelHeight / 2, labelX + c.textWidth(text),
                                labelY - labelHeight / 2 + labelHeight};
-        if (lastLabel && place.intersects(*lastLabel))
+        if (std::any_of(drawnLabels.begin(), drawnLabels.end(),
+                        [&place](const CanvasRect &drawn) { return place.intersects(drawn); }))
             continue;
-        lastLabel = place;
+        drawnLabels.push_back(place);
         c.textOut(labelX, labelY - labelHeight / 2, text);
     }
 

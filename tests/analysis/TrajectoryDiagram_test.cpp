@@ -404,6 +404,38 @@ TEST(TrajectoryDiagram, PrintedPageHasTheDayCaptionAboveTheDiagram)
     EXPECT_EQ(ZoomToTripCaption(41), "Zoom to trip 42");
 }
 
+// Zoomed out over a generated day on a small window, the trips' departure
+// labels along the side and the times of day run close together: they are
+// thinned so that no label of the diagram stands over another.
+TEST(TrajectoryDiagram, ZoomedOutLabelsDoNotOverlap)
+{
+    SampleDays sample;
+    ASSERT_TRUE(sample.made);
+    const auto dayRecord = std::find_if(sample.records.begin(), sample.records.end(),
+                                        [](const truth::Record &r) { return truth::Str(r, "type") == "day"; });
+    ASSERT_NE(dayRecord, sample.records.end());
+    const std::string file = (std::filesystem::path(sample.options.out) / truth::Str(*dayRecord, "file")).string();
+    DayPtr day(QDB_load_and_sort(file.c_str()));
+    ASSERT_NE(day, nullptr) << qdb_error_message;
+    ASSERT_GT(qdb_nth(day.get()), 40);
+    for (const CanvasSize size : {CanvasSize{900, 360}, CanvasSize{WIDTH, HEIGHT}}) {
+        SCOPED_TRACE(size.width);
+        RecordingCanvas canvas(size.width, size.height, 96);
+        canvas.font.size = 10;
+        DrawTrajectoryDiagram(canvas, day.get(), TrajectoryView(), true, 10, 10, size.width, 10, 10, size.height,
+                              nullptr, nullptr);
+        std::vector<RecordingCanvas::Record> texts = canvas.recordsOf(Op::Text);
+        std::size_t times = 0;
+        for (const RecordingCanvas::Record &r : texts)
+            times += r.text.size() == 5 && r.text[2] == ':';
+        EXPECT_GT(times, 2u);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(canvas.textRect(texts[i]).intersects(canvas.textRect(texts[j])))
+                    << texts[i].text << " and " << texts[j].text;
+    }
+}
+
 TEST(TrajectoryDiagram, ZoomToTripShowsItsWholeTimeSpan)
 {
     TempDir dir;
