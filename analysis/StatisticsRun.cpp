@@ -218,7 +218,22 @@ std::string TripDepartureText(Qdb_handle day, int trip)
 
 std::string TripRowLabel(int date, int departure)
 {
-    return IntToDate(DATE_AS_YYYYMMDD, date) + " " + IntToTime(TIME_AS_HHMMSS, departure);
+    // A label per trip of a year: the usual date and time written directly,
+    // anything else as the date and time texts write it.
+    if (date < 0 || date > 99991231 || departure < 0 || departure >= 100 * 3600)
+        return IntToDate(DATE_AS_YYYYMMDD, date) + " " + IntToTime(TIME_AS_HHMMSS, departure);
+    char text[] = "0000/00/00 00:00:00";
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, date / 10000, 4);
+    put(5, date / 100 % 100, 2);
+    put(8, date % 100, 2);
+    put(11, departure / 3600, 2);
+    put(14, departure / 60 % 60, 2);
+    put(17, departure % 60, 2);
+    return std::string(text, sizeof text - 1);
 }
 
 std::string TripsCollectedLabel(int trips)

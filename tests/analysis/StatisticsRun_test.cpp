@@ -1,6 +1,7 @@
 // The statistics windows' shared core: questions asked once per run, the
 // reference day, the route comparison, labels and percentile rows.
 #include "analysis/StatisticsRun.h"
+#include "app/TimeText.h"
 
 #include "app/RouteDay.h"
 #include "support/MessageRecorder.h"
@@ -318,6 +319,20 @@ TEST(StatisticsLabels, TripsCollectedAndRowLabels)
     EXPECT_EQ(TripsCollectedLabel(2), "Data about 2 trips collected.");
     EXPECT_EQ(TripRowLabel(20080617, 6 * 3600 + 5), "2008/06/17 06:00:05");
     EXPECT_EQ(TripRowLabel(20081231, 25 * 3600), "2008/12/31 25:00:00");
+}
+
+// Row labels are the date and time texts, whatever the date and departure.
+TEST(StatisticsLabels, RowLabelsAreTheDateAndTimeTexts)
+{
+    const int dates[] = {20080617, 19991231, 101, 0, 99991231, 100000101, -20080617, 20211308};
+    const int departures[] = {0, 5, 59, 60, 3599, 3600, 86399, 86400, 25 * 3600 + 61, 359999, 360000, -1, -3601};
+    for (int date : dates)
+        for (int departure : departures)
+            EXPECT_EQ(TripRowLabel(date, departure),
+                      IntToDate(DATE_AS_YYYYMMDD, date) + " " + IntToTime(TIME_AS_HHMMSS, departure))
+                << date << " " << departure;
+    for (int departure = 0; departure < 2 * 86400; departure += 7)
+        ASSERT_EQ(TripRowLabel(20210104, departure), "2021/01/04 " + IntToTime(TIME_AS_HHMMSS, departure));
 }
 
 TEST(StatisticsLabels, TooFewTripsOnlyForExactlyOne)
