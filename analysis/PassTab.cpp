@@ -245,7 +245,7 @@ const PassAnalysis::CountedTimes &PassAnalysis::Counted()
             if (const std::optional<double> here = numbers_->Value(object, row))
                 remaining.push_back(*whole - *here);
         }
-        std::sort(remaining.begin(), remaining.end());
+        SortNumbers(remaining);
     }
     return counted_;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -31,6 +32,40 @@ int TableNumbers::AddRow()
     return row;
 }
 
+void SortNumbers(std::vector<double> &values)
+{
+    // Whole numbers in a range not much wider than their count (seconds of a
+    // year of trips) are counted into place; anything else is sorted.
+    const std::size_t count = values.size();
+    if (count < 64) {
+        std::sort(values.begin(), values.end());
+        return;
+    }
+    double lowest = values.front(), highest = values.front();
+    for (double value : values) {
+        // NaN, fractions, -0 (which would come back as 0) and huge values
+        // go to the ordinary sort.
+        if (!(std::abs(value) < 1e9) || value != std::trunc(value) || (value == 0 && std::signbit(value))) {
+            std::sort(values.begin(), values.end());
+            return;
+        }
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+    }
+    const auto range = static_cast<std::size_t>(highest - lowest) + 1;
+    if (range > 4 * count + 65536) {
+        std::sort(values.begin(), values.end());
+        return;
+    }
+    std::vector<std::uint32_t> counts(range);
+    for (double value : values)
+        ++counts[static_cast<std::size_t>(value - lowest)];
+    std::size_t at = 0;
+    for (std::size_t offset = 0; offset < range; ++offset)
+        for (std::uint32_t n = counts[offset]; n > 0; --n)
+            values[at++] = lowest + static_cast<double>(offset);
+}
+
 std::vector<double> TableNumbers::SortedColumn(int column) const
 {
     std::vector<double> values;
@@ -39,7 +74,7 @@ std::vector<double> TableNumbers::SortedColumn(int column) const
     for (int row = 0; row < rows; ++row)
         if (const double value = At(column, row); !std::isnan(value))
             values.push_back(value);
-    std::sort(values.begin(), values.end());
+    SortNumbers(values);
     return values;
 }
 

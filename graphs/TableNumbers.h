@@ -24,6 +24,10 @@
 
 class TextTable;
 
+// Sorts values ascending, as std::sort does (a column of whole seconds by
+// counting, in one pass).
+void SortNumbers(std::vector<double> &values);
+
 // The number a cell written with decimals decimals (0 .. 15) stands for:
 // value rounded to them as its text is (DoubleToCell: to the nearest, a tie
 // of the exact binary value to even), as that text reads back. A window that

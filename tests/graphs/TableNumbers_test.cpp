@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -79,6 +80,34 @@ TEST(TableNumbers, WrittenTextIsTheCellText)
                 std::isnan(value) ? "" : whole ? std::to_string(static_cast<int>(value)) : DoubleToCell(value, decimals);
             ASSERT_EQ(table.cell(0, static_cast<int>(row)), expected) << value << " with " << decimals << " decimals";
         }
+    }
+}
+
+TEST(SortNumbers, SortsAsStdSort)
+{
+    std::mt19937_64 random(41);
+    std::uniform_int_distribution<int> seconds(-600, 7200);
+    std::uniform_real_distribution<double> any(-1e6, 1e6);
+    const struct {
+        const char *name;
+        std::vector<double> values;
+    } cases[] = {
+        {"few", {3, -1, 2, 2}},
+        {"whole seconds", [&] { std::vector<double> v(5000); for (double &x : v) x = seconds(random); return v; }()},
+        {"one fraction among them", [&] { std::vector<double> v(5000); for (double &x : v) x = seconds(random); v[77] = 0.5; return v; }()},
+        {"wide range", [&] { std::vector<double> v(5000); for (double &x : v) x = seconds(random); v[3] = 5e8; return v; }()},
+        {"fractions", [&] { std::vector<double> v(5000); for (double &x : v) x = any(random); return v; }()},
+        {"a negative zero", [&] { std::vector<double> v(100, 0.0); v[50] = -0.0; v[7] = -3; return v; }()},
+        {"all equal", std::vector<double>(1000, 42.0)},
+    };
+    for (const auto &c : cases) {
+        std::vector<double> sorted = c.values, expected = c.values;
+        SortNumbers(sorted);
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(sorted.size(), expected.size()) << c.name;
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+            ASSERT_EQ(std::memcmp(&sorted[i], &expected[i], sizeof(double)) == 0 || (sorted[i] == 0 && expected[i] == 0), true)
+                << c.name << " at " << i;
     }
 }
 
