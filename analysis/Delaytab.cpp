@@ -278,11 +278,7 @@ void DelayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
     // Zoomed, a bar reaches from a value out of view down to 0 below the
     // axis, and a marker at the axis's end is wider than the room left:
     // both are cut at the plot's edges, not drawn among the stop names.
-    const scaleinfo::scale &values = graph.scales[2];
-    const CanvasRect saved = canvas.clipRect();
-    canvas.setClipRect({std::max(saved.left, axisLeft), std::max(saved.top, std::min(values.pixstart, values.pixend)),
-                        std::min(saved.right, axisRight + 1),
-                        std::min(saved.bottom, std::max(values.pixstart, values.pixend) + 1)});
+    const CanvasRect saved = graph.ClipToPlot(canvas, 1, 2);
 
     const auto figures = [&](int px, const DelayStatistics &s, int column, int tickSize, Colour colour) {
         if (view.tab == 0 && !view.boxAndWhiskers) {

@@ -154,11 +154,7 @@ void PartAnalysis::DrawAcceptedPeriods(Canvas &canvas, const PassingMomentsStore
     // A stroke that reaches beyond the axes (time 0 below a range that starts
     // higher, a level or a period outside the zoomed range) is cut at the
     // plot's edges instead of running over the axes and their labels.
-    const scaleinfo::scale &times = graph.scales[2];
-    const CanvasRect saved = canvas.clipRect();
-    canvas.setClipRect({std::max(saved.left, AxisLeft()), std::max(saved.top, std::min(times.pixstart, times.pixend)),
-                        std::min(saved.right, AxisRight() + 1),
-                        std::min(saved.bottom, std::max(times.pixstart, times.pixend) + 1)});
+    const CanvasRect saved = graph.ClipToPlot(canvas, 1, 2);
     canvas.pen.colour = RgbColour(128, 0, 128);
     for (int t = collection.FirstSlot; t <= collection.LastSlot; ++t) {
         if (!CoversSection(store, t))

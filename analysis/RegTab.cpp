@@ -421,11 +421,9 @@ void Regularity::DrawImage(Canvas &canvas, const GraphView &graphView, const std
 
     // Lines stay inside the plot.
     const scaleinfo::scale &xs = graph.scales[0];
-    const scaleinfo::scale &ys = graph.scales[2];
     const int axisLeft = std::min(xs.pixstart, xs.pixend);
     const int axisRight = std::max(xs.pixstart, xs.pixend);
-    canvas.setClipRect(CanvasRect{axisLeft, std::min(ys.pixstart, ys.pixend), axisRight + 1,
-                                  std::max(ys.pixstart, ys.pixend) + 1});
+    graph.ClipToPlot(canvas, 0, 2);
     // The points of one line at the objects drawn, arrival left of the
     // object and departure right of it with two columns per object.
     auto drawLine = [&](auto valueOf) {

@@ -604,6 +604,18 @@ float scaleinfo::pixtovalue(int Scale, int pixel)
                                              (f / zoomfactors[zoom.index] + zoom.shift));
 }
 
+CanvasRect scaleinfo::ClipToPlot(Canvas &target, int horizontalScale, int verticalScale) const
+{
+    const scale &h = scales[horizontalScale];
+    const scale &v = scales[verticalScale];
+    const CanvasRect saved = target.clipRect();
+    target.setClipRect({std::max(saved.left, std::min(h.pixstart, h.pixend)),
+                        std::max(saved.top, std::min(v.pixstart, v.pixend)),
+                        std::min(saved.right, std::max(h.pixstart, h.pixend) + 1),
+                        std::min(saved.bottom, std::max(v.pixstart, v.pixend) + 1)});
+    return saved;
+}
+
 int scaleinfo::axispos(int Scale)
 {
     switch (Scale) {

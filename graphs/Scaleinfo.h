@@ -255,6 +255,11 @@ public:
     // Where the axis of scale 0..3 stands: the y of the top and bottom axis,
     // the x of the left and right axis.
     int axispos(int Scale);
+    // Narrows the canvas's clip to the plot area between the ends of a
+    // horizontal and a vertical scale (both end pixels inside) and returns
+    // the clip it had, for the caller to put back: what reaches beyond the
+    // axes is cut there instead of running over them and their labels.
+    CanvasRect ClipToPlot(Canvas &target, int horizontalScale, int verticalScale) const;
     void setlimits(int Scale, scalekind kind, float min, float max, const std::string &label, int pixelA, int pixelB,
                    int pixspare, float zoom, float shift);
 

@@ -172,6 +172,23 @@ TEST_F(ScaleinfoDay, PlotAreaWithoutHeaderOrTitleIsTheGivenPixelsLessTheMargins)
     EXPECT_EQ(canvas.records.front().brush.colour, clWhite);
 }
 
+TEST_F(ScaleinfoDay, ClipToPlotKeepsBothAxesEndsAndStaysInsideTheClipItHad)
+{
+    GraphArgs a;
+    a.bottom = {FREE, 0, 100, ""};
+    a.left = {FREE, 0, 100, ""};
+    const auto graph = BuildGraph(canvas, day.get(), a);
+    // Bottom scale 60..910, left scale 730 (0) up to 80 (100).
+    canvas.resetClip();
+    EXPECT_EQ(graph->ClipToPlot(canvas, 1, 2), (CanvasRect{0, 0, 1000, 800}));
+    EXPECT_EQ(canvas.clipRect(), (CanvasRect{60, 80, 911, 731}));
+
+    // A narrower clip set before is narrowed further, never widened.
+    canvas.setClipRect({100, 0, 1000, 500});
+    EXPECT_EQ(graph->ClipToPlot(canvas, 1, 2), (CanvasRect{100, 0, 1000, 500}));
+    EXPECT_EQ(canvas.clipRect(), (CanvasRect{100, 80, 911, 500}));
+}
+
 TEST_F(ScaleinfoDay, NoValueIsDrawnInTheKeptSpaceAtTheEndOfTheAxis)
 {
     GraphArgs a;
