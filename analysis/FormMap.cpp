@@ -6,7 +6,6 @@
 #include "graphs/Graphs.h"
 #include "platform/HelpTags.h"
 #include "platform/Printer.h"
-#include "platform/QtCanvas.h"
 #include "platform/TextCodec.h"
 
 #include <QAction>
@@ -16,7 +15,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPrinter>
 #include <QSlider>
 
@@ -162,16 +160,10 @@ void TFormMap::PrintOn(QPrinter &printer)
 {
     if (CurrentBaseFile == nullptr)
         return;
-    printer.setDocName("Trajectory Map");
-    QPainter painter;
-    if (!BeginPrinting(painter, printer, "TFormMap::ItemPrintClick"))
-        return;
-    QtCanvas canvas(&painter);
-    // Copies of the zoom states: a page has no scroll bars to fit.
-    ZoomState horizontal = HorizontalZoom;
-    ZoomState vertical = VerticalZoom;
-    Map::PrintPage(canvas, CurrentBaseFile, View(), printer.width(), printer.height(), &horizontal, &vertical);
-    painter.end();
+    PrintZoomedPage(printer, "Trajectory Map", "TFormMap::ItemPrintClick",
+                    [this](Canvas &canvas, int width, int height, ZoomState *horizontal, ZoomState *vertical) {
+                        Map::PrintPage(canvas, CurrentBaseFile, View(), width, height, horizontal, vertical);
+                    });
 }
 
 // ---- Alignment ----

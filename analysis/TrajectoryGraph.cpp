@@ -5,14 +5,12 @@
 #include "platform/HelpTags.h"
 #include "platform/WaitCursor.h"
 #include "platform/Printer.h"
-#include "platform/QtCanvas.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -127,17 +125,11 @@ void TFormTrajectoryGraph::ItemPrintClick()
 
 void TFormTrajectoryGraph::PrintOn(QPrinter &printer)
 {
-    printer.setDocName("Trajectory Graph");
-    QPainter painter;
-    if (!BeginPrinting(painter, printer, "TFormTrajectoryGraph::ItemPrintClick"))
-        return;
-    QtCanvas canvas(&painter);
-    // Copies of the zoom states: a page has no scroll bars to fit.
-    ZoomState horizontal = HorizontalZoom;
-    ZoomState vertical = VerticalZoom;
-    PrintTrajectoryPage(canvas, Label_Date->text().toStdString(), CurrentBaseFile, View(), printer.width(),
-                        printer.height(), &horizontal, &vertical);
-    painter.end();
+    PrintZoomedPage(printer, "Trajectory Graph", "TFormTrajectoryGraph::ItemPrintClick",
+                    [this](Canvas &canvas, int width, int height, ZoomState *horizontal, ZoomState *vertical) {
+                        PrintTrajectoryPage(canvas, Label_Date->text().toStdString(), CurrentBaseFile, View(), width,
+                                            height, horizontal, vertical);
+                    });
 }
 
 void TFormTrajectoryGraph::PanelTopResize()

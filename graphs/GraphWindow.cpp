@@ -6,6 +6,7 @@
 #include "graphs/Collector.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
+#include "platform/Printer.h"
 #include "platform/QtCanvas.h"
 #include "platform/WaitCursor.h"
 
@@ -18,6 +19,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
@@ -436,6 +439,19 @@ void TGraphWindow::ItemSaveClick()
 void TGraphWindow::ItemSaveAsClick()
 {
     SaveAs(SaveObject(), member_->saveName, Summary(), ImageFileName, TableFileName);
+}
+
+void TGraphWindow::PrintZoomedPage(QPrinter &printer, const char *docName, const char *where, const ZoomedPage &page)
+{
+    printer.setDocName(docName);
+    QPainter painter;
+    if (!BeginPrinting(painter, printer, where))
+        return;
+    QtCanvas canvas(&painter);
+    ZoomState horizontal = HorizontalZoom;
+    ZoomState vertical = VerticalZoom;
+    page(canvas, printer.width(), printer.height(), &horizontal, &vertical);
+    painter.end();
 }
 
 void TGraphWindow::ItemPrintClick()

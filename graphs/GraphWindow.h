@@ -28,6 +28,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMouseEvent;
+class QPrinter;
 class QScrollBar;
 class QTabBar;
 class QVBoxLayout;
@@ -106,6 +107,14 @@ public:
     // What Save, Save as and Print write: the grid while the Table tab is
     // shown, else the picture.
     QWidget *SaveObject() const;
+    // The drawing of a window printed whole on one page: the page's size in
+    // pixels and the zoom states to draw with.
+    using ZoomedPage = std::function<void(Canvas &canvas, int pageWidth, int pageHeight, ZoomState *horizontal,
+                                          ZoomState *vertical)>;
+    // Prints one page named docName through page, with copies of the zoom
+    // states: a page has no scroll bars to fit. where names the caller when
+    // the printer or file cannot be opened.
+    void PrintZoomedPage(QPrinter &printer, const char *docName, const char *where, const ZoomedPage &page);
     // The statistics windows' information label: "Data about %d trip%s collected."
     void SetInfoLabel(const std::string &text);
 
