@@ -80,14 +80,14 @@ void FeasAnalysis::ComputeLevels()
         table.setCell(0, FEAS_ROW_FIRST_LEVEL + static_cast<int>(i),
                       std::to_string(LevelPercent(AttainabilityLevels[i])) + "% value");
     const bool counting = PercentileSourceOf(daysUsed) == PercentileSource::Counted;
-    std::vector<double> values;
     for (int s = collection.FirstSlot; s <= collection.LastSlot; ++s) {
         const std::size_t slot = static_cast<std::size_t>(s);
         const int count = sums.counts[slot];
         const int column = collection.Column(s);
+        std::vector<double> values;
         if (counting) {
-            const int found = ColumnToDoubles(table, column, values, true);
-            AssertCheck(found == count, "foundvalues == Counts[tripno]", "TFormFeas::FormShow", __FILE__, __LINE__);
+            values = collection.Numbers().SortedColumn(collection.NumberColumn(s));
+            AssertCheck(static_cast<int>(values.size()) == count, "foundvalues == Counts[tripno]", "TFormFeas::FormShow", __FILE__, __LINE__);
         }
         const double mean = count > 0 ? sums.SlotSum[slot] / count : -1.0;
         const double deviation = count > 1 ? SDev(count, sums.SlotSum[slot], sums.SlotSumOfSquares[slot]) : 0.0;
@@ -131,8 +131,6 @@ void FeasAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
     const int last = collection.LastSlot;
     if (Collecting || !reference || last < first)
         return;
-    const TextTable &table = collection.table;
-
     const double largest = std::max(1.0, collection.LargestDayTime());
 
     const SlotAxis slotAxis = SlotGraphAxis(reference, first, last, view.proportional);
@@ -157,7 +155,7 @@ void FeasAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
     SetThickPen(canvas);
     canvas.pen.colour = clBlue;
     for (int s = first; s <= last; ++s)
-        if (const std::optional<double> ttt = CellToDouble(table.cell(collection.Column(s), FEAS_ROW_TTT)); ttt && pixels.visible(s))
+        if (const std::optional<std::int32_t> ttt = collection.ReferenceTripTime(s); ttt && pixels.visible(s))
             DrawTickMarker(canvas, pixels.x(s), pixels.y(*ttt), w);
 
     // One line per level, broken where a slot has no value; the company's level thick.

@@ -2,8 +2,8 @@
 // (slot) of the departure window, the trip time over the stop range that
 // 50, 70, 75, 80, 85 and 90 % of the collected trips make, beside the trip
 // time of the current timetable. It collects through the shared slot
-// collection; the table is the store of the collected times (the counting
-// mode reads the slot columns back). The trip time is always net: the part
+// collection, which keeps the collected times as numbers beside the table
+// (the counting mode reads their slot columns). The trip time is always net: the part
 // of each stop time between the end stops beyond the allowance is left out.
 #pragma once
 

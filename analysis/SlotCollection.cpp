@@ -2,6 +2,7 @@
 #include "analysis/SlotCollection.h"
 
 #include "app/Globals.h"
+#include "app/ShowError.h"
 #include "app/TimeText.h"
 #include "graphs/Canvas.h"
 #include "graphs/GraphDrawing.h"
@@ -74,6 +75,8 @@ void SlotCollection::BeginRun(const CollectInput &collection, const SlotRunInput
     input_ = input;
     run_.BeginRun(collection, input.tolerance);
     ClearTable(); // every cell of the last run goes
+    numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
+    referenceTripTimes_.clear();
     FirstSlot = 0;
     LastSlot = -1;
     LastDayRow = layout_.fixedRows - 1;
@@ -113,12 +116,25 @@ int SlotCollection::Take(int collected, Qdb_handle day, int trip, int firstStop,
 
 void SlotCollection::Write(int slot, int offset, std::int32_t seconds)
 {
-    table.setCell(Column(slot) + offset, LastDayRow, std::to_string(seconds));
+    const int row = LastDayRow - layout_.fixedRows;
+    const bool inside = slot >= FirstSlot && slot <= LastSlot && offset >= 0 && offset < layout_.columnsPerSlot &&
+                        row >= 0 && row < numbers_->Rows();
+    AssertCheck(inside, "slot and day row inside the table", "SlotCollection::Write", __FILE__, __LINE__);
+    if (inside)
+        numbers_->Set(NumberColumn(slot, offset), row, seconds);
 }
 
 void SlotCollection::EndRun()
 {
+    table.showNumbers(1, layout_.fixedRows, numbers_);
     table.setRowCount(std::max(LastDayRow + 1, layout_.fixedRows + 1));
+}
+
+std::optional<std::int32_t> SlotCollection::ReferenceTripTime(int slot) const
+{
+    if (slot < FirstSlot || slot - FirstSlot >= static_cast<int>(referenceTripTimes_.size()))
+        return std::nullopt;
+    return referenceTripTimes_[static_cast<std::size_t>(slot - FirstSlot)];
 }
 
 void SlotCollection::SetUp(Qdb_handle day, int firstStop, int lastStop)
@@ -129,6 +145,8 @@ void SlotCollection::SetUp(Qdb_handle day, int firstStop, int lastStop)
     FirstSlot = std::max(first, 0);
     LastSlot = std::min(last, MAX_COLLECT_TRIPS - 1);
     LastDayRow = layout_.fixedRows - 1;
+    numbers_->Reset(SlotCount() * layout_.columnsPerSlot);
+    referenceTripTimes_.clear();
 
     const char *shortName = qdb_module_short_name(day, firstStop);
     table.setCell(0, 0, std::string(layout_.cornerPrefix) + (shortName ? shortName : "") + "]");
@@ -137,6 +155,7 @@ void SlotCollection::SetUp(Qdb_handle day, int firstStop, int lastStop)
         table.setCell(Column(s), 0, TripDepartureText(day, s));
         table.setCell(Column(s) + layout_.tripTimeColumn, layout_.tripTimeRow,
                       TripTimeText(day, s, firstStop, lastStop));
+        referenceTripTimes_.push_back(TripTime(day, s, firstStop, lastStop));
     }
 }
 
@@ -171,14 +190,20 @@ TripCheck SlotCollection::CheckTimetable(Qdb_handle day, int trip, int firstStop
     return run_.AskTimetableTrip(trip, reference, here);
 }
 
-std::string SlotCollection::TripTimeText(Qdb_handle day, int trip, int firstStop, int lastStop) const
+std::optional<std::int32_t> SlotCollection::TripTime(Qdb_handle day, int trip, int firstStop, int lastStop) const
 {
     const bool toDeparture = layout_.endStopDepartureCounts && input_.departureAtEndStop;
     const int start = qdb_stop_mlt(day, trip, firstStop);
     const int end = toDeparture ? qdb_stop_mlt(day, trip, lastStop) : qdb_stop_mat(day, trip, lastStop);
     if (start < 0 || end < 0)
-        return layout_.missingTripTime;
-    return std::to_string(end - start);
+        return std::nullopt;
+    return end - start;
+}
+
+std::string SlotCollection::TripTimeText(Qdb_handle day, int trip, int firstStop, int lastStop) const
+{
+    const std::optional<std::int32_t> time = TripTime(day, trip, firstStop, lastStop);
+    return time ? std::to_string(*time) : std::string(layout_.missingTripTime);
 }
 
 bool SlotCollection::SectionTimes(Qdb_handle day, int trip, int firstStop, int lastStop, SectionTime &time) const
@@ -208,6 +233,7 @@ void SlotCollection::StartDayRow(Qdb_handle day)
     if (table.cell(0, LastDayRow) == date)
         return;
     ++LastDayRow;
+    numbers_->AddRow();
     table.setCell(0, LastDayRow, date);
     for (int c = 1; c < table.colCount(); ++c)
         table.setCell(c, LastDayRow, std::string());
@@ -248,9 +274,9 @@ void DrawSlotCounts(Canvas &canvas, scaleinfo &graph, const std::vector<std::int
 double SlotCollection::LargestDayTime() const
 {
     double largest = 0;
-    for (int row = FirstDayRow(); row < table.rowCount(); ++row)
-        for (int column = 1; column < table.colCount(); ++column)
-            if (const std::optional<double> value = CellToDouble(table.cell(column, row)))
+    for (int row = 0; row < numbers_->Rows(); ++row)
+        for (int column = 0; column < numbers_->Columns(); ++column)
+            if (const std::optional<double> value = numbers_->Value(column, row))
                 largest = std::max(largest, *value);
     return largest;
 }

@@ -10,8 +10,10 @@
 // A window's per-trip callback calls Take, which runs the set-up call,
 // checks the trip (impossible deviation, route, timetable; the questions are
 // asked once per run through StatisticsRun) and starts the day's row, and
-// gives the trip's gross and net section times; the window then writes what
-// it keeps with Write and adds it to its SlotSums.
+// gives the trip's gross and net section times; the window then keeps what
+// it shows with Write and adds it to its SlotSums. The days' section times
+// are kept as numbers beside the table (Numbers), which shows them after the
+// run without a text per cell; statistics and graphs read the numbers.
 //
 // The section time runs from the actual departure at the first stop of the
 // range to the actual arrival at the last (its actual departure there when
@@ -25,9 +27,11 @@
 #include "analysis/StatisticsRun.h"
 #include "graphs/Collector.h"
 #include "graphs/Scaleinfo.h"
+#include "graphs/TableNumbers.h"
 #include "graphs/TextTable.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,12 +108,20 @@ public:
     // or COLLECT_SKIP or COLLECT_ABORT.
     int Take(int collected, Qdb_handle day, int trip, int firstStop, int lastStop, SectionTime &time);
 
-    // Writes seconds into the day's row, in column offset (0 .. columnsPerSlot
+    // Keeps seconds in the day's row, in column offset (0 .. columnsPerSlot
     // - 1) of slot.
     void Write(int slot, int offset, std::int32_t seconds);
 
-    // After the run: the table keeps the fixed rows and the collected days.
+    // After the run: the table keeps the fixed rows and shows the collected days.
     void EndRun();
+
+    // The collected days' section times: a row per day row, a column per
+    // slot column (NumberColumn).
+    const TableNumbers &Numbers() const { return *numbers_; }
+    int NumberColumn(int slot, int offset = 0) const { return Column(slot) - 1 + offset; }
+    // The reference day's timetable trip time of a slot, seconds; none when a
+    // timetable time is missing or the slot is outside the run's slots.
+    std::optional<std::int32_t> ReferenceTripTime(int slot) const;
 
     // The table column of a slot's first column.
     int Column(int slot) const { return 1 + (slot - FirstSlot) * layout_.columnsPerSlot; }
@@ -139,6 +151,7 @@ private:
     void ClearTable();
     void SetUp(Qdb_handle day, int firstStop, int lastStop);
     TripCheck CheckTimetable(Qdb_handle day, int trip, int firstStop, int lastStop);
+    std::optional<std::int32_t> TripTime(Qdb_handle day, int trip, int firstStop, int lastStop) const;
     std::string TripTimeText(Qdb_handle day, int trip, int firstStop, int lastStop) const;
     bool SectionTimes(Qdb_handle day, int trip, int firstStop, int lastStop, SectionTime &time) const;
     void StartDayRow(Qdb_handle day);
@@ -146,6 +159,8 @@ private:
     SlotTableLayout layout_;
     SlotRunInput input_;
     StatisticsRun run_;
+    std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
+    std::vector<std::optional<std::int32_t>> referenceTripTimes_; // per slot from FirstSlot
 };
 
 class Canvas;

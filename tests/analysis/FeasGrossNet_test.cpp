@@ -183,6 +183,8 @@ TEST_F(SectionWindows, TheCompanysLevelIsDrawnThickAndAMissingTimetableTimeReads
     EXPECT_NE(recorder.boxes()[0].text.find("Deviation unknown: no timetable arrival"), std::string::npos);
     EXPECT_EQ(analysis.Table().cell(1, FEAS_ROW_TTT), "NA");
     EXPECT_EQ(analysis.Table().cell(2, FEAS_ROW_TTT), "340");
+    EXPECT_EQ(analysis.collection.ReferenceTripTime(0), std::nullopt);
+    EXPECT_EQ(analysis.collection.ReferenceTripTime(1), 340);
 
     FeasView view;
     view.proportional = false;
@@ -206,6 +208,20 @@ TEST_F(SectionWindows, TheCompanysLevelIsDrawnThickAndAMissingTimetableTimeReads
         }
     EXPECT_EQ(ticksAt0, 0);
     EXPECT_GT(ticksAt1, 0);
+}
+
+TEST_F(SectionWindows, TheTimeAxisReachesTheLargestCollectedTimeOfAnyDay)
+{
+    // Slot 1's only trip, on the first day, is the longest: 900 s gross,
+    // 840 s net after its two 30 s stops.
+    WriteThreeDays();
+    MessageRecorder recorder;
+    FeasAnalysis feas;
+    ASSERT_EQ(feas.Show(Input(true), slotInput), 4);
+    EXPECT_EQ(feas.collection.LargestDayTime(), 840);
+    GrossNetAnalysis grossNet;
+    ASSERT_EQ(grossNet.Show(Input(true), slotInput), 4);
+    EXPECT_EQ(grossNet.collection.LargestDayTime(), 900);
 }
 
 TEST_F(SectionWindows, GrossAndNetOfASingleTripAndUnderALargeAllowance)
