@@ -131,7 +131,7 @@ void DrawVehicles(Canvas &canvas, scaleinfo &graph, Qdb_handle day, const View &
 // Copies from to to through a temporary file beside to and a rename.
 bool ReplaceFile(const fs::path &from, const fs::path &to, std::string *error)
 {
-    const fs::path temporary = fs::path(to).concat(".tmp");
+    const fs::path temporary = fs::path(to).concat(MAP_TEMPORARY_SUFFIX);
     std::error_code ec;
     fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
     if (!ec)
@@ -370,7 +370,7 @@ bool SaveAlignedMap(const fs::path &directory, const fs::path &bitmap, const Map
 
     // The new bitmap is copied beside the old one first: nothing is replaced
     // until both new files are complete.
-    const fs::path newBitmap = fs::path(bitmapFile).concat(".new");
+    const fs::path newBitmap = fs::path(bitmapFile).concat(MAP_NEW_BITMAP_SUFFIX);
     if (!sameBitmap) {
         fs::copy_file(bitmap, newBitmap, fs::copy_options::overwrite_existing, ec);
         if (ec) {
@@ -381,7 +381,7 @@ bool SaveAlignedMap(const fs::path &directory, const fs::path &bitmap, const Map
         }
     }
     // The old calibration, to be put back when the bitmap cannot be replaced.
-    const fs::path oldSettings = fs::path(settingsFile).concat(".old");
+    const fs::path oldSettings = fs::path(settingsFile).concat(MAP_OLD_SETTINGS_SUFFIX);
     const bool hadSettings = fs::exists(settingsFile, ec);
     if (hadSettings) {
         fs::copy_file(settingsFile, oldSettings, fs::copy_options::overwrite_existing, ec);

@@ -202,9 +202,10 @@ CompanyScan ScanCompanyDirectory(const fs::path &company)
     for (const std::string &name : names) {
         if (name.size() > LINE_ROUTE_CODE_LENGTH)
             continue;
-        // A line route's map lies beside its base files: its directory
-        // stays recognisable as a line route's own.
-        if (name == MAP_BITMAP_NAME || name == MAP_SETTINGS_NAME)
+        // A line route's map lies beside its base files, with what a save
+        // cut short leaves: its directory stays recognisable as a line
+        // route's own.
+        if (IsMapFileName(name))
             continue;
         scan.namesCounted++;
         std::error_code error;

@@ -55,6 +55,16 @@ std::string Quoted(const std::filesystem::path &file) { return "\"" + file.strin
 
 } // namespace
 
+bool IsMapFileName(std::string_view name)
+{
+    const std::string bitmap = MAP_BITMAP_NAME, settings = MAP_SETTINGS_NAME;
+    for (const std::string &file : {bitmap, settings, settings + MAP_TEMPORARY_SUFFIX, bitmap + MAP_NEW_BITMAP_SUFFIX,
+                                    settings + MAP_OLD_SETTINGS_SUFFIX})
+        if (name == file)
+            return true;
+    return false;
+}
+
 bool ReadMapRange(const std::filesystem::path &file, MapRange *range, std::string *error)
 {
     std::error_code ec;
@@ -142,7 +152,7 @@ bool WriteMapRange(const std::filesystem::path &file, const MapRange &range, std
     }
 
     std::filesystem::path temporary = file;
-    temporary += ".tmp";
+    temporary += MAP_TEMPORARY_SUFFIX;
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << text;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 struct MapRange {
     double left = 0;   // a missing key stays 0
@@ -26,6 +27,18 @@ struct MapRange {
 // Where the map of a line route lies in its directory.
 constexpr const char *MAP_BITMAP_NAME = "map.bmp";
 constexpr const char *MAP_SETTINGS_NAME = "map.ini";
+
+// Saving the map leaves these beside the two files until it is done (and for
+// good when the program dies mid-save): "map.ini" is written under its name
+// plus MAP_TEMPORARY_SUFFIX, a new bitmap is copied to "map.bmp" plus
+// MAP_NEW_BITMAP_SUFFIX, and the old "map.ini" kept as "map.ini" plus
+// MAP_OLD_SETTINGS_SUFFIX.
+constexpr const char *MAP_TEMPORARY_SUFFIX = ".tmp";
+constexpr const char *MAP_NEW_BITMAP_SUFFIX = ".new";
+constexpr const char *MAP_OLD_SETTINGS_SUFFIX = ".old";
+
+// True for the names of the map's two files and of what saving them leaves.
+bool IsMapFileName(std::string_view name);
 
 // The section name and the largest file the reader takes.
 constexpr const char *MAP_RANGE_SECTION = "MapRange";

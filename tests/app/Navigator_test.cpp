@@ -102,6 +102,10 @@ TEST_F(NavigatorTest, ScanListsLineRoutesSortedAndIgnoresOtherNames)
     ASSERT_TRUE(WriteFileBytes(route / "map.bmp", "BM"));
     ASSERT_TRUE(WriteFileBytes(route / "map.ini", "[MapRange]\n"));
     EXPECT_EQ(ScanCompanyDirectory(route).namesCounted, 0);
+    // So are the files a save of the map cut short leaves beside them.
+    for (const char *left : {"map.ini.tmp", "map.ini.old", "map.bmp.new"})
+        ASSERT_TRUE(WriteFileBytes(route / left, "left"));
+    EXPECT_EQ(ScanCompanyDirectory(route).namesCounted, 0);
 }
 
 TEST_F(NavigatorTest, PaddingSortsBeforeDigitsAndLetters)
