@@ -76,24 +76,24 @@ int GrossNetAnalysis::Show(const CollectInput &input, const SlotRunInput &slotIn
 void GrossNetAnalysis::ComputeValues()
 {
     TextTable &table = collection.table;
+    const TableNumbers &numbers = collection.Numbers();
     const double attainability = daysUsed.da_Percentage;
     const bool counting = PercentileSourceOf(daysUsed) == PercentileSource::Counted;
     const double z = PercentileZ(attainability);
-    std::vector<double> values;
     for (int s = collection.FirstSlot; s <= collection.LastSlot; ++s) {
         const std::size_t slot = static_cast<std::size_t>(s);
         struct Series {
             const SlotSums &sums;
             double &median;
             double &attainable;
-            int column;
+            int offset; // within the slot's columns
         };
-        const Series series[] = {{gross, GrossMedian[slot], GrossAttainable[slot], collection.Column(s)},
-                                 {net, NetMedian[slot], NetAttainable[slot], collection.Column(s) + 1}};
+        const Series series[] = {{gross, GrossMedian[slot], GrossAttainable[slot], 0},
+                                 {net, NetMedian[slot], NetAttainable[slot], 1}};
         for (const Series &one : series) {
             const int count = one.sums.counts[slot];
             if (counting) {
-                ColumnToDoubles(table, one.column, values, true);
+                const std::vector<double> values = numbers.SortedColumn(collection.NumberColumn(s, one.offset));
                 if (!values.empty()) {
                     const int n = static_cast<int>(values.size());
                     one.attainable = Percentile(values.data(), n, attainability);
@@ -109,8 +109,9 @@ void GrossNetAnalysis::ComputeValues()
                 one.median = -1.0;
             if (std::isnan(one.attainable))
                 one.attainable = -1.0;
-            table.setCell(one.column, GROSSNET_ROW_MEDIAN, ValueCell(one.median));
-            table.setCell(one.column, GROSSNET_ROW_ATTAINABILITY, ValueCell(one.attainable));
+            const int column = collection.Column(s) + one.offset;
+            table.setCell(column, GROSSNET_ROW_MEDIAN, ValueCell(one.median));
+            table.setCell(column, GROSSNET_ROW_ATTAINABILITY, ValueCell(one.attainable));
         }
     }
 }
@@ -142,7 +143,7 @@ void GrossNetAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int ri
     const int last = collection.LastSlot;
     if (Collecting || !reference || last < first)
         return;
-    const TextTable &table = collection.table;
+    const TableNumbers &numbers = collection.Numbers();
 
     const double largest = std::max(1.0, collection.LargestDayTime());
 
@@ -169,21 +170,21 @@ void GrossNetAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int ri
         if (!pixels.visible(s))
             continue;
         const std::size_t slot = static_cast<std::size_t>(s);
-        const int column = collection.Column(s);
+        const int column = collection.NumberColumn(s);
         if (view.tab == GROSSNET_TAB_ALL) {
             SetThinPen(canvas);
-            for (int row = collection.FirstDayRow(); row <= collection.LastDayRow; ++row) {
-                if (const std::optional<double> g = CellToDouble(table.cell(column, row))) {
+            for (int row = 0; row < numbers.Rows(); ++row) {
+                if (const std::optional<double> g = numbers.Value(column, row)) {
                     canvas.pen.colour = clRed;
                     DrawTickMarker(canvas, pixels.x(s), pixels.y(*g), w);
                 }
-                if (const std::optional<double> n = CellToDouble(table.cell(column + 1, row))) {
+                if (const std::optional<double> n = numbers.Value(column + 1, row)) {
                     canvas.pen.colour = clLime;
                     DrawTickMarker(canvas, pixels.x(s), pixels.y(*n), w);
                 }
             }
         }
-        if (const std::optional<double> ttt = CellToDouble(table.cell(column + 1, GROSSNET_ROW_DEPARTURE))) {
+        if (const std::optional<std::int32_t> ttt = collection.ReferenceTripTime(s)) {
             SetThickPen(canvas);
             canvas.pen.colour = clBlue;
             canvas.moveTo(pixels.x(s) - w / 2, pixels.y(*ttt));

@@ -4,7 +4,8 @@
 // allowance (net), with the 50 % value, the value at the attainability and
 // the largest gross value, beside the trip time of the current timetable.
 // It collects through the shared slot collection, two table columns per
-// slot; the counting mode reads the columns back.
+// slot; the counting mode reads their columns of the numbers kept beside
+// the table.
 #pragma once
 
 #include "analysis/SlotCollection.h"

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,38 @@ TEST_F(SectionWindows, TheTimeAxisReachesTheLargestCollectedTimeOfAnyDay)
     GrossNetAnalysis grossNet;
     ASSERT_EQ(grossNet.Show(Input(true), slotInput), 4);
     EXPECT_EQ(grossNet.collection.LargestDayTime(), 900);
+}
+
+TEST_F(SectionWindows, TheGraphOfAllValuesTicksEveryDaysGrossAndNetTimeAndTheTimetable)
+{
+    // Slot 0: gross 400, 460, 520; net 60 s less (two 30 s stops, no
+    // allowance); the timetable's trip time 340.
+    WriteThreeDays();
+    GrossNetAnalysis analysis;
+    MessageRecorder recorder;
+    ASSERT_EQ(analysis.Show(Input(false), slotInput), 4);
+    RecordingCanvas canvas(800, 600);
+    GrossNetView view;
+    view.tab = GROSSNET_TAB_ALL;
+    view.proportional = false;
+    analysis.DrawImage(canvas, true, 40, 10, 800, 40, 40, 600, view);
+    ASSERT_NE(analysis.Graph(), nullptr);
+    const int x0 = analysis.Graph()->topix(1, 0);
+    const auto flatLinesAtSlot0 = [&](Colour colour) {
+        std::vector<int> ys;
+        for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Line))
+            if (r.pen.colour == colour && r.from.y == r.to.y && std::min(r.from.x, r.to.x) <= x0 &&
+                std::max(r.from.x, r.to.x) >= x0)
+                ys.push_back(r.from.y);
+        return ys;
+    };
+    const auto y = [&](int seconds) { return analysis.Graph()->topix(2, static_cast<float>(seconds)); };
+    const std::vector<int> red = flatLinesAtSlot0(clRed), lime = flatLinesAtSlot0(clLime), blue = flatLinesAtSlot0(clBlue);
+    for (const int seconds : {400, 460, 520})
+        EXPECT_NE(std::find(red.begin(), red.end(), y(seconds)), red.end()) << "gross " << seconds;
+    for (const int seconds : {340, 400, 460})
+        EXPECT_NE(std::find(lime.begin(), lime.end(), y(seconds)), lime.end()) << "net " << seconds;
+    EXPECT_NE(std::find(blue.begin(), blue.end(), y(340)), blue.end());
 }
 
 TEST_F(SectionWindows, GrossAndNetOfASingleTripAndUnderALargeAllowance)
