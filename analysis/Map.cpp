@@ -128,14 +128,16 @@ void DrawVehicles(Canvas &canvas, scaleinfo &graph, Qdb_handle day, const View &
     }
 }
 
+void RenameFile(const fs::path &from, const fs::path &to, std::error_code &ec) { fs::rename(from, to, ec); }
+
 // Copies from to to through a temporary file beside to and a rename.
-bool ReplaceFile(const fs::path &from, const fs::path &to, std::string *error)
+bool ReplaceFile(const fs::path &from, const fs::path &to, Map::FileRename rename, std::string *error)
 {
     const fs::path temporary = fs::path(to).concat(MAP_TEMPORARY_SUFFIX);
     std::error_code ec;
     fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
     if (!ec)
-        fs::rename(temporary, to, ec);
+        rename(temporary, to, ec);
     if (ec) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
@@ -361,8 +363,11 @@ bool AlignedRange(const MapRange &current, const AlignPoint &first, const AlignP
     return true;
 }
 
-bool SaveAlignedMap(const fs::path &directory, const fs::path &bitmap, const MapRange &range, std::string *error)
+bool SaveAlignedMap(const fs::path &directory, const fs::path &bitmap, const MapRange &range, std::string *error,
+                    FileRename rename)
 {
+    if (!rename)
+        rename = RenameFile;
     const fs::path bitmapFile = directory / MAP_BITMAP_NAME;
     const fs::path settingsFile = directory / MAP_SETTINGS_NAME;
     std::error_code ec;
@@ -394,21 +399,37 @@ bool SaveAlignedMap(const fs::path &directory, const fs::path &bitmap, const Map
     }
     std::string why;
     bool saved = WriteMapRange(settingsFile, range, &why);
+    bool keepOldSettings = false;
     if (saved && !sameBitmap) {
-        fs::rename(newBitmap, bitmapFile, ec);
+        rename(newBitmap, bitmapFile, ec);
         if (ec) {
             why = "Cannot replace \"" + bitmapFile.string() + "\": " + ec.message();
             saved = false;
-            std::string ignored;
-            if (hadSettings)
-                ReplaceFile(oldSettings, settingsFile, &ignored);
-            else
+            std::string restoreError;
+            bool restored = true;
+            if (hadSettings) {
+                restored = ReplaceFile(oldSettings, settingsFile, rename, &restoreError);
+            } else {
                 fs::remove(settingsFile, ec);
+                restored = !ec;
+                if (ec)
+                    restoreError = "Cannot remove \"" + settingsFile.string() + "\": " + ec.message();
+            }
+            if (!restored) {
+                // The new "map.ini" now goes with the old bitmap; the old
+                // calibration stays in its copy for the user to put back.
+                keepOldSettings = hadSettings;
+                why += "\r\n" + restoreError + "\r\nThe map files \"" + bitmapFile.string() + "\" and \"" +
+                       settingsFile.string() + "\" may not match.";
+                if (keepOldSettings)
+                    why += " The old \"" + settingsFile.string() + "\" is kept as \"" + oldSettings.string() + "\".";
+            }
         }
     }
     std::error_code ignored;
     fs::remove(newBitmap, ignored);
-    fs::remove(oldSettings, ignored);
+    if (!keepOldSettings)
+        fs::remove(oldSettings, ignored);
     if (!saved)
         *error = why;
     return saved;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace Map {
@@ -120,8 +121,12 @@ bool AlignedRange(const MapRange &current, const AlignPoint &first, const AlignP
 // Replaces the map of directory: bitmap (unless it is the directory's own
 // "map.bmp") is copied over "map.bmp" and range written as "map.ini", each
 // through a temporary file and a rename. When either fails both files stay
-// as they were. False with a message naming the file.
+// as they were. False with a message naming the file; when "map.ini" cannot
+// be put back either, the message names both files, says they may not match
+// and where the old "map.ini" is kept. rename moves a finished file over the
+// old one (null: std::filesystem::rename); tests pass one that fails.
+using FileRename = void (*)(const std::filesystem::path &from, const std::filesystem::path &to, std::error_code &ec);
 bool SaveAlignedMap(const std::filesystem::path &directory, const std::filesystem::path &bitmap,
-                    const MapRange &range, std::string *error);
+                    const MapRange &range, std::string *error, FileRename rename = nullptr);
 
 } // namespace Map

@@ -380,4 +380,45 @@ TEST(MapAlignment, SavingReplacesBothFilesOrNeither)
     EXPECT_EQ(read.top, 4);
 }
 
+TEST(MapAlignment, BitmapThatCannotBeReplacedPutsTheOldSettingsBackOrSaysSo)
+{
+    const std::string oldSettings = "[MapRange]\nLeft=1\nRight=2\nBottom=3\nTop=4\n";
+    const MapRange range{0, 4000, 2000, 6000};
+
+    // "map.bmp" is a directory: the bitmap cannot be replaced, the old
+    // "map.ini" goes back and the message names the bitmap alone.
+    {
+        TempDir dir;
+        std::filesystem::create_directories(dir / "map.bmp" / "inside");
+        Write(dir / "map.ini", oldSettings);
+        Write(dir / "street.bmp", "new bitmap");
+        std::string error;
+        EXPECT_FALSE(Map::SaveAlignedMap(dir.path(), dir / "street.bmp", range, &error));
+        EXPECT_NE(error.find("map.bmp"), std::string::npos) << error;
+        EXPECT_EQ(error.find("may not match"), std::string::npos) << error;
+        EXPECT_EQ(Bytes(dir / "map.ini"), oldSettings);
+        EXPECT_FALSE(std::filesystem::exists(dir / "map.ini.old"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "map.bmp.new"));
+    }
+
+    // No rename succeeds: neither the bitmap nor the old "map.ini" can be
+    // put in place. Both are named, and the old calibration is kept.
+    {
+        TempDir dir;
+        Write(dir / "map.bmp", "old bitmap");
+        Write(dir / "map.ini", oldSettings);
+        Write(dir / "street.bmp", "new bitmap");
+        const Map::FileRename failing = [](const std::filesystem::path &, const std::filesystem::path &,
+                                           std::error_code &ec) { ec = std::make_error_code(std::errc::io_error); };
+        std::string error;
+        EXPECT_FALSE(Map::SaveAlignedMap(dir.path(), dir / "street.bmp", range, &error, failing));
+        for (const char *named : {"map.bmp\"", "map.ini\"", "may not match", "map.ini.old"})
+            EXPECT_NE(error.find(named), std::string::npos) << named << " in " << error;
+        EXPECT_EQ(Bytes(dir / "map.bmp"), "old bitmap");
+        EXPECT_EQ(Bytes(dir / "map.ini.old"), oldSettings);
+        EXPECT_FALSE(std::filesystem::exists(dir / "map.ini.tmp"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "map.bmp.new"));
+    }
+}
+
 } // namespace
