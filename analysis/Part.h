@@ -1,10 +1,11 @@
 // The partition into homogeneous periods without its window: the collection
 // of every slot's section time over the selected days (CollectSectionTime),
-// the table that stores them, the proposed periods (RePartition) and the
+// the table that shows them, the proposed periods (RePartition) and the
 // rules of the window's menus. The window unit PartTab shows it.
 //
-// The table is the store of the collected data, not only its display: the
-// counted percentiles read the slot columns back.
+// The graph and a period's attainability read the section times kept as
+// numbers beside the table; RePartition's counted percentiles still read the
+// slot columns of the table.
 #pragma once
 
 #include "analysis/PassingMoments.h"

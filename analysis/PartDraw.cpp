@@ -72,13 +72,13 @@ void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
     const int last = collection.LastSlot;
     if (Collecting || !reference || last < first)
         return;
-    const TextTable &table = collection.table;
+    const TableNumbers &numbers = collection.Numbers();
 
     // The range of every collected time, rounded outwards.
     int minimum = 108000, maximum = 0;
-    for (int row = collection.FirstDayRow(); row < table.rowCount(); ++row)
-        for (int column = 1; column < table.colCount(); ++column)
-            if (const std::optional<double> value = CellToDouble(table.cell(column, row))) {
+    for (int row = 0; row < numbers.Rows(); ++row)
+        for (int column = 0; column < numbers.Columns(); ++column)
+            if (const std::optional<double> value = numbers.Value(column, row)) {
                 minimum = std::min(minimum, static_cast<int>(*value));
                 maximum = std::max(maximum, static_cast<int>(*value));
             }
@@ -112,8 +112,7 @@ void PartAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int rightM
     SetThickPen(canvas);
     canvas.pen.colour = clBlue;
     for (int s = first; s <= last; ++s)
-        if (const std::optional<double> ttt = CellToDouble(table.cell(collection.Column(s), PART_ROW_CURRENT_TTT));
-            ttt && pixels.visible(s)) {
+        if (const std::optional<std::int32_t> ttt = collection.ReferenceTripTime(s); ttt && pixels.visible(s)) {
             canvas.moveTo(pixels.x(s) - w / 2, pixels.y(*ttt));
             canvas.lineTo(pixels.x(s) + w / 2, pixels.y(*ttt));
         }

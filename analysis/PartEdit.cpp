@@ -133,8 +133,7 @@ std::optional<double> PartAnalysis::PeriodAttainability(int first, int last, int
     }
     std::vector<double> values;
     for (int s = first; s <= last; ++s) {
-        std::vector<double> column;
-        ColumnToDoubles(collection.table, collection.Column(s), column, false);
+        const std::vector<double> column = collection.Numbers().SortedColumn(collection.NumberColumn(s));
         values.insert(values.end(), column.begin(), column.end());
     }
     if (values.empty())

@@ -4,6 +4,7 @@
 #include "analysis/Part.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/RecordingCanvas.h"
+#include "graphs/Statistics.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
@@ -344,6 +345,26 @@ TEST_F(PartShow, EachGraphTabDrawsItsTitleAndTheTripsPerSlot)
     analysis.useGrossTime = true;
     EXPECT_EQ(analysis.Title(PART_TAB_TOLERANCE),
               "Suggested periods based on observed gross route section times (tolerance = 90s, attainability = 85%)");
+}
+
+TEST_F(PartShow, TheTimeAxisAndAPeriodsCountedAttainabilityTakeEveryDaysTimes)
+{
+    // Net times (two 10 s stops beyond the allowance): the first day 180,
+    // 480, 1580; the second 400, 500, 600. The extremes lie on the first day.
+    Write(Day(D1, Trips({200, 500, 1600})));
+    Write(Day(D2, Trips({420, 520, 620})));
+    input.usePercentageCounting = true;
+    ASSERT_EQ(Show(), 6);
+    RecordingCanvas canvas(800, 600);
+    analysis.DrawImage(canvas, true, 10, 10, 800, 10, 10, 600, PartView{});
+    ASSERT_NE(analysis.Graph(), nullptr);
+    EXPECT_LE(analysis.Graph()->scales[2].fulllo, 180);
+    EXPECT_GE(analysis.Graph()->scales[2].fullhi, 1580);
+    // Slots 0 and 1 hold 180, 400, 480 and 500, both days' values.
+    const std::optional<double> share = analysis.PeriodAttainability(0, 1, 450);
+    ASSERT_TRUE(share.has_value());
+    const double slotValues[] = {180, 400, 480, 500};
+    EXPECT_DOUBLE_EQ(*share, PercentRank(slotValues, 4, 450));
 }
 
 TEST_F(PartShow, NothingIsDrawnBeforeACollection)
