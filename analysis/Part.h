@@ -3,9 +3,8 @@
 // the table that shows them, the proposed periods (RePartition) and the
 // rules of the window's menus. The window unit PartTab shows it.
 //
-// The graph and a period's attainability read the section times kept as
-// numbers beside the table; RePartition's counted percentiles still read the
-// slot columns of the table.
+// The counted percentiles, the graph and a period's attainability read the
+// section times kept as numbers beside the table.
 #pragma once
 
 #include "analysis/PassingMoments.h"

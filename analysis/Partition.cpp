@@ -18,6 +18,23 @@ constexpr std::int32_t OPEN_BAND_HIGH = 999999999;
 // has its own wording of the program errors, as the two readings always had.
 enum class Reading { Bounds, Band };
 
+// The program errors of a column holding more or fewer values than counted.
+void TooManyValues(int slot, std::int32_t count, int index, Reading reading)
+{
+    if (reading == Reading::Bounds)
+        ShowError(PROGRAM_ERROR, BOX_OK, "RePartition", "counts[%d] is too small (%d), index = %d. Please report this error",
+                  slot, count, index);
+    else
+        ShowError(PROGRAM_ERROR, BOX_OK, "RePartition", "counts[%d] is too small (%d). Please report this error", slot,
+                  count);
+}
+
+void TooFewValues(int slot, std::int32_t count)
+{
+    ShowError(PROGRAM_ERROR, BOX_OK, "RePartition", "counts[%d] is too large (%d). Please report this error", slot,
+              count);
+}
+
 std::vector<double> SlotValues(const TextTable &table, int column, int slot, std::int32_t count, Reading reading)
 {
     std::vector<double> values(static_cast<std::size_t>(std::max(count, 0)));
@@ -27,12 +44,7 @@ std::vector<double> SlotValues(const TextTable &table, int column, int slot, std
         if (text.empty())
             continue;
         if (found >= count) {
-            if (reading == Reading::Bounds)
-                ShowError(PROGRAM_ERROR, BOX_OK, "RePartition",
-                          "counts[%d] is too small (%d), index = %d. Please report this error", slot, count, found);
-            else
-                ShowError(PROGRAM_ERROR, BOX_OK, "RePartition", "counts[%d] is too small (%d). Please report this error",
-                          slot, count);
+            TooManyValues(slot, count, found, reading);
             return {};
         }
         const std::optional<double> value = CellToDouble(text);
@@ -45,11 +57,26 @@ std::vector<double> SlotValues(const TextTable &table, int column, int slot, std
         values[static_cast<std::size_t>(found++)] = *value;
     }
     if (found < count) {
-        ShowError(PROGRAM_ERROR, BOX_OK, "RePartition", "counts[%d] is too large (%d). Please report this error", slot,
-                  count);
+        TooFewValues(slot, count);
         return {};
     }
     std::sort(values.begin(), values.end());
+    return values;
+}
+
+// The same from the day times kept beside the table, column counted from the
+// first slot's.
+std::vector<double> SlotValues(const TableNumbers &dayTimes, int column, int slot, std::int32_t count, Reading reading)
+{
+    std::vector<double> values = dayTimes.SortedColumn(column);
+    if (static_cast<std::int64_t>(values.size()) > count) {
+        TooManyValues(slot, count, count, reading);
+        return {};
+    }
+    if (static_cast<std::int64_t>(values.size()) < count) {
+        TooFewValues(slot, count);
+        return {};
+    }
     return values;
 }
 
@@ -86,8 +113,9 @@ Interval Intersect(Interval a, Interval b)
 class Partitioner {
 public:
     Partitioner(Partition &partition, const SlotSums &sums, const PartitionSettings &settings,
-                const PartitionRun &run, TextTable &table)
-        : p_(partition), sums_(sums), settings_(settings), run_(run), table_(table), first_(run.FirstSlot),
+                const PartitionRun &run, TextTable &table, const TableNumbers *dayTimes)
+        : p_(partition), sums_(sums), settings_(settings), run_(run), table_(table), dayTimes_(dayTimes),
+          first_(run.FirstSlot),
           last_(run.LastSlot), step_(run.Step)
     {
     }
@@ -130,6 +158,11 @@ public:
 private:
     static std::size_t Place(int slot) { return static_cast<std::size_t>(slot); }
     int Column(int slot) const { return 1 + (slot - first_); }
+    std::vector<double> DaySlotValues(int slot, std::int32_t count, Reading reading) const
+    {
+        return dayTimes_ ? SlotValues(*dayTimes_, Column(slot) - 1, slot, count, reading)
+                         : SlotValues(table_, Column(slot), slot, count, reading);
+    }
     std::int32_t Count(int slot) const { return sums_.counts[Place(slot)]; }
 
     void AttainabilityBounds(float zmin, float zmax)
@@ -145,7 +178,7 @@ private:
                     p_.MaxAttainabilityTime[i] = static_cast<std::int32_t>(p_.SlotMean[i] + zmax * p_.SlotSDev[i]);
                 }
             } else {
-                const std::vector<double> values = SlotValues(table_, Column(s), s, n, Reading::Bounds);
+                const std::vector<double> values = DaySlotValues(s, n, Reading::Bounds);
                 if (!values.empty()) {
                     p_.MinAttainabilityTime[i] =
                         static_cast<std::int32_t>(PercentileOf(values, settings_.MinimumAttainability));
@@ -188,7 +221,7 @@ private:
                 p_.MedianTime[i] = static_cast<std::int32_t>(sums_.SlotSum[i]);
                 p_.AttainabilityTime[i] = p_.MedianTime[i];
             } else if (run_.Counting) {
-                const std::vector<double> values = SlotValues(table_, Column(s), s, n, Reading::Band);
+                const std::vector<double> values = DaySlotValues(s, n, Reading::Band);
                 if (!values.empty()) {
                     p_.MedianTime[i] = static_cast<std::int32_t>(PercentileOf(values, 0.5));
                     p_.AttainabilityTime[i] = static_cast<std::int32_t>(PercentileOf(values, run_.Attainability));
@@ -419,6 +452,7 @@ private:
     const PartitionSettings &settings_;
     const PartitionRun &run_;
     TextTable &table_;
+    const TableNumbers *dayTimes_;
     const int first_;
     const int last_;
     const std::int32_t step_;
@@ -544,7 +578,7 @@ std::string AttainabilityRowLabel(float attainability)
 }
 
 void RePartition(Partition &partition, const SlotSums &sums, const PartitionSettings &settings,
-                 const PartitionRun &run, TextTable &table)
+                 const PartitionRun &run, TextTable &table, const TableNumbers *dayTimes)
 {
     QUELBAR_ASSERT(run.Step >= MINSTEP, "RePartition");
     QUELBAR_ASSERT(settings.Tolerance >= 0 && settings.Tolerance <= MAXTOLERANCE, "RePartition");
@@ -555,5 +589,5 @@ void RePartition(Partition &partition, const SlotSums &sums, const PartitionSett
     }
     QUELBAR_ASSERT(table.colCount() >= run.LastSlot - run.FirstSlot + 2 && table.rowCount() >= PART_FIXED_ROWS,
                    "RePartition");
-    Partitioner(partition, sums, settings, run, table).Run();
+    Partitioner(partition, sums, settings, run, table, dayTimes).Run();
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "analysis/SlotSums.h"
+#include "graphs/TableNumbers.h"
 #include "graphs/TextTable.h"
 
 #include <cstdint>
@@ -115,10 +116,12 @@ private:
 };
 
 // Both partitionings of run's slots into partition, rows 2 to 5 of table.
-// counts of a slot must match the non-empty day cells of its column (the
-// counting mode checks that; a mismatch is a program error).
+// The counting mode reads the day times from dayTimes (a column per slot
+// from the first, as the collection keeps them), or without it from the day
+// cells of table; counts of a slot must match the values of its column (a
+// mismatch is a program error).
 void RePartition(Partition &partition, const SlotSums &sums, const PartitionSettings &settings,
-                 const PartitionRun &run, TextTable &table);
+                 const PartitionRun &run, TextTable &table, const TableNumbers *dayTimes = nullptr);
 
 // The label of table row 5: "        %d%% value" with the attainability in
 // whole percent.
