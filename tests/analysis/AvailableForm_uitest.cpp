@@ -12,9 +12,9 @@
 #include "app/Settings.h"
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
-#include "platform/Printer.h"
 #include "support/GridChecks.h"
 #include "support/MessageRecorder.h"
+#include "support/PrintToPdf.h"
 #include "support/SampleWindows.h"
 #include "support/TempDir.h"
 #include "tools/SampleCompany.h"
@@ -22,12 +22,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -116,24 +112,11 @@ protected:
     {
         window.TabControl->setCurrentIndex(window.Member().tableTab);
         const std::string pdf = (dir.path() / (name + ".pdf")).string();
-        QPrinter &printer = ThePrinter(); // the program's, given back as it was
-        const QPrinter::OutputFormat savedFormat = printer.outputFormat();
-        const QString savedFile = printer.outputFileName();
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf));
-        QPrintDialog *dialog = GraphsHost()->PrintDialog;
-        QTimer::singleShot(0, dialog, [dialog] { dialog->done(QDialog::Accepted); });
-        QTimer::singleShot(5000, dialog, &QDialog::reject); // never left waiting on the dialog
+        testing_support::AnswerPrintDialogWithPdf(pdf);
         window.ItemPrintClick();
-        printer.setOutputFileName(savedFile);
-        printer.setOutputFormat(savedFormat);
-        QProcess text;
-        text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
-        EXPECT_TRUE(text.waitForFinished(30000));
-        return QString::fromUtf8(text.readAllStandardOutput()).toStdString();
+        EXPECT_TRUE(std::filesystem::exists(pdf));
+        return testing_support::PdfText(pdf).toStdString();
     }
-
-    static bool CanReadPdf() { return QProcess::execute("pdftotext", {"-v"}) >= 0; }
 
     TempDir dir;
 };
@@ -180,7 +163,7 @@ TEST_F(AvailableFormTest, FromTheGraphMenuToASavedAndPrintedTable)
 
     testing_support::ExpectCellsWhole(*window.StringGrid, 1);
     ExpectSavedTable(window, "available");
-    if (!CanReadPdf())
+    if (!testing_support::CanReadPdf())
         GTEST_SKIP() << "pdftotext is not installed";
     const std::string printed = PrintedTable(window, "available");
     EXPECT_NE(printed.find("Available Data"), std::string::npos) << printed;

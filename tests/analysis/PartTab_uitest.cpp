@@ -14,16 +14,13 @@
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
-#include "platform/Printer.h"
 #include "support/MessageRecorder.h"
+#include "support/PrintToPdf.h"
 #include "support/TempDir.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QProcess>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
@@ -204,7 +201,7 @@ TEST_F(PartTabTest, TheStoreIsExportedUnderTheNameGivenInTheSharedSaveDialog)
 
 TEST_F(PartTabTest, TheStorePrintsItsTableWithoutACollectionSummary)
 {
-    if (QProcess::execute("pdftotext", {"-v"}) < 0)
+    if (!testing_support::CanReadPdf())
         GTEST_SKIP() << "pdftotext is not installed";
     TFormPart form;
     form.show();
@@ -212,22 +209,9 @@ TEST_F(PartTabTest, TheStorePrintsItsTableWithoutACollectionSummary)
     form.ItemFromCurrentTimetable()->trigger();
     storeForm.TabControl->setCurrentIndex(1); // the table
     const std::string pdf = (dir / "store.pdf").string();
-    QPrinter &printer = ThePrinter(); // the program's, given back as it was
-    const QPrinter::OutputFormat savedFormat = printer.outputFormat();
-    const QString savedFile = printer.outputFileName();
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    QPrintDialog *dialog = GraphsHost()->PrintDialog;
-    // Accepted as it stands, without taking the choices of its widgets.
-    QTimer::singleShot(0, dialog, [dialog] { dialog->done(QDialog::Accepted); });
-    QTimer::singleShot(5000, dialog, &QDialog::reject); // never left waiting on the dialog
+    testing_support::AnswerPrintDialogWithPdf(pdf);
     storeForm.ItemPrintClick();
-    printer.setOutputFileName(savedFile);
-    printer.setOutputFormat(savedFormat);
-    QProcess text;
-    text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    const QString out = testing_support::PdfText(pdf);
     EXPECT_TRUE(out.contains("Partition in homegeneous periods and passing moments Table - Page 1"))
         << out.toStdString();
     EXPECT_FALSE(out.contains("trips scheduled"));

@@ -13,9 +13,9 @@
 #include "app/Settings.h"
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
-#include "platform/Printer.h"
 #include "support/GridChecks.h"
 #include "support/MessageRecorder.h"
+#include "support/PrintToPdf.h"
 #include "support/SampleWindows.h"
 #include "support/TempDir.h"
 #include "tools/SampleCompany.h"
@@ -24,12 +24,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -120,24 +116,11 @@ protected:
     {
         window.TabControl->setCurrentIndex(window.Member().tableTab);
         const std::string pdf = (dir.path() / (name + ".pdf")).string();
-        QPrinter &printer = ThePrinter(); // the program's, given back as it was
-        const QPrinter::OutputFormat savedFormat = printer.outputFormat();
-        const QString savedFile = printer.outputFileName();
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf));
-        QPrintDialog *dialog = GraphsHost()->PrintDialog;
-        QTimer::singleShot(0, dialog, [dialog] { dialog->done(QDialog::Accepted); });
-        QTimer::singleShot(5000, dialog, &QDialog::reject); // never left waiting on the dialog
+        testing_support::AnswerPrintDialogWithPdf(pdf);
         window.ItemPrintClick();
-        printer.setOutputFileName(savedFile);
-        printer.setOutputFormat(savedFormat);
-        QProcess text;
-        text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
-        EXPECT_TRUE(text.waitForFinished(30000));
-        return QString::fromUtf8(text.readAllStandardOutput()).toStdString();
+        EXPECT_TRUE(std::filesystem::exists(pdf));
+        return testing_support::PdfText(pdf).toStdString();
     }
-
-    static bool CanReadPdf() { return QProcess::execute("pdftotext", {"-v"}) >= 0; }
 
     TempDir dir;
 };
@@ -180,7 +163,7 @@ TEST_F(PassengerFormsTest, CountsAtStopsFromTheSubmenuToASavedAndPrintedTable)
 
     testing_support::ExpectCellsWhole(*window.StringGrid, 1);
     ExpectSavedTable(window, "counts-at-stops");
-    if (!CanReadPdf())
+    if (!testing_support::CanReadPdf())
         GTEST_SKIP() << "pdftotext is not installed";
     const std::string printed = PrintedTable(window, "counts-at-stops");
     EXPECT_NE(printed.find("Passenger Counts and Distance"), std::string::npos) << printed;
@@ -249,7 +232,7 @@ TEST_F(PassengerFormsTest, TripQuantitiesFromTheSubmenuToASavedAndPrintedTable)
 
     testing_support::ExpectCellsWhole(*window.StringGrid, 1);
     ExpectSavedTable(window, "trip-quantities");
-    if (!CanReadPdf())
+    if (!testing_support::CanReadPdf())
         GTEST_SKIP() << "pdftotext is not installed";
     const std::string printed = PrintedTable(window, "trip-quantities");
     EXPECT_NE(printed.find("Trip Quantities"), std::string::npos) << printed;

@@ -13,9 +13,9 @@
 #include "app/Settings.h"
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
-#include "platform/Printer.h"
 #include "support/GridChecks.h"
 #include "support/MessageRecorder.h"
+#include "support/PrintToPdf.h"
 #include "support/SampleWindows.h"
 #include "support/TempDir.h"
 #include "tools/SampleCompany.h"
@@ -25,12 +25,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QProcess>
 #include <QSlider>
 #include <QTabBar>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -124,23 +120,10 @@ protected:
     {
         window.TabControl->setCurrentIndex(window.Member().tableTab);
         const std::string pdf = (dir.path() / "table.pdf").string();
-        QPrinter &printer = ThePrinter();
-        const QPrinter::OutputFormat savedFormat = printer.outputFormat();
-        const QString savedFile = printer.outputFileName();
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf));
-        QPrintDialog *dialog = GraphsHost()->PrintDialog;
-        QTimer::singleShot(0, dialog, [dialog] { dialog->done(QDialog::Accepted); });
-        QTimer::singleShot(5000, dialog, &QDialog::reject); // never left waiting on the dialog
+        testing_support::AnswerPrintDialogWithPdf(pdf);
         window.ItemPrintClick();
-        printer.setOutputFileName(savedFile);
-        printer.setOutputFormat(savedFormat);
         EXPECT_TRUE(std::filesystem::exists(pdf));
-        QProcess text;
-        text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
-        if (!text.waitForStarted(5000) || !text.waitForFinished(30000))
-            return "";
-        return QString::fromUtf8(text.readAllStandardOutput()).toStdString();
+        return testing_support::PdfText(pdf).toStdString();
     }
 
     TempDir dir;
