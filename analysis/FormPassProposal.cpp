@@ -110,15 +110,16 @@ int TPassProposal::ObjectColumns() const
 
 ProposedRow TPassProposal::ProposedRowOfTable() const
 {
-    return ReadProposedRow(form_->Analysis().Table(), ROW_PROPOSED, form_->Analysis().state.Fixedcols,
-                           ObjectColumns());
+    ProposedRow row = form_->Analysis().Proposed();
+    row.resize(static_cast<std::size_t>(ObjectColumns()));
+    return row;
 }
 
 void TPassProposal::WriteRow(const ProposedRow &row)
 {
     ProposedRow fitting = row;
     fitting.resize(std::min(row.size(), static_cast<std::size_t>(ObjectColumns())));
-    WriteProposedRow(form_->Analysis().Table(), ROW_PROPOSED, form_->Analysis().state.Fixedcols, fitting);
+    form_->Analysis().SetProposed(fitting);
 }
 
 ProposalSource TPassProposal::CheckedSource() const
@@ -133,8 +134,8 @@ ProposalSource TPassProposal::CheckedSource() const
 void TPassProposal::FillFromCheckedSource()
 {
     const PassAnalysis &analysis = form_->Analysis();
-    const ProposedRow calculated =
-        ReadProposedRow(analysis.Table(), ROW_PASSING_MOMENTS, analysis.state.Fixedcols, ObjectColumns());
+    ProposedRow calculated = analysis.PassingMomentsRow();
+    calculated.resize(static_cast<std::size_t>(ObjectColumns()));
     WriteRow(ProposalFrom(CheckedSource(), Section(), calculated, FormPassingMomentsStore()));
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -17,10 +18,12 @@ namespace {
 
 constexpr scalekind SECTION_TIME_SCALE = (SCALE_SECTION_TIME << 8) | SCALE_SECTION_TIME;
 
-// "%d" of a value truncated toward zero.
-std::string TruncatedCell(double value)
+// The seconds of a shown time as an int, as a cell's text reads as one.
+std::optional<std::int32_t> AsSeconds(const std::optional<double> &value)
 {
-    return std::to_string(static_cast<long long>(std::trunc(value)));
+    if (!value || *value < INT32_MIN || *value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<std::int32_t>(*value);
 }
 
 // Whole minutes, rounded up, of a time in seconds.
@@ -56,6 +59,8 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     counted_ = CountedTimes{};
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
     rowLabels_.clear();
+    moments_.clear();
+    proposed_.clear();
     records_.BeginRun();
     if (state.PassAttainability < 0)
         state.PassAttainability = input.companyAttainability;
@@ -207,11 +212,12 @@ std::string PassAnalysis::Title(int tab) const
 {
     if (tab != 0 && tab != 1)
         return "Proposed passing moments";
-    const int last = table_->colCount() - 1;
-    const std::string &net = table_->cell(last, ROW_PASSING_MOMENTS);
+    const std::optional<double> net = MomentAt(table_->colCount() - 1);
+    const std::optional<std::int32_t> seconds = AsSeconds(net);
+    const std::string time = !net ? std::string() : seconds ? IntToTime(TIME_AS_MMSS, *seconds) : std::string("?");
     char text[160];
     std::snprintf(text, sizeof text, "%s (Attainability = %.1f%%, net time = %s)", "Passing moments",
-                  state.PassAttainability * 100, net.empty() ? "" : IntToTime(TIME_AS_MMSS, net).c_str());
+                  state.PassAttainability * 100, time.c_str());
     return text;
 }
 
@@ -277,13 +283,13 @@ void PassAnalysis::CalculatedRow(double z)
     for (int object = state.Lowestobject; object <= state.Highestobject; ++object) {
         const std::size_t at = static_cast<std::size_t>(object - state.Lowestobject);
         const int count = state.PassCount[at];
-        std::string cell;
+        std::optional<double> moment;
         if (count > 1) {
             const double mean = state.PassSum[at] / count;
             const double sd = SDev(count, state.PassSum[at], state.PassSumSquares[at]);
-            cell = TruncatedCell(total - (mean + z * sd));
+            moment = total - (mean + z * sd);
         }
-        table_->setCell(ColumnOf(object), ROW_PASSING_MOMENTS, cell);
+        SetMoment(object, moment);
     }
 }
 
@@ -299,19 +305,65 @@ void PassAnalysis::CountedRow()
     const double total = Percentile(sections.data(), static_cast<int>(sections.size()), p);
     for (int object = state.Lowestobject; object <= state.Highestobject; ++object) {
         const std::size_t at = static_cast<std::size_t>(object - state.Lowestobject);
-        const int column = ColumnOf(object);
-        std::string cell;
+        std::optional<double> moment;
         if (state.PassCount[at] > 0) {
             const std::vector<double> &remaining = times.remaining[at];
             if (!remaining.empty()) {
                 const int count = static_cast<int>(remaining.size());
-                cell = TruncatedCell(total - std::trunc(Percentile(remaining.data(), count, p)));
+                moment = total - std::trunc(Percentile(remaining.data(), count, p));
                 if (object == state.Lowestobject)
                     state.DefaultRunningTime = MinutesRoundedUp(Percentile(remaining.data(), count, 0.5));
             }
         }
-        table_->setCell(column, ROW_PASSING_MOMENTS, cell);
+        SetMoment(object, moment);
     }
+}
+
+void PassAnalysis::SetMoment(int object, std::optional<double> value)
+{
+    const std::size_t at = static_cast<std::size_t>(object - state.Lowestobject);
+    if (moments_.size() <= at)
+        moments_.resize(at + 1);
+    // Truncated toward zero as "%d" shows it; a value no whole number can
+    // show (not finite, or beyond 64 bits) stays an empty cell.
+    std::optional<double> shown;
+    if (value && std::abs(*value) < 9.2e18)
+        shown = static_cast<double>(static_cast<long long>(std::trunc(*value)));
+    moments_[at] = shown;
+    table_->setCell(ColumnOf(object), ROW_PASSING_MOMENTS,
+                    shown ? std::to_string(static_cast<long long>(*shown)) : std::string());
+}
+
+std::optional<double> PassAnalysis::MomentAt(int column) const
+{
+    const int at = column - state.Fixedcols;
+    if (at < 0 || at >= static_cast<int>(moments_.size()))
+        return std::nullopt;
+    return moments_[static_cast<std::size_t>(at)];
+}
+
+std::optional<double> PassAnalysis::ProposedAt(int column) const
+{
+    const int at = column - state.Fixedcols;
+    if (at < 0 || at >= static_cast<int>(proposed_.size()) || !proposed_[static_cast<std::size_t>(at)])
+        return std::nullopt;
+    return *proposed_[static_cast<std::size_t>(at)];
+}
+
+ProposedRow PassAnalysis::PassingMomentsRow() const
+{
+    ProposedRow row(moments_.size());
+    for (std::size_t i = 0; i < moments_.size(); ++i)
+        row[i] = AsSeconds(moments_[i]);
+    return row;
+}
+
+void PassAnalysis::SetProposed(const ProposedRow &row)
+{
+    if (proposed_.size() < row.size())
+        proposed_.resize(row.size());
+    std::copy(row.begin(), row.end(), proposed_.begin());
+    WriteProposedRow(*table_, ROW_PROPOSED, state.Fixedcols, row);
 }
 
 std::vector<int> PassAnalysis::RunningTimeItems() const
@@ -400,7 +452,7 @@ void PassAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScree
     // The attainable section time the markers hang from, and the longest trip.
     double upper = 1;
     if (counted) {
-        if (const std::optional<double> net = CellToDouble(table.cell(last, ROW_PASSING_MOMENTS)))
+        if (const std::optional<double> net = MomentAt(last))
             upper = std::ceil(*net / 60) * 60;
     } else if (state.PassCount[0] > 1) {
         const int n = state.PassCount[0];
@@ -437,7 +489,7 @@ void PassAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScree
     const auto x = [&graph](int object) { return graph.topix(0, static_cast<float>(object)); };
     const auto y = [&graph](double seconds) { return graph.topix(2, static_cast<float>(seconds)); };
     const auto visible = [&](int object) { return x(object) >= axisLeft && x(object) <= axisRight; };
-    const auto proposed = [&](int object) { return CellToDouble(table.cell(ColumnOf(object), ROW_PROPOSED)); };
+    const auto proposed = [&](int object) { return ProposedAt(ColumnOf(object)); };
     // The mean pixel distance between neighbouring objects.
     const int pitch = std::abs(x(high) - x(low)) / (high - low);
 
@@ -511,7 +563,7 @@ void PassAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScree
             const std::size_t at = static_cast<std::size_t>(object - low);
             std::optional<double> time;
             if (counted) {
-                time = CellToDouble(table.cell(ColumnOf(object), ROW_PASSING_MOMENTS));
+                time = MomentAt(ColumnOf(object));
             } else if (const int count = state.PassCount[at]; count > 1) {
                 time = upper - (state.PassSum[at] / count +
                                 z * SDev(count, state.PassSum[at], state.PassSumSquares[at]));

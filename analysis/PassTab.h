@@ -14,8 +14,9 @@
 // The table has four fixed rows (short names, distance to the end, the
 // passing moments, the proposed passing moments of the schedule editor) and
 // a row per trip with its net time from the departure to every object. The
-// proposed row (ROW_PROPOSED) is filled by the proposed-schedule unit; this
-// one only draws it.
+// passing moments and the proposed ones are kept as numbers beside the
+// table, which shows them as text; the proposed row is set by the
+// proposed-schedule unit (SetProposed), this one only draws it.
 //
 // The window (TFormPass) owns one PassAnalysis, collects on every showing,
 // turns its Target menu into SetAttainabilityTarget / SetRunningTimeTarget
@@ -24,6 +25,7 @@
 
 #include "analysis/GraphView.h"
 #include "analysis/ObjectRecords.h"
+#include "analysis/ProposedSchedule.h"
 #include "analysis/StatisticsRun.h"
 #include "graphs/TableNumbers.h"
 #include "graphs/Canvas.h"
@@ -34,6 +36,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -169,6 +172,17 @@ public:
         return showTimesAsMMSS && column >= state.Fixedcols && row >= ROW_PASSING_MOMENTS;
     }
 
+    // The passing moments at the attainability, one per object from
+    // Lowestobject on, as the row shows them (whole seconds); empty where
+    // the row is, and as a proposal (an int where the row's text reads as one).
+    const std::vector<std::optional<double>> &PassingMoments() const { return moments_; }
+    ProposedRow PassingMomentsRow() const;
+    // The proposed passing moments (ROW_PROPOSED), one per object column
+    // from Lowestobject on; a new collection empties them. SetProposed
+    // writes row's entries (the cells beyond it stay) as whole seconds.
+    const ProposedRow &Proposed() const { return proposed_; }
+    void SetProposed(const ProposedRow &row);
+
     // Mean and standard deviation of the section time (at Lowestobject)
     // under the normal model; false with fewer than one trip.
     bool SectionTimeMoments(double &mean, double &sd) const;
@@ -185,6 +199,12 @@ private:
     void SetUpRun(Qdb_handle day, int fromStop, int untilStop);
     void CalculatedRow(double z);
     void CountedRow();
+    // Writes object's cell of the passing-moments row: value truncated
+    // toward zero, nothing for none.
+    void SetMoment(int object, std::optional<double> value);
+    // The passing moment and the proposed one at a table column, as shown.
+    std::optional<double> MomentAt(int column) const;
+    std::optional<double> ProposedAt(int column) const;
 
     // The sorted values the counted percentiles are taken of. They depend
     // on the collected trips only, not on the target, so they are taken
@@ -210,5 +230,8 @@ private:
     // table once the run is done, and each row's label (date, departure).
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
     std::vector<std::pair<int, int>> rowLabels_;
+    // The fixed rows' numbers, per object column from Lowestobject on.
+    std::vector<std::optional<double>> moments_; // ROW_PASSING_MOMENTS
+    ProposedRow proposed_;                       // ROW_PROPOSED
     ObjectRecords records_; // the trip being collected
 };

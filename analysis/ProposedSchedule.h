@@ -7,10 +7,10 @@
 // store's homogeneous periods offered as departure windows.
 //
 // The proposal is a value here: one entry per object column, from the
-// section's lowest object on, empty where the row has no number. The window
-// keeps it in its table's "Proposed time" row and converts at the edge
-// (ReadProposedRow, WriteProposedRow). The store is only ever touched after
-// IsValid and CheckTrip.
+// section's lowest object on, empty where the row has no number. The window's
+// analysis keeps it as numbers beside its table (PassAnalysis::SetProposed),
+// whose "Proposed time" row shows it (WriteProposedRow). The store is only
+// ever touched after IsValid and CheckTrip.
 #pragma once
 
 #include "analysis/PassingMoments.h"

@@ -511,10 +511,8 @@ TEST(PassTab, Graph)
     PassRoute route;
     route.Write(Day(DAY1, {Regular(7 * 3600), unseen, Stretched(9 * 3600, 1.2)}));
     ASSERT_EQ(analysis.Collect(route.All(), RunInput(false, true)), 3);
-    TextTable &table = analysis.Table();
-    const Cells proposed = {"0", "130", "", "320", "480"};
-    for (int column = 1; column <= 5; ++column)
-        table.setCell(column, ROW_PROPOSED, proposed[static_cast<std::size_t>(column - 1)]);
+    analysis.SetProposed({0, 130, std::nullopt, 320, 480});
+    EXPECT_EQ(Row(analysis, ROW_PROPOSED), (Cells{"0", "130", "", "320", "480"}));
 
     GraphView view;
     view.tab = 1;
@@ -549,9 +547,7 @@ TEST(PassTab, Graph)
     EXPECT_EQ(ThickBlackLines(canvas), 0u);
 
     ASSERT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 3);
-    const Cells stopsOnly = {"0", "130", "320", "480"};
-    for (int column = 1; column <= 4; ++column)
-        analysis.Table().setCell(column, ROW_PROPOSED, stopsOnly[static_cast<std::size_t>(column - 1)]);
+    analysis.SetProposed({0, 130, 320, 480});
     RecordingCanvas stops;
     analysis.DrawImage(stops, view, false, 10, 10, 1000, 10, 10, 800);
     EXPECT_EQ(ThickBlackLines(stops), 3u);
@@ -568,9 +564,7 @@ TEST(PassTab, ProposedLabelsWithoutRoomAreDrawnAtTheSmallestSize)
     route.Write(day);
     PassAnalysis analysis;
     ASSERT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 2);
-    const Cells proposed = {"0", "130", "320", "480"};
-    for (int column = 1; column <= 4; ++column)
-        analysis.Table().setCell(column, ROW_PROPOSED, proposed[static_cast<std::size_t>(column - 1)]);
+    analysis.SetProposed({0, 130, 320, 480});
     GraphView view;
     view.proportionalSpacing = true;
     RecordingCanvas canvas;
