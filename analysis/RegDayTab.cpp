@@ -7,7 +7,6 @@
 #include "app/ShowError.h"
 #include "app/TimeText.h"
 #include "graphs/GraphDrawing.h"
-#include "graphs/IntervalTime.h"
 #include "graphs/Statistics.h"
 #include "graphs/TableGrid.h"
 
@@ -100,9 +99,9 @@ std::optional<double> TripRegularity::Value(int column, int row) const
 {
     const int c = column - FIXED_COLS;
     const int r = row - FIXED_ROWS;
-    if (c < 0 || r < 0 || r >= DateRows() || c >= static_cast<int>(values_[static_cast<std::size_t>(r)].size()))
+    if (c < 0 || r < 0 || r >= numbers_->Rows() || c >= numbers_->Columns())
         return std::nullopt;
-    return values_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+    return numbers_->Value(c, r);
 }
 
 int TripRegularity::Show(const CollectInput &input, RouteTolerance tolerance, CollectProgress *progress)
@@ -141,8 +140,11 @@ int TripRegularity::Collect(const Devtab::TripCollection &collect, const std::fu
     table_->setColCount(FIXED_COLS + 1);
     table_->setRowCount(FIXED_ROWS + 1);
     columns_.clear();
-    values_.clear();
+    columnsByDeparture_.clear();
+    numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
+    rowDates_.clear();
     filled_.clear();
+    headways_.BeginRun();
     columnsDay_.reset();
     firstTrip_ = 0;
     lastTrip_ = -1;
@@ -155,13 +157,17 @@ int TripRegularity::Collect(const Devtab::TripCollection &collect, const std::fu
         },
         summary_);
     if (n <= 0) {
-        values_.clear();
+        numbers_ = std::make_shared<TableNumbers>();
+        rowDates_.clear();
         if (firstDay)
             columnsDay_ = firstDay();
+        numbers_->Reset(static_cast<int>(columns_.size()));
         table_->setRowCount(FIXED_ROWS + 1);
     } else {
         table_->setCell(0, 0, "Date \\ trip");
-        table_->setRowCount(FIXED_ROWS + DateRows());
+        table_->showNumbers(FIXED_COLS, FIXED_ROWS, numbers_, 1);
+        for (std::size_t r = 0; r < rowDates_.size(); ++r)
+            table_->setCell(0, FIXED_ROWS + static_cast<int>(r), IntToDate(DATE_AS_YYYYMMDD, rowDates_[r]));
         table_->setCell(0, ROW_50, "50% value");
         ComputeStatistics();
     }
@@ -209,8 +215,12 @@ void TripRegularity::SetupTripColumns(Qdb_handle day, int fromStop, int untilSto
         previous = t;
     }
     table_->setColCount(FIXED_COLS + std::max(static_cast<int>(columns_.size()), 1));
-    for (std::size_t k = 0; k < columns_.size(); ++k)
+    columnsByDeparture_.clear();
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
         table_->setCell(FIXED_COLS + static_cast<int>(k), 0, columns_[k].text);
+        columnsByDeparture_.emplace_back(columns_[k].departure, static_cast<int>(k));
+    }
+    std::sort(columnsByDeparture_.begin(), columnsByDeparture_.end());
 }
 
 int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int fromStop, int untilStop)
@@ -218,7 +228,8 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
     if (run_.SetUp(collected, day)) {
         Qdb_handle reference = run_.ReferenceDay();
         SetupTripColumns(reference ? reference : day, fromStop, untilStop);
-        values_.clear();
+        numbers_->Reset(static_cast<int>(columns_.size()));
+        rowDates_.clear();
         filled_.clear();
     }
 
@@ -244,41 +255,40 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
 
     // The trip's column: the first one with its departure that no trip of
     // this date has taken yet (two trips may be scheduled at one moment).
-    const std::string dateText = IntToDate(DATE_AS_YYYYMMDD, qdb_date(day));
-    const bool newDate = values_.empty() || table_->cell(0, FIXED_ROWS + DateRows() - 1) != dateText;
-    const std::string departureText = IntToTime(TIME_AS_HHMMSS, qdb_stop_mlt(day, trip, fromStop));
+    // Departures of columns are times of day, each with a text of its own,
+    // so the trip's matches a column's when the seconds are equal.
+    const int date = qdb_date(day);
+    const bool newDate = rowDates_.empty() || rowDates_.back() != date;
+    const int departure = qdb_stop_mlt(day, trip, fromStop);
     int column = -1;
-    for (std::size_t k = 0; k < columns_.size() && column < 0; ++k)
-        if (columns_[k].text == departureText && (newDate || !filled_[k]))
-            column = static_cast<int>(k);
+    for (auto k = std::lower_bound(columnsByDeparture_.begin(), columnsByDeparture_.end(), std::pair{departure, 0});
+         k != columnsByDeparture_.end() && k->first == departure && column < 0; ++k)
+        if (newDate || !filled_[static_cast<std::size_t>(k->second)])
+            column = k->second;
     if (column < 0) {
-        const std::string firstDate = values_.empty() ? dateText : table_->cell(0, FIXED_ROWS);
-        return CollectResult(run_.AskTimetableDay(firstDate, dateText));
+        const int firstDate = rowDates_.empty() ? date : rowDates_.front();
+        return CollectResult(
+            run_.AskTimetableDay(IntToDate(DATE_AS_YYYYMMDD, firstDate), IntToDate(DATE_AS_YYYYMMDD, date)));
     }
 
-    std::vector<StopHeadway> headways;
+    headways_.Day(day, QDB_MODULE, fromStop, untilStop);
+    stopHeadways_.clear();
     for (int m = fromStop; m <= untilStop; ++m) {
         StopHeadway h;
-        h.actual = IntervalTime(day, trip, QDB_MODULE, m, fromStop, untilStop, &h.scheduled, nullptr, m == untilStop,
-                                false);
-        headways.push_back(h);
+        h.actual = headways_.Headway(trip, m, m == untilStop, &h.scheduled, nullptr);
+        stopHeadways_.push_back(h);
     }
-    const std::optional<double> value = TripValue(headways, type_);
+    const std::optional<double> value = TripValue(stopHeadways_, type_);
 
     if (newDate) {
-        values_.emplace_back(columns_.size());
+        numbers_->AddRow();
+        rowDates_.push_back(date);
         filled_.assign(columns_.size(), false);
-        const int row = FIXED_ROWS + DateRows() - 1;
-        if (table_->rowCount() <= row + 1)
-            table_->setRowCount(row + 100);
-        table_->setCell(0, row, dateText);
     }
-    const int row = FIXED_ROWS + DateRows() - 1;
     filled_[static_cast<std::size_t>(column)] = true;
     if (value) {
-        values_.back()[static_cast<std::size_t>(column)] = value;
+        numbers_->Set(column, numbers_->Rows() - 1, *value);
         columns_[static_cast<std::size_t>(column)].values.Add(*value);
-        table_->setCell(FIXED_COLS + column, row, DoubleToCell(*value, 1));
     }
     return COLLECT_COUNT_DAY;
 }
@@ -291,11 +301,7 @@ void TripRegularity::ComputeStatistics()
         c.fifty.reset();
         if (c.values.count > 0) {
             if (counted) {
-                std::vector<double> values;
-                for (const std::vector<std::optional<double>> &row : values_)
-                    if (row[k])
-                        values.push_back(*row[k]);
-                std::sort(values.begin(), values.end());
+                const std::vector<double> values = numbers_->SortedColumn(static_cast<int>(k));
                 c.fifty = Percentile(values.data(), static_cast<int>(values.size()), 0.5);
             } else {
                 c.fifty = c.values.Mean();

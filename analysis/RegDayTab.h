@@ -19,17 +19,20 @@
 // table column from the numbers kept beside the table.
 #pragma once
 
+#include "analysis/DayHeadways.h"
 #include "analysis/Devtab.h"
 #include "analysis/GraphView.h"
 #include "analysis/StatisticsRun.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/Scaleinfo.h"
+#include "graphs/TableNumbers.h"
 #include "graphs/TextTable.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RegDayTab {
@@ -102,7 +105,7 @@ public:
     // The number of a data cell; nullopt for an empty one.
     std::optional<double> Value(int column, int row) const;
     // The date rows written (collection order of the dates).
-    int DateRows() const { return static_cast<int>(values_.size()); }
+    int DateRows() const { return numbers_->Rows(); }
     double LargestHeadway() const { return largestHeadway_; }
 
     void DrawImage(Canvas &canvas, const GraphView &view, bool onScreen, int left, int rightMargin, int width,
@@ -131,9 +134,16 @@ private:
     int earliest_ = 0, latest_ = 108000;                           // the departure window, seconds
     int firstTrip_ = 0, lastTrip_ = -1;                            // of the window on the columns' day
     double largestHeadway_ = 1.0;
-    std::vector<TripColumn> columns_;                        // by table column - FIXED_COLS
-    std::vector<std::vector<std::optional<double>>> values_; // by date row, then column
-    std::vector<bool> filled_;                               // columns of the last date row written
+    std::vector<TripColumn> columns_; // by table column - FIXED_COLS
+    // The columns by departure (then column): where a trip's column is looked up.
+    std::vector<std::pair<int, int>> columnsByDeparture_;
+    // The cells' numbers, a row per date (collection order), a column per
+    // trip column; the table shows them.
+    std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
+    std::vector<int> rowDates_; // yyyymmdd of each date row
+    std::vector<bool> filled_;  // columns of the last date row written
+    DayHeadways headways_;      // of the day being collected
+    std::vector<StopHeadway> stopHeadways_; // of the trip being collected
     std::unique_ptr<scaleinfo> graph_;
 };
 

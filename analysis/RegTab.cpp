@@ -65,10 +65,18 @@ bool UsableTripBefore(Qdb_handle day, int trip, int fromStop, int untilStop)
 {
     if (qdb_trip_flag(day, trip, QDB_DONT_USE_TIMES) != 0)
         return false;
-    const int planned = qdb_stop_mat(day, trip, untilStop);
-    if (qdb_stop_mlt(day, trip, fromStop) < 0 || planned < 0)
+    // From the trip's stop records where it has them; a stop beyond them is
+    // one the accessors refuse, which makes its time missing all the same.
+    qdb_stop_span stops;
+    const bool direct = qdb_trip_stops(day, trip, &stops) == 0;
+    const auto record = [&](int stop) { return stop >= stops.first && stop <= stops.last ? &stops.at(stop) : nullptr; };
+    const stopinfo *from = direct ? record(fromStop) : nullptr;
+    const stopinfo *until = direct ? record(untilStop) : nullptr;
+    const int planned = direct ? (until ? until->MAT : -1) : qdb_stop_mat(day, trip, untilStop);
+    const int leaves = direct ? (from ? from->MLT : -1) : qdb_stop_mlt(day, trip, fromStop);
+    if (leaves < 0 || planned < 0)
         return false;
-    const int arrival = qdb_stop_maa(day, trip, untilStop);
+    const int arrival = direct ? until->MAA : qdb_stop_maa(day, trip, untilStop);
     return arrival < 0 || (arrival - planned >= -MAX_PLAUSIBLE_DEVIATION && arrival - planned <= MAX_PLAUSIBLE_DEVIATION);
 }
 

@@ -1,0 +1,152 @@
+#include "analysis/DayHeadways.h"
+
+#include "graphs/IntervalTime.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+int Known(int time)
+{
+    return time < 0 ? -1 : time;
+}
+
+} // namespace
+
+void DayHeadways::BeginRun()
+{
+    day_ = nullptr;
+    date_ = -1;
+    records_.BeginRun();
+}
+
+void DayHeadways::Day(Qdb_handle day, int kinds, int firstObject, int lastObject)
+{
+    if (day == day_ && qdb_date(day) == date_ && kinds == kinds_ && firstObject == first_ && lastObject == last_)
+        return;
+    day_ = day;
+    date_ = qdb_date(day);
+    kinds_ = kinds;
+    first_ = firstObject;
+    last_ = lastObject;
+    const int objects = std::max(lastObject - firstObject + 1, 0);
+    const int dayTrips = std::max(qdb_nth(day), 0);
+    trips_.clear();
+    firstAtOrAfter_.assign(static_cast<std::size_t>(dayTrips) + 1, 0);
+    times_.resize(static_cast<std::size_t>(objects) * 2);
+    for (Times &times : times_) {
+        times.ready = false;
+        times.actual.clear();
+        times.scheduled.clear();
+    }
+    for (int trip = 0; trip < dayTrips; ++trip) {
+        firstAtOrAfter_[static_cast<std::size_t>(trip)] = static_cast<int>(trips_.size());
+        // As IntervalTime: only trips through the whole range take part.
+        const int from = qdb_trip_nol(day, trip, kinds);
+        const int until = qdb_trip_noh(day, trip, kinds);
+        if (from < 0 || until < 0 || from > firstObject || until < lastObject)
+            continue;
+        trips_.push_back(trip);
+        records_.Trip(day, trip, firstObject, lastObject, kinds);
+        for (int object = firstObject; object <= lastObject; ++object) {
+            const stopinfo *stop = records_.Record(object);
+            Times &departure = times_[static_cast<std::size_t>(object - firstObject) * 2];
+            Times &arrival = times_[static_cast<std::size_t>(object - firstObject) * 2 + 1];
+            arrival.actual.push_back(Known(stop ? stop->MAA : qdb_object_maa(day, trip, object, kinds)));
+            arrival.scheduled.push_back(Known(stop ? stop->MAT : qdb_object_mat(day, trip, object, kinds)));
+            departure.actual.push_back(Known(stop ? stop->MLA : qdb_object_mla(day, trip, object, kinds)));
+            departure.scheduled.push_back(Known(stop ? stop->MLT : qdb_object_mlt(day, trip, object, kinds)));
+        }
+    }
+    firstAtOrAfter_[static_cast<std::size_t>(dayTrips)] = static_cast<int>(trips_.size());
+}
+
+DayHeadways::Times &DayHeadways::TimesOf(int object, bool arrival)
+{
+    Times &times = times_[static_cast<std::size_t>(object - first_) * 2 + (arrival ? 1 : 0)];
+    if (times.ready)
+        return times;
+    const std::size_t n = times.actual.size();
+    times.lastScheduled.resize(n);
+    times.highestBack.resize(n);
+    times.lowestAhead.resize(n);
+    int scheduled = -1;
+    int highest = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (times.scheduled[i] >= 0)
+            scheduled = times.scheduled[i];
+        times.lastScheduled[i] = scheduled;
+        const int actual = times.actual[i];
+        highest = actual < 0 ? -1 : std::max(highest, actual);
+        times.highestBack[i] = highest;
+    }
+    int lowest = INT_MAX;
+    for (std::size_t i = n; i-- > 0;) {
+        const int actual = times.actual[i];
+        lowest = actual < 0 ? INT_MAX : std::min(lowest, actual);
+        times.lowestAhead[i] = lowest;
+    }
+    times.ready = true;
+    return times;
+}
+
+int DayHeadways::Headway(int trip, int object, bool arrival, int *scheduledHeadway, int *previousTrip)
+{
+    const Times &times = TimesOf(object, arrival);
+    const int dayTrips = static_cast<int>(firstAtOrAfter_.size()) - 1;
+    const int at = trip >= 0 && trip < dayTrips ? firstAtOrAfter_[static_cast<std::size_t>(trip)]
+                   : trip < 0                   ? 0
+                                                : static_cast<int>(trips_.size());
+    const bool through = at < static_cast<int>(trips_.size()) && trips_[static_cast<std::size_t>(at)] == trip;
+    int ownActual = -1;
+    int ownScheduled = -1;
+    if (through) {
+        ownActual = times.actual[static_cast<std::size_t>(at)];
+        ownScheduled = times.scheduled[static_cast<std::size_t>(at)];
+    } else {
+        ownActual = Known(arrival ? qdb_object_maa(day_, trip, object, kinds_) : qdb_object_mla(day_, trip, object, kinds_));
+        ownScheduled = Known(arrival ? qdb_object_mat(day_, trip, object, kinds_) : qdb_object_mlt(day_, trip, object, kinds_));
+    }
+
+    if (scheduledHeadway) {
+        const int before = at > 0 ? times.lastScheduled[static_cast<std::size_t>(at - 1)] : -1;
+        *scheduledHeadway = ownScheduled >= 0 && before >= 0 ? ownScheduled - before : -1;
+    }
+
+    // The vehicle that passed last at or before this one: back over the
+    // earlier trips until one without a time, forward over later ones that
+    // overtook it. A stretch of times none of which could be taken ends the
+    // search early.
+    int candidate = -1;
+    int candidateTime = -1;
+    if (ownActual >= 0) {
+        for (int i = at - 1; i >= 0; --i) {
+            const auto k = static_cast<std::size_t>(i);
+            if (times.highestBack[k] <= candidateTime) // a missing time too
+                break;
+            const int actual = times.actual[k];
+            if (ownActual - actual > MAX_HEADWAY_SEARCH)
+                break;
+            if (actual <= ownActual && actual > candidateTime) {
+                candidate = trips_[k];
+                candidateTime = actual;
+            }
+        }
+        for (int i = through ? at + 1 : at; i < static_cast<int>(trips_.size()); ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            if (times.lowestAhead[k] > ownActual) // a missing time too
+                break;
+            const int actual = times.actual[k];
+            if (actual - ownActual > MAX_HEADWAY_SEARCH)
+                break;
+            if (actual <= ownActual && actual > candidateTime) {
+                candidate = trips_[k];
+                candidateTime = actual;
+            }
+        }
+    }
+    if (previousTrip)
+        *previousTrip = candidate;
+    return candidate < 0 ? -1 : ownActual - candidateTime;
+}

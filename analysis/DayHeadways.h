@@ -1,0 +1,55 @@
+// The headways of IntervalTime (by recorded order) for every trip of a day at
+// once: what a window that asks for the headway of each of a year's trips at
+// each stop of its section needs, without searching the day's trips through
+// the accessors again for each of them.
+//
+// The times at the section's objects of the trips that run through it are
+// read once a day (from the trips' stop records where ObjectRecords finds
+// them). A trip's search for the vehicle before it goes over the same trips
+// in the same order as IntervalTime's, but stops as soon as none of the
+// times left before the next missing one could change its answer: in a day
+// whose vehicles keep their order that is after one or two trips. Every
+// answer is exactly IntervalTime's.
+#pragma once
+
+#include "analysis/ObjectRecords.h"
+#include "dbfiles/qdb.h"
+
+#include <vector>
+
+class DayHeadways {
+public:
+    // Starts a run: the next day is read afresh.
+    void BeginRun();
+    // Reads day's times at objects firstObject .. lastObject (object numbers
+    // under kinds) of its trips that run through the whole range, unless
+    // they were read last (the same day, range and kinds).
+    void Day(Qdb_handle day, int kinds, int firstObject, int lastObject);
+
+    // IntervalTime(day, trip, kinds, object, firstObject, lastObject,
+    // scheduledHeadway, previousTrip, arrival, false) for the day and range
+    // read last; firstObject <= object <= lastObject.
+    int Headway(int trip, int object, bool arrival, int *scheduledHeadway, int *previousTrip);
+
+private:
+    // One kind of time at one object, for each trip of trips_.
+    struct Times {
+        bool ready = false;            // the arrays below worked out for this day
+        std::vector<int> actual;       // seconds, -1 missing
+        std::vector<int> scheduled;    // seconds, -1 missing
+        std::vector<int> lastScheduled; // the last scheduled time up to this trip, -1 none
+        std::vector<int> highestBack;  // the highest actual time from this trip back to the last missing one, -1 when missing
+        std::vector<int> lowestAhead;  // the lowest actual time from this trip on to the next missing one
+    };
+    Times &TimesOf(int object, bool arrival);
+
+    Qdb_handle day_ = nullptr;
+    int date_ = -1;
+    int kinds_ = 0;
+    int first_ = 0;
+    int last_ = -1;
+    std::vector<int> trips_;        // the day's trips through the range, ascending
+    std::vector<int> firstAtOrAfter_; // per trip of the day: the index in trips_ of the first such trip at or after it
+    std::vector<Times> times_;      // (object - first_) * 2 + arrival
+    ObjectRecords records_;
+};

@@ -1,0 +1,138 @@
+// A day's headways read at once give exactly what IntervalTime gives trip by
+// trip: on days of random trips (overtaking, missing times, short trips,
+// gaps beyond the search, beacons) and on generated days of a sample company.
+#include "analysis/DayHeadways.h"
+
+#include "SampleRouteFixture.h"
+#include "app/RouteDay.h"
+#include "graphs/IntervalTime.h"
+#include "support/TempDir.h"
+#include "tools/BaseFileBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int MODULES = 5;
+
+// Every trip number of day (and one each side), every object of the range,
+// arrivals and departures: DayHeadways against IntervalTime.
+void ExpectSameHeadways(Qdb_handle day, int kinds, int first, int last)
+{
+    DayHeadways headways;
+    headways.BeginRun();
+    headways.Day(day, kinds, first, last);
+    for (int trip = -1; trip <= qdb_nth(day); ++trip)
+        for (int object = first; object <= last; ++object)
+            for (bool arrival : {false, true}) {
+                SCOPED_TRACE("trip " + std::to_string(trip) + " object " + std::to_string(object) +
+                             (arrival ? " arrival" : " departure"));
+                int scheduled = -9, previous = -9, fastScheduled = -9, fastPrevious = -9;
+                const int expected =
+                    IntervalTime(day, trip, kinds, object, first, last, &scheduled, &previous, arrival, false);
+                EXPECT_EQ(headways.Headway(trip, object, arrival, &fastScheduled, &fastPrevious), expected);
+                EXPECT_EQ(fastScheduled, scheduled);
+                EXPECT_EQ(fastPrevious, previous);
+            }
+}
+
+// A day of trips every few minutes, in file order, whose vehicles run late
+// by up to half an hour (so that they overtake each other), some times
+// missing, some trips short, some hours without service.
+RouteDayPtr RandomDay(unsigned seed, const testing_support::TempDir &dir)
+{
+    std::mt19937 random(seed);
+    const auto chance = [&random](int percent) { return static_cast<int>(random() % 100) < percent; };
+    builder::BaseFileDescription d;
+    for (int m = 0; m < MODULES; ++m) {
+        builder::ModuleDescription module;
+        module.stop_id = 10 + m;
+        module.distance = 700 * m;
+        module.name = "Stop " + std::to_string(m);
+        d.modules.push_back(module);
+    }
+    d.beacons = {{71, 1000}, {72, 2400}};
+    int departure = 5 * 3600;
+    for (int t = 0; t < 80; ++t) {
+        departure += chance(5) ? 11000 : 60 + static_cast<int>(random() % 600);
+        builder::TripDescription trip;
+        trip.trip_id = t;
+        trip.flags = {true, false, false, false};
+        trip.first_stop = chance(15) ? 1 : 0;
+        trip.last_stop = chance(15) ? MODULES - 2 : MODULES - 1;
+        trip.stops.resize(MODULES);
+        int late = static_cast<int>(random() % 1800) - 120;
+        for (int m = 0; m < MODULES; ++m) {
+            builder::StopEventDescription &stop = trip.stops[static_cast<std::size_t>(m)];
+            const int at = departure + 400 * m;
+            late += static_cast<int>(random() % 120) - 40;
+            const auto maybe = [&](int value) { return chance(8) ? builder::MISSING : value; };
+            stop.mat = maybe(at - 30);
+            stop.mlt = maybe(at);
+            stop.maa = maybe(at - 30 + late);
+            stop.mla = maybe(at + late);
+        }
+        for (int b = 0; b < 2; ++b)
+            trip.mpma.push_back(chance(10) ? builder::MISSING : departure + 600 + 800 * b + late);
+        d.trips.push_back(trip);
+    }
+    const std::string file = (dir / ("day" + std::to_string(seed) + ".qdb")).string();
+    std::string error;
+    EXPECT_TRUE(builder::WriteBaseFile(d, file, &error)) << error;
+    return RouteDayPtr(qdb_load(file.c_str()));
+}
+
+TEST(DayHeadways, SameAsIntervalTimeOnRandomDays)
+{
+    testing_support::TempDir dir;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RouteDayPtr day = RandomDay(seed, dir);
+        ASSERT_TRUE(day) << qdb_error_message;
+        ExpectSameHeadways(day.get(), QDB_MODULE, 0, MODULES - 1);
+        ExpectSameHeadways(day.get(), QDB_MODULE, 1, MODULES - 2);
+        ExpectSameHeadways(day.get(), QDB_MODULE, 2, 2);
+        const int objects = qdb_noh(day.get(), QDB_MODULE | QDB_BEACON);
+        ExpectSameHeadways(day.get(), QDB_MODULE | QDB_BEACON, 0, objects - 1);
+    }
+}
+
+class DayHeadwaysSample : public sampletest::SampleRouteTest<31> {};
+
+TEST_F(DayHeadwaysSample, SameAsIntervalTimeOnGeneratedDays)
+{
+    const std::vector<std::int32_t> dates = Weekdays();
+    ASSERT_GE(dates.size(), 2u);
+    const CollectInput input = Input(dates, false, false);
+    for (std::size_t i = 0; i < 2; ++i) {
+        RouteDayPtr day{OpenRouteDay(input.route, dates[i])};
+        ASSERT_TRUE(day) << qdb_error_message;
+        ExpectSameHeadways(day.get(), QDB_MODULE, input.firstStop, input.lastStop);
+        ExpectSameHeadways(day.get(), QDB_MODULE, 2, input.lastStop - 2);
+    }
+}
+
+// A day read once serves its trips until another day, range or kinds comes.
+TEST(DayHeadways, RereadsForAnotherDayOrRange)
+{
+    testing_support::TempDir dir;
+    RouteDayPtr one = RandomDay(11, dir);
+    RouteDayPtr two = RandomDay(12, dir);
+    ASSERT_TRUE(one && two) << qdb_error_message;
+    DayHeadways headways;
+    headways.BeginRun();
+    for (Qdb_handle day : {one.get(), two.get(), one.get()})
+        for (int first : {0, 1}) {
+            headways.Day(day, QDB_MODULE, first, MODULES - 1);
+            for (int trip = 0; trip < qdb_nth(day); ++trip)
+                EXPECT_EQ(headways.Headway(trip, MODULES - 1, true, nullptr, nullptr),
+                          IntervalTime(day, trip, QDB_MODULE, MODULES - 1, first, MODULES - 1, nullptr, nullptr, true,
+                                       false));
+        }
+}
+
+} // namespace
