@@ -13,6 +13,40 @@
 #include <cstdlib>
 #include <optional>
 
+// A trip's stop values read from its stop records after one check of the
+// trip; a stop outside them through the accessors, which refuse it as before
+// (a negative result: missing).
+class SlotCollection::TripStops {
+public:
+    TripStops(Qdb_handle day, int trip) : day_(day), trip_(trip), direct_(qdb_trip_stops(day, trip, &stops_) == 0) {}
+    int Mlt(int m) const { return Record(m) ? Record(m)->MLT : qdb_stop_mlt(day_, trip_, m); }
+    int Mat(int m) const { return Record(m) ? Record(m)->MAT : qdb_stop_mat(day_, trip_, m); }
+    int Maa(int m) const { return Record(m) ? Record(m)->MAA : qdb_stop_maa(day_, trip_, m); }
+    int Mla(int m) const { return Record(m) ? Record(m)->MLA : qdb_stop_mla(day_, trip_, m); }
+    int Tcsa(int m) const { return Record(m) ? Record(m)->TCSA : qdb_stop_tcsa(day_, trip_, m); }
+    // As TripFirstDeparture.
+    int FirstDeparture() const
+    {
+        if (!direct_)
+            return TripFirstDeparture(day_, trip_);
+        if (stops_.first > stops_.last)
+            return -1;
+        const int departure = stops_.at(stops_.first).MLT;
+        return departure < 0 ? -1 : departure;
+    }
+
+private:
+    const stopinfo *Record(int m) const
+    {
+        return direct_ && m >= stops_.first && m <= stops_.last ? &stops_.at(m) : nullptr;
+    }
+
+    Qdb_handle day_;
+    int trip_;
+    qdb_stop_span stops_;
+    bool direct_;
+};
+
 SlotTableLayout PartitionSlotLayout()
 {
     return SlotTableLayout{};
@@ -76,7 +110,9 @@ void SlotCollection::BeginRun(const CollectInput &collection, const SlotRunInput
     run_.BeginRun(collection, input.tolerance);
     ClearTable(); // every cell of the last run goes
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
+    referenceDepartures_.clear();
     referenceTripTimes_.clear();
+    rowDate_ = NO_ROW_DATE;
     FirstSlot = 0;
     LastSlot = -1;
     LastDayRow = layout_.fixedRows - 1;
@@ -88,8 +124,9 @@ int SlotCollection::Take(int collected, Qdb_handle day, int trip, int firstStop,
     if (run_.SetUp(collected, day))
         SetUp(day, firstStop, lastStop);
 
+    const TripStops stops(day, trip);
     if (layout_.timetableCheckFirst) {
-        if (TripCheck check = CheckTimetable(day, trip, firstStop, lastStop); check != TripCheck::Pass)
+        if (TripCheck check = CheckTimetable(day, trip, stops, firstStop, lastStop); check != TripCheck::Pass)
             return CollectResult(check);
     }
     if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, lastStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
@@ -102,12 +139,12 @@ int SlotCollection::Take(int collected, Qdb_handle day, int trip, int firstStop,
             return CollectResult(check);
     }
     if (!layout_.timetableCheckFirst) {
-        if (TripCheck check = CheckTimetable(day, trip, firstStop, lastStop); check != TripCheck::Pass)
+        if (TripCheck check = CheckTimetable(day, trip, stops, firstStop, lastStop); check != TripCheck::Pass)
             return CollectResult(check);
     }
 
     time.slot = trip;
-    if (!SectionTimes(day, trip, firstStop, lastStop, time))
+    if (!SectionTimes(stops, firstStop, lastStop, time))
         return COLLECT_SKIP;
     StartDayRow(day);
     ++TripsCounted;
@@ -145,17 +182,22 @@ void SlotCollection::SetUp(Qdb_handle day, int firstStop, int lastStop)
     FirstSlot = std::max(first, 0);
     LastSlot = std::min(last, MAX_COLLECT_TRIPS - 1);
     LastDayRow = layout_.fixedRows - 1;
+    rowDate_ = NO_ROW_DATE;
     numbers_->Reset(SlotCount() * layout_.columnsPerSlot);
+    referenceDepartures_.clear();
     referenceTripTimes_.clear();
 
     const char *shortName = qdb_module_short_name(day, firstStop);
     table.setCell(0, 0, std::string(layout_.cornerPrefix) + (shortName ? shortName : "") + "]");
     table.setColCount(SlotCount() * layout_.columnsPerSlot + 1);
     for (int s = FirstSlot; s <= LastSlot; ++s) {
-        table.setCell(Column(s), 0, TripDepartureText(day, s));
-        table.setCell(Column(s) + layout_.tripTimeColumn, layout_.tripTimeRow,
-                      TripTimeText(day, s, firstStop, lastStop));
-        referenceTripTimes_.push_back(TripTime(day, s, firstStop, lastStop));
+        const TripStops stops(day, s);
+        const int departure = stops.FirstDeparture();
+        const std::optional<std::int32_t> tripTime = TripTime(stops, firstStop, lastStop);
+        table.setCell(Column(s), 0, IntToTime(TIME_AS_HHMMSS, departure));
+        table.setCell(Column(s) + layout_.tripTimeColumn, layout_.tripTimeRow, TripTimeText(tripTime));
+        referenceDepartures_.push_back(departure);
+        referenceTripTimes_.push_back(tripTime);
     }
 }
 
@@ -170,13 +212,16 @@ std::optional<SlotCellTarget> SlotCollection::CellSelection(int column, int row)
     return target;
 }
 
-TripCheck SlotCollection::CheckTimetable(Qdb_handle day, int trip, int firstStop, int lastStop)
+TripCheck SlotCollection::CheckTimetable(Qdb_handle day, int trip, const TripStops &stops, int firstStop, int lastStop)
 {
-    const std::string departure = TripDepartureText(day, trip);
-    const std::string tripTime = TripTimeText(day, trip, firstStop, lastStop);
+    // The slot's heading cells hold the reference day's departure and trip
+    // time written from these numbers, each text a different number: equal
+    // numbers are equal texts.
+    const int departure = stops.FirstDeparture();
+    const std::optional<std::int32_t> tripTime = TripTime(stops, firstStop, lastStop);
     const bool inSlots = trip >= FirstSlot && trip <= LastSlot;
-    if (inSlots && departure == table.cell(Column(trip), 0) &&
-        tripTime == table.cell(Column(trip) + layout_.tripTimeColumn, layout_.tripTimeRow))
+    if (inSlots && departure == referenceDepartures_[static_cast<std::size_t>(trip - FirstSlot)] &&
+        tripTime == referenceTripTimes_[static_cast<std::size_t>(trip - FirstSlot)])
         return TripCheck::Pass;
     // One answer covers both forms of the question for the rest of the run.
     if (run_.Asked(RunQuestion::TimetableDay) || run_.Asked(RunQuestion::TimetableTrip))
@@ -186,36 +231,36 @@ TripCheck SlotCollection::CheckTimetable(Qdb_handle day, int trip, int firstStop
         return run_.AskTimetableDay(firstDay, DayDateText(day));
     const TimetableTripSide reference{firstDay, firstStop, table.cell(Column(trip), 0),
                                       table.cell(Column(trip) + layout_.tripTimeColumn, layout_.tripTimeRow)};
-    const TimetableTripSide here{DayDateText(day), firstStop, departure, tripTime};
+    const TimetableTripSide here{DayDateText(day), firstStop, IntToTime(TIME_AS_HHMMSS, departure),
+                                 TripTimeText(tripTime)};
     return run_.AskTimetableTrip(trip, reference, here);
 }
 
-std::optional<std::int32_t> SlotCollection::TripTime(Qdb_handle day, int trip, int firstStop, int lastStop) const
+std::optional<std::int32_t> SlotCollection::TripTime(const TripStops &stops, int firstStop, int lastStop) const
 {
     const bool toDeparture = layout_.endStopDepartureCounts && input_.departureAtEndStop;
-    const int start = qdb_stop_mlt(day, trip, firstStop);
-    const int end = toDeparture ? qdb_stop_mlt(day, trip, lastStop) : qdb_stop_mat(day, trip, lastStop);
+    const int start = stops.Mlt(firstStop);
+    const int end = toDeparture ? stops.Mlt(lastStop) : stops.Mat(lastStop);
     if (start < 0 || end < 0)
         return std::nullopt;
     return end - start;
 }
 
-std::string SlotCollection::TripTimeText(Qdb_handle day, int trip, int firstStop, int lastStop) const
+std::string SlotCollection::TripTimeText(const std::optional<std::int32_t> &time) const
 {
-    const std::optional<std::int32_t> time = TripTime(day, trip, firstStop, lastStop);
     return time ? std::to_string(*time) : std::string(layout_.missingTripTime);
 }
 
-bool SlotCollection::SectionTimes(Qdb_handle day, int trip, int firstStop, int lastStop, SectionTime &time) const
+bool SlotCollection::SectionTimes(const TripStops &stops, int firstStop, int lastStop, SectionTime &time) const
 {
-    const int start = qdb_stop_mla(day, trip, firstStop);
-    const int end = input_.departureAtEndStop ? qdb_stop_mla(day, trip, lastStop) : qdb_stop_maa(day, trip, lastStop);
+    const int start = stops.Mla(firstStop);
+    const int end = input_.departureAtEndStop ? stops.Mla(lastStop) : stops.Maa(lastStop);
     if (start < 0 || end < 0)
         return false;
     time.gross = end - start;
     time.net = time.gross;
     for (int m = firstStop + 1; m <= lastStop; ++m) {
-        const int stopTime = qdb_stop_tcsa(day, trip, m);
+        const int stopTime = stops.Tcsa(m);
         if (stopTime < 0)
             continue;
         const int beyond = stopTime - input_.adjustTDSA;
@@ -229,12 +274,19 @@ void SlotCollection::StartDayRow(Qdb_handle day)
 {
     if (table.rowCount() <= LastDayRow + 2)
         table.setRowCount(table.rowCount() + 100);
-    const std::string date = DayDateText(day);
-    if (table.cell(0, LastDayRow) == date)
+    // The trips of a day come together: the date's text is written once a row.
+    const int date = qdb_date(day);
+    if (date == rowDate_)
         return;
+    const std::string text = DayDateText(day);
+    if (table.cell(0, LastDayRow) == text) {
+        rowDate_ = date;
+        return;
+    }
     ++LastDayRow;
+    rowDate_ = date;
     numbers_->AddRow();
-    table.setCell(0, LastDayRow, date);
+    table.setCell(0, LastDayRow, text);
     for (int c = 1; c < table.colCount(); ++c)
         table.setCell(c, LastDayRow, std::string());
 }

@@ -30,6 +30,7 @@
 #include "graphs/TableNumbers.h"
 #include "graphs/TextTable.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -149,18 +150,22 @@ public:
 private:
     // An empty table of fixedRows + 1 rows and two columns.
     void ClearTable();
+    class TripStops;
     void SetUp(Qdb_handle day, int firstStop, int lastStop);
-    TripCheck CheckTimetable(Qdb_handle day, int trip, int firstStop, int lastStop);
-    std::optional<std::int32_t> TripTime(Qdb_handle day, int trip, int firstStop, int lastStop) const;
-    std::string TripTimeText(Qdb_handle day, int trip, int firstStop, int lastStop) const;
-    bool SectionTimes(Qdb_handle day, int trip, int firstStop, int lastStop, SectionTime &time) const;
+    TripCheck CheckTimetable(Qdb_handle day, int trip, const TripStops &stops, int firstStop, int lastStop);
+    std::optional<std::int32_t> TripTime(const TripStops &stops, int firstStop, int lastStop) const;
+    std::string TripTimeText(const std::optional<std::int32_t> &time) const;
+    bool SectionTimes(const TripStops &stops, int firstStop, int lastStop, SectionTime &time) const;
     void StartDayRow(Qdb_handle day);
 
     SlotTableLayout layout_;
     SlotRunInput input_;
     StatisticsRun run_;
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
+    std::vector<std::int32_t> referenceDepartures_;               // per slot from FirstSlot, as TripFirstDeparture
     std::vector<std::optional<std::int32_t>> referenceTripTimes_; // per slot from FirstSlot
+    static constexpr int NO_ROW_DATE = INT_MIN; // no qdb_date result, not even an error
+    int rowDate_ = NO_ROW_DATE; // the date of the day row LastDayRow, as qdb_date gives it
 };
 
 class Canvas;

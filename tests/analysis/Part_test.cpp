@@ -199,6 +199,23 @@ TEST_F(PartShow, ATripWhoseDepartureDiffersRaisesTheTimetableQuestionOnce)
     EXPECT_EQ(Cell(1, PART_FIXED_ROWS + 1), "380");
 }
 
+TEST_F(PartShow, ATripWhoseTimetableTripTimeAloneDiffersRaisesTheTimetableQuestion)
+{
+    Write(Day(D1, Trips({400, 500, 600})));
+    builder::BaseFileDescription later = Day(D2, Trips({400, 500, 600}));
+    later.trips[1].stops[STOPS - 1].mat += 30; // same departure, a longer trip time
+    Write(later);
+    MessageRecorder recorder;
+    recorder.Script({ANSWER_YES});
+    EXPECT_EQ(Show(), 5);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].text, "Time table differs for trip  2:\n"
+                                        "2024/01/02 MLT[0]=06:15:00 TTT=340\n"
+                                        "2024/01/03 MLT[0]=06:15:00 TTT=370\n"
+                                        "Continue collecting (ignoring trips with differing time tables) ?");
+    EXPECT_EQ(Cell(2, PART_FIXED_ROWS + 1), "");
+}
+
 TEST_F(PartShow, ADayWithMoreTripsRaisesTheDayQuestionAndNoMore)
 {
     Write(Day(D1, Trips({400, 500})));
