@@ -13,6 +13,7 @@
 #include "dbfiles/qdbInt.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -369,6 +370,148 @@ int own_times_of_trips(day *d, const char *name, std::vector<own_times> *trips)
     return 0;
 }
 
+// The orders that sorts on this thread gave lately, each with everything
+// the order depends on: the route's module count and distances, the sort
+// module and speed, and every trip's first and last module and timetable
+// arrival and departure there, in file order. A day of the same timetable as
+// one sorted before (the days of a timetable period mostly are) takes that
+// order after one comparison of those values, instead of building the
+// duration blocks again: the order is a function of exactly these values.
+class sort_memo {
+public:
+    // The order kept for a day equal in every value above, or null.
+    const std::vector<int32_t> *find(const day *d, int module)
+    {
+        for (entry &e : entries_)
+            if (!e.order.empty() && matches(e, d, module)) {
+                e.used = ++clock_;
+                return &e.order;
+            }
+        return nullptr;
+    }
+
+    // Keeps the order a sort gave d at module, in place of the entry used
+    // least lately; days too large to be worth their copy, and days with a
+    // trip the sort refuses, are not kept.
+    void keep(const day *d, int module, const std::vector<int32_t> &order)
+    {
+        entry *oldest = &entries_[0];
+        for (entry &e : entries_)
+            if (e.used < oldest->used)
+                oldest = &e;
+        entry &e = *oldest;
+        e.order.clear();
+        try {
+            size_t size = 0;
+            for (const qdb_trip &trip : d->dy_trips) {
+                int first = 0, last = 0;
+                if (!stretch_of(d, trip, &first, &last))
+                    return;
+                size += 2 + 2 * static_cast<size_t>(last - first + 1);
+            }
+            if (size > kLargestTimes)
+                return;
+            e.times.resize(size);
+            int32_t *at = e.times.data();
+            for (const qdb_trip &trip : d->dy_trips) {
+                int first = 0, last = 0;
+                stretch_of(d, trip, &first, &last);
+                *at++ = first;
+                *at++ = last;
+                for (const stopinfo *s = trip.stops.begin() + first, *end = s + (last - first + 1); s < end; ++s) {
+                    *at++ = s->MAT;
+                    *at++ = s->MLT;
+                }
+            }
+            e.distances.resize(static_cast<size_t>(d->dy_nmh));
+            for (int m = 0; m < d->dy_nmh; ++m)
+                e.distances[static_cast<size_t>(m)] = d->dy_modules[static_cast<size_t>(m)].distance;
+            e.nmh = d->dy_nmh;
+            e.nth = d->dy_nth;
+            e.module = module;
+            e.speed = d->dy_default_speed;
+            e.order = order;
+            e.used = ++clock_;
+        } catch (const std::bad_alloc &) {
+            e.order.clear(); // nothing kept
+        }
+    }
+
+private:
+    // About 4 MB a thread at most: a day of 1,000 trips over 100 modules.
+    static constexpr size_t kLargestTimes = size_t{1} << 20;
+    static constexpr int kCount = 4; // a few timetables (weekday, Saturday, Sunday ...)
+
+    struct entry {
+        int nmh = 0, nth = 0, module = -1;
+        double speed = 0;
+        std::vector<int32_t> distances;
+        std::vector<int32_t> times; // by trip: first, last, then MAT and MLT of each module first .. last
+        std::vector<int32_t> order; // empty: nothing kept
+        uint64_t used = 0;
+    };
+
+    // The trip's first and last module as the sort takes them (file order in
+    // force, a normal day's own records); false when the sort would refuse
+    // the trip or read beyond its records.
+    static bool stretch_of(const day *d, const qdb_trip &trip, int *first, int *last)
+    {
+        qdb_trip_ref ref;
+        ref.trip = const_cast<qdb_trip *>(&trip);
+        ref.owner = const_cast<day *>(d);
+        *first = qdb_ref_first_module(ref);
+        *last = qdb_ref_last_module(ref);
+        return *first >= 0 && *last < d->dy_nmh && *first <= *last &&
+               static_cast<size_t>(*last) < trip.stops.size();
+    }
+
+    static bool matches(const entry &e, const day *d, int module)
+    {
+        if (e.nmh != d->dy_nmh || e.nth != d->dy_nth || e.module != module || e.speed != d->dy_default_speed ||
+            d->dy_trips.size() != static_cast<size_t>(d->dy_nth) ||
+            d->dy_modules.size() < static_cast<size_t>(d->dy_nmh))
+            return false;
+        for (int m = 0; m < d->dy_nmh; ++m)
+            if (e.distances[static_cast<size_t>(m)] != d->dy_modules[static_cast<size_t>(m)].distance)
+                return false;
+        const int32_t *at = e.times.data();
+        const int32_t *end = at + e.times.size();
+        for (const qdb_trip &trip : d->dy_trips) {
+            int first = 0, last = 0;
+            if (!stretch_of(d, trip, &first, &last))
+                return false;
+            const size_t modules = static_cast<size_t>(last - first + 1);
+            if (static_cast<size_t>(end - at) < 2 + 2 * modules || at[0] != first || at[1] != last)
+                return false;
+            at += 2;
+            // MAT and MLT side by side, compared as one word; one test a trip.
+            static_assert(offsetof(stopinfo, MLT) == offsetof(stopinfo, MAT) + sizeof(int32_t));
+            uint64_t differ = 0;
+            for (const stopinfo *s = trip.stops.begin() + first, *stop_end = s + modules; s < stop_end; ++s, at += 2) {
+                uint64_t held, kept;
+                std::memcpy(&held, &s->MAT, sizeof held);
+                std::memcpy(&kept, at, sizeof kept);
+                differ |= held ^ kept;
+            }
+            if (differ != 0)
+                return false;
+        }
+        return at == end;
+    }
+
+    std::array<entry, kCount> entries_;
+    uint64_t clock_ = 0;
+};
+
+// Set when this thread's memo is gone (thread exit): sorts after that work
+// every order out.
+thread_local bool sort_memo_gone = false;
+struct sort_memo_holder {
+    sort_memo memo;
+    ~sort_memo_holder() { sort_memo_gone = true; }
+};
+thread_local sort_memo_holder sort_orders;
+
 } // namespace
 
 bool qdb_lookup_duration(const qdb_duration *block, int count, int32_t time, int direction, int32_t *duration)
@@ -565,6 +708,17 @@ int qdb_sort_trips(Qdb_handle handle, int module, double default_speed)
     const char *extrapolation = "qdb_extrapolate_times";
     if (d->dy_modules.size() < nmh)
         return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad route", extrapolation);
+    // A normal day of a timetable sorted lately on this thread: its order.
+    const bool memo = d->dy_kind == DY_NORMAL && !sort_memo_gone;
+    if (memo)
+        if (const std::vector<int32_t> *order = sort_orders.memo.find(d, module)) {
+            try {
+                d->dy_trip_sort = *order;
+            } catch (const std::bad_alloc &) {
+                return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (4)", name);
+            }
+            return 0;
+        }
     std::vector<own_times> trips;
     if (error = own_times_of_trips(d, extrapolation, &trips); error != 0)
         return error;
@@ -594,6 +748,8 @@ int qdb_sort_trips(Qdb_handle handle, int module, double default_speed)
     if (!std::is_sorted(departures.begin(), departures.end()) && !sort_by_keys(order, departures))
         std::stable_sort(order.begin(), order.end(), qdb_compare_trips_at_module{&departures});
     // The file order is in force, so sorted number i is file trip order[i].
+    if (memo)
+        sort_orders.memo.keep(d, module, order);
     d->dy_trip_sort = std::move(order);
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <string>
@@ -777,6 +778,69 @@ TEST_F(BusyDay, SortsAsThePlainComputation)
 {
     ExpectSortAsThePlainComputation(day_.get(), 6.0, {0, 7, 29});
     ExpectSortAsThePlainComputation(day_.get(), 0.5, {15});
+}
+
+// A day of the same timetable as one sorted before takes that day's order
+// without working it out again; a day that differs from it in any value the
+// order depends on (a time, a trip's stretch, a distance, the speed) is
+// sorted by its own values.
+TEST(QdbSortAsPlain, ADayLikeOneSortedBeforeSortsByItsOwnValues)
+{
+    TempDir dir;
+    const sample::LineRoute route = sample::MakeLineRoutes(1, 1).front();
+    const std::string file = qdbtest::WriteDay(sample::MakeDay(route, 20201207, 3), dir.path());
+    QdbPtr first(qdb_load(file.c_str()));
+    ASSERT_NE(first, nullptr) << qdb_error_message;
+    ASSERT_EQ(qdb_sort_trips(first.get(), 0, 6.0), 0) << qdb_error_message;
+    QdbPtr same(qdb_load(file.c_str()));
+    ASSERT_NE(same, nullptr) << qdb_error_message;
+    ASSERT_EQ(qdb_sort_trips(same.get(), 0, 6.0), 0) << qdb_error_message;
+    EXPECT_EQ(same->dy_trip_sort, first->dy_trip_sort);
+    ExpectSortAsThePlainComputation(same.get(), 6.0, {0});
+
+    // Two trips at module 0 only, leaving at 1000 and 2000, and one at
+    // module 1 only, at 1550: no trip runs between them, so the last one's
+    // departure at module 0 is its time less the distance at the speed
+    // (550 at 1 m/s): it sorts first. Records outside a trip's stretch hold
+    // times too: 1000 at module 1 for the first trip, 2500 at module 0 for
+    // the last one.
+    auto make_day = [] {
+        QdbPtr d = Route(2, 3);
+        SetTrip(d.get(), 0, 0, 1, {1000, 1000}, {1000, 1000});
+        d->dy_trips[0].last_stop = 0;
+        SetTrip(d.get(), 1, 0, 0, {2000, -1}, {2000, -1});
+        SetTrip(d.get(), 2, 0, 1, {2500, 1550}, {2500, 1550});
+        d->dy_trips[2].first_stop = 1;
+        return d;
+    };
+    const std::vector<int32_t> unchanged_order = {2, 0, 1};
+    struct Change {
+        const char *what;
+        std::function<void(day *)> apply;
+        double speed;
+        bool reorders;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [](day *) {}, 1.0, false},
+        {"a departure", [](day *d) { d->dy_trips[0].stops[0].MLT = 3000; }, 1.0, true},
+        {"an arrival", [](day *d) { d->dy_trips[2].stops[1].MAT = 2550; }, 1.0, true},
+        {"a trip's stretch", [](day *d) { d->dy_trips[2].first_stop = 0; }, 1.0, true},
+        {"a trip's stretch moved, its times the same",
+         [](day *d) { d->dy_trips[0].first_stop = d->dy_trips[0].last_stop = 1; }, 1.0, true},
+        {"a distance", [](day *d) { d->dy_modules[1].distance = 100; }, 1.0, true},
+        {"the speed", [](day *) {}, 2.0, true},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        QdbPtr d = make_day();
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        ASSERT_EQ(qdb_sort_trips(d.get(), 0, 1.0), 0) << qdb_error_message;
+        ASSERT_EQ(d->dy_trip_sort, unchanged_order);
+        change.apply(d.get());
+        ExpectSortAsThePlainComputation(d.get(), change.speed, {0});
+        ASSERT_EQ(qdb_sort_trips(d.get(), 0, change.speed), 0) << qdb_error_message;
+        EXPECT_EQ(d->dy_trip_sort != unchanged_order, change.reorders);
+    }
 }
 
 // Days of random times: gaps, trips of one module at either end of the route,
