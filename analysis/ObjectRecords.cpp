@@ -29,16 +29,3 @@ void ObjectRecords::Trip(Qdb_handle day, int trip, int first, int last, int kind
     fromPosition_ = direct_ ? qdb_module_distance(day, stops_.first) : 0;
     toPosition_ = direct_ ? qdb_module_distance(day, stops_.last) : 0;
 }
-
-const stopinfo *ObjectRecords::Record(int object) const
-{
-    if (!direct_ || object < first_ || object > last_)
-        return nullptr;
-    const DayObject &at = At(object);
-    // Where the object accessors read a stop: within the trip's stops, and
-    // by its position within the trip's stretch.
-    if (at.kind != QDB_MODULE || at.rank < stops_.first || at.rank > stops_.last || at.position < fromPosition_ ||
-        at.position > toPosition_)
-        return nullptr;
-    return &stops_.at(at.rank);
-}

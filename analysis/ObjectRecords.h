@@ -17,8 +17,20 @@ public:
     void BeginRun();
     // The trip's records for objects first .. last of kinds.
     void Trip(Qdb_handle day, int trip, int first, int last, int kinds);
-    // The stop record of object (first <= object <= last), or null.
-    const stopinfo *Record(int object) const;
+    // The stop record of object (first <= object <= last), or null. Inline:
+    // an analysis asks it for every object of every trip.
+    const stopinfo *Record(int object) const
+    {
+        if (!direct_ || object < first_ || object > last_)
+            return nullptr;
+        const DayObject &at = At(object);
+        // Where the object accessors read a stop: within the trip's stops, and
+        // by its position within the trip's stretch.
+        if (at.kind != QDB_MODULE || at.rank < stops_.first || at.rank > stops_.last || at.position < fromPosition_ ||
+            at.position > toPosition_)
+            return nullptr;
+        return &stops_.at(at.rank);
+    }
     bool Covers(int object) const { return object >= first_ && object <= last_; } // first .. last of Trip
     int Kind(int object) const { return At(object).kind; } // as qdb_object_kind
     int Rank(int object) const { return At(object).rank; } // as qdb_object_rank

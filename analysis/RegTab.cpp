@@ -115,19 +115,17 @@ std::optional<double> Regularity::Value(int column, int row) const
 {
     const int c = column - FIXED_COLS;
     const int r = row - FIXED_ROWS;
-    if (c < 0 || c >= dataColumns_ || r < 0 || r >= DataRows())
+    if (c < 0 || c >= dataColumns_ || c >= numbers_->Columns() || r < 0 || r >= DataRows())
         return std::nullopt;
-    return values_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+    return numbers_->Value(c, r);
 }
 
 std::vector<double> Regularity::ColumnValues(int column) const
 {
-    std::vector<double> values;
-    for (int row = FIXED_ROWS; row < FIXED_ROWS + DataRows(); ++row)
-        if (const std::optional<double> v = Value(column, row))
-            values.push_back(*v);
-    std::sort(values.begin(), values.end());
-    return values;
+    const int c = column - FIXED_COLS;
+    if (c < 0 || c >= dataColumns_ || c >= numbers_->Columns())
+        return {};
+    return numbers_->SortedColumn(c);
 }
 
 std::vector<int> Regularity::ClassCounts(int column, const std::vector<std::int32_t> &bounds) const
@@ -162,7 +160,10 @@ int Regularity::Collect(const Devtab::TripCollection &collect)
     ClearTable(*table_);
     table_->setColCount(FIXED_COLS + 1);
     table_->setRowCount(FIXED_ROWS + 1);
-    values_.clear();
+    numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
+    rowLabels_.clear();
+    records_.BeginRun();
+    previousRecords_.BeginRun();
     statistics_.clear();
     dataColumns_ = 0;
     lowestObject_ = 0;
@@ -174,11 +175,12 @@ int Regularity::Collect(const Devtab::TripCollection &collect)
             return CollectRegularity(collected, day, trip, from, until);
         },
         summary_);
-    values_.resize(static_cast<std::size_t>(std::max(n, 0)));
     if (n > 0) {
         table_->setCell(0, 0, "Date and MLT[" + table_->cell(1, 0) + "]");
         table_->setCell(0, ROW_50, "50% value");
-        table_->setRowCount(n + FIXED_ROWS);
+        table_->showNumbers(FIXED_COLS, FIXED_ROWS, numbers_, 1);
+        for (std::size_t r = 0; r < rowLabels_.size(); ++r)
+            table_->setCell(0, FIXED_ROWS + static_cast<int>(r), TripRowLabel(rowLabels_[r].first, rowLabels_[r].second));
         ComputeStatistics();
     }
     infoLabel_ = TripsCollectedLabel(n);
@@ -202,7 +204,11 @@ void Regularity::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
     table_->setColCount(dataColumns_ + FIXED_COLS);
     Devtab::WriteTimeHeadings(*table_, day, kinds_, times_, lowestObject_, highestObject_, FIXED_COLS, columnsPerObject_);
     statistics_.assign(static_cast<std::size_t>(std::max(objects, 0)), ObjectStatistics{});
-    values_.clear();
+    which_.clear();
+    for (int object = lowestObject_; object <= highestObject_; ++object)
+        which_.push_back(Which(object));
+    numbers_->Reset(dataColumns_);
+    rowLabels_.clear();
 
     trackBarMaximum_ = std::max(dataColumns_ - 1, 0);
     int position = trackBarPosition_ * columnsPerObject_ / previousColumnsPerObject;
@@ -235,23 +241,27 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
         check != TripCheck::Pass)
         return CollectResult(check);
 
-    const int row = collected + FIXED_ROWS;
-    if (table_->rowCount() <= row)
-        table_->setRowCount(row + 100);
-    table_->setCell(0, row, TripRowLabel(qdb_date(day), TripFirstDeparture(day, trip)));
-    values_.resize(static_cast<std::size_t>(collected) + 1);
-    std::vector<std::optional<double>> &cells = values_[static_cast<std::size_t>(collected)];
-    cells.assign(static_cast<std::size_t>(dataColumns_), std::nullopt);
+    while (numbers_->Rows() <= collected)
+        numbers_->AddRow();
+    const int row = collected;
+    rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
+    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
 
+    records_.Trip(day, trip, lowestObject_, highestObject_, kinds_);
+    previousRecords_.Trip(day, previous, lowestObject_, highestObject_, kinds_);
     for (int object = lowestObject_; object <= highestObject_; ++object) {
+        const stopinfo *own = records_.Record(object);
+        const stopinfo *before = previousRecords_.Record(object);
         const std::optional<double> arrival =
-            HeadwayIrregularity(qdb_object_maa(day, trip, object, kinds_), qdb_object_mat(day, trip, object, kinds_),
-                                qdb_object_maa(day, previous, object, kinds_),
-                                qdb_object_mat(day, previous, object, kinds_));
+            HeadwayIrregularity(own ? own->MAA : qdb_object_maa(day, trip, object, kinds_),
+                                own ? own->MAT : qdb_object_mat(day, trip, object, kinds_),
+                                before ? before->MAA : qdb_object_maa(day, previous, object, kinds_),
+                                before ? before->MAT : qdb_object_mat(day, previous, object, kinds_));
         const std::optional<double> departure =
-            HeadwayIrregularity(qdb_object_mla(day, trip, object, kinds_), qdb_object_mlt(day, trip, object, kinds_),
-                                qdb_object_mla(day, previous, object, kinds_),
-                                qdb_object_mlt(day, previous, object, kinds_));
+            HeadwayIrregularity(own ? own->MLA : qdb_object_mla(day, trip, object, kinds_),
+                                own ? own->MLT : qdb_object_mlt(day, trip, object, kinds_),
+                                before ? before->MLA : qdb_object_mla(day, previous, object, kinds_),
+                                before ? before->MLT : qdb_object_mlt(day, previous, object, kinds_));
         ObjectStatistics &statistics = statistics_[static_cast<std::size_t>(object - lowestObject_)];
         if (arrival)
             statistics.arrival.Add(*arrival);
@@ -260,10 +270,10 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
 
         const int column = ColumnOf(object);
         auto put = [&](int col, const std::optional<double> &value) {
-            cells[static_cast<std::size_t>(col - FIXED_COLS)] = value;
-            table_->setCell(col, row, value ? DoubleToCell(*value, 1) : std::string());
+            if (value)
+                numbers_->Set(col - FIXED_COLS, row, *value);
         };
-        switch (Which(object)) {
+        switch (which_[static_cast<std::size_t>(object - lowestObject_)]) {
         case USE_ARRIVAL:
             put(column, arrival);
             break;

@@ -18,16 +18,19 @@
 
 #include "analysis/Devtab.h"
 #include "analysis/GraphView.h"
+#include "analysis/ObjectRecords.h"
 #include "analysis/StatisticsRun.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/Scaleinfo.h"
+#include "graphs/TableNumbers.h"
 #include "graphs/TextTable.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RegTab {
@@ -122,7 +125,7 @@ public:
     // nullopt for an empty cell. Rows are in collection order.
     std::optional<double> Value(int column, int row) const;
     // The trips' rows (collection order) and data columns.
-    int DataRows() const { return static_cast<int>(values_.size()); }
+    int DataRows() const { return numbers_->Rows(); }
     int DataColumns() const { return dataColumns_; }
     // The values of a data column, ascending.
     std::vector<double> ColumnValues(int column) const;
@@ -181,8 +184,14 @@ private:
     int dataColumns_ = 0;
     int trackBarPosition_ = 0;
     int trackBarMaximum_ = 0;
-    std::vector<ObjectStatistics> statistics_;               // by object - lowest object
-    std::vector<std::vector<std::optional<double>>> values_; // by data row, then data column
+    std::vector<ObjectStatistics> statistics_; // by object - lowest object
+    // The cells' numbers (data rows in collection order, data columns); the
+    // table shows them.
+    std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
+    std::vector<std::pair<int, int>> rowLabels_; // date and first departure of each data row
+    std::vector<int> which_;        // Which, by object - lowest object
+    ObjectRecords records_;         // the trip being collected
+    ObjectRecords previousRecords_; // the trip before it
     std::unique_ptr<scaleinfo> graph_;
 };
 
