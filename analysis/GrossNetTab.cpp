@@ -167,49 +167,53 @@ void GrossNetAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int ri
     DrawSlotCounts(canvas, graph, gross.counts, first, last, w);
 
     for (int s = first; s <= last; ++s) {
-        if (!pixels.visible(s))
+        // A slot's pixel is looked up once (placed by departure it reads the
+        // reference day's timetable), not once per marker.
+        const int x = pixels.x(s);
+        if (x < pixels.VisibleLeft() || x > pixels.VisibleRight())
             continue;
         const std::size_t slot = static_cast<std::size_t>(s);
         const int column = collection.NumberColumn(s);
         if (view.tab == GROSSNET_TAB_ALL) {
             SetThinPen(canvas);
+            const int size = MarkerSize(canvas, w);
             for (int row = 0; row < numbers.Rows(); ++row) {
                 if (const std::optional<double> g = numbers.Value(column, row)) {
                     canvas.pen.colour = clRed;
-                    DrawTickMarker(canvas, pixels.x(s), pixels.y(*g), w);
+                    DrawLimitedTickMarker(canvas, x, pixels.y(*g), size);
                 }
                 if (const std::optional<double> n = numbers.Value(column + 1, row)) {
                     canvas.pen.colour = clLime;
-                    DrawTickMarker(canvas, pixels.x(s), pixels.y(*n), w);
+                    DrawLimitedTickMarker(canvas, x, pixels.y(*n), size);
                 }
             }
         }
         if (const std::optional<std::int32_t> ttt = collection.ReferenceTripTime(s)) {
             SetThickPen(canvas);
             canvas.pen.colour = clBlue;
-            canvas.moveTo(pixels.x(s) - w / 2, pixels.y(*ttt));
-            canvas.lineTo(pixels.x(s) + w / 2, pixels.y(*ttt));
+            canvas.moveTo(x - w / 2, pixels.y(*ttt));
+            canvas.lineTo(x + w / 2, pixels.y(*ttt));
         }
         if (count(s) == 0)
             continue;
         SetThinPen(canvas);
         if (view.tab == GROSSNET_TAB_SUMMARY) {
             canvas.pen.colour = clBlack;
-            DrawArrowUp(canvas, pixels.x(s), pixels.y(gross.SlotMaximum[slot]), w);
+            DrawArrowUp(canvas, x, pixels.y(gross.SlotMaximum[slot]), w);
         }
         canvas.pen.colour = clBlack;
         if (GrossMedian[slot] >= 0)
-            DrawFilledBox(canvas, pixels.x(s) - w / 2, pixels.y(GrossMedian[slot]), pixels.x(s) + w / 2, base, clBlack, clBlack);
+            DrawFilledBox(canvas, x - w / 2, pixels.y(GrossMedian[slot]), x + w / 2, base, clBlack, clBlack);
         if (GrossAttainable[slot] >= 0) {
             canvas.pen.colour = clRed;
-            DrawTickMarker(canvas, pixels.x(s) - w / 4, pixels.y(GrossAttainable[slot]), w / 2);
+            DrawTickMarker(canvas, x - w / 4, pixels.y(GrossAttainable[slot]), w / 2);
         }
         if (NetMedian[slot] >= 0)
-            DrawFilledBox(canvas, pixels.x(s) - (w - 4) / 2, pixels.y(NetMedian[slot]), pixels.x(s) + (w - 4) / 2, base, NET_MEDIAN_BAR,
+            DrawFilledBox(canvas, x - (w - 4) / 2, pixels.y(NetMedian[slot]), x + (w - 4) / 2, base, NET_MEDIAN_BAR,
                           NET_MEDIAN_BAR);
         if (NetAttainable[slot] >= 0) {
             canvas.pen.colour = clLime;
-            DrawTickMarker(canvas, pixels.x(s) + w / 4, pixels.y(NetAttainable[slot]), w / 2);
+            DrawTickMarker(canvas, x + w / 4, pixels.y(NetAttainable[slot]), w / 2);
         }
     }
     SetThinPen(canvas);

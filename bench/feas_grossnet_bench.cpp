@@ -1,21 +1,36 @@
 // Attainability of the timetable and gross and net section times over the
 // weekdays of a generated year of one line route and of a busy one, the
 // whole route and day: each showing (collection, statistics rows and the
-// graph on the recording canvas), with percentiles calculated from the sums
-// and counted, as a multiple of reading the same days' base files
-// ("x reading", SampleYear.h).
+// graph painted into a window-sized image, as the window paints it on the
+// screen), with percentiles calculated from the sums and counted, as a
+// multiple of reading the same days' base files ("x reading", SampleYear.h).
+#include "OffscreenMain.h"
 #include "SampleYear.h"
 
 #include "analysis/FeasTab.h"
 #include "analysis/GrossNetTab.h"
-#include "graphs/RecordingCanvas.h"
+#include "platform/QtCanvas.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QImage>
 
 #include <functional>
 #include <string>
 
 namespace {
+
+constexpr int WIDTH = 1000;
+constexpr int HEIGHT = 800;
+
+// The window's picture: painted afresh for each drawing, as a window does
+// on showing and resizing.
+QImage &WindowPicture()
+{
+    static QImage picture(WIDTH, HEIGHT, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    return picture;
+}
 
 // Runs show over the year's weekdays once per iteration. Arguments: counted
 // percentiles (0/1), busy year (0/1).
@@ -46,9 +61,8 @@ void BM_Attainability(benchmark::State &state)
     FeasAnalysis analysis;
     Measure(state, [&](const CollectInput &input) {
         const int used = analysis.Show(input, Allowance());
-        RecordingCanvas canvas(1000, 800);
-        analysis.DrawImage(canvas, true, 60, 20, 1000, 60, 40, 800, FeasView{});
-        benchmark::DoNotOptimize(canvas.records.size());
+        QtCanvas canvas(&WindowPicture());
+        analysis.DrawImage(canvas, true, 60, 20, WIDTH, 60, 40, HEIGHT, FeasView{});
         return used;
     });
 }
@@ -61,11 +75,10 @@ void BM_GrossNet(benchmark::State &state)
     Measure(state, [&](const CollectInput &input) {
         const int used = analysis.Show(input, Allowance());
         for (int tab : {GROSSNET_TAB_SUMMARY, GROSSNET_TAB_ALL}) {
-            RecordingCanvas canvas(1000, 800);
+            QtCanvas canvas(&WindowPicture());
             GrossNetView view;
             view.tab = tab;
-            analysis.DrawImage(canvas, true, 60, 20, 1000, 60, 40, 800, view);
-            benchmark::DoNotOptimize(canvas.records.size());
+            analysis.DrawImage(canvas, true, 60, 20, WIDTH, 60, 40, HEIGHT, view);
         }
         return used;
     });
@@ -73,3 +86,8 @@ void BM_GrossNet(benchmark::State &state)
 BENCHMARK(BM_GrossNet)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarksOffscreen(argc, argv);
+}

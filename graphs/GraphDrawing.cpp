@@ -93,9 +93,18 @@ void DrawStarMarker(Canvas &canvas, int x, int y, int size)
     StrokeThereAndBack(canvas, x - q, y + q, x + q, y - q);
 }
 
+int MarkerSize(Canvas &canvas, int size)
+{
+    return LimitedSize(canvas, size);
+}
+
 void DrawTickMarker(Canvas &canvas, int x, int y, int size)
 {
-    size = LimitedSize(canvas, size);
+    DrawLimitedTickMarker(canvas, x, y, LimitedSize(canvas, size));
+}
+
+void DrawLimitedTickMarker(Canvas &canvas, int x, int y, int size)
+{
     const int h = size / 2;
     const int q = size / 4;
     const Colour colour = canvas.pen.colour;

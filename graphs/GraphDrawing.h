@@ -30,6 +30,11 @@ void DrawArrowDown(Canvas &canvas, int x, int y, int size);
 void DrawStarMarker(Canvas &canvas, int x, int y, int size);
 // A horizontal tick in the pen colour on a longer white one.
 void DrawTickMarker(Canvas &canvas, int x, int y, int size);
+// The size a marker of size draws with in the canvas font (measuring the
+// font is what a marker costs most on a window image), and a tick of a size
+// so limited: many ticks drawn in one font measure it once.
+int MarkerSize(Canvas &canvas, int size);
+void DrawLimitedTickMarker(Canvas &canvas, int x, int y, int limitedSize);
 // A bar filled with the current brush from yBase up to yValue (nothing when
 // yValue lies below yBase); half as wide as size when wide, else narrow.
 void DrawBar(Canvas &canvas, int x, int yValue, int size, int yBase, bool wide);
