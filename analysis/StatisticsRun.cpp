@@ -6,6 +6,7 @@
 #include "app/TimeText.h"
 #include "graphs/Statistics.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -115,12 +116,19 @@ bool StatisticsRun::Asked(RunQuestion question) const
 TripCheck StatisticsRun::CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine,
                                                    MissingArrival missing)
 {
+    qdb_stop_span stops;
+    const bool direct = qdb_trip_stops(day, trip, &stops) == 0;
+    return CheckImpossibleDeviation(day, trip, lastStop, closingLine, missing, direct ? &stops : nullptr);
+}
+
+TripCheck StatisticsRun::CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine,
+                                                   MissingArrival missing, const qdb_stop_span *stops)
+{
     // A missing time is no number to subtract: the deviation is unknown,
     // which makes the trip as unusable as an impossible one.
-    qdb_stop_span stops;
-    const bool direct = qdb_trip_stops(day, trip, &stops) == 0 && lastStop >= stops.first && lastStop <= stops.last;
-    const int actual = direct ? stops.at(lastStop).MAA : qdb_stop_maa(day, trip, lastStop);
-    const int planned = direct ? stops.at(lastStop).MAT : qdb_stop_mat(day, trip, lastStop);
+    const bool direct = stops && lastStop >= stops->first && lastStop <= stops->last;
+    const int actual = direct ? stops->at(lastStop).MAA : qdb_stop_maa(day, trip, lastStop);
+    const int planned = direct ? stops->at(lastStop).MAT : qdb_stop_mat(day, trip, lastStop);
     if ((actual < 0 || planned < 0) && missing == MissingArrival::Passes)
         return TripCheck::Pass;
     if (actual < 0 && planned < 0)
@@ -138,6 +146,8 @@ TripCheck StatisticsRun::CheckImpossibleDeviation(Qdb_handle day, int trip, int 
 TripCheck StatisticsRun::AskImpossibleDeviation(Qdb_handle day, int trip, int lastStop,
                                                 const std::string &deviationLine, const char *closingLine)
 {
+    if (Asked(RunQuestion::ImpossibleDeviation))
+        return TripCheck::Skip; // asked once: no text to write
     const char *stopName = qdb_module_name(day, lastStop);
     const std::string text = std::string("Impossible punctuality deviation at stop ") + " " +
                              (stopName ? stopName : "") + "\nTrip  " + DayDateText(day) + " " +
@@ -158,6 +168,8 @@ TripCheck StatisticsRun::CheckRoute(Qdb_handle day, int trip, int first, int cou
         matched_ = route;
         return TripCheck::Pass;
     }
+    if (Asked(RunQuestion::RouteVariation))
+        return TripCheck::Skip; // asked once: no text to write
     const std::string text = std::string(opening) + "\nTrip  " + DayDateText(day) + " " + TripDepartureText(day, trip) +
                              "\nContinue collecting (ignoring trips with these deviations ?)";
     return AskOnce(RunQuestion::RouteVariation, text);
@@ -211,29 +223,61 @@ int TripFirstDeparture(Qdb_handle day, int trip)
     return departure < 0 ? -1 : departure;
 }
 
+int TripFirstDeparture(Qdb_handle day, int trip, const qdb_stop_span *stops)
+{
+    // A trip without stops goes through the accessors, which say why.
+    if (!stops || stops->first < 0 || stops->first > stops->last)
+        return TripFirstDeparture(day, trip);
+    const int departure = stops->at(stops->first).MLT;
+    return departure < 0 ? -1 : departure;
+}
+
 std::string TripDepartureText(Qdb_handle day, int trip)
 {
     return IntToTime(TIME_AS_HHMMSS, TripFirstDeparture(day, trip));
 }
 
-std::string TripRowLabel(int date, int departure)
+std::string_view WriteTripRowLabel(int date, int departure, int timeFormat, char (&text)[TRIP_ROW_LABEL_SIZE])
 {
     // A label per trip of a year: the usual date and time written directly,
     // anything else as the date and time texts write it.
-    if (date < 0 || date > 99991231 || departure < 0 || departure >= 100 * 3600)
-        return IntToDate(DATE_AS_YYYYMMDD, date) + " " + IntToTime(TIME_AS_HHMMSS, departure);
-    char text[] = "0000/00/00 00:00:00";
+    const bool minutes = timeFormat == TIME_AS_HHMM;
+    if (date < 0 || date > 99991231 || departure < 0 || departure >= 100 * 3600 ||
+        (!minutes && timeFormat != TIME_AS_HHMMSS)) {
+        const std::string label = IntToDate(DATE_AS_YYYYMMDD, date) + " " + IntToTime(timeFormat, departure);
+        const std::size_t size = std::min(label.size(), sizeof text);
+        label.copy(text, size);
+        return std::string_view(text, size);
+    }
     const auto put = [&text](int at, int value, int digits) {
         for (int i = digits - 1; i >= 0; --i, value /= 10)
             text[at + i] = static_cast<char>('0' + value % 10);
     };
     put(0, date / 10000, 4);
+    text[4] = '/';
     put(5, date / 100 % 100, 2);
+    text[7] = '/';
     put(8, date % 100, 2);
+    text[10] = ' ';
     put(11, departure / 3600, 2);
+    text[13] = ':';
     put(14, departure / 60 % 60, 2);
+    if (minutes && departure % 60 == 0)
+        return std::string_view(text, 16);
+    text[16] = ':';
     put(17, departure % 60, 2);
-    return std::string(text, sizeof text - 1);
+    return std::string_view(text, 19);
+}
+
+std::string TripRowLabel(int date, int departure, int timeFormat)
+{
+    char text[TRIP_ROW_LABEL_SIZE];
+    return std::string(WriteTripRowLabel(date, departure, timeFormat, text));
+}
+
+std::string TripRowLabel(int date, int departure)
+{
+    return TripRowLabel(date, departure, TIME_AS_HHMMSS);
 }
 
 std::string TripsCollectedLabel(int trips)
@@ -247,17 +291,6 @@ bool NoticeTooFewTrips(int tripsUsed)
         return false;
     ShowError(PLAIN_MESSAGE, BOX_ICONEXCLAMATION, "Too few trips selected", "Expand your selection criteria");
     return true;
-}
-
-void ColumnSums::Add(double value)
-{
-    if (count == 0 || value < minimum)
-        minimum = value;
-    if (count == 0 || value > maximum)
-        maximum = value;
-    ++count;
-    sum += value;
-    sumOfSquares += value * value;
 }
 
 double ColumnSums::Mean() const

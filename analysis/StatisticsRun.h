@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,10 @@ public:
     // (MissingArrival::Passes).
     TripCheck CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine,
                                        MissingArrival missing = MissingArrival::Impossible);
+    // The same with the trip's stop records the callback already took
+    // (stops: what qdb_trip_stops gave for the trip, null when it failed).
+    TripCheck CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine,
+                                       MissingArrival missing, const qdb_stop_span *stops);
 
     // Question 2: count objects of kinds from object first differ in their
     // stretch lengths between the reference day and day beyond the run's
@@ -199,9 +204,18 @@ std::string TripDepartureText(Qdb_handle day, int trip);
 
 // The trip's scheduled departure at its first stop, seconds; -1 when missing.
 int TripFirstDeparture(Qdb_handle day, int trip);
+// The same from the trip's stop records (stops: what qdb_trip_stops gave for
+// the trip, null when it failed).
+int TripFirstDeparture(Qdb_handle day, int trip, const qdb_stop_span *stops);
 
-// Label of a trip's table row: "yyyy/mm/dd hh:mm:ss" (date, departure).
+// Label of a trip's table row: "yyyy/mm/dd hh:mm:ss" (date, departure), or
+// with timeFormat TIME_AS_HHMM the departure as that format writes it
+// ("hh:mm", seconds only when there are some).
 std::string TripRowLabel(int date, int departure);
+std::string TripRowLabel(int date, int departure, int timeFormat);
+// The same written into text, without an allocation; the label's text.
+constexpr int TRIP_ROW_LABEL_SIZE = 64;
+std::string_view WriteTripRowLabel(int date, int departure, int timeFormat, char (&text)[TRIP_ROW_LABEL_SIZE]);
 
 // The information label: "Data about %d trip%s collected.", singular for one.
 std::string TripsCollectedLabel(int trips);
@@ -219,7 +233,17 @@ struct ColumnSums {
     double minimum = 0; // valid when count > 0
     double maximum = 0;
 
-    void Add(double value);
+    // Inline: called for every value of a year of trips.
+    void Add(double value)
+    {
+        if (count == 0 || value < minimum)
+            minimum = value;
+        if (count == 0 || value > maximum)
+            maximum = value;
+        ++count;
+        sum += value;
+        sumOfSquares += value * value;
+    }
     double Mean() const;            // count must be above 0
     double StandardDeviation() const; // SDev; 0 for one value
 };

@@ -333,6 +333,14 @@ TEST(StatisticsLabels, RowLabelsAreTheDateAndTimeTexts)
                 << date << " " << departure;
     for (int departure = 0; departure < 2 * 86400; departure += 7)
         ASSERT_EQ(TripRowLabel(20210104, departure), "2021/01/04 " + IntToTime(TIME_AS_HHMMSS, departure));
+    // The delays window's labels: hours and minutes, seconds only when there are some.
+    for (int date : dates)
+        for (int departure : departures)
+            EXPECT_EQ(TripRowLabel(date, departure, TIME_AS_HHMM),
+                      IntToDate(DATE_AS_YYYYMMDD, date) + " " + IntToTime(TIME_AS_HHMM, departure))
+                << date << " " << departure;
+    for (int departure = 0; departure < 2 * 86400; departure += 13)
+        ASSERT_EQ(TripRowLabel(20210104, departure, TIME_AS_HHMM), "2021/01/04 " + IntToTime(TIME_AS_HHMM, departure));
 }
 
 TEST(StatisticsLabels, TooFewTripsOnlyForExactlyOne)
