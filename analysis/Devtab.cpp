@@ -220,6 +220,9 @@ void Deviations::SetUpRun(Qdb_handle day, int from, int until)
     table_->setColCount(objects * columnsPerStop_ + firstDataColumn_);
     WriteHeaders(day);
     statistics_.assign(static_cast<std::size_t>(std::max(objects, 0)), ObjectStatistics{});
+    layout_.clear();
+    for (int object = firstObject_; object <= lastObject_; ++object)
+        layout_.push_back(ObjectLayout{ColumnOf(object) - firstDataColumn_, Which(object)});
     numbers_->Reset(std::max(objects, 0) * columnsPerStop_);
     rowLabels_.clear();
 
@@ -244,7 +247,11 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
     if (trackBarPosition_ > trackBarMaximum_)
         trackBarPosition_ = std::max(trackBarMaximum_, 0);
 
-    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, until, CLOSING_ASSUME_TIMETABLE_SPEED);
+    // The trip's stop records, taken once for the checks, the label and the values.
+    qdb_stop_span stops;
+    const qdb_stop_span *span = qdb_trip_stops(day, trip, &stops) == 0 ? &stops : nullptr;
+    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, until, CLOSING_ASSUME_TIMETABLE_SPEED,
+                                                        MissingArrival::Impossible, span);
         check != TripCheck::Pass)
         return CollectResult(check);
     if (TripCheck check = run_.CheckRoute(day, trip, firstObject_, lastObject_ - firstObject_ + 1, kinds_,
@@ -256,14 +263,15 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
         numbers_->AddRow();
     const int row = collected;
     rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
-    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
+    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip, span)};
 
-    records_.Trip(day, trip, firstObject_, lastObject_, kinds_);
+    records_.Trip(day, trip, firstObject_, lastObject_, kinds_, span);
 
     int removed = 0; // seconds of delay taken out so far on this trip
     for (int object = firstObject_; object <= lastObject_; ++object) {
-        const int column = ColumnOf(object) - firstDataColumn_;
-        const int which = Which(object);
+        const ObjectLayout &layout = layout_[static_cast<std::size_t>(object - firstObject_)];
+        const int column = layout.column;
+        const int which = layout.which;
         const bool usesArrival = which != USE_DEPARTURE;
         const bool usesDeparture = which != USE_ARRIVAL;
         const stopinfo *stop = records_.Record(object);
@@ -278,20 +286,23 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
 
         // A module's recorded delay is taken out whether or not the times
         // used there were recorded, so that it shifts every later stop.
-        int delay = 0; // recorded delay between the previous stop and this one
-        if (records_.Kind(object) == QDB_MODULE) {
-            const int tdma = stop ? stop->TDMA : qdb_stop_tdma(day, trip, records_.Rank(object));
-            delay = tdma < 0 ? 0 : tdma; // not recorded: nothing to take out
-        }
-        if (delayMode_ == DELAY_REMOVE_ALL) {
-            removed += delay;
-        } else if (delayMode_ == DELAY_CONDITIONAL_PRIORITY && hasArrival && arrival - removed > 0) {
-            // Only while still late, and never more than the lateness; without
-            // an arrival the lateness is unknown and nothing is taken out.
-            if (arrival - removed >= delay)
+        if (delayMode_ != DELAY_OBSERVED) {
+            int delay = 0; // recorded delay between the previous stop and this one
+            if (records_.Kind(object) == QDB_MODULE) {
+                const int tdma = stop ? stop->TDMA : qdb_stop_tdma(day, trip, records_.Rank(object));
+                delay = tdma < 0 ? 0 : tdma; // not recorded: nothing to take out
+            }
+            if (delayMode_ == DELAY_REMOVE_ALL) {
                 removed += delay;
-            else
-                removed = arrival;
+            } else if (delayMode_ == DELAY_CONDITIONAL_PRIORITY && hasArrival && arrival - removed > 0) {
+                // Only while still late, and never more than the lateness;
+                // without an arrival the lateness is unknown and nothing is
+                // taken out.
+                if (arrival - removed >= delay)
+                    removed += delay;
+                else
+                    removed = arrival;
+            }
         }
 
         // A beacon passed without a recorded time, or a stop without the

@@ -220,6 +220,13 @@ private:
     int runFirstStop_ = -1;      // the stop range of a run over an input; -1 for none
     int runLastStop_ = -1;
     std::vector<ObjectStatistics> statistics_; // by object - first object
+    // Where each object's values go in the run's numbers and which times
+    // are used there, by object - first object: laid out once a run.
+    struct ObjectLayout {
+        int column = 0; // counted from the first data column
+        int which = USE_DEPARTURE;
+    };
+    std::vector<ObjectLayout> layout_;
     // The data cells' numbers, written into the table once the run is done,
     // and each row's label (date, departure at the first stop).
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();

@@ -89,16 +89,25 @@ void Deviations::DrawImage(Canvas &canvas, const GraphView &graphView,
     classLo -= extra;
     classHi += extra;
 
-    // The range of every number in the table, rounded outwards to 300 s.
+    // The range of every number in the table, rounded outwards to 300 s:
+    // the extremes the run summed of the times each column shows (the same
+    // values), not a pass over every cell at each drawing.
     int maximum = 0;
     int minimum = 99999;
     const TableNumbers &numbers = *numbers_;
-    for (int row = 0; row < numbers.Rows(); ++row)
-        for (int column = 0; column < numbers.Columns(); ++column)
-            if (const std::optional<double> value = numbers.Value(column, row)) {
-                maximum = std::max(maximum, static_cast<int>(*value));
-                minimum = std::min(minimum, static_cast<int>(*value));
+    if (numbers.Rows() > 0) {
+        for (std::size_t i = 0; i < layout_.size() && i < statistics_.size(); ++i) {
+            const ObjectStatistics &s = statistics_[i];
+            for (const ColumnSums *sums : {&s.arrival, &s.departure}) {
+                const bool shown = sums == &s.arrival ? layout_[i].which != USE_DEPARTURE
+                                                      : layout_[i].which != USE_ARRIVAL;
+                if (shown && sums->count > 0) {
+                    maximum = std::max(maximum, static_cast<int>(sums->maximum));
+                    minimum = std::min(minimum, static_cast<int>(sums->minimum));
+                }
             }
+        }
+    }
     maximum = RoundUp(KIND_ROUNDING, static_cast<float>(maximum));
     minimum = RoundDown(KIND_ROUNDING, static_cast<float>(minimum));
 

@@ -2,9 +2,10 @@
 // analysis's section, read the fast way: a stop's from the trip's stop
 // records (qdb_trip_stops), after one check of the trip, wherever the
 // object accessors would read that record; what depends only on the day
-// (each object's kind, rank and position) read once a day. A beacon, or a
-// stop the accessors would refuse, gives no record: the caller asks the
-// qdb_object_* accessors as before, so every value stays what they give.
+// (each object's kind, rank and position, every stop's position) read once
+// a day. A beacon, or a stop the accessors would refuse, gives no record:
+// the caller asks the qdb_object_* accessors as before, so every value
+// stays what they give.
 #pragma once
 
 #include "dbfiles/qdb.h"
@@ -17,19 +18,19 @@ public:
     void BeginRun();
     // The trip's records for objects first .. last of kinds.
     void Trip(Qdb_handle day, int trip, int first, int last, int kinds);
-    // The stop record of object (first <= object <= last), or null. Inline:
-    // an analysis asks it for every object of every trip.
+    // The same with the trip's stop records the caller already took
+    // (stops: what qdb_trip_stops gave for the trip, null when it failed).
+    void Trip(Qdb_handle day, int trip, int first, int last, int kinds, const qdb_stop_span *stops);
+    // The stop record of object (first <= object <= last), or null.
     const stopinfo *Record(int object) const
     {
-        if (!direct_ || object < first_ || object > last_)
-            return nullptr;
-        const DayObject &at = At(object);
-        // Where the object accessors read a stop: within the trip's stops, and
-        // by its position within the trip's stretch.
-        if (at.kind != QDB_MODULE || at.rank < stops_.first || at.rank > stops_.last || at.position < fromPosition_ ||
-            at.position > toPosition_)
-            return nullptr;
-        return &stops_.at(at.rank);
+        // Inline: asked for every object of a year of trips. On a trip
+        // whose records hold every stop of the section, only the kind says.
+        if (whole_ && object >= first_ && object <= last_) {
+            const DayObject &at = At(object);
+            return at.kind == QDB_MODULE ? &stops_.at(at.rank) : nullptr;
+        }
+        return PartRecord(object);
     }
     bool Covers(int object) const { return object >= first_ && object <= last_; } // first .. last of Trip
     int Kind(int object) const { return At(object).kind; } // as qdb_object_kind
@@ -42,6 +43,9 @@ private:
         int position = -1; // a stop's distance, metres
     };
     const DayObject &At(int object) const { return objects_[static_cast<std::size_t>(object - first_)]; }
+    const stopinfo *PartRecord(int object) const;
+    void ReadDay(Qdb_handle day, int first, int last, int kinds);
+    int ModuleDistance(Qdb_handle day, int module) const;
 
     // The day the objects were read for: the handle and its date together,
     // since a closed day's memory may hold the next one.
@@ -51,8 +55,16 @@ private:
     int last_ = -1;
     int kinds_ = 0;
     std::vector<DayObject> objects_;
+    std::vector<int> moduleDistances_; // every stop's of the day, by rank
+    // The stops among the objects: their lowest and highest rank and
+    // position; none when lowRank_ > highRank_.
+    int lowRank_ = 0;
+    int highRank_ = -1;
+    int lowPosition_ = 0;
+    int highPosition_ = -1;
     qdb_stop_span stops_;
     bool direct_ = false;
+    bool whole_ = false;   // direct_, and every stop among the objects has its record
     int fromPosition_ = 0; // distances of the trip's first and last stop
     int toPosition_ = 0;
 };

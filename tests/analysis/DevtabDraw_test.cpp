@@ -47,11 +47,12 @@ builder::BaseFileDescription Day(const std::vector<int> &lateness)
 
 class DevtabDrawTest : public ::testing::Test {
 protected:
-    void Collect(const std::vector<int> &lateness)
+    void Collect(const std::vector<int> &lateness) { Collect(Day(lateness), !lateness.empty()); }
+    void Collect(const builder::BaseFileDescription &description, bool offered = true)
     {
-        day = files.Write(Day(lateness));
+        day = files.Write(description);
         std::vector<Qdb_handle> days;
-        if (!lateness.empty())
+        if (offered)
             days.push_back(day.get());
         deviations.Show(
             [&](const CollectFunction &callback, DaysUsed &summary) {
@@ -162,6 +163,45 @@ TEST_F(DevtabDrawTest, DistributionOverThePunctualityClasses)
     EXPECT_EQ(boxes[1].left, graph->topix(1, 0));
     EXPECT_EQ(boxes[2].top, graph->topix(2, 25));
     EXPECT_EQ(boxes[2].left, graph->topix(1, 60));
+}
+
+// The value scale spans every number the table shows, rounded outwards to
+// 300 s, and none it leaves out: each trip arrives at stop 1 early by 700 s
+// more than it departs late, an arrival the mixed view does not show.
+TEST_F(DevtabDrawTest, ValueScaleSpansTheNumbersShown)
+{
+    builder::BaseFileDescription early = Day({-30, 30, 90});
+    for (builder::TripDescription &trip : early.trips)
+        trip.stops[1].maa -= 700;
+    const struct {
+        TimesUsed times;
+        int lowest, highest; // of the table's numbers
+    } cases[] = {
+        {TimesUsed::Mixed, -30, 90},
+        {TimesUsed::Departure, -30, 90},
+        {TimesUsed::Arrival, -730, 90},
+        {TimesUsed::ArrivalAndDeparture, -730, 90},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.times));
+        deviations.view.times = c.times;
+        Collect(early);
+        const TableNumbers &numbers = deviations.Numbers();
+        int lowest = 99999, highest = 0;
+        for (int column = 0; column < numbers.Columns(); ++column)
+            for (int row = 0; row < numbers.Rows(); ++row)
+                if (const std::optional<double> value = numbers.Value(column, row)) {
+                    lowest = std::min(lowest, static_cast<int>(*value));
+                    highest = std::max(highest, static_cast<int>(*value));
+                }
+        EXPECT_EQ(lowest, c.lowest);
+        EXPECT_EQ(highest, c.highest);
+        Draw(Devtab::TAB_STATISTICS);
+        ASSERT_NE(deviations.Graph(), nullptr);
+        const scaleinfo::scale &values = deviations.Graph()->scales[2];
+        EXPECT_EQ(std::min(values.fulllo, values.fullhi), c.lowest < -300 ? -900 : -300);
+        EXPECT_EQ(std::max(values.fulllo, values.fullhi), 300);
+    }
 }
 
 TEST_F(DevtabDrawTest, BoxAndWhiskersInPlaceOfLines)

@@ -1,0 +1,86 @@
+// A trip's records at the objects of a section: a stop's record exactly where
+// the object accessors read one, nothing for a beacon or a stop the trip does
+// not serve.
+#include "analysis/ObjectRecords.h"
+
+#include "AnalysisTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace analysistest;
+
+namespace {
+
+constexpr int MODULES = 5;
+constexpr int DATE = 20080617;
+
+// Five stops 600 m apart and a beacon between stops 1 and 2; a trip over
+// every stop and a short one over stops 1 .. 3, each time its own.
+builder::BaseFileDescription Day()
+{
+    builder::BaseFileDescription d;
+    d.date = DATE;
+    AddModules(d, MODULES);
+    d.beacons.push_back({77, 900});
+    for (int t = 0; t < 2; ++t) {
+        builder::TripDescription trip;
+        trip.trip_id = t + 1;
+        trip.first_stop = t == 0 ? 0 : 1;
+        trip.last_stop = t == 0 ? MODULES - 1 : 3;
+        trip.stops.resize(MODULES);
+        for (int m = trip.first_stop; m <= trip.last_stop; ++m) {
+            builder::StopEventDescription &stop = trip.stops[static_cast<std::size_t>(m)];
+            stop.mat = 6 * 3600 + 1000 * t + 120 * m;
+            stop.mlt = stop.mat + 20;
+            stop.maa = stop.mat + 7 + m;
+            stop.mla = stop.mlt + 9 + m;
+            stop.tdma = m;
+        }
+        trip.mpma = {6 * 3600 + 1000 * t + 200};
+        d.trips.push_back(trip);
+    }
+    return d;
+}
+
+TEST(ObjectRecords, RecordsWhereTheAccessorsReadThem)
+{
+    DayFiles files;
+    DayPtr day = files.Write(Day());
+    ASSERT_NE(day, nullptr);
+    ASSERT_EQ(qdb_nth(day.get()), 2);
+    for (int kinds : {QDB_MODULE, QDB_MODULE | QDB_BEACON}) {
+        const int last = qdb_noh(day.get(), kinds) - 1;
+        // The whole route, and a section inside the short trip.
+        for (const auto [first, until] : {std::pair{0, last}, std::pair{1, last - 1}}) {
+            ObjectRecords records;
+            records.BeginRun();
+            for (int trip = 0; trip < 2; ++trip) {
+                records.Trip(day.get(), trip, first, until, kinds);
+                int served = 0;
+                for (int object = first; object <= until; ++object) {
+                    SCOPED_TRACE(testing::Message() << "kinds " << kinds << " trip " << trip << " object " << object);
+                    const bool stop = qdb_object_kind(day.get(), object, kinds) == QDB_MODULE;
+                    const int rank = qdb_object_rank(day.get(), object, kinds);
+                    const bool onTrip = stop && rank >= qdb_trip_nml(day.get(), trip) && rank <= qdb_trip_nmh(day.get(), trip);
+                    const stopinfo *record = records.Record(object);
+                    ASSERT_EQ(record != nullptr, onTrip);
+                    if (!record) {
+                        // What the caller asks then: a beacon's time, or a refusal.
+                        if (stop)
+                            EXPECT_LT(qdb_object_maa(day.get(), trip, object, kinds), 0);
+                        continue;
+                    }
+                    ++served;
+                    EXPECT_EQ(record->MAA, qdb_object_maa(day.get(), trip, object, kinds));
+                    EXPECT_EQ(record->MAT, qdb_object_mat(day.get(), trip, object, kinds));
+                    EXPECT_EQ(record->MLA, qdb_object_mla(day.get(), trip, object, kinds));
+                    EXPECT_EQ(record->MLT, qdb_object_mlt(day.get(), trip, object, kinds));
+                    EXPECT_EQ(record->TDMA, qdb_stop_tdma(day.get(), trip, rank));
+                }
+                EXPECT_GT(served, 0);
+            }
+        }
+    }
+}
+
+} // namespace
