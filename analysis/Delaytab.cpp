@@ -117,10 +117,10 @@ int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
         // The percentage values are always calculated, and the header says so.
         summary_.da_PercentageCounting = 0;
         table_->showNumbers(DELAY_FIXED_COLS, DELAY_FIXED_ROWS, numbers_);
+        char label[TRIP_ROW_LABEL_SIZE];
         for (std::size_t i = 0; i < rowLabels_.size(); ++i)
             table_->setCell(0, DELAY_FIXED_ROWS + static_cast<int>(i),
-                            IntToDate(DATE_AS_YYYYMMDD, rowLabels_[i].first) + " " +
-                                IntToTime(TIME_AS_HHMM, rowLabels_[i].second));
+                            WriteTripRowLabel(rowLabels_[i].first, rowLabels_[i].second, TIME_AS_HHMM, label));
         table_->setRowCount(DELAY_FIXED_ROWS + used);
         ComputeStatistics();
     }
@@ -173,19 +173,19 @@ int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int fro
     if (run_.SetUp(collected, day) && !SetUpSection(day, from, until))
         return COLLECT_SKIP;
 
+    // The stops' values from the trip's records, taken once; a stop outside
+    // the trip through the accessors, which refuse it as before.
+    qdb_stop_span stops;
+    const bool direct = qdb_trip_stops(day, trip, &stops) == 0;
+
     while (numbers_->Rows() <= collected)
         numbers_->AddRow();
     const int row = collected;
     rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
-    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
+    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip, direct ? &stops : nullptr)};
 
-    // The stops' values from the trip's records; a stop outside the trip
-    // through the accessors, which refuse it as before.
-    qdb_stop_span stops;
-    const bool direct = qdb_trip_stops(day, trip, &stops) == 0;
-    const auto record = [&](int stop) { return direct && stop >= stops.first && stop <= stops.last ? &stops.at(stop) : nullptr; };
     for (int stop = from; stop <= until; ++stop) {
-        const stopinfo *values = record(stop);
+        const stopinfo *values = direct && stop >= stops.first && stop <= stops.last ? &stops.at(stop) : nullptr;
         if (stop > from) {
             const std::optional<int> delay = KnownValue(values ? values->TDMA : qdb_stop_tdma(day, trip, stop));
             Add(delays_[stop], delay);
@@ -243,11 +243,18 @@ void DelayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
     if (Collecting || reference == nullptr)
         return;
 
+    // The highest value of the table: the maxima the run summed of the
+    // values its columns show (the same values), not a pass over every
+    // cell at each drawing.
     int highest = 1;
-    for (int column = 0; column < numbers_->Columns(); ++column)
-        for (int row = 0; row < numbers_->Rows(); ++row)
-            if (const std::optional<double> value = numbers_->Value(column, row))
-                highest = std::max(highest, static_cast<int>(*value));
+    if (numbers_->Rows() > 0) {
+        for (int stop = firstStop_; stop <= lastStop_; ++stop) {
+            if (DelayColumn(stop) >= 0 && delays_[stop].values.count > 0)
+                highest = std::max(highest, static_cast<int>(delays_[stop].values.maximum));
+            if (DwellColumn(stop) >= 0 && dwells_[stop].values.count > 0)
+                highest = std::max(highest, static_cast<int>(dwells_[stop].values.maximum));
+        }
+    }
     int nameId = SCALE_DELAYS;
     if (!showDwell_)
         nameId = SCALE_DELAYS_BETWEEN;

@@ -239,6 +239,38 @@ TEST_F(DelaytabTest, ZoomedMarkersStayInsideThePlot)
     }
 }
 
+// The value scale reaches the highest value the table shows, rounded up
+// to the minute: the delays' or the dwell times' as chosen, never the delay
+// into the section's first stop, which has no column.
+TEST(DelaytabScale, ReachesTheHighestValueShown)
+{
+    std::vector<TripSpec> trips = {{RegularTrip(T0600)}, {RegularTrip(T0600 + 600)}};
+    trips[0].stops[4].tdma = 130;
+    trips[1].stops[5].maa -= 230; // dwells 250 s
+    trips[1].stops[3].tdma = 900;
+    Route route;
+    route.Write(MakeDay(DAY1, trips));
+    const struct {
+        DelayQuantities quantities;
+        float top;
+    } cases[] = {
+        {DelayQuantities::DelaysBetweenStops, 180},
+        {DelayQuantities::DwellTimes, 300},
+        {DelayQuantities::Both, 300},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.quantities));
+        DelayAnalysis analysis;
+        analysis.SetQuantities(c.quantities);
+        ASSERT_EQ(analysis.Collect(route.Input(3, 6)), 2);
+        RecordingCanvas canvas(800, 600);
+        analysis.DrawImage(canvas, GraphView{}, true, 10, 10, 800, 10, 10, 600);
+        ASSERT_NE(analysis.Graph(), nullptr);
+        const scaleinfo::scale &values = analysis.Graph()->scales[2];
+        EXPECT_EQ(std::max(values.fulllo, values.fullhi), c.top);
+    }
+}
+
 TEST_F(DelaytabTest, ASingleStopDrawsWithoutDividingByZero)
 {
     DelayAnalysis analysis;
