@@ -734,6 +734,18 @@ bool find_place(Db_state *db, const Path &parent, const Member &m, uint64_t elem
 {
     const size_t limit = std::min(static_cast<size_t>(width), size - 1);
     size_t length = 0;
+    // Eight bytes at a time (all of them within the width) until a word
+    // holds a NUL; that word then byte by byte, so that out is written only
+    // up to the terminator.
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    while (length + sizeof(uint64_t) <= limit) {
+        uint64_t word;
+        std::memcpy(&word, bytes + length, sizeof word);
+        if (((word - ones) & ~word & highs) != 0)
+            break;
+        std::memcpy(out + length, &word, sizeof word);
+        length += sizeof word;
+    }
     for (; length < limit && bytes[length] != 0; ++length)
         out[length] = static_cast<char>(bytes[length]);
     out[length] = '\0';

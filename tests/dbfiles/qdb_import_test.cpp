@@ -328,6 +328,34 @@ TEST(QdbImport, DaysOfOneLayoutReadTheSameBothWays)
     EXPECT_EQ(first->dy_db->base, last->dy_db->base);
 }
 
+// Texts of every length up to their width (the direct reading copies them
+// a word at a time) read as written, the same both ways: flag comments,
+// source file names and module names.
+TEST(QdbImport, TextsOfEveryLengthReadTheSameBothWays)
+{
+    TempDir dir;
+    for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 20, 24, 30, 31, 32}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        BaseFileDescription description = qdbtest::FullDay();
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text += static_cast<char>('a' + i % 26);
+        for (builder::TripDescription &trip : description.trips) {
+            trip.flag_comments = {text, text.substr(0, length / 2), "", text};
+            trip.trip_source_filename = text.substr(0, 20);
+        }
+        description.modules[1].name = text.substr(0, 30);
+        const std::string file = qdbtest::WriteDay(description, dir.path());
+        ExpectBothWaysAgree(file);
+        QdbPtr d(qdb_load(file.c_str()));
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        EXPECT_EQ(std::string(qdb_trip_flag_comment(d.get(), 2, 3)), text);
+        EXPECT_EQ(std::string(qdb_trip_flag_comment(d.get(), 2, 1)), text.substr(0, length / 2));
+        EXPECT_EQ(std::string(qdb_trip_source_filename(d.get(), 1)), text.substr(0, 20));
+        EXPECT_EQ(std::string(qdb_module_name(d.get(), 1)), text.substr(0, 30));
+    }
+}
+
 // A written day with its bytes changed: bytes of the values and of the item
 // tree at many places, and the file cut short at many lengths. Each such file
 // either loads to the same records both ways or is refused both ways with
