@@ -3,14 +3,11 @@
 // route, the line and route right-aligned in 8 characters padded with "_".
 #include "dbfiles/qdbInt.h"
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -19,34 +16,60 @@ thread_local char filename_buffer[QDB_FILENAME_SIZE];
 thread_local std::string current_filename;
 
 // The 8-character field of a line or route in a base file's name: right
-// aligned, cut to 8, leading blanks as "_".
-std::string name_field(const char *id)
+// aligned, cut to 8, leading blanks as "_". Written at at, which moves on.
+void put_name_field(char *&at, const char *id)
 {
     size_t length = strnlen(id, QDB_ID_LENGTH);
-    std::string field(QDB_ID_LENGTH - length, ' ');
-    field.append(id, length);
-    for (char &c : field) {
-        if (c != ' ')
-            break;
-        c = '_';
-    }
-    return field;
+    char *field = at;
+    std::memset(field, ' ', QDB_ID_LENGTH - length);
+    std::memcpy(field + (QDB_ID_LENGTH - length), id, length);
+    for (size_t i = 0; i < QDB_ID_LENGTH && field[i] == ' '; ++i)
+        field[i] = '_';
+    at += QDB_ID_LENGTH;
+}
+
+// value as printf's "%0<width>d" writes it, at at, which moves on.
+void put_number(char *&at, int value, int width)
+{
+    char digits[12];
+    int count = 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const int sign = value < 0 ? 1 : 0;
+    if (sign)
+        *at++ = '-';
+    for (int pad = width - sign - count; pad > 0; --pad)
+        *at++ = '0';
+    while (count > 0)
+        *at++ = digits[--count];
 }
 
 // The name without directory: "T<line><route>_<yyyy>_<ww><d>.qdb", or
 // "T<line><route>_________.qdb" for date < 0. The IDs are not checked here.
+// Written by hand: a collection names a file for every day it reads.
 constexpr size_t BASE_NAME_SIZE = 64;
 void format_name(const char *line_id, const char *route_id, int date, char (&name)[BASE_NAME_SIZE])
 {
-    std::string line = name_field(line_id);
-    std::string route = name_field(route_id);
-    if (date < 0) {
-        std::snprintf(name, sizeof name, "T%s%s_________.qdb", line.c_str(), route.c_str());
-    } else {
+    char *at = name;
+    *at++ = 'T';
+    put_name_field(at, line_id);
+    put_name_field(at, route_id);
+    const char *rest = "_________.qdb";
+    if (date >= 0) {
         int year, week, weekday;
         qdb_date_to_week(date, &year, &week, &weekday);
-        std::snprintf(name, sizeof name, "T%s%s_%04d_%02d%d.qdb", line.c_str(), route.c_str(), year, week, weekday);
+        *at++ = '_';
+        put_number(at, year, 4);
+        *at++ = '_';
+        put_number(at, week, 2);
+        put_number(at, weekday, 1);
+        rest = ".qdb";
     }
+    // At most 1 + 16 + 1 + 11 + 1 + 11 + 11 + 4 characters: within the name.
+    std::memcpy(at, rest, std::strlen(rest) + 1);
 }
 
 bool ids_can_be_named(const char *line_id, const char *route_id)
@@ -83,18 +106,20 @@ const char *qdb_filename(const char *basedir, const char *line_id, const char *r
     }
     char name[BASE_NAME_SIZE];
     format_name(line_id, route_id, date, name);
-    try {
-        // operator/ adds a separator unless basedir ends with one.
-        std::string path = (fs::path(basedir) / name).string();
-        if (path.size() >= sizeof filename_buffer) {
-            qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Resulting filename too long", fn);
-            return nullptr;
-        }
-        std::memcpy(filename_buffer, path.c_str(), path.size() + 1);
-    } catch (const std::bad_alloc &) {
-        qdb_fail(QDB_ERROR_NO_MEMORY, "%s: Out of memory", fn);
+    // The directory and the name with a separator between them unless the
+    // directory is empty or ends with one (as std::filesystem::path's
+    // operator/ joins them).
+    const size_t directory = std::strlen(basedir);
+    const size_t separator = directory > 0 && basedir[directory - 1] != '/' ? 1 : 0;
+    const size_t length = std::strlen(name);
+    if (directory + separator + length >= sizeof filename_buffer) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Resulting filename too long", fn);
         return nullptr;
     }
+    std::memcpy(filename_buffer, basedir, directory);
+    if (separator)
+        filename_buffer[directory] = '/';
+    std::memcpy(filename_buffer + directory + separator, name, length + 1);
     return filename_buffer;
 }
 

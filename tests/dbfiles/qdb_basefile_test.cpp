@@ -731,6 +731,11 @@ TEST(QdbNames, FilenameOfDayAndVirtualRoute)
         {"week of the next year", "d", "12", "3", 20081229, "d/T______12_______3_2009_010.qdb"},
         {"week 53", "d", "12", "3", 20100103, "d/T______12_______3_2009_536.qdb"},
         {"longest directory", long_dir, "1", "2", 20080617, long_dir + "/T_______1_______2_2008_251.qdb"},
+        {"directory ending in a dot", "d/.", "12", "3", 20080617, "d/./T______12_______3_2008_251.qdb"},
+        {"directory ending in two separators", "d//", "12", "3", 20080617, "d//T______12_______3_2008_251.qdb"},
+        {"year before 1000", "d", "12", "3", 5000101, "d/T______12_______3_0499_534.qdb"},
+        {"week of the year before year 1", "d", "12", "3", 101, "d/T______12_______3_-001_525.qdb"},
+        {"year after 9999", "d", "12", "3", 2147483647, "d/T______12_______3_214751_031.qdb"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
