@@ -5,7 +5,7 @@
 // of reading the same files ("x reading", SampleYear.h); once with every day
 // loaded on the calling thread, once with the worker threads loading the next
 // days. Also the process's peak memory while the collections ran, its CPU and
-// page faults.
+// page faults, and those of the process's first collection.
 #include "SampleYear.h"
 
 #include "graphs/Collector.h"
@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -87,6 +88,16 @@ double PeakMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The first collection of the process: what a window opened first in a
+// program pays, its memory still to be faulted in. Every benchmark reports
+// it: run one alone (--benchmark_filter) to see it for that one.
+struct FirstCollection {
+    bool done = false;
+    long pageFaults = 0;
+    double seconds = 0;
+};
+FirstCollection firstCollection;
+
 // days: the year's first days only (0: all of them).
 void Collect(benchmark::State &state, bool busy, int workers, std::size_t days = 0,
              const CollectFunction &callback = CountOnly)
@@ -110,8 +121,14 @@ void Collect(benchmark::State &state, bool busy, int workers, std::size_t days =
     MeasureAgainstReading(state, files, [&] {
         DaysUsed summary;
         const ProcessTimes before = ProcessTimesNow();
+        const auto start = std::chrono::steady_clock::now();
         const int trips = CollectTrips(input, callback, summary, run);
+        const auto end = std::chrono::steady_clock::now();
         const ProcessTimes after = ProcessTimesNow();
+        if (!firstCollection.done) {
+            firstCollection = {true, after.pageFaults - before.pageFaults,
+                               std::chrono::duration<double>(end - start).count()};
+        }
         used.user += after.user - before.user;
         used.system += after.system - before.system;
         used.pageFaults += after.pageFaults - before.pageFaults;
@@ -128,6 +145,10 @@ void Collect(benchmark::State &state, bool busy, int workers, std::size_t days =
         state.counters["kernel ms"] = used.system / iterations * 1e3;
         // Flat with the number of days when memory is reused from day to day.
         state.counters["page faults"] = static_cast<double>(used.pageFaults) / iterations;
+    }
+    if (firstCollection.done) {
+        state.counters["process first page faults"] = static_cast<double>(firstCollection.pageFaults);
+        state.counters["process first ms"] = firstCollection.seconds * 1e3;
     }
 }
 

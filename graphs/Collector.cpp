@@ -6,6 +6,7 @@
 #include "app/TimeText.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -191,51 +192,88 @@ struct TripFilter {
     int collectflags;
 };
 
-// The fit of every trip of a day, worked out where the day was loaded, while
-// its trips are at hand in that thread's cache: the walk then reads a byte a
-// trip instead of the trip's records. The callbacks only read the day, so
-// the fits stay true during the walk.
-std::vector<TripFit> FitTrips(Qdb_handle day, const TripFilter &filter)
+// A trip of a day that the walk comes to: in the stop range and the
+// departure window.
+struct TripPass {
+    std::int32_t trip;
+    TripFit fit; // Unrecognized, Refused or Candidate
+    // A candidate's records of the selected stops, fetched into the walk's
+    // cache while the callback reads the trip before; null when not known.
+    const stopinfo *selected;
+};
+
+// A trip's stops and first departure as the accessors give them: first and
+// last module (qdb_trip_nml, qdb_trip_nmh) and the timetable departure at the
+// first (-1 when missing); records, the trip's stop records from first on
+// when one check of the trip could hand them out, else null.
+struct TripStops {
+    int first, last, departure;
+    const stopinfo *records;
+};
+
+TripStops StopsOfTrip(Qdb_handle day, int trip)
 {
-    std::vector<TripFit> fits(static_cast<std::size_t>(std::max(qdb_nth(day), 0)));
-    for (std::size_t i = 0; i < fits.size(); ++i) {
-        const int trip = static_cast<int>(i);
-        const int firstModule = qdb_trip_nml(day, trip);
-        const int mlt = qdb_stop_mlt(day, trip, firstModule); // as FirstDeparture, with the module asked once
-        const int departure = mlt < 0 ? -1 : mlt;
-        if (firstModule > filter.firstStop || qdb_trip_nmh(day, trip) < filter.lastStop ||
-            departure < filter.earliestDeparture || departure >= filter.latestDeparture)
-            fits[i] = TripFit::Outside;
-        else if (!(filter.collectflags & COLLECT_UNRECOGNIZED) && qdb_trip_flag(day, trip, QDB_TRIP_IS_RECOGNIZED) != 1)
-            fits[i] = TripFit::Unrecognized;
-        else if (RefusedByFlags(day, trip, filter.collectflags))
-            fits[i] = TripFit::Refused;
-        else
-            fits[i] = TripFit::Candidate;
+    qdb_stop_span span;
+    if (qdb_trip_stops(day, trip, &span) == 0) {
+        const int mlt = span.first <= span.last ? span.at(span.first).MLT : -1;
+        return {span.first, span.last, mlt < 0 ? -1 : mlt, span.records};
     }
-    return fits;
+    // What the accessors say of a trip whose records cannot be handed out.
+    const int first = qdb_trip_nml(day, trip);
+    const int mlt = qdb_stop_mlt(day, trip, first);
+    return {first, qdb_trip_nmh(day, trip), mlt < 0 ? -1 : mlt, nullptr};
 }
 
-// A day as the feed hands it over: loaded, not yet settled, with the fit of
-// its trips when it has a day.
+// The trips of a day that the walk comes to, in trip order, worked out where
+// the day was loaded, while its trips are at hand in that thread's cache:
+// the walk then only counts them and hands the candidates to the callback.
+// The callbacks only read the day, so the fits stay true during the walk.
+std::vector<TripPass> PassTrips(Qdb_handle day, const TripFilter &filter)
+{
+    std::vector<TripPass> passes;
+    const int trips = std::max(qdb_nth(day), 0);
+    for (int trip = 0; trip < trips; ++trip) {
+        const TripStops stops = StopsOfTrip(day, trip);
+        if (stops.first > filter.firstStop || stops.last < filter.lastStop ||
+            stops.departure < filter.earliestDeparture || stops.departure >= filter.latestDeparture)
+            continue;
+        TripFit fit = TripFit::Candidate;
+        if (!(filter.collectflags & COLLECT_UNRECOGNIZED) && qdb_trip_flag(day, trip, QDB_TRIP_IS_RECOGNIZED) != 1)
+            fit = TripFit::Unrecognized;
+        else if (RefusedByFlags(day, trip, filter.collectflags))
+            fit = TripFit::Refused;
+        const stopinfo *selected = fit == TripFit::Candidate && stops.records
+                                       ? stops.records + (filter.firstStop - stops.first)
+                                       : nullptr;
+        passes.push_back({trip, fit, selected});
+    }
+    return passes;
+}
+
+// A day as the feed hands it over: loaded, not yet settled, with the trips
+// the walk comes to when it has a day.
 struct FedDay {
     PreparedRouteDay prepared;
-    std::vector<TripFit> fits;
+    std::vector<TripPass> passes;
 };
 
 // Hands the walk the days of a run in the run's order, each loaded and
-// sorted but not yet settled (PrepareRouteDay), with its trips' fit. Without workers a day is
-// loaded when the walk asks for it. With workers, they load the next days
-// ahead, never more than AheadOfWalk(workers) beyond the one the walk holds;
-// the walk takes them strictly in order and hands each back when it is done
-// with it, to be closed by the thread that loaded it (its memory goes back to
-// that thread's allocator without a contended lock, and the walk does not
-// wait for it). When the walk's next day is not ready yet, the walk loads the
-// next unclaimed day itself rather than sleep: a woken thread may wait long
-// for a processor on a busy machine, and the walk is otherwise idle most of
-// a run. Leaving a run early (Cancel, abort, an
-// exception from a callback) stops the workers, waits for the day each is
-// loading and closes every day not taken.
+// sorted but not yet settled (PrepareRouteDay), with the trips the walk comes
+// to. Without workers a day is loaded when the walk asks for it. With
+// workers, they load the next days ahead, never more than
+// AheadOfWalk(workers) beyond the one the walk holds; the walk takes them
+// strictly in order and hands each back when it is done with it, to be closed
+// by the thread that loaded it (its memory goes back to that thread's
+// allocator without a contended lock, and the walk does not wait for it).
+// When the walk's next day is not ready yet, the walk loads the next
+// unclaimed day itself rather than sleep: a woken thread may wait long for a
+// processor on a busy machine, and the walk is otherwise idle most of a run.
+// When every day ahead is claimed and its next one is still being loaded, the
+// walk waits about as long as loading a day takes, then loads that day itself
+// (the worker closes its copy when it comes): on a busy machine a worker may
+// wait for a processor many times longer than a day takes to load. Leaving a
+// run early (Cancel, abort, an exception from a callback) stops the workers,
+// waits for the day each is loading and closes every day not taken.
 // Every day loaded allocates a few hundred kilobytes and frees them again when
 // it is closed. Left to itself the C library hands that memory back to the
 // system after each day and takes it again for the next: with worker threads
@@ -255,14 +293,15 @@ void KeepFreedMemoryForNextDays()
 #endif
 }
 
-// How many days may be loaded or loading ahead of the walk. Each worker now
-// and then waits long for a processor, or loads a larger day: with only one
-// day of slack per worker the others soon had to wait for room, and the walk
-// for the late day (measured: 2 x the time of twice as deep a queue on the
-// busy year). Memory stays a few days' worth per worker.
+// How many days may be loaded or loading ahead of the walk: one per worker,
+// and two the walk may load itself while its next day is not ready. Every day
+// ahead is memory (a busy day about 800 KB) that a first run in a process
+// faults in and that is read back from another processor's cache, so the
+// queue is no deeper than it needs to be: a worker that is late no longer
+// holds the walk up (the walk then loads that day itself).
 std::size_t AheadOfWalk(std::size_t workers)
 {
-    return 2 * workers + 2;
+    return workers + 2;
 }
 
 class DayFeed {
@@ -303,32 +342,43 @@ public:
     {
         if (workers_.empty())
             return Load(taken_++);
+        const std::size_t position = taken_;
+        std::unique_lock<std::mutex> guard(lock_);
+        Slot &slot = ready_[position % ready_.size()];
+        while (!slot.day && claimed_ < dates_.size() && claimed_ < taken_ + ready_.size()) {
+            // Nothing to walk yet: load the next unclaimed day here.
+            const std::size_t claim = claimed_++;
+            guard.unlock();
+            FedDay loaded = TimedLoad(claim);
+            guard.lock();
+            ready_[claim % ready_.size()] = Slot{std::move(loaded), LoadedByWalk};
+        }
+        if (!slot.day) {
+            // A worker is loading it: wait about as long as a day takes to load.
+            walkWaiting_ = true;
+            dayReady_.wait_for(guard, Patience(), [&slot] { return slot.day.has_value(); });
+            walkWaiting_ = false;
+        }
         FedDay next;
-        bool wakeWorker = false;
-        {
-            std::unique_lock<std::mutex> guard(lock_);
-            Slot &slot = ready_[taken_ % ready_.size()];
-            while (!slot.day && claimed_ < dates_.size() && claimed_ < taken_ + ready_.size()) {
-                // Nothing to walk yet: load the next unclaimed day here.
-                const std::size_t position = claimed_++;
-                guard.unlock();
-                FedDay loaded = Load(position);
-                guard.lock();
-                ready_[position % ready_.size()] = Slot{std::move(loaded), LoadedByWalk};
-            }
-            if (!slot.day) {
-                walkWaiting_ = true;
-                dayReady_.wait(guard, [&slot] { return slot.day.has_value(); });
-                walkWaiting_ = false;
-            }
+        const bool loadHere = !slot.day;
+        if (!loadHere) {
             next = std::move(*slot.day);
             slot.day.reset();
             lastLoader_ = slot.loader;
-            ++taken_;
-            wakeWorker = waitingWorkers_ > 0;
+        } else {
+            lastLoader_ = LoadedByWalk;
         }
+        ++taken_; // from now on a copy the worker brings is closed by it
+        const bool wakeWorker = waitingWorkers_ > 0;
+        guard.unlock();
         if (wakeWorker)
             roomFree_.notify_one();
+        if (loadHere) {
+            // Its worker is late, perhaps waiting for a processor on a busy
+            // machine (for much longer than a day takes to load): the walk
+            // loads the day itself rather than wait.
+            next = TimedLoad(position);
+        }
         return next;
     }
 
@@ -349,19 +399,38 @@ private:
         std::size_t loader = 0; // the worker that loaded it, or LoadedByWalk
     };
 
+    // Load on the walk's thread, timed for Patience.
+    FedDay TimedLoad(std::size_t position)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        FedDay loaded = Load(position);
+        walkLoadTime_ += std::chrono::steady_clock::now() - start;
+        ++walkLoads_;
+        return loaded;
+    }
+
+    // How long the walk waits for a worker's day before it loads the day
+    // itself: twice the time the walk took to load a day so far.
+    std::chrono::steady_clock::duration Patience() const
+    {
+        if (walkLoads_ == 0)
+            return std::chrono::milliseconds(1);
+        return 2 * walkLoadTime_ / walkLoads_;
+    }
+
     FedDay Load(std::size_t position) const
     {
         FedDay fed;
         try {
             fed.prepared = PrepareRouteDay(route_, dates_[position]);
             if (fed.prepared.day)
-                fed.fits = FitTrips(fed.prepared.day.get(), filter_);
+                fed.passes = PassTrips(fed.prepared.day.get(), filter_);
         } catch (const std::exception &failure) {
             // Out of memory while loading: the day is left out as unreadable.
             fed.prepared = PreparedRouteDay{};
             fed.prepared.load = RouteDayLoad::Unreadable;
             fed.prepared.errorMessage = failure.what();
-            fed.fits.clear();
+            fed.passes.clear();
         }
         return fed;
     }
@@ -392,8 +461,11 @@ private:
             bool wakeWalk = false;
             {
                 std::lock_guard<std::mutex> guard(lock_);
-                ready_[position % ready_.size()] = Slot{std::move(loaded), worker};
-                wakeWalk = walkWaiting_ && position == taken_;
+                if (position >= taken_) {
+                    ready_[position % ready_.size()] = Slot{std::move(loaded), worker};
+                    wakeWalk = walkWaiting_ && position == taken_;
+                }
+                // else the walk loaded the day itself meanwhile: this copy is closed here
             }
             if (wakeWalk)
                 dayReady_.notify_one();
@@ -413,6 +485,8 @@ private:
     std::size_t claimed_ = 0;     // positions handed to workers
     std::size_t taken_ = 0;       // positions handed to the walk
     std::size_t lastLoader_ = 0;  // the worker that loaded the day the walk holds, or LoadedByWalk
+    std::chrono::steady_clock::duration walkLoadTime_{}; // of the days the walk loaded
+    std::size_t walkLoads_ = 0;
     int waitingWorkers_ = 0;
     bool walkWaiting_ = false;
     bool stopping_ = false;
@@ -426,20 +500,35 @@ struct DayWalk {
     bool aborted = false;
 };
 
-DayWalk WalkTrips(Run &run, Qdb_handle day, const std::vector<TripFit> &fits)
+// Asks the processor to fetch a candidate's selected stop records into the
+// cache. Its day was loaded on another thread, most likely on another
+// processor: read cold, the records cost the callback more than they cost the
+// loading thread to write. Fetched one trip ahead, they arrive while the
+// callback reads the trip before.
+void FetchSelectedStops(const TripPass &pass, std::size_t bytes)
+{
+    if (!pass.selected)
+        return;
+    const char *from = reinterpret_cast<const char *>(pass.selected);
+    for (std::size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(from + offset);
+}
+
+DayWalk WalkTrips(Run &run, Qdb_handle day, const std::vector<TripPass> &passes)
 {
     const CollectInput &input = run.input;
     DaysUsed &summary = run.summary;
     DayWalk walk;
-    const int trips = static_cast<int>(fits.size());
-    for (int trip = 0; trip < trips; ++trip) {
-        const TripFit fit = fits[static_cast<std::size_t>(trip)];
-        if (fit == TripFit::Outside)
-            continue;
+    const bool tooManyStops = qdb_nmh(day) >= MAX_COLLECT_STOPS;
+    const auto selectedBytes = static_cast<std::size_t>(input.lastStop - input.firstStop + 1) * sizeof(stopinfo);
+    std::size_t fetched = 0; // passes before this one are fetched
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        const TripPass &pass = passes[i];
+        const int trip = pass.trip;
         ++walk.scheduled;
-        if (fit == TripFit::Unrecognized)
+        if (pass.fit == TripFit::Unrecognized)
             continue;
-        if (fit == TripFit::Refused) {
+        if (pass.fit == TripFit::Refused) {
             ++summary.da_TripsExcluded;
             continue;
         }
@@ -449,11 +538,19 @@ DayWalk WalkTrips(Run &run, Qdb_handle day, const std::vector<TripFit> &fits)
                       IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)).c_str(), MAX_COLLECT_TRIPS);
             break;
         }
-        if (qdb_nmh(day) >= MAX_COLLECT_STOPS) {
+        if (tooManyStops) {
             ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "CollectCallBack",
                       "Too many stops in line description on %s, the compiled-in maximum is %d",
                       IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)).c_str(), MAX_COLLECT_STOPS);
             break;
+        }
+        // This trip and the next candidate fetched before the callback reads this one.
+        for (fetched = std::max(fetched, i); fetched < passes.size(); ++fetched) {
+            FetchSelectedStops(passes[fetched], selectedBytes);
+            if (fetched > i && passes[fetched].fit == TripFit::Candidate) {
+                ++fetched;
+                break;
+            }
         }
         const int result = run.callback(run.tripsUsed, day, trip, input.firstStop, input.lastStop);
         switch (result) {
@@ -573,7 +670,7 @@ int CollectCallBack(Run &run)
                       IntToDate(DATE_AS_YYYYMMDD, date).c_str(), run.tripsUsed);
         progress.SetText(text);
 
-        DayWalk walk = WalkTrips(run, day.get(), fed.fits);
+        DayWalk walk = WalkTrips(run, day.get(), fed.passes);
         if (walk.aborted)
             return COLLECT_CANCELLED;
         AccountDay(input, day.get(), date, walk, summary);

@@ -16,13 +16,14 @@
 // without Qt. The program installs TFormProgress (graphs/Progress.h); without
 // one a built-in stand-in runs the walk straight away.
 //
-// The walk, the callback, the progress window and every message run on the
-// calling (user-interface) thread; only loading and sorting the next days
-// runs ahead on worker threads (CollectRun::workers), a bounded number of
-// days at a time, so that memory stays flat whatever the number of days
-// (while its next day is not ready, the calling thread loads a coming one). The
-// callback sees the same days and trips in the same order either way. A run
-// is not re-entrant.
+// The callback, the progress window and every message run on the calling
+// (user-interface) thread. Loading and sorting the days, and working out which
+// of a day's trips the walk comes to, run ahead on worker threads
+// (CollectRun::workers), a bounded number of days at a time, so that memory
+// stays flat whatever the number of days; the calling thread then only hands
+// the trips to the callback (and loads a coming day itself while its next one
+// is not ready). The callback sees the same days and trips in the same order
+// either way. A run is not re-entrant.
 #pragma once
 
 #include "app/RouteDay.h"
@@ -160,7 +161,7 @@ constexpr int COLLECT_DEFAULT_WORKERS = -1;
 // passes and pass, which let several runs share one progress bar (analysis
 // windows pass 1 and 0), and workers, the threads that load and sort the
 // next days while the walk goes on: 0 loads each day on the calling thread
-// when the walk comes to it; with n, up to 2n + 2 days are loaded ahead (the
+// when the walk comes to it; with n, up to n + 2 days are loaded ahead (the
 // calling thread loads some of them too while its next day is not ready).
 struct CollectRun {
     int collectflags = 0;

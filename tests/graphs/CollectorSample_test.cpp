@@ -328,6 +328,52 @@ TEST_F(CollectorSample, WorkerThreadsHandTheCallbackTheSameSequence)
     }
 }
 
+// The day on which the callback ends the run, at its first trip numbered 3 or
+// higher: as COLLECT_ABORT, or as a result no run knows (a program error).
+int endingDate = 0;
+int endingResult = COLLECT_ABORT;
+int EndAt(const SeenCall &call)
+{
+    return call.date == endingDate && call.trip >= 3 ? endingResult : MixedAnswer(call);
+}
+
+TEST_F(CollectorSample, AnAbortWithWorkerThreadsEndsTheRunWhereItEndsAlone)
+{
+    SelectRange(FROM, TO);
+    const std::vector<int> recorded = RecordedDates(FROM, TO);
+    endingResult = COLLECT_ABORT;
+    for (std::size_t day : {std::size_t{0}, recorded.size() / 2, recorded.size() - 1}) {
+        endingDate = recorded[day];
+        SCOPED_TRACE("abort on " + std::to_string(endingDate));
+        const SeenRun alone = CollectSeen(0, 2, GROUP_BY_DATE, {}, EndAt);
+        EXPECT_EQ(alone.result, COLLECT_CANCELLED);
+        ASSERT_FALSE(alone.calls.empty());
+        EXPECT_EQ(alone.calls.back().date, endingDate);
+        EXPECT_EQ(alone.summary.da_DayCount, static_cast<int>(day)) << "the aborted day is not accounted";
+        for (int workerCount : {1, 4, 9}) {
+            SCOPED_TRACE(std::to_string(workerCount) + " workers");
+            EXPECT_TRUE(CollectSeen(workerCount, 2, GROUP_BY_DATE, {}, EndAt) == alone);
+            EXPECT_TRUE(CollectCancelled);
+        }
+    }
+}
+
+TEST_F(CollectorSample, AProgramErrorInTheCallbackLeavesARunWithWorkerThreads)
+{
+    SelectRange(FROM, TO);
+    endingDate = RecordedDates(FROM, TO)[2];
+    endingResult = 3; // no such result
+    for (int workerCount : {0, 4}) {
+        SCOPED_TRACE(std::to_string(workerCount) + " workers");
+        EXPECT_THROW(CollectSeen(workerCount, 2, GROUP_BY_DATE, {}, EndAt), testing_support::ProgramAborted);
+        EXPECT_FALSE(Collecting);
+    }
+    // The next run goes on as if nothing had happened.
+    endingResult = COLLECT_ABORT;
+    endingDate = 0;
+    EXPECT_TRUE(CollectSeen(4, 2, GROUP_BY_DATE, {}, MixedAnswer) == CollectSeen(0, 2, GROUP_BY_DATE, {}, MixedAnswer));
+}
+
 TEST_F(CollectorSample, CancelWithWorkerThreadsStopsBeforeTheNextDay)
 {
     SelectRange(FROM, TO);
