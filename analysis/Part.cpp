@@ -97,7 +97,7 @@ void PartAnalysis::Recompute(std::int32_t tripTimeStep, bool showTimesAsMMSS)
     run.Attainability = daysUsed.da_Percentage;
     run.Counting = daysUsed.da_PercentageCounting != 0;
     run.ShowTimesAsMMSS = showTimesAsMMSS;
-    RePartition(partition, sums, settings, run, collection.table, &collection.Numbers());
+    RePartition(partition, sums, settings, run, collection.table, collection.Numbers());
 }
 
 std::string PartAnalysis::InfoLabel() const

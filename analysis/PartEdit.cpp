@@ -16,13 +16,6 @@
 
 namespace {
 
-// The number of a table cell, -1 when it holds none.
-int CellInt(const std::string &text)
-{
-    const std::optional<double> value = CellToDouble(text);
-    return value ? static_cast<int>(*value) : -1;
-}
-
 constexpr int GRAB_DISTANCE = 10; // pixels
 
 } // namespace
@@ -92,22 +85,25 @@ bool PartAnalysis::InitializePartitioning(PassingMomentsStore &store, InitialPer
     const int row = initial == InitialPeriods::CurrentTimetable ? PART_ROW_CURRENT_TTT
                     : tab == PART_TAB_ATTAINABILITY              ? PART_ROW_ATTAINABILITY_TTT
                                                                  : PART_ROW_TOLERANCE_TTT;
-    const TextTable &table = collection.table;
     // The store takes no time below 0 or beyond its range: a tolerance TTT
     // below 0 (a small step and a short attainability time) is stored as 0,
-    // as a TTT and as the section time alike; an empty cell stays no time.
+    // as a TTT and as the section time alike; a slot without a time (an
+    // empty cell of its row) stays no time.
     auto storable = [](int time) { return time < 0 ? -1 : std::min(time, MAX_STORED_TIME); };
-    auto storableCell = [](const std::string &text) {
-        return text.empty() ? -1 : std::clamp(CellInt(text), 0, MAX_STORED_TIME);
-    };
     for (int t = collection.FirstSlot; t <= collection.LastSlot; ++t) {
         if (!store.CheckTrip(t, from, to) || store.Mlt(t) == -1)
             continue;
-        const int column = collection.Column(t);
-        store.SetTTT(0, t, from, to, storable(partition.AttainabilityPeriodTTT[static_cast<std::size_t>(t)]));
-        store.SetTTT(1, t, from, to, storableCell(table.cell(column, PART_ROW_TOLERANCE_TTT)));
-        const int time = row == PART_ROW_TOLERANCE_TTT ? storableCell(table.cell(column, row))
-                                                       : storable(CellInt(table.cell(column, row)));
+        const std::size_t slot = static_cast<std::size_t>(t);
+        // The proposed TTT rows show a slot's TTT only where it has times.
+        const bool collected = sums.counts[slot] > 0;
+        const int toleranceTTT = collected ? std::clamp(partition.ToleranceTTT[slot], 0, MAX_STORED_TIME) : -1;
+        store.SetTTT(0, t, from, to, storable(partition.AttainabilityPeriodTTT[slot]));
+        store.SetTTT(1, t, from, to, toleranceTTT);
+        int time = toleranceTTT;
+        if (row == PART_ROW_CURRENT_TTT)
+            time = storable(collection.ReferenceTripTime(t).value_or(-1));
+        else if (row == PART_ROW_ATTAINABILITY_TTT)
+            time = collected ? storable(partition.AttainabilityPeriodTTT[slot]) : -1;
         store.SetTrajectTime(t, from, to, time);
     }
     return true;

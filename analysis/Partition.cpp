@@ -14,8 +14,8 @@ namespace {
 constexpr std::int32_t SENTINEL_LOW = 99999;
 constexpr std::int32_t OPEN_BAND_HIGH = 999999999;
 
-// A slot column's day values, sorted, for the counting mode. Each reading
-// has its own wording of the program errors, as the two readings always had.
+// The counting mode's two readings of a slot's day times, each with its own
+// wording of the program errors, as they always had.
 enum class Reading { Bounds, Band };
 
 // The program errors of a column holding more or fewer values than counted.
@@ -35,37 +35,9 @@ void TooFewValues(int slot, std::int32_t count)
               count);
 }
 
-std::vector<double> SlotValues(const TextTable &table, int column, int slot, std::int32_t count, Reading reading)
-{
-    std::vector<double> values(static_cast<std::size_t>(std::max(count, 0)));
-    int found = 0;
-    for (int row = table.rowCount() - 1; row >= PART_FIXED_ROWS; --row) {
-        const std::string &text = table.cell(column, row);
-        if (text.empty())
-            continue;
-        if (found >= count) {
-            TooManyValues(slot, count, found, reading);
-            return {};
-        }
-        const std::optional<double> value = CellToDouble(text);
-        if (!value) {
-            ShowError(PROGRAM_ERROR, BOX_OK, "RePartition",
-                      reading == Reading::Bounds ? "Unreadable value in StringGrid.\r\nPlease report this error"
-                                                 : "Unreadable value in StringGrid. Please report this error");
-            return {};
-        }
-        values[static_cast<std::size_t>(found++)] = *value;
-    }
-    if (found < count) {
-        TooFewValues(slot, count);
-        return {};
-    }
-    std::sort(values.begin(), values.end());
-    return values;
-}
-
-// The same from the day times kept beside the table, column counted from the
-// first slot's.
+// A slot's day times kept beside the table, sorted, column counted from the
+// first slot's; none (after the program error) when they are more or fewer
+// than counted.
 std::vector<double> SlotValues(const TableNumbers &dayTimes, int column, int slot, std::int32_t count, Reading reading)
 {
     std::vector<double> values = dayTimes.SortedColumn(column);
@@ -113,7 +85,7 @@ Interval Intersect(Interval a, Interval b)
 class Partitioner {
 public:
     Partitioner(Partition &partition, const SlotSums &sums, const PartitionSettings &settings,
-                const PartitionRun &run, TextTable &table, const TableNumbers *dayTimes)
+                const PartitionRun &run, TextTable &table, const TableNumbers &dayTimes)
         : p_(partition), sums_(sums), settings_(settings), run_(run), table_(table), dayTimes_(dayTimes),
           first_(run.FirstSlot),
           last_(run.LastSlot), step_(run.Step)
@@ -160,8 +132,7 @@ private:
     int Column(int slot) const { return 1 + (slot - first_); }
     std::vector<double> DaySlotValues(int slot, std::int32_t count, Reading reading) const
     {
-        return dayTimes_ ? SlotValues(*dayTimes_, Column(slot) - 1, slot, count, reading)
-                         : SlotValues(table_, Column(slot), slot, count, reading);
+        return SlotValues(dayTimes_, Column(slot) - 1, slot, count, reading);
     }
     std::int32_t Count(int slot) const { return sums_.counts[Place(slot)]; }
 
@@ -452,7 +423,7 @@ private:
     const PartitionSettings &settings_;
     const PartitionRun &run_;
     TextTable &table_;
-    const TableNumbers *dayTimes_;
+    const TableNumbers &dayTimes_;
     const int first_;
     const int last_;
     const std::int32_t step_;
@@ -578,7 +549,7 @@ std::string AttainabilityRowLabel(float attainability)
 }
 
 void RePartition(Partition &partition, const SlotSums &sums, const PartitionSettings &settings,
-                 const PartitionRun &run, TextTable &table, const TableNumbers *dayTimes)
+                 const PartitionRun &run, TextTable &table, const TableNumbers &dayTimes)
 {
     QUELBAR_ASSERT(run.Step >= MINSTEP, "RePartition");
     QUELBAR_ASSERT(settings.Tolerance >= 0 && settings.Tolerance <= MAXTOLERANCE, "RePartition");

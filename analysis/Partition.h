@@ -10,8 +10,8 @@
 //   pruned by the absorb, merge and dissolve passes, and each slot takes the
 //   candidate with the longest remaining run.
 //
-// It reads the sums and the partition table (in the counting mode the slot
-// columns' day rows) and writes table rows 2 to 5 and the label of row 5.
+// It reads the sums (in the counting mode the day times kept beside the
+// partition table) and writes table rows 2 to 5 and the label of row 5.
 // It does not collect: the window calls it again after every change of its
 // settings. No Qt; the window unit is PartTab.
 #pragma once
@@ -117,11 +117,10 @@ private:
 
 // Both partitionings of run's slots into partition, rows 2 to 5 of table.
 // The counting mode reads the day times from dayTimes (a column per slot
-// from the first, as the collection keeps them), or without it from the day
-// cells of table; counts of a slot must match the values of its column (a
-// mismatch is a program error).
+// from the first, as the collection keeps them beside the table); counts of
+// a slot must match the values of its column (a mismatch is a program error).
 void RePartition(Partition &partition, const SlotSums &sums, const PartitionSettings &settings,
-                 const PartitionRun &run, TextTable &table, const TableNumbers *dayTimes = nullptr);
+                 const PartitionRun &run, TextTable &table, const TableNumbers &dayTimes);
 
 // The label of table row 5: "        %d%% value" with the attainability in
 // whole percent.

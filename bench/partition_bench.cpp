@@ -1,9 +1,9 @@
 // Homogeneous periods: RePartition alone on its largest candidate tables
 // (250 slots, step 5 s, tolerance 180 s: 73 candidates per slot), with
-// percentiles calculated from the sums and counted from the table; and a
-// whole showing (collection and RePartition) over the weekdays of a
-// generated year of one line route and of a busy one, as a multiple of
-// reading the same base files ("x reading", SampleYear.h).
+// percentiles calculated from the sums and counted from the day times kept
+// beside the table; and a whole showing (collection and RePartition) over
+// the weekdays of a generated year of one line route and of a busy one, as a
+// multiple of reading the same base files ("x reading", SampleYear.h).
 #include "SampleYear.h"
 
 #include "analysis/Part.h"
@@ -28,10 +28,14 @@ constexpr int DAYS = 60;
 // minutes, each day's times spread by about a minute and a half.
 struct Collected {
     SlotSums sums;
+    TableNumbers dayTimes;
     TextTable table{SLOTS + 1, PART_FIXED_ROWS + DAYS, 1, PART_FIXED_ROWS};
 
     Collected()
     {
+        dayTimes.Reset(SLOTS);
+        for (int day = 0; day < DAYS; ++day)
+            dayTimes.AddRow();
         std::mt19937 random(7);
         std::normal_distribution<double> spread(0, 90);
         for (int slot = 0; slot < SLOTS; ++slot) {
@@ -41,7 +45,7 @@ struct Collected {
             for (int day = 0; day < DAYS; ++day) {
                 const auto seconds = static_cast<std::int32_t>(typical + spread(random));
                 sums.Add(slot, seconds);
-                table.setCell(1 + slot, PART_FIXED_ROWS + day, std::to_string(seconds));
+                dayTimes.Set(slot, day, seconds);
             }
         }
     }
@@ -59,7 +63,7 @@ void BM_RePartition(benchmark::State &state)
     run.Step = MINSTEP;
     run.Counting = state.range(0) != 0;
     for (auto _ : state) {
-        RePartition(partition, collected.sums, settings, run, collected.table);
+        RePartition(partition, collected.sums, settings, run, collected.table, collected.dayTimes);
         benchmark::DoNotOptimize(partition.ToleranceTTT.data());
     }
     state.SetLabel(run.Counting ? "counted percentiles" : "calculated percentiles");

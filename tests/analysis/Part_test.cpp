@@ -445,12 +445,18 @@ TEST_F(PartStore, InitialisingFromTheTimetableOrTheCalculatedPeriods)
     EXPECT_EQ(Levels(), tolerance);
     EXPECT_EQ(store.table.cell(2, STORE_FIRST_ROW), std::to_string(tolerance[0])); // TTTT
     EXPECT_EQ(store.table.cell(1, STORE_FIRST_ROW), analysis.Table().cell(1, PART_ROW_ATTAINABILITY_TTT)); // TTTA
+    ASSERT_TRUE(analysis.InitializePartitioning(store, InitialPeriods::Calculated, PART_TAB_ATTAINABILITY));
+    std::vector<int> attainability;
+    for (int s = 0; s < 4; ++s)
+        attainability.push_back(std::stoi(analysis.Table().cell(1 + s, PART_ROW_ATTAINABILITY_TTT)));
+    EXPECT_EQ(Levels(), attainability);
 }
 
 // A tolerance-based TTT below 0 (a short section, a small step) is stored as
 // 0, as the period's TTT and as its section time alike.
 TEST_F(PartStore, ANegativeToleranceTimeIsStoredAsZero)
 {
+    analysis.partition.ToleranceTTT[0] = -60; // as the first slot's tolerance TTT, shown and kept
     analysis.Table().setCell(1, PART_ROW_TOLERANCE_TTT, "-60");
     ASSERT_TRUE(analysis.InitializePartitioning(store, InitialPeriods::Calculated, PART_TAB_TOLERANCE));
     EXPECT_EQ(store.table.cell(2, STORE_FIRST_ROW), "0"); // TTTT

@@ -4,6 +4,7 @@
 // modes and the program errors of a table that does not match its counts.
 #include "analysis/Partition.h"
 #include "graphs/Statistics.h"
+#include "graphs/TableNumbers.h"
 #include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,8 @@ namespace {
 
 constexpr int NONE = -1;
 
-// Slots with their collected times, day by day, in the partition table and
-// the sums as the collection leaves them.
+// Slots with their collected times, day by day, kept beside the partition
+// table, and the sums, as the collection leaves them.
 class Periods {
 public:
     // days[d][i]: the time of slot first + i on day d, NONE when not counted.
@@ -29,14 +30,9 @@ public:
         table.setColCount(slots + 1);
         table.setRowCount(PART_FIXED_ROWS + static_cast<int>(days.size()));
         table.setFixedRows(PART_FIXED_ROWS);
-        for (std::size_t d = 0; d < days.size(); ++d)
-            for (int i = 0; i < slots; ++i) {
-                const int time = days[d][static_cast<std::size_t>(i)];
-                if (time == NONE)
-                    continue;
-                table.setCell(1 + i, PART_FIXED_ROWS + static_cast<int>(d), std::to_string(time));
-                sums.Add(first + i, time);
-            }
+        dayTimes.Reset(slots);
+        for (const std::vector<int> &day : days)
+            AddDay(day, true);
         run.FirstSlot = first;
         run.LastSlot = first + slots - 1;
     }
@@ -44,7 +40,20 @@ public:
     // One day: one time per slot.
     static Periods OneDay(int first, const std::vector<int> &times) { return Periods(first, {times}); }
 
-    void Compute() { RePartition(partition, sums, settings, run, table); }
+    // A day's times kept beside the table, added to the sums or not.
+    void AddDay(const std::vector<int> &times, bool counted)
+    {
+        const int row = dayTimes.AddRow();
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            if (times[i] == NONE)
+                continue;
+            dayTimes.Set(static_cast<int>(i), row, times[i]);
+            if (counted)
+                sums.Add(first_ + static_cast<int>(i), times[i]);
+        }
+    }
+
+    void Compute() { RePartition(partition, sums, settings, run, table, dayTimes); }
 
     std::string Row(int row, int slot) const { return table.cell(1 + slot - first_, row); }
     std::vector<std::string> RowTexts(int row) const
@@ -64,6 +73,7 @@ public:
     }
 
     SlotSums sums;
+    TableNumbers dayTimes;
     TextTable table{2, PART_FIXED_ROWS + 1, 1, PART_FIXED_ROWS};
     Partition partition;
     PartitionSettings settings;
@@ -447,25 +457,23 @@ TEST(RePartition, AttainabilityPeriodsFromSeveralDays)
 
 struct MismatchCase {
     const char *name;
-    std::vector<std::string> cells; // the slot column's day rows
+    std::vector<int> times; // the slot's day times, NONE for an empty cell
     int count;
     const char *message;
 };
 
 const MismatchCase mismatchCases[] = {
-    {"more values than counted", {"600", "610", "620"}, 2, "counts[0] is too small (2), index = 2. Please report this error"},
-    {"fewer values than counted", {"600", ""}, 2, "counts[0] is too large (2). Please report this error"},
-    {"a value that is not a number", {"600", "6x0"}, 2, "Unreadable value in StringGrid.\r\nPlease report this error"},
+    {"more values than counted", {600, 610, 620}, 2, "counts[0] is too small (2), index = 2. Please report this error"},
+    {"fewer values than counted", {600, NONE}, 2, "counts[0] is too large (2). Please report this error"},
 };
 
-TEST(RePartition, CountingModeStopsOnATableThatDoesNotMatchItsCounts)
+TEST(RePartition, CountingModeStopsOnDayTimesThatDoNotMatchTheirCounts)
 {
     for (const MismatchCase &c : mismatchCases) {
         SCOPED_TRACE(c.name);
         Periods periods = Periods::OneDay(0, {NONE});
-        periods.table.setRowCount(PART_FIXED_ROWS + static_cast<int>(c.cells.size()));
-        for (std::size_t i = 0; i < c.cells.size(); ++i)
-            periods.table.setCell(1, PART_FIXED_ROWS + static_cast<int>(i), c.cells[i]);
+        for (const int time : c.times)
+            periods.AddDay({time}, false);
         for (int i = 0; i < c.count; ++i)
             periods.sums.Add(0, 600);
         periods.run.Counting = true;
