@@ -241,36 +241,6 @@ bool qdb_verify_trip(const char *caller, Qdb_handle handle, int trip, qdb_trip_r
     return qdb_verify_handle(caller, handle) && qdb_get_trip(handle, trip, ref);
 }
 
-namespace {
-
-int clamp_module(int value, int low, int high)
-{
-    return value < low ? low : (value > high ? high : value);
-}
-
-// A member trip's module moved into the virtual route's numbering and limited
-// to the member's section.
-int member_to_route(const qdb_member &member, int value)
-{
-    return clamp_module(value + member.offset - member.nml, member.offset, member.offset + member.nmh - member.nml);
-}
-
-} // namespace
-
-int qdb_ref_first_module(const qdb_trip_ref &ref)
-{
-    if (ref.member)
-        return member_to_route(*ref.member, ref.trip->first_stop);
-    return clamp_module(ref.trip->first_stop, 0, ref.trip->last_stop);
-}
-
-int qdb_ref_last_module(const qdb_trip_ref &ref)
-{
-    if (ref.member)
-        return member_to_route(*ref.member, ref.trip->last_stop);
-    return clamp_module(ref.trip->last_stop, 0, ref.trip->last_stop);
-}
-
 bool qdb_get_stop_range(Qdb_handle handle, int trip, qdb_stop_range *range)
 {
     qdb_trip_ref ref;

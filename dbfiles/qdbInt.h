@@ -286,9 +286,32 @@ struct qdb_trip_ref {
 bool qdb_get_trip(Qdb_handle handle, int trip, qdb_trip_ref *ref);
 // qdb_verify_handle under caller, then qdb_get_trip.
 bool qdb_verify_trip(const char *caller, Qdb_handle handle, int trip, qdb_trip_ref *ref);
-// The trip's first and last module in the route's numbering.
-int qdb_ref_first_module(const qdb_trip_ref &ref);
-int qdb_ref_last_module(const qdb_trip_ref &ref);
+// A module number limited to low .. high.
+inline int qdb_clamp_module(int value, int low, int high)
+{
+    return value < low ? low : (value > high ? high : value);
+}
+// A member trip's module moved into the virtual route's numbering and limited
+// to the member's section.
+inline int qdb_member_to_route(const qdb_member &member, int value)
+{
+    return qdb_clamp_module(value + member.offset - member.nml, member.offset,
+                            member.offset + member.nmh - member.nml);
+}
+// The trip's first and last module in the route's numbering. Inline: every
+// accessor of a trip asks them.
+inline int qdb_ref_first_module(const qdb_trip_ref &ref)
+{
+    if (ref.member)
+        return qdb_member_to_route(*ref.member, ref.trip->first_stop);
+    return qdb_clamp_module(ref.trip->first_stop, 0, ref.trip->last_stop);
+}
+inline int qdb_ref_last_module(const qdb_trip_ref &ref)
+{
+    if (ref.member)
+        return qdb_member_to_route(*ref.member, ref.trip->last_stop);
+    return qdb_clamp_module(ref.trip->last_stop, 0, ref.trip->last_stop);
+}
 // Null when the trip or the module is out of range; accessor names the caller
 // in the message "qdb_get_stop_info (<accessor>): ...". Found through
 // qdb_get_stop_range, as qdb_trip_stops hands the records out.

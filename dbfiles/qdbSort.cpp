@@ -486,14 +486,25 @@ private:
             at += 2;
             // MAT and MLT side by side, compared as one word; one test a trip.
             static_assert(offsetof(stopinfo, MLT) == offsetof(stopinfo, MAT) + sizeof(int32_t));
-            uint64_t differ = 0;
-            for (const stopinfo *s = trip.stops.begin() + first, *stop_end = s + modules; s < stop_end; ++s, at += 2) {
+            // Two records a step, each into its own word of differences.
+            uint64_t differ[2] = {0, 0};
+            const stopinfo *s = trip.stops.begin() + first;
+            const stopinfo *stop_end = s + modules;
+            auto compare = [](const stopinfo *record, const int32_t *values, uint64_t &word) {
                 uint64_t held, kept;
-                std::memcpy(&held, &s->MAT, sizeof held);
-                std::memcpy(&kept, at, sizeof kept);
-                differ |= held ^ kept;
+                std::memcpy(&held, &record->MAT, sizeof held);
+                std::memcpy(&kept, values, sizeof kept);
+                word |= held ^ kept;
+            };
+            for (; stop_end - s >= 2; s += 2, at += 4) {
+                compare(s, at, differ[0]);
+                compare(s + 1, at + 2, differ[1]);
             }
-            if (differ != 0)
+            if (s < stop_end) {
+                compare(s, at, differ[0]);
+                at += 2;
+            }
+            if ((differ[0] | differ[1]) != 0)
                 return false;
         }
         return at == end;
