@@ -1,7 +1,8 @@
-// The collector over a generated year of one line route: a callback that only
-// counts (loading, sorting and filtering the days), and one that reads every
-// stop's four times of every trip in the stop range, as the analyses do; each
-// as a multiple of reading the same files ("x reading", SampleYear.h).
+// The collector over the program's selection of a generated year of one line
+// route, an ordinary one and a busy one: a callback that only counts
+// (loading, sorting and filtering the days), and one that reads every stop's
+// four times of every trip in the stop range, as the analyses do; each as a
+// multiple of reading the same files ("x reading", SampleYear.h).
 #include "SampleYear.h"
 
 #include "app/DayTable.h"
@@ -18,19 +19,22 @@
 
 namespace {
 
-// The year, written once for every benchmark of the run, with the whole year
-// selected and the selection on the whole route and day.
+// A year, written once for every benchmark of the run, which selects the
+// whole year and the whole route and day when a benchmark asks for it.
 struct Year {
     SampleYear sample;
     int days = 0;
     std::string error;
 
-    Year()
+    explicit Year(bool busy) : sample(busy)
+    {
+        error = sample.error;
+        days = static_cast<int>(sample.input.dates.size());
+    }
+
+    void Select() const
     {
         const CollectInput &input = sample.input;
-        error = sample.error;
-        if (input.dates.empty())
-            return;
         ResetSelectionState();
         CompanyDirectory = sample.dir.path() / "company";
         LineRouteDirectory = input.route.lineRouteDirectory;
@@ -46,13 +50,31 @@ struct Year {
             qdb_date_to_week(date, &year, &week, &weekday);
             SelectDay(year, week, weekday);
         }
-        days = static_cast<int>(input.dates.size());
     }
 };
 
-const Year &TheYear()
+// The generated year (busy false) or the busy one, selected; null after
+// marking the benchmark skipped when it could not be written.
+const Year *SelectedYear(benchmark::State &state, bool busy)
 {
-    static const Year year;
+    static const Year *selected = nullptr;
+    const Year *year = nullptr;
+    if (busy) {
+        static const Year crowded(true);
+        year = &crowded;
+    } else {
+        static const Year ordinary(false);
+        year = &ordinary;
+    }
+    if (year->days == 0) {
+        state.SkipWithError(year->error.c_str());
+        return nullptr;
+    }
+    if (year != selected) {
+        year->Select();
+        selected = year;
+    }
+    state.SetLabel(busy ? "busy year" : "generated year");
     return year;
 }
 
@@ -68,34 +90,30 @@ void SetRates(benchmark::State &state, int days, std::int64_t trips, std::int64_
 
 void BM_CollectCounting(benchmark::State &state)
 {
-    const Year &year = TheYear();
-    if (year.days == 0) {
-        state.SkipWithError(year.error.c_str());
+    const Year *year = SelectedYear(state, state.range(0) != 0);
+    if (!year)
         return;
-    }
     int used = 0;
     DaysUsed summary;
-    MeasureAgainstReading(state, year.sample.files, [&] {
+    MeasureAgainstReading(state, year->sample.files, [&] {
         used = CollectData([](int, Qdb_handle, int, int, int) { return COLLECT_COUNT; }, &summary, 2,
                            GROUP_BY_DATE, 1, 0);
         return used;
     });
     SetRates(state, summary.da_DayCount, used, 0);
 }
-BENCHMARK(BM_CollectCounting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectCounting)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
 
 void BM_CollectReadingStops(benchmark::State &state)
 {
-    const Year &year = TheYear();
-    if (year.days == 0) {
-        state.SkipWithError(year.error.c_str());
+    const Year *year = SelectedYear(state, state.range(0) != 0);
+    if (!year)
         return;
-    }
     std::int64_t stopRecords = 0;
     std::int64_t checksum = 0;
     int used = 0;
     DaysUsed summary;
-    MeasureAgainstReading(state, year.sample.files, [&] {
+    MeasureAgainstReading(state, year->sample.files, [&] {
         stopRecords = 0;
         used = CollectData(
             [&](int, Qdb_handle day, int trip, int firstStop, int lastStop) {
@@ -112,6 +130,6 @@ void BM_CollectReadingStops(benchmark::State &state)
     benchmark::DoNotOptimize(checksum);
     SetRates(state, summary.da_DayCount, used, stopRecords);
 }
-BENCHMARK(BM_CollectReadingStops)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectReadingStops)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
 
 } // namespace
