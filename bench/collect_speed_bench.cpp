@@ -98,7 +98,14 @@ struct FirstCollection {
 };
 FirstCollection firstCollection;
 
-// days: the year's first days only (0: all of them).
+// workers of Collect: as many as the program takes on this machine now
+// (CollectWorkersNow, fewer when the machine is busy); the "workers" counter
+// gives the mean of what it took.
+constexpr int PROGRAMS_CHOICE = -2;
+
+// workers: a number, COLLECT_DEFAULT_WORKERS (DefaultCollectWorkers: those of
+// an idle machine) or PROGRAMS_CHOICE. days: the year's first days only (0:
+// all of them).
 void Collect(benchmark::State &state, bool busy, int workers, std::size_t days = 0,
              const CollectFunction &callback = CountOnly)
 {
@@ -107,6 +114,7 @@ void Collect(benchmark::State &state, bool busy, int workers, std::size_t days =
         return;
     if (workers == COLLECT_DEFAULT_WORKERS)
         workers = DefaultCollectWorkers();
+    const bool programsChoice = workers == PROGRAMS_CHOICE;
     QuietSink quiet;
     CollectInput input = year->input;
     if (days > 0 && days < input.dates.size())
@@ -116,11 +124,13 @@ void Collect(benchmark::State &state, bool busy, int workers, std::size_t days =
     int iterations = 0;
     CollectRun run;
     run.collectflags = COLLECT_REFUSE_TIMES;
-    run.workers = workers;
+    run.workers = programsChoice ? COLLECT_DEFAULT_WORKERS : workers;
+    double workersTaken = 0;
     ProcessTimes used; // by the collections alone
     long firstPageFaults = 0; // of the first collection of this benchmark
     MeasureAgainstReading(state, files, [&] {
         DaysUsed summary;
+        workersTaken += programsChoice ? CollectWorkersNow() : workers;
         const ProcessTimes before = ProcessTimesNow();
         const auto start = std::chrono::steady_clock::now();
         const int trips = CollectTrips(input, callback, summary, run);
@@ -138,7 +148,7 @@ void Collect(benchmark::State &state, bool busy, int workers, std::size_t days =
         ++iterations;
         return trips;
     });
-    state.counters["workers"] = workers;
+    state.counters["workers"] = iterations > 0 ? workersTaken / iterations : 0;
     state.counters["days"] = static_cast<double>(input.dates.size());
     state.counters[peak_reset ? "peak MB" : "peak MB since start"] = PeakMegabytes();
     if (iterations > 0) {
@@ -190,7 +200,8 @@ void BM_CollectBusyYearWorkers(benchmark::State &state)
 BENCHMARK(BM_CollectBusyYearWorkers)->Unit(benchmark::kMillisecond)->MinTime(1.0)->DenseRange(1, 7);
 
 // The four times of every stop read by the callback. Arguments: busy year
-// (0/1), worker threads, read directly (1) or through the accessors (0).
+// (0/1), worker threads (0, those of an idle machine, or the program's choice
+// by the machine's load), read directly (1) or through the accessors (0).
 void BM_CollectReadingTimes(benchmark::State &state)
 {
     const bool direct = state.range(2) != 0;
@@ -200,7 +211,7 @@ void BM_CollectReadingTimes(benchmark::State &state)
     state.SetLabel(direct ? "stop records" : "accessors");
 }
 BENCHMARK(BM_CollectReadingTimes)
-    ->ArgsProduct({{0, 1}, {0, COLLECT_DEFAULT_WORKERS}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, COLLECT_DEFAULT_WORKERS, PROGRAMS_CHOICE}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 

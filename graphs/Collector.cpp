@@ -6,9 +6,11 @@
 #include "app/TimeText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -630,7 +632,7 @@ int CollectCallBack(Run &run)
                             run.options.collectflags};
     KeepFreedMemoryForNextDays();
     DayFeed feed(input.route, dates, filter,
-                 run.options.workers == COLLECT_DEFAULT_WORKERS ? DefaultCollectWorkers() : run.options.workers);
+                 run.options.workers == COLLECT_DEFAULT_WORKERS ? CollectWorkersNow() : run.options.workers);
     for (std::int32_t date : dates) {
         if (CollectCancelled)
             return COLLECT_CANCELLED;
@@ -702,10 +704,28 @@ CollectProgress *CurrentCollectProgress()
 
 int DefaultCollectWorkers()
 {
+    return CollectWorkersForLoad(static_cast<int>(std::thread::hardware_concurrency()), 0);
+}
+
+int CollectWorkersNow()
+{
+    double load = -1;
+#if defined(__unix__) || defined(__APPLE__)
+    if (getloadavg(&load, 1) != 1)
+        load = -1;
+#endif
+    return CollectWorkersForLoad(static_cast<int>(std::thread::hardware_concurrency()), load);
+}
+
+int CollectWorkersForLoad(int hardwareThreads, double load)
+{
     // The walk loads days itself while its next one is not ready, so even a
     // single worker halves a run. More than 4 measured no faster.
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return std::max(static_cast<int>(std::min(hardware, 5u)) - 1, 0);
+    const int byHardware = std::clamp(hardwareThreads, 1, 5) - 1;
+    if (!(load > 0))
+        return byHardware;
+    const double spare = hardwareThreads - 1 - std::floor(load);
+    return spare <= 0 ? 0 : std::min(byHardware, static_cast<int>(spare));
 }
 
 int CompareDayOfWeek(std::int32_t a, std::int32_t b)
@@ -748,7 +768,7 @@ int CollectTrips(const CollectInput &input, const CollectFunction &callback, Day
 {
     if (Collecting)
         return 0;
-    Run walk{input, callback, summary, run, runProgress ? *runProgress : *installedProgress};
+    Run walk{input, callback, summary, run, runProgress ? *runProgress : *installedProgress, 0, {}};
     {
         CollectingScope scope;
         if (walk.progress.RunModal([&walk] { return CollectCallBack(walk); }) == COLLECT_CANCELLED)

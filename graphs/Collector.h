@@ -154,7 +154,7 @@ struct CollectInput {
 // the days selected in the calendar and the settings above.
 CollectInput CollectInputFromProgram();
 
-// workers of CollectRun: as many as DefaultCollectWorkers gives.
+// workers of CollectRun: as many as CollectWorkersNow gives.
 constexpr int COLLECT_DEFAULT_WORKERS = -1;
 
 // How a run walks: collectflags (COLLECT_* bits), grouping (GROUP_BY_*),
@@ -171,10 +171,23 @@ struct CollectRun {
     int workers = COLLECT_DEFAULT_WORKERS;
 };
 
-// The worker threads of a run by default: one fewer than the machine's
+// The worker threads of a run on an idle machine: one fewer than the machine's
 // hardware threads (the walk keeps one busy, and loads days too while it
 // waits), at most 4; 0 on a single hardware thread.
 int DefaultCollectWorkers();
+
+// The worker threads a run with COLLECT_DEFAULT_WORKERS takes:
+// CollectWorkersForLoad of the machine's hardware threads and its load
+// average over the last minute.
+int CollectWorkersNow();
+
+// The worker threads for a machine of hardwareThreads whose load average
+// (runnable threads) is load: DefaultCollectWorkers' number, but no more than
+// the whole processors left beside the load and the calling thread. Where
+// every processor is taken, workers only add work (a day loaded on one
+// processor is read from another's cache) and a run without them is faster.
+// A negative load (not known) counts as none.
+int CollectWorkersForLoad(int hardwareThreads, double load);
 
 // Runs the callback over every day of input.dates and every trip that passes
 // (see the unit's comment) and fills summary. progress: the window to run

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace collectortest;
@@ -205,6 +206,24 @@ TEST(CollectorComparators, OrderByTheirKeyThenByDate)
     };
     for (const CompareCase &c : cases)
         EXPECT_EQ(c.compare(c.a, c.b), c.expected) << c.name;
+}
+
+TEST(CollectorWorkers, AsManyAsTheProcessorsLeftBesideTheLoadAtMostFour)
+{
+    const struct {
+        int hardware;
+        double load;
+        int workers;
+    } cases[] = {
+        {8, -1, 4}, {8, 0, 4},   {8, 3.9, 4}, {8, 4.0, 3},  {8, 5.5, 2}, {8, 6.0, 1},
+        {8, 7.0, 0}, {8, 20, 0}, {16, 0.2, 4}, {16, 12, 3}, {2, 0.6, 1}, {2, 1.0, 0},
+        {1, 0, 0},  {0, 0, 0},  {0, 3, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CollectWorkersForLoad(c.hardware, c.load), c.workers)
+            << c.hardware << " hardware threads, load " << c.load;
+    EXPECT_EQ(DefaultCollectWorkers(),
+              CollectWorkersForLoad(static_cast<int>(std::thread::hardware_concurrency()), 0));
 }
 
 // ---- The trip filters -------------------------------------------------------
