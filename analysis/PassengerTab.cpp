@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -93,10 +94,10 @@ const PassengerStatistics &PassengerAnalysis::StatisticsOf(int column) const
 int PassengerAnalysis::CountAt(int column, int tripRow) const
 {
     const int index = column - PASSENGER_FIXED_COLS;
-    if (tripRow < 0 || tripRow >= static_cast<int>(counts_.size()) || index < 0 ||
-        index >= static_cast<int>(counts_[static_cast<std::size_t>(tripRow)].size()))
+    if (tripRow < 0 || tripRow >= counts_->Rows() || index < 0 || index >= counts_->Columns())
         return -1;
-    return counts_[static_cast<std::size_t>(tripRow)][static_cast<std::size_t>(index)];
+    const double count = counts_->At(index, tripRow);
+    return std::isnan(count) ? -1 : static_cast<int>(count);
 }
 
 int PassengerAnalysis::CellStop(int column) const
@@ -121,7 +122,7 @@ int PassengerAnalysis::Collect(const CollectInput &input, int distanceUnit, Rout
     distanceUnit_ = distanceUnit;
     balanced_ = balancedNext_;
     tripsUsed_ = 0;
-    counts_.clear();
+    counts_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
     rowLabels_.clear();
     statistics_.clear();
     route_ = input.route;
@@ -159,10 +160,11 @@ bool PassengerAnalysis::SetUpSection(Qdb_handle day, int fromStop, int untilStop
 
 void PassengerAnalysis::SetUpTable(Qdb_handle day)
 {
-    counts_.clear();
-    rowLabels_.clear();
     statistics_.clear();
     table_->setColCount((lastStop_ - firstStop_ + 2) * 3 + PASSENGER_FIXED_COLS);
+    counts_->Reset(table_->colCount() - PASSENGER_FIXED_COLS);
+    sums_.assign(static_cast<std::size_t>(counts_->Columns()), ColumnSums{});
+    rowLabels_.clear();
     distances_.clear();
     for (int m = firstStop_; m <= lastStop_; ++m)
         distances_.push_back(qdb_module_distance(day, m));
@@ -203,18 +205,38 @@ int PassengerAnalysis::CollectPassengers(int collectedSoFar, Qdb_handle day, int
         return COLLECT_SKIP;
 
     const int mode = balanced_ ? 1 : 0;
-    std::vector<int> row(static_cast<std::size_t>(table_->colCount() - PASSENGER_FIXED_COLS), -1);
-    const auto put = [&row](int column, int count) { row[static_cast<std::size_t>(column - PASSENGER_FIXED_COLS)] = count; };
-    put(ArrivingLoadColumn(), Known(qdb_stop_npa(day, trip, firstStop_, mode)));
+    // Raw counts from the trip's stop records, which hold what the accessors
+    // give; balanced ones (worked out by the trip database) and the load
+    // after the trip's last stop through the accessors.
+    qdb_stop_span stops;
+    const bool direct = !balanced_ && qdb_trip_stops(day, trip, &stops) == 0;
+    const auto record = [&](int m) -> const stopinfo * {
+        return direct && m >= stops.first && m <= stops.last ? &stops.at(m) : nullptr;
+    };
+    const auto alightings = [&](int m) {
+        const stopinfo *stop = record(m);
+        return stop ? stop->NPAA : qdb_stop_npaa(day, trip, m, mode);
+    };
+    const auto boardings = [&](int m) {
+        const stopinfo *stop = record(m);
+        return stop ? stop->NPBA : qdb_stop_npba(day, trip, m, mode);
+    };
+    const auto load = [&](int m) {
+        const stopinfo *stop = record(m);
+        return stop ? stop->NPA : qdb_stop_npa(day, trip, m, mode);
+    };
+    row_.assign(static_cast<std::size_t>(counts_->Columns()), -1);
+    const auto put = [this](int column, int count) { row_[static_cast<std::size_t>(column - PASSENGER_FIXED_COLS)] = count; };
+    put(ArrivingLoadColumn(), Known(load(firstStop_)));
     // A total needs every count it adds up.
     long long alighted = 0, boarded = 0;
     bool alightedKnown = true, boardedKnown = true;
     for (int m = firstStop_; m <= lastStop_; ++m) {
-        const int a = Known(qdb_stop_npaa(day, trip, m, mode));
-        const int b = Known(qdb_stop_npba(day, trip, m, mode));
+        const int a = Known(alightings(m));
+        const int b = Known(boardings(m));
         put(ColumnOf(PassengerColumnKind::Alightings, m), a);
         put(ColumnOf(PassengerColumnKind::Boardings, m), b);
-        put(ColumnOf(PassengerColumnKind::Load, m), Known(qdb_stop_npa(day, trip, m + 1, mode)));
+        put(ColumnOf(PassengerColumnKind::Load, m), Known(load(m + 1)));
         if (m > firstStop_) {
             alightedKnown = alightedKnown && a >= 0;
             alighted += a;
@@ -228,11 +250,16 @@ int PassengerAnalysis::CollectPassengers(int collectedSoFar, Qdb_handle day, int
     put(TotalColumn(PassengerColumnKind::Boardings), boardedKnown ? static_cast<int>(boarded) : -1);
     // A trip without a single count in the section (a balancing the trip
     // database refused) gives no row.
-    if (std::all_of(row.begin(), row.end(), [](int count) { return count < 0; }))
+    if (std::all_of(row_.begin(), row_.end(), [](int count) { return count < 0; }))
         return COLLECT_SKIP;
 
-    counts_.push_back(std::move(row));
-    rowLabels_.push_back(TripRowLabel(qdb_date(day), TripFirstDeparture(day, trip)));
+    const int row = counts_->AddRow();
+    for (std::size_t c = 0; c < row_.size(); ++c)
+        if (row_[c] >= 0) {
+            counts_->Set(static_cast<int>(c), row, row_[c]);
+            sums_[c].Add(row_[c]);
+        }
+    rowLabels_.emplace_back(qdb_date(day), TripFirstDeparture(day, trip));
     return COLLECT_COUNT_DAY;
 }
 
@@ -241,19 +268,14 @@ void PassengerAnalysis::ComputeStatistics()
     const bool counted = PercentileSourceOf(summary_) == PercentileSource::Counted;
     const std::size_t columns = static_cast<std::size_t>(table_->colCount() - PASSENGER_FIXED_COLS);
     statistics_.assign(columns, PassengerStatistics{});
-    std::vector<double> values;
     for (std::size_t c = 0; c < columns; ++c) {
         PassengerStatistics &s = statistics_[c];
-        values.clear();
-        for (const std::vector<int> &row : counts_)
-            if (row[c] >= 0) {
-                s.counts.Add(row[c]);
-                values.push_back(row[c]);
-            }
+        if (c < sums_.size())
+            s.counts = sums_[c];
         if (s.counts.count == 0)
             continue;
         if (counted) {
-            std::sort(values.begin(), values.end());
+            const std::vector<double> values = counts_->SortedColumn(static_cast<int>(c));
             const int n = static_cast<int>(values.size());
             s.p15 = Percentile(values.data(), n, 0.15);
             s.p50 = Percentile(values.data(), n, 0.5);
@@ -269,15 +291,14 @@ void PassengerAnalysis::ComputeStatistics()
 
 void PassengerAnalysis::WriteRows()
 {
-    const int trips = static_cast<int>(counts_.size());
-    table_->setRowCount(PASSENGER_FIXED_ROWS + std::max(trips, 1));
+    const int trips = counts_->Rows();
+    if (trips > 0)
+        table_->showNumbers(PASSENGER_FIXED_COLS, PASSENGER_FIXED_ROWS, counts_);
+    else
+        table_->setRowCount(PASSENGER_FIXED_ROWS + 1);
     for (int row = 0; row < trips; ++row) {
-        const int tableRow = PASSENGER_FIXED_ROWS + row;
-        table_->setCell(0, tableRow, rowLabels_[static_cast<std::size_t>(row)]);
-        const std::vector<int> &counts = counts_[static_cast<std::size_t>(row)];
-        for (std::size_t c = 0; c < counts.size(); ++c)
-            table_->setCell(PASSENGER_FIXED_COLS + static_cast<int>(c), tableRow,
-                            counts[c] >= 0 ? std::to_string(counts[c]) : std::string());
+        const std::pair<int, int> &label = rowLabels_[static_cast<std::size_t>(row)];
+        table_->setCell(0, PASSENGER_FIXED_ROWS + row, TripRowLabel(label.first, label.second));
     }
     for (std::size_t c = 0; c < statistics_.size(); ++c) {
         const PassengerStatistics &s = statistics_[c];
@@ -294,7 +315,7 @@ void PassengerAnalysis::WriteRows()
 std::vector<double> PassengerAnalysis::PassengerDistanceShares() const
 {
     std::vector<double> shares;
-    if (counts_.empty() || lastStop_ <= firstStop_)
+    if (counts_->Rows() == 0 || lastStop_ <= firstStop_)
         return shares;
     double total = 0;
     for (int m = firstStop_; m < lastStop_; ++m) {
@@ -332,9 +353,9 @@ void PassengerAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool sh
 
     // The count range: up to the largest section total of any trip.
     int highest = 1;
-    for (const std::vector<int> &row : counts_)
+    for (int row = 0; row < counts_->Rows(); ++row)
         for (PassengerColumnKind kind : {PassengerColumnKind::Alightings, PassengerColumnKind::Boardings})
-            highest = std::max(highest, row[static_cast<std::size_t>(TotalColumn(kind) - PASSENGER_FIXED_COLS)]);
+            highest = std::max(highest, CountAt(TotalColumn(kind), row));
 
     canvas.font = CanvasFont{};
     canvas.font.size = GraphFontSize;
@@ -379,7 +400,7 @@ void PassengerAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool sh
     const int pitch = std::clamp((x(lastStop_) - x(firstStop_)) / (lastStop_ - firstStop_ + 1), 3,
                                  std::max(3, canvas.textWidth("XXXXXX")));
     const int sixth = pitch / 6;
-    const int rows = static_cast<int>(counts_.size());
+    const int rows = counts_->Rows();
 
     // A load profile: level at the load leaving each stop, down to the load
     // after the alightings just before the next stop, up again after it.

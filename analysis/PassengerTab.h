@@ -21,9 +21,12 @@
 #include "analysis/StatisticsRun.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
+#include "graphs/TableNumbers.h"
 #include "graphs/TextTable.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The table's fixed column (trip labels) and rows (stop names, distances,
@@ -140,7 +143,10 @@ private:
     int lastStop_ = 0;
     int tripsUsed_ = 0;
     std::vector<int> distances_;                 // metres, of the stops of the section
-    std::vector<std::string> rowLabels_;         // per trip row
-    std::vector<std::vector<int>> counts_;       // per trip row, per data column; -1 none
+    std::vector<std::pair<int, int>> rowLabels_; // date and first departure of each trip row
+    // The counts, per trip row and data column (no count: empty); the table shows them.
+    std::shared_ptr<TableNumbers> counts_ = std::make_shared<TableNumbers>();
+    std::vector<int> row_; // the trip being collected, per data column; -1 none
+    std::vector<ColumnSums> sums_; // of the counts, per data column
     std::vector<PassengerStatistics> statistics_; // per data column
 };
