@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -57,6 +58,8 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     graph_.reset();
     *table_ = TextTable(PASS_FIXED_COLS + 1, PASS_FIXED_ROWS, PASS_FIXED_COLS, PASS_FIXED_ROWS);
     counted_ = CountedTimes{};
+    sectionsSorted_ = false;
+    secondsCounts_.clear();
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
     rowLabels_.clear();
     moments_.clear();
@@ -113,6 +116,7 @@ void PassAnalysis::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
     }
     table_->setColCount(objects + state.Fixedcols);
     numbers_->Reset(objects);
+    secondsCounts_.assign(static_cast<std::size_t>(objects), SecondsCounts{});
     rowLabels_.clear();
     const int kinds = state.PassKinds;
     const int endDistance = qdb_module_distance(day, untilStop);
@@ -145,58 +149,69 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         return CollectResult(check);
 
     // Without the departure from the first stop or the end time the trip
-    // has no section time: nothing of it can enter the sums.
+    // has no section time: nothing of it can enter the sums. A stop's values
+    // come from the trip's stop records where they hold them.
     records_.Trip(day, trip, low, high, kinds);
-    const auto leaveAt = [&](int object) {
-        const stopinfo *stop = records_.Record(object);
-        return stop ? stop->MLA : qdb_object_mla(day, trip, object, kinds);
-    };
-    const int endTime = state.DepartureAtEnd ? qdb_stop_mla(day, trip, untilStop) : qdb_stop_maa(day, trip, untilStop);
-    if (endTime < 0 || leaveAt(low) < 0)
+    const stopinfo *last = records_.Rank(high) == untilStop ? records_.Record(high) : nullptr;
+    const int endTime = last ? (state.DepartureAtEnd ? last->MLA : last->MAA)
+                             : (state.DepartureAtEnd ? qdb_stop_mla(day, trip, untilStop)
+                                                     : qdb_stop_maa(day, trip, untilStop));
+    const stopinfo *first = records_.Record(low);
+    if (endTime < 0 || (first ? first->MLA : qdb_object_mla(day, trip, low, kinds)) < 0)
         return COLLECT_SKIP;
+
+    // Remaining net time from each object to the end; none where the trip
+    // has no time (a detector it passed unseen, a stop without its
+    // departure). A stop's excess stop time counts for the objects before
+    // it, and the last stop's only when the section ends at its departure.
+    std::array<int, PASS_MAX_OBJECTS> timeToEnd;
+    std::array<bool, PASS_MAX_OBJECTS> hasTime;
+    int excess = 0;
+    for (int object = high; object >= low; --object) {
+        const std::size_t at = static_cast<std::size_t>(object - low);
+        hasTime[at] = false;
+        const int kind = records_.Kind(object);
+        if (kind == QDB_BEACON) {
+            // A beacon's departure is its passing time, as is its arrival.
+            const int passing = qdb_object_maa(day, trip, object, kinds);
+            if (passing >= 0) {
+                timeToEnd[at] = endTime - passing - excess;
+                hasTime[at] = true;
+            }
+            continue;
+        }
+        const stopinfo *stop = records_.Record(object);
+        if (object == high) {
+            timeToEnd[at] = 0;
+            hasTime[at] = true;
+        } else if (const int leave = stop ? stop->MLA : qdb_object_mla(day, trip, object, kinds); leave >= 0) {
+            timeToEnd[at] = endTime - leave - excess;
+            hasTime[at] = true;
+        }
+        if (kind == QDB_MODULE && (object != high || state.DepartureAtEnd)) {
+            const int stopTime = stop ? stop->TCSA : qdb_stop_tcsa(day, trip, records_.Rank(object));
+            if (stopTime >= 0 && stopTime - state.AdjustTDSA > 0)
+                excess += stopTime - state.AdjustTDSA;
+        }
+    }
 
     while (numbers_->Rows() <= collectedSoFar)
         numbers_->AddRow();
     const int row = collectedSoFar;
     rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
     rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
-
-    // Remaining net time from each object to the end; nullopt where the
-    // trip has no time (a detector it passed unseen, a stop without its
-    // departure). A stop's excess stop time counts for the objects before
-    // it, and the last stop's only when the section ends at its departure.
-    std::array<std::optional<int>, PASS_MAX_OBJECTS> timeToEnd{};
-    int excess = 0;
-    for (int object = high; object >= low; --object) {
-        const std::size_t at = static_cast<std::size_t>(object - low);
-        const int kind = records_.Kind(object);
-        if (kind == QDB_BEACON && qdb_object_maa(day, trip, object, kinds) < 0)
-            continue;
-        std::optional<int> time;
-        if (object == high) {
-            time = 0;
-        } else if (const int leave = leaveAt(object); leave >= 0) {
-            time = endTime - leave - excess;
-        }
-        if (time) {
-            timeToEnd[at] = time;
-            const double t = *time;
-            state.PassCount[at] += 1;
-            state.PassSum[at] += t;
-            state.PassSumSquares[at] += t * t;
-        }
-        if (kind == QDB_MODULE && (object != high || state.DepartureAtEnd)) {
-            const stopinfo *stop = records_.Record(object);
-            const int stopTime = stop ? stop->TCSA : qdb_stop_tcsa(day, trip, records_.Rank(object));
-            if (stopTime >= 0 && stopTime - state.AdjustTDSA > 0)
-                excess += stopTime - state.AdjustTDSA;
-        }
-    }
-    const int whole = *timeToEnd[0];
+    const int whole = timeToEnd[0];
     for (int object = low; object <= high; ++object) {
-        const std::optional<int> &time = timeToEnd[static_cast<std::size_t>(object - low)];
-        if (time)
-            numbers_->Set(object - low, row, whole - *time);
+        const std::size_t at = static_cast<std::size_t>(object - low);
+        if (!hasTime[at])
+            continue;
+        const int time = timeToEnd[at];
+        const double t = time;
+        state.PassCount[at] += 1;
+        state.PassSum[at] += t;
+        state.PassSumSquares[at] += t * t;
+        secondsCounts_[at].Add(time);
+        numbers_->Set(static_cast<int>(at), row, whole - time);
     }
     return COLLECT_COUNT_DAY;
 }
@@ -256,6 +271,115 @@ const PassAnalysis::CountedTimes &PassAnalysis::Counted()
     return counted_;
 }
 
+void PassAnalysis::SecondsCounts::Add(int value)
+{
+    if (gaveUp_)
+        return;
+    if (counts_.empty()) {
+        lowest_ = value;
+        counts_.assign(1, 0);
+    } else if (value < lowest_ || value - static_cast<std::int64_t>(lowest_) >= static_cast<std::int64_t>(counts_.size())) {
+        Grow(value);
+        if (gaveUp_)
+            return;
+    }
+    ++counts_[static_cast<std::size_t>(value - static_cast<std::int64_t>(lowest_))];
+    ++total_;
+}
+
+void PassAnalysis::SecondsCounts::Grow(int value)
+{
+    const std::int64_t oldLow = lowest_;
+    const std::int64_t oldHigh = oldLow + static_cast<std::int64_t>(counts_.size()) - 1;
+    std::int64_t low = std::min<std::int64_t>(oldLow, value);
+    std::int64_t high = std::max<std::int64_t>(oldHigh, value);
+    // Counts as many as a few per value, and a day and a half of seconds
+    // for few values; anything wider is sorted instead.
+    const std::int64_t span = high - low + 1;
+    if (span > 4 * static_cast<std::int64_t>(total_) + 131072) {
+        gaveUp_ = true;
+        counts_ = {};
+        return;
+    }
+    // Room to grow the same way, so that values walking away from the
+    // others do not copy the counts each time.
+    if (value < oldLow)
+        low = std::max<std::int64_t>(low - span / 2, INT32_MIN);
+    else
+        high = std::min<std::int64_t>(high + span / 2, INT32_MAX);
+    std::vector<std::uint32_t> grown(static_cast<std::size_t>(high - low + 1));
+    std::copy(counts_.begin(), counts_.end(), grown.begin() + (oldLow - low));
+    counts_.swap(grown);
+    lowest_ = static_cast<int>(low);
+}
+
+double PassAnalysis::SecondsCounts::Nth(int index) const
+{
+    std::int64_t seen = 0;
+    for (std::size_t offset = 0; offset < counts_.size(); ++offset) {
+        seen += counts_[offset];
+        if (seen > index)
+            return static_cast<double>(lowest_ + static_cast<std::int64_t>(offset));
+    }
+    QUELBAR_ASSERT(false, "PassAnalysis::SecondsCounts::Nth");
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+std::vector<double> PassAnalysis::SecondsCounts::Sorted() const
+{
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(total_));
+    for (std::size_t offset = 0; offset < counts_.size(); ++offset)
+        values.insert(values.end(), counts_[offset], static_cast<double>(lowest_ + static_cast<std::int64_t>(offset)));
+    return values;
+}
+
+bool PassAnalysis::CountsHold() const
+{
+    const int objects = state.Highestobject - state.Lowestobject + 1;
+    return objects > 0 && static_cast<int>(secondsCounts_.size()) == objects &&
+           std::none_of(secondsCounts_.begin(), secondsCounts_.end(),
+                        [](const SecondsCounts &counts) { return counts.GaveUp(); });
+}
+
+// Every used trip has a time at the first stop, its section time, so the
+// counts there are the section times.
+std::optional<double> PassAnalysis::CountedSection(double p)
+{
+    if (CountsHold())
+        return CountedRemaining(0, p);
+    const std::vector<double> &sections = Counted().sections;
+    if (sections.empty())
+        return std::nullopt;
+    return Percentile(sections.data(), static_cast<int>(sections.size()), p);
+}
+
+std::optional<double> PassAnalysis::CountedRemaining(std::size_t at, double p)
+{
+    if (CountsHold()) {
+        const SecondsCounts &counts = secondsCounts_[at];
+        if (counts.Count() == 0)
+            return std::nullopt;
+        return PercentileOf(counts.Count(), p, [&counts](int index) { return counts.Nth(index); });
+    }
+    const CountedTimes &times = Counted();
+    if (at >= times.remaining.size() || times.remaining[at].empty())
+        return std::nullopt;
+    const std::vector<double> &remaining = times.remaining[at];
+    return Percentile(remaining.data(), static_cast<int>(remaining.size()), p);
+}
+
+const std::vector<double> &PassAnalysis::SortedSections()
+{
+    if (!CountsHold())
+        return Counted().sections;
+    if (!sectionsSorted_) {
+        counted_.sections = secondsCounts_[0].Sorted();
+        sectionsSorted_ = true;
+    }
+    return counted_.sections;
+}
+
 void PassAnalysis::ReCalcTimes()
 {
     table_->setCell(0, ROW_SHORT_NAMES, "Date and MLT");
@@ -297,22 +421,18 @@ void PassAnalysis::CountedRow()
 {
     if (state.PassTripsUsed <= 0)
         return;
-    const CountedTimes &times = Counted();
-    const std::vector<double> &sections = times.sections;
-    if (sections.empty())
-        return;
     const double p = state.PassAttainability;
-    const double total = Percentile(sections.data(), static_cast<int>(sections.size()), p);
+    const std::optional<double> total = CountedSection(p);
+    if (!total)
+        return;
     for (int object = state.Lowestobject; object <= state.Highestobject; ++object) {
         const std::size_t at = static_cast<std::size_t>(object - state.Lowestobject);
         std::optional<double> moment;
         if (state.PassCount[at] > 0) {
-            const std::vector<double> &remaining = times.remaining[at];
-            if (!remaining.empty()) {
-                const int count = static_cast<int>(remaining.size());
-                moment = total - std::trunc(Percentile(remaining.data(), count, p));
+            if (const std::optional<double> remaining = CountedRemaining(at, p)) {
+                moment = *total - std::trunc(*remaining);
                 if (object == state.Lowestobject)
-                    state.DefaultRunningTime = MinutesRoundedUp(Percentile(remaining.data(), count, 0.5));
+                    state.DefaultRunningTime = MinutesRoundedUp(*CountedRemaining(at, 0.5));
             }
         }
         SetMoment(object, moment);
@@ -390,7 +510,7 @@ bool PassAnalysis::SetRunningTimeTarget(int minutes, double companyAttainability
     state.RunningTimeMinutes = minutes;
     double attainability = NAN;
     if (PercentileSourceOf(daysUsed_) == PercentileSource::Counted) {
-        const std::vector<double> &sections = Counted().sections;
+        const std::vector<double> &sections = SortedSections();
         attainability = PercentRank(sections.data(), static_cast<int>(sections.size()), minutes * 60.0);
     } else if (double mean = 0, sd = 0; SectionTimeMoments(mean, sd)) {
         attainability = NormalDistribution((minutes * 60.0 + 0.5 - mean) / sd);

@@ -206,16 +206,48 @@ private:
     std::optional<double> MomentAt(int column) const;
     std::optional<double> ProposedAt(int column) const;
 
-    // The sorted values the counted percentiles are taken of. They depend
-    // on the collected trips only, not on the target, so they are taken
-    // from the collected numbers once per collection.
+    // The counted percentiles come from how often each whole second of
+    // remaining time occurred at an object (the section times at the first
+    // stop): the k-th value is found by walking the counts, without sorting
+    // a year of trips. A value too far from the others for counts gives
+    // them up; then every percentile comes from the sorted numbers.
+    class SecondsCounts {
+    public:
+        void Add(int value);
+        bool GaveUp() const { return gaveUp_; }
+        int Count() const { return total_; }
+        // The index-th smallest value, 0 <= index < Count().
+        double Nth(int index) const;
+        // Every value, ascending.
+        std::vector<double> Sorted() const;
+
+    private:
+        void Grow(int value);
+        int lowest_ = 0; // the value counts_[0] counts
+        int total_ = 0;
+        bool gaveUp_ = false;
+        std::vector<std::uint32_t> counts_;
+    };
+    std::vector<SecondsCounts> secondsCounts_; // per object column
+    bool CountsHold() const;
+    // The counted percentile p of every trip's section time, and of the
+    // remaining times at the object column at; none without values.
+    std::optional<double> CountedSection(double p);
+    std::optional<double> CountedRemaining(std::size_t at, double p);
+
+    // The sorted values, taken from the collected numbers where the counts
+    // do not hold them; once per collection, as they depend on the
+    // collected trips only, not on the target.
     struct CountedTimes {
         bool valid = false;
         std::vector<double> sections;               // every trip's section time (the last column)
         std::vector<std::vector<double>> remaining; // per object: the remaining times of the trips with a time there
     };
     const CountedTimes &Counted();
+    // The sorted section times alone (a running-time target's rank).
+    const std::vector<double> &SortedSections();
     CountedTimes counted_;
+    bool sectionsSorted_ = false;
 
     RouteSource route_; // of the collection that runs or ran last
     PassRunInput runInput_;

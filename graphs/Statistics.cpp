@@ -98,18 +98,7 @@ double InverseNormalDistribution(double p)
 
 double Percentile(const double *values, int count, double p)
 {
-    if (count <= 0)
-        return std::numeric_limits<double>::quiet_NaN();
-    if (count == 1)
-        return values[0];
-    const double idx = p * count - 0.5;
-    const double k = std::floor(idx);
-    if (k >= 0 && k < count - 1) {
-        const int i = static_cast<int>(k);
-        return values[i] + (idx - k) * (values[i + 1] - values[i]);
-    }
-    // Beyond the outer half-steps: the line through the first and the last value.
-    return values[0] + (p - 0.5 / count) * (values[count - 1] - values[0]) * count / (count - 1);
+    return PercentileOf(count, p, [values](int i) { return values[i]; });
 }
 
 double PercentRank(const double *values, int count, double x)

@@ -7,6 +7,8 @@
 
 #include "graphs/TextTable.h"
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +58,28 @@ double InverseNormalDistribution(double p);
 // interpolated; beyond the outer half-steps on the line through the first and
 // the last value. NaN for no values.
 double Percentile(const double *values, int count, double p);
+
+// Percentile of count sorted values read through at(i), 0 <= i < count, for
+// values kept otherwise than in an array (counts of whole seconds, say): the
+// same values give the same result.
+template <class At>
+double PercentileOf(int count, double p, const At &at)
+{
+    if (count <= 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (count == 1)
+        return at(0);
+    const double idx = p * count - 0.5;
+    const double k = std::floor(idx);
+    if (k >= 0 && k < count - 1) {
+        const int i = static_cast<int>(k);
+        const double low = at(i);
+        return low + (idx - k) * (at(i + 1) - low);
+    }
+    // Beyond the outer half-steps: the line through the first and the last value.
+    const double first = at(0);
+    return first + (p - 0.5 / count) * (at(count - 1) - first) * count / (count - 1);
+}
 
 // The inverse of Percentile over count sorted values: the fraction (0..1) of
 // values below x, the middle of a run of values equal to x. NaN for no values.

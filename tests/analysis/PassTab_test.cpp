@@ -331,6 +331,44 @@ TEST(PassTab, CountedPassingMoments)
     EXPECT_EQ(analysis.state.DefaultRunningTime, static_cast<int>(std::ceil(Percentile(sections.data(), 5, 0.5) / 60)));
 }
 
+// Counted percentiles of times too far apart to be counted second by second
+// (a section of 40 hours beside ones of minutes) come out as they do from
+// the sorted times, for the passing moments and a running time's rank.
+TEST(PassTab, CountedPassingMomentsOfTimesFarApart)
+{
+    PassRoute route;
+    std::vector<TripPlan> trips;
+    for (std::size_t i = 0; i < std::size(FACTORS); ++i)
+        trips.push_back(Stretched(7 * 3600 + static_cast<int>(i) * 600, FACTORS[i]));
+    trips.push_back(WithSection(10 * 3600, 40 * 3600));
+    route.Write(Day(DAY1, trips));
+    PassAnalysis analysis;
+    ASSERT_EQ(analysis.Collect(route.All(true), RunInput(false, false)), 5);
+    const TextTable &t = analysis.Table();
+    std::vector<double> sections;
+    for (int row = PASS_FIXED_ROWS; row < t.rowCount(); ++row)
+        sections.push_back(*CellToDouble(t.cell(4, row)));
+    std::sort(sections.begin(), sections.end());
+    ASSERT_EQ(sections.back(), 40 * 3600);
+    for (const int percent : {50, 80}) {
+        SCOPED_TRACE(percent);
+        analysis.SetAttainabilityTarget(percent);
+        const double p = percent / 100.0;
+        const double total = Percentile(sections.data(), 5, p);
+        for (int column = 1; column <= 4; ++column) {
+            std::vector<double> rest;
+            for (int row = PASS_FIXED_ROWS; row < t.rowCount(); ++row)
+                rest.push_back(*CellToDouble(t.cell(4, row)) - *CellToDouble(t.cell(column, row)));
+            std::sort(rest.begin(), rest.end());
+            const double moment = total - std::trunc(Percentile(rest.data(), 5, p));
+            EXPECT_EQ(t.cell(column, ROW_PASSING_MOMENTS), std::to_string(static_cast<long long>(moment))) << column;
+        }
+    }
+    EXPECT_EQ(analysis.state.DefaultRunningTime, static_cast<int>(std::ceil(Percentile(sections.data(), 5, 0.5) / 60)));
+    ASSERT_TRUE(analysis.SetRunningTimeTarget(11, 0.85));
+    EXPECT_DOUBLE_EQ(analysis.state.PassAttainability, PercentRank(sections.data(), 5, 11 * 60.0));
+}
+
 TEST(PassTab, FewTripsLeaveTheRowEmpty)
 {
     PassRoute route;
