@@ -60,6 +60,7 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     counted_ = CountedTimes{};
     sectionsSorted_ = false;
     secondsCounts_.clear();
+    countSeconds_ = input.usePercentageCounting;
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
     rowLabels_.clear();
     moments_.clear();
@@ -116,7 +117,8 @@ void PassAnalysis::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
     }
     table_->setColCount(objects + state.Fixedcols);
     numbers_->Reset(objects);
-    secondsCounts_.assign(static_cast<std::size_t>(objects), SecondsCounts{});
+    if (countSeconds_)
+        secondsCounts_.assign(static_cast<std::size_t>(objects), SecondsCounts{});
     rowLabels_.clear();
     const int kinds = state.PassKinds;
     const int endDistance = qdb_module_distance(day, untilStop);
@@ -141,7 +143,11 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     if (high < low)
         return COLLECT_SKIP;
 
-    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
+    // The trip's stop records, taken once for the checks, the label and the values.
+    qdb_stop_span stops;
+    const qdb_stop_span *span = qdb_trip_stops(day, trip, &stops) == 0 ? &stops : nullptr;
+    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM,
+                                                        MissingArrival::Impossible, span);
         check != TripCheck::Pass)
         return CollectResult(check);
     if (TripCheck check = run_.CheckRoute(day, trip, low, high - low + 1, kinds, OPENING_SEGMENT_VARIES);
@@ -151,7 +157,7 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     // Without the departure from the first stop or the end time the trip
     // has no section time: nothing of it can enter the sums. A stop's values
     // come from the trip's stop records where they hold them.
-    records_.Trip(day, trip, low, high, kinds);
+    records_.Trip(day, trip, low, high, kinds, span);
     const stopinfo *last = records_.Rank(high) == untilStop ? records_.Record(high) : nullptr;
     const int endTime = last ? (state.DepartureAtEnd ? last->MLA : last->MAA)
                              : (state.DepartureAtEnd ? qdb_stop_mla(day, trip, untilStop)
@@ -199,7 +205,7 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         numbers_->AddRow();
     const int row = collectedSoFar;
     rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
-    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
+    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip, span)};
     const int whole = timeToEnd[0];
     for (int object = low; object <= high; ++object) {
         const std::size_t at = static_cast<std::size_t>(object - low);
@@ -210,7 +216,8 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         state.PassCount[at] += 1;
         state.PassSum[at] += t;
         state.PassSumSquares[at] += t * t;
-        secondsCounts_[at].Add(time);
+        if (countSeconds_)
+            secondsCounts_[at].Add(time);
         numbers_->Set(static_cast<int>(at), row, whole - time);
     }
     return COLLECT_COUNT_DAY;
@@ -271,14 +278,14 @@ const PassAnalysis::CountedTimes &PassAnalysis::Counted()
     return counted_;
 }
 
-void PassAnalysis::SecondsCounts::Add(int value)
+void PassAnalysis::SecondsCounts::AddOutside(int value)
 {
     if (gaveUp_)
         return;
     if (counts_.empty()) {
         lowest_ = value;
         counts_.assign(1, 0);
-    } else if (value < lowest_ || value - static_cast<std::int64_t>(lowest_) >= static_cast<std::int64_t>(counts_.size())) {
+    } else {
         Grow(value);
         if (gaveUp_)
             return;

@@ -213,7 +213,16 @@ private:
     // them up; then every percentile comes from the sorted numbers.
     class SecondsCounts {
     public:
-        void Add(int value);
+        void Add(int value)
+        {
+            const auto offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(value) - lowest_);
+            if (offset < counts_.size()) {
+                ++counts_[static_cast<std::size_t>(offset)];
+                ++total_;
+            } else {
+                AddOutside(value);
+            }
+        }
         bool GaveUp() const { return gaveUp_; }
         int Count() const { return total_; }
         // The index-th smallest value, 0 <= index < Count().
@@ -222,13 +231,15 @@ private:
         std::vector<double> Sorted() const;
 
     private:
+        void AddOutside(int value); // a first value, or one outside the counts
         void Grow(int value);
         int lowest_ = 0; // the value counts_[0] counts
         int total_ = 0;
         bool gaveUp_ = false;
         std::vector<std::uint32_t> counts_;
     };
-    std::vector<SecondsCounts> secondsCounts_; // per object column
+    std::vector<SecondsCounts> secondsCounts_; // per object column, while counting
+    bool countSeconds_ = false;                // the run counts its percentiles
     bool CountsHold() const;
     // The counted percentile p of every trip's section time, and of the
     // remaining times at the object column at; none without values.
