@@ -24,6 +24,12 @@ public:
     int Maa(int m) const { return Record(m) ? Record(m)->MAA : qdb_stop_maa(day_, trip_, m); }
     int Mla(int m) const { return Record(m) ? Record(m)->MLA : qdb_stop_mla(day_, trip_, m); }
     int Tcsa(int m) const { return Record(m) ? Record(m)->TCSA : qdb_stop_tcsa(day_, trip_, m); }
+    // The records of modules first .. last (first's at [0]); null unless the
+    // trip's records hold them all.
+    const stopinfo *Records(int first, int last) const
+    {
+        return direct_ && first >= stops_.first && last <= stops_.last && first <= last ? &stops_.at(first) : nullptr;
+    }
     // As TripFirstDeparture.
     int FirstDeparture() const
     {
@@ -259,13 +265,20 @@ bool SlotCollection::SectionTimes(const TripStops &stops, int firstStop, int las
         return false;
     time.gross = end - start;
     time.net = time.gross;
-    for (int m = firstStop + 1; m <= lastStop; ++m) {
-        const int stopTime = stops.Tcsa(m);
-        if (stopTime < 0)
-            continue;
+    // The stops after the first, the last only when the section ends with
+    // its departure.
+    const int until = input_.departureAtEndStop ? lastStop : lastStop - 1;
+    const auto leaveOut = [&](int stopTime) {
         const int beyond = stopTime - input_.adjustTDSA;
-        if (beyond > 0 && (m < lastStop || input_.departureAtEndStop))
+        if (stopTime >= 0 && beyond > 0)
             time.net -= beyond;
+    };
+    if (const stopinfo *records = stops.Records(firstStop + 1, until)) {
+        for (int i = 0; i <= until - firstStop - 1; ++i)
+            leaveOut(records[i].TCSA);
+    } else {
+        for (int m = firstStop + 1; m <= until; ++m)
+            leaveOut(stops.Tcsa(m));
     }
     return true;
 }
