@@ -15,8 +15,10 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,9 +34,25 @@ QImage &WindowPicture()
     return picture;
 }
 
-// Runs show over the year's weekdays once per iteration. Arguments: counted
-// percentiles (0/1), busy year (0/1).
-void Measure(benchmark::State &state, const std::function<int(const CollectInput &)> &show)
+// How long painting a showing's graphs took, seconds.
+class GraphTimes {
+public:
+    template <typename Paint>
+    void Time(Paint &&paint)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        paint();
+        times_.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    double Median() const { return ::Median(times_); }
+
+private:
+    std::vector<double> times_;
+};
+
+// Runs show over the year's weekdays once per iteration; "graphs ms" is the
+// median of its painting. Arguments: counted percentiles (0/1), busy year (0/1).
+void Measure(benchmark::State &state, const std::function<int(const CollectInput &, GraphTimes &)> &show)
 {
     QuietSink quiet;
     const bool busy = state.range(1) != 0;
@@ -44,7 +62,9 @@ void Measure(benchmark::State &state, const std::function<int(const CollectInput
     CollectInput input = WeekdaysOf(*year);
     input.usePercentageCounting = state.range(0) != 0;
     const std::vector<std::string> files = BaseFilesOf(input);
-    MeasureAgainstReading(state, files, [&] { return show(input); });
+    GraphTimes graphs;
+    MeasureAgainstReading(state, files, [&] { return show(input, graphs); });
+    state.counters["graphs ms"] = graphs.Median() * 1e3;
     state.SetLabel(std::string(busy ? "busy year, " : "generated year, ") +
                    (input.usePercentageCounting ? "counted percentiles" : "calculated percentiles"));
 }
@@ -59,27 +79,32 @@ SlotRunInput Allowance()
 void BM_Attainability(benchmark::State &state)
 {
     FeasAnalysis analysis;
-    Measure(state, [&](const CollectInput &input) {
+    Measure(state, [&](const CollectInput &input, GraphTimes &graphs) {
         const int used = analysis.Show(input, Allowance());
-        QtCanvas canvas(&WindowPicture());
-        analysis.DrawImage(canvas, true, 60, 20, WIDTH, 60, 40, HEIGHT, FeasView{});
+        graphs.Time([&] {
+            QtCanvas canvas(&WindowPicture());
+            analysis.DrawImage(canvas, true, 60, 20, WIDTH, 60, 40, HEIGHT, FeasView{});
+        });
         return used;
     });
 }
 BENCHMARK(BM_Attainability)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-// Both graph tabs are drawn: the second draws every collected time.
+// Both graph tabs are painted: the second ticks every collected time (over
+// the busy year 110,000 ticks), a window shows one of them at a time.
 void BM_GrossNet(benchmark::State &state)
 {
     GrossNetAnalysis analysis;
-    Measure(state, [&](const CollectInput &input) {
+    Measure(state, [&](const CollectInput &input, GraphTimes &graphs) {
         const int used = analysis.Show(input, Allowance());
-        for (int tab : {GROSSNET_TAB_SUMMARY, GROSSNET_TAB_ALL}) {
-            QtCanvas canvas(&WindowPicture());
-            GrossNetView view;
-            view.tab = tab;
-            analysis.DrawImage(canvas, true, 60, 20, WIDTH, 60, 40, HEIGHT, view);
-        }
+        graphs.Time([&] {
+            for (int tab : {GROSSNET_TAB_SUMMARY, GROSSNET_TAB_ALL}) {
+                QtCanvas canvas(&WindowPicture());
+                GrossNetView view;
+                view.tab = tab;
+                analysis.DrawImage(canvas, true, 60, 20, WIDTH, 60, 40, HEIGHT, view);
+            }
+        });
         return used;
     });
 }

@@ -121,6 +121,7 @@ const QFontMetrics &QtCanvas::metrics()
         cachedPixelsPerInch_ = ppi;
         qfont_ = ToQFont(font, ppi);
         metrics_.emplace(qfont_, painter_->device());
+        keptExtents_ = 0;
     }
     return *metrics_;
 }
@@ -147,7 +148,17 @@ void QtCanvas::textOut(int x, int y, std::string_view text)
 CanvasSize QtCanvas::textExtent(std::string_view text)
 {
     const QFontMetrics &fm = metrics();
-    return {fm.horizontalAdvance(DecodeText(text)), fm.height()};
+    // Shaping a text costs microseconds; markers measure the same few texts
+    // again and again in one font.
+    for (std::size_t i = 0; i < keptExtents_; ++i)
+        if (extents_[i].first == text)
+            return extents_[i].second;
+    const CanvasSize extent{fm.horizontalAdvance(DecodeText(text)), fm.height()};
+    const std::size_t at = nextExtent_;
+    nextExtent_ = (at + 1) % extents_.size();
+    keptExtents_ = std::max(keptExtents_, at + 1);
+    extents_[at] = {std::string(text), extent};
+    return extent;
 }
 
 QPen QtCanvas::qtPen() const
@@ -161,11 +172,27 @@ QPen QtCanvas::qtPen() const
     return q;
 }
 
+const QPen &QtCanvas::outlinePen()
+{
+    // Building a QPen costs a thin stroke on an image more than drawing it:
+    // the few pens a drawing alternates between are kept.
+    CanvasPen key = pen;
+    key.mode = PenMode::Copy; // the raster operation is set apart
+    for (std::size_t i = 0; i < keptPens_; ++i)
+        if (pens_[i].first == key)
+            return pens_[i].second;
+    const std::size_t at = nextPen_;
+    nextPen_ = (at + 1) % pens_.size();
+    keptPens_ = std::max(keptPens_, at + 1);
+    pens_[at] = {key, qtPen()};
+    return pens_[at].second;
+}
+
 bool QtCanvas::beginOutline()
 {
     if (!painter_->isActive() || pen.style == PenStyle::Clear)
         return false;
-    painter_->setPen(qtPen());
+    painter_->setPen(outlinePen());
     painter_->setBrush(Qt::NoBrush);
     if (pen.mode == PenMode::Not)
         painter_->setCompositionMode(QPainter::RasterOp_NotDestination);

@@ -9,8 +9,12 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPen>
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QPaintDevice;
 
@@ -57,6 +61,7 @@ protected:
 private:
     const QFontMetrics &metrics();
     QPen qtPen() const;
+    const QPen &outlinePen(); // qtPen, kept for the next strokes with the same pen
     QBrush qtBrush() const;
     // Sets the pen and the raster operation of the pen mode for an outline;
     // false when the pen draws nothing.
@@ -71,4 +76,14 @@ private:
     int cachedPixelsPerInch_ = 0;
     QFont qfont_;
     std::optional<QFontMetrics> metrics_;
+    // The last texts measured in that font (the first keptExtents_; nextExtent_
+    // the next to replace).
+    std::array<std::pair<std::string, CanvasSize>, 8> extents_;
+    std::size_t keptExtents_ = 0;
+    std::size_t nextExtent_ = 0;
+    // The last pens outlines were drawn with (the mode aside): the first
+    // keptPens_, nextPen_ the next to replace.
+    std::array<std::pair<CanvasPen, QPen>, 4> pens_;
+    std::size_t keptPens_ = 0;
+    std::size_t nextPen_ = 0;
 };
