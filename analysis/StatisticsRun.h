@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -246,6 +247,38 @@ struct ColumnSums {
     }
     double Mean() const;            // count must be above 0
     double StandardDeviation() const; // SDev; 0 for one value
+};
+
+// The same sums kept while a run goes on, for a value of every trip of a
+// year: no test of the count per value (the extremes start beyond any
+// value) and nothing but real numbers stored, so that a loop keeps the
+// rest of its state in registers. Sums() gives exactly what ColumnSums
+// would hold after the same Add calls.
+struct RunningSums {
+    std::int64_t count = 0;
+    double sum = 0;
+    double sumOfSquares = 0;
+    double minimum = std::numeric_limits<double>::infinity();
+    double maximum = -std::numeric_limits<double>::infinity();
+
+    void Add(double value)
+    {
+        ++count;
+        sum += value;
+        sumOfSquares += value * value;
+        minimum = value < minimum ? value : minimum;
+        maximum = value > maximum ? value : maximum;
+    }
+    ColumnSums Sums() const
+    {
+        ColumnSums sums;
+        sums.count = static_cast<int>(count);
+        sums.sum = sum;
+        sums.sumOfSquares = sumOfSquares;
+        sums.minimum = count > 0 ? minimum : 0;
+        sums.maximum = count > 0 ? maximum : 0;
+        return sums;
+    }
 };
 
 // Where the percentile rows of a run come from.

@@ -46,6 +46,9 @@ public:
     // Appends a row of empty cells; its number.
     int AddRow();
     void Set(int column, int row, double value) { Cell(column, row) = value; }
+    // The Columns() cells of row, one after the other: a callback that
+    // fills a row of a year of trips finds it once.
+    double *RowCells(int row) { return &Cell(0, row); }
     double At(int column, int row) const { return const_cast<TableNumbers *>(this)->Cell(column, row); }
     std::optional<double> Value(int column, int row) const
     {
