@@ -20,6 +20,7 @@ void ObjectRecords::ReadDay(Qdb_handle day, int first, int last, int kinds)
     lowRank_ = lowPosition_ = 0;
     highRank_ = highPosition_ = -1;
     bool anyStop = false;
+    consecutive_ = first <= last;
     for (int object = first; object <= last; ++object) {
         DayObject at;
         at.kind = qdb_object_kind(day, object, kinds);
@@ -32,6 +33,7 @@ void ObjectRecords::ReadDay(Qdb_handle day, int first, int last, int kinds)
             highPosition_ = anyStop ? std::max(highPosition_, at.position) : at.position;
             anyStop = true;
         }
+        consecutive_ = consecutive_ && at.kind == QDB_MODULE && at.rank == lowRank_ + (object - first);
         objects_.push_back(at);
     }
     moduleDistances_.clear();

@@ -32,6 +32,10 @@ public:
         }
         return PartRecord(object);
     }
+    // On a trip whose records hold every object of the section, when those
+    // objects are stops one after the other: the first object's record, the
+    // others' following it (Record(first + i) is Row() + i); else null.
+    const stopinfo *Row() const { return whole_ && consecutive_ ? &stops_.at(lowRank_) : nullptr; }
     bool Covers(int object) const { return object >= first_ && object <= last_; } // first .. last of Trip
     int Kind(int object) const { return At(object).kind; } // as qdb_object_kind
     int Rank(int object) const { return At(object).rank; } // as qdb_object_rank
@@ -60,6 +64,7 @@ private:
     // position; none when lowRank_ > highRank_.
     int lowRank_ = 0;
     int highRank_ = -1;
+    bool consecutive_ = false; // every object a stop, each of the rank after the last
     int lowPosition_ = 0;
     int highPosition_ = -1;
     qdb_stop_span stops_;

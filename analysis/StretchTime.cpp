@@ -66,6 +66,17 @@ struct RecordTimes {
     }
 };
 
+// The same values of a trip whose objects first, first + 1, ... are stops
+// with their records one after the other (ObjectRecords::Row).
+struct RowTimes {
+    const stopinfo *row;
+    int first;
+    int Maa(int object) const { return row[object - first].MAA; }
+    int Mla(int object) const { return row[object - first].MLA; }
+    int Kind(int) const { return QDB_MODULE; }
+    int Tdma(int object) const { return row[object - first].TDMA; }
+};
+
 // The sum of the TDMA of every stop among the objects after from up to and
 // including to; nothing when one of them is missing.
 template <typename Times>
@@ -167,6 +178,11 @@ std::optional<int> StretchTime(int speedType, const ObjectRecords &records, Qdb_
     return TimeOfType(speedType, RecordTimes{records, AccessorTimes{day, trip, kinds}}, from, to, end);
 }
 
+std::optional<int> StretchTime(int speedType, const stopinfo *row, int first, int from, int to, int end)
+{
+    return TimeOfType(speedType, RowTimes{row, first}, from, to, end);
+}
+
 StretchTimeFunction StretchTimeOf(int speedType)
 {
     switch (speedType) {
@@ -190,9 +206,3 @@ std::optional<int> StretchLength(Qdb_handle day, int from, int to, int kinds)
     return AsInt(Difference(qdb_object_distance(day, to, kinds), qdb_object_distance(day, from, kinds)));
 }
 
-std::optional<double> StretchSpeed(std::optional<int> metres, std::optional<int> seconds, int distanceUnit)
-{
-    if (!metres || !seconds || *seconds <= 0 || distanceUnit <= 0)
-        return std::nullopt;
-    return static_cast<double>(*metres) * 3600.0 / distanceUnit / *seconds;
-}

@@ -51,6 +51,10 @@ std::optional<int> MaximumSpeedTime(Qdb_handle day, int trip, int from, int to, 
 std::optional<int> StretchTime(int speedType, const ObjectRecords &records, Qdb_handle day, int trip, int from, int to,
                                int end, int kinds);
 
+// The same for a trip whose objects first .. end are stops with their
+// records one after the other from row (ObjectRecords::Row), first <= from.
+std::optional<int> StretchTime(int speedType, const stopinfo *row, int first, int from, int to, int end);
+
 // The function of a speed type (SPEED_*), null for any other number.
 StretchTimeFunction StretchTimeOf(int speedType);
 
@@ -62,4 +66,9 @@ std::optional<int> StretchLength(Qdb_handle day, int from, int to, int kinds);
 // distanceUnit / seconds, in floating point. Nothing when the length or the
 // time is missing, the time is not above 0 (a stretch of no duration has no
 // speed) or distanceUnit is not above 0.
-std::optional<double> StretchSpeed(std::optional<int> metres, std::optional<int> seconds, int distanceUnit);
+inline std::optional<double> StretchSpeed(std::optional<int> metres, std::optional<int> seconds, int distanceUnit)
+{
+    if (!metres || !seconds || *seconds <= 0 || distanceUnit <= 0)
+        return std::nullopt;
+    return static_cast<double>(*metres) * 3600.0 / distanceUnit / *seconds;
+}

@@ -1,7 +1,9 @@
 // A trip's records at the objects of a section: a stop's record exactly where
 // the object accessors read one, nothing for a beacon or a stop the trip does
-// not serve.
+// not serve; stops one after the other as a row, whose stretch times are the
+// accessors'.
 #include "analysis/ObjectRecords.h"
+#include "analysis/StretchTime.h"
 
 #include "AnalysisTestSupport.h"
 
@@ -51,7 +53,7 @@ TEST(ObjectRecords, RecordsWhereTheAccessorsReadThem)
     for (int kinds : {QDB_MODULE, QDB_MODULE | QDB_BEACON}) {
         const int last = qdb_noh(day.get(), kinds) - 1;
         // The whole route, and a section inside the short trip.
-        for (const auto [first, until] : {std::pair{0, last}, std::pair{1, last - 1}}) {
+        for (const auto &[first, until] : {std::pair{0, last}, std::pair{1, last - 1}}) {
             ObjectRecords records;
             records.BeginRun();
             for (int trip = 0; trip < 2; ++trip) {
@@ -66,8 +68,9 @@ TEST(ObjectRecords, RecordsWhereTheAccessorsReadThem)
                     ASSERT_EQ(record != nullptr, onTrip);
                     if (!record) {
                         // What the caller asks then: a beacon's time, or a refusal.
-                        if (stop)
+                        if (stop) {
                             EXPECT_LT(qdb_object_maa(day.get(), trip, object, kinds), 0);
+                        }
                         continue;
                     }
                     ++served;
@@ -78,6 +81,20 @@ TEST(ObjectRecords, RecordsWhereTheAccessorsReadThem)
                     EXPECT_EQ(record->TDMA, qdb_stop_tdma(day.get(), trip, rank));
                 }
                 EXPECT_GT(served, 0);
+                // Stops one after the other, each with its record: the row of
+                // them, and every stretch time read from it is the accessors'.
+                const stopinfo *row = records.Row();
+                EXPECT_EQ(row != nullptr, kinds == QDB_MODULE && served == until - first + 1);
+                if (!row)
+                    continue;
+                for (int object = first; object <= until; ++object)
+                    EXPECT_EQ(row + (object - first), records.Record(object));
+                for (int type = SPEED_OPERATIONAL; type <= SPEED_MAXIMUM; ++type)
+                    for (int from = first; from < until; ++from)
+                        for (int to = from + 1; to <= until; ++to)
+                            EXPECT_EQ(StretchTime(type, row, first, from, to, until),
+                                      StretchTimeOf(type)(day.get(), trip, from, to, until, kinds))
+                                << "type " << type << " " << from << ".." << to;
             }
         }
     }
