@@ -2,6 +2,7 @@
 #include "analysis/Devtab.h"
 
 #include "app/ShowError.h"
+#include "app/TimeText.h"
 #include "graphs/TableGrid.h"
 
 #include <algorithm>
@@ -191,12 +192,18 @@ int Deviations::Collect(const TripCollection &collect)
     // reference day), not those of the run before.
     if (setUps_ == setUpsBefore && runFirstStop_ >= 0 && ReferenceDay())
         SetUpRun(ReferenceDay(), runFirstStop_, runLastStop_);
+    for (std::size_t i = 0; i < layout_.size() && i < statistics_.size(); ++i) {
+        statistics_[i].arrival = layout_[i].arrivals.Sums();
+        statistics_[i].departure = layout_[i].departures.Sums();
+    }
 
     if (n > 0) {
         table_->setCell(0, 0, "Date and MLT");
         table_->showNumbers(firstDataColumn_, firstDataRow_, numbers_);
+        char label[TRIP_ROW_LABEL_SIZE];
         for (std::size_t i = 0; i < rowLabels_.size(); ++i)
-            table_->setCell(0, firstDataRow_ + static_cast<int>(i), TripRowLabel(rowLabels_[i].first, rowLabels_[i].second));
+            table_->setCell(0, firstDataRow_ + static_cast<int>(i),
+                            WriteTripRowLabel(rowLabels_[i].first, rowLabels_[i].second, TIME_AS_HHMMSS, label));
         table_->setRowCount(n + firstDataRow_);
         ComputeStatisticsRows();
     }
@@ -222,7 +229,7 @@ void Deviations::SetUpRun(Qdb_handle day, int from, int until)
     statistics_.assign(static_cast<std::size_t>(std::max(objects, 0)), ObjectStatistics{});
     layout_.clear();
     for (int object = firstObject_; object <= lastObject_; ++object)
-        layout_.push_back(ObjectLayout{ColumnOf(object) - firstDataColumn_, Which(object)});
+        layout_.push_back(ObjectLayout{ColumnOf(object) - firstDataColumn_, Which(object), {}, {}});
     numbers_->Reset(std::max(objects, 0) * columnsPerStop_);
     rowLabels_.clear();
 
@@ -267,18 +274,35 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
 
     records_.Trip(day, trip, firstObject_, lastObject_, kinds_, span);
 
+    // The usual trip has every stop's record one after the other.
+    if (const stopinfo *inRow = records_.Row())
+        TripValues<true>(day, trip, row, inRow);
+    else
+        TripValues<false>(day, trip, row, nullptr);
+    return COLLECT_COUNT_DAY;
+}
+
+template <bool InRow>
+void Deviations::TripValues(Qdb_handle day, int trip, int row, const stopinfo *stops)
+{
+    const int first = firstObject_;
+    const int last = lastObject_;
+    const int kinds = kinds_;
+    const DelayMode delayMode = delayMode_;
+    double *const cells = numbers_->RowCells(row);
+    ObjectLayout *const layouts = layout_.data() - first;
     int removed = 0; // seconds of delay taken out so far on this trip
-    for (int object = firstObject_; object <= lastObject_; ++object) {
-        const ObjectLayout &layout = layout_[static_cast<std::size_t>(object - firstObject_)];
+    for (int object = first; object <= last; ++object) {
+        ObjectLayout &layout = layouts[object];
         const int column = layout.column;
         const int which = layout.which;
         const bool usesArrival = which != USE_DEPARTURE;
         const bool usesDeparture = which != USE_ARRIVAL;
-        const stopinfo *stop = records_.Record(object);
-        const int maa = stop ? stop->MAA : qdb_object_maa(day, trip, object, kinds_);
-        const int mat = stop ? stop->MAT : qdb_object_mat(day, trip, object, kinds_);
-        const int mla = stop ? stop->MLA : qdb_object_mla(day, trip, object, kinds_);
-        const int mlt = stop ? stop->MLT : qdb_object_mlt(day, trip, object, kinds_);
+        const stopinfo *stop = InRow ? stops + (object - first) : records_.Record(object);
+        const int maa = stop ? stop->MAA : qdb_object_maa(day, trip, object, kinds);
+        const int mat = stop ? stop->MAT : qdb_object_mat(day, trip, object, kinds);
+        const int mla = stop ? stop->MLA : qdb_object_mla(day, trip, object, kinds);
+        const int mlt = stop ? stop->MLT : qdb_object_mlt(day, trip, object, kinds);
         const bool hasArrival = maa >= 0 && mat >= 0;
         const bool hasDeparture = mla >= 0 && mlt >= 0;
         int arrival = hasArrival ? maa - mat : 0;
@@ -286,15 +310,15 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
 
         // A module's recorded delay is taken out whether or not the times
         // used there were recorded, so that it shifts every later stop.
-        if (delayMode_ != DELAY_OBSERVED) {
+        if (delayMode != DELAY_OBSERVED) {
             int delay = 0; // recorded delay between the previous stop and this one
-            if (records_.Kind(object) == QDB_MODULE) {
+            if (InRow || records_.Kind(object) == QDB_MODULE) {
                 const int tdma = stop ? stop->TDMA : qdb_stop_tdma(day, trip, records_.Rank(object));
                 delay = tdma < 0 ? 0 : tdma; // not recorded: nothing to take out
             }
-            if (delayMode_ == DELAY_REMOVE_ALL) {
+            if (delayMode == DELAY_REMOVE_ALL) {
                 removed += delay;
-            } else if (delayMode_ == DELAY_CONDITIONAL_PRIORITY && hasArrival && arrival - removed > 0) {
+            } else if (delayMode == DELAY_CONDITIONAL_PRIORITY && hasArrival && arrival - removed > 0) {
                 // Only while still late, and never more than the lateness;
                 // without an arrival the lateness is unknown and nothing is
                 // taken out.
@@ -312,21 +336,20 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
         arrival -= removed;
         departure -= removed;
 
-        ObjectStatistics &statistics = statistics_[static_cast<std::size_t>(object - firstObject_)];
-        if (hasArrival)
-            statistics.arrival.Add(arrival);
-        if (hasDeparture)
-            statistics.departure.Add(departure);
+        // The statistics of the times the table shows, nothing else.
         if (which == USE_ARRIVAL) {
-            numbers_->Set(column, row, arrival);
+            layout.arrivals.Add(arrival);
+            cells[column] = arrival;
         } else if (which == USE_DEPARTURE) {
-            numbers_->Set(column, row, departure);
+            layout.departures.Add(departure);
+            cells[column] = departure;
         } else {
-            numbers_->Set(column, row, arrival);
-            numbers_->Set(column + 1, row, departure);
+            layout.arrivals.Add(arrival);
+            layout.departures.Add(departure);
+            cells[column] = arrival;
+            cells[column + 1] = departure;
         }
     }
-    return COLLECT_COUNT_DAY;
 }
 
 // Counted rows take the numbers each column holds: fewer than the trips

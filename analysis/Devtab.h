@@ -85,7 +85,8 @@ struct PercentileRows {
     std::optional<int> p15, p50, p85;
 };
 
-// What the run summed at one object.
+// What the run summed at one object, of the times the table shows there
+// (an arrival where only the departure is shown stays out).
 struct ObjectStatistics {
     ColumnSums arrival;   // arrival deviations (after removed delays)
     ColumnSums departure; // departure deviations
@@ -201,6 +202,10 @@ private:
     int Collect(const TripCollection &collect);
     void SetUpRun(Qdb_handle day, int from, int until);
     void WriteHeaders(Qdb_handle day);
+    // The trip's values at every object into the run's row and sums; InRow:
+    // the objects' records are stops[0], stops[1], ... (ObjectRecords::Row).
+    template <bool InRow>
+    void TripValues(Qdb_handle day, int trip, int row, const stopinfo *stops);
 
     StatisticsRun run_;
     TextTable ownTable_;
@@ -221,10 +226,13 @@ private:
     int runLastStop_ = -1;
     std::vector<ObjectStatistics> statistics_; // by object - first object
     // Where each object's values go in the run's numbers and which times
-    // are used there, by object - first object: laid out once a run.
+    // are used there, laid out once a run, and what the run sums there as
+    // it goes (statistics_ once it is done); by object - first object.
     struct ObjectLayout {
         int column = 0; // counted from the first data column
         int which = USE_DEPARTURE;
+        RunningSums arrivals;
+        RunningSums departures;
     };
     std::vector<ObjectLayout> layout_;
     // The data cells' numbers, written into the table once the run is done,
