@@ -27,12 +27,6 @@ std::optional<int> DwellTime(int maa, int mla)
     return *departure - *arrival;
 }
 
-void Add(DelayStatistics &statistics, std::optional<int> value)
-{
-    if (value)
-        statistics.values.Add(*value);
-}
-
 } // namespace
 
 std::string DelayGraphTabCaption(float attainability)
@@ -112,6 +106,10 @@ int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
     // Offered no trip: the stops of the run's own route, not the last run's.
     if (!run_.RunSetUp() && run_.ReferenceDay())
         SetUpSection(run_.ReferenceDay(), input.firstStop, input.lastStop);
+    for (std::size_t stop = 0; stop < delays_.size(); ++stop) {
+        delays_[stop].values = runningDelays_[stop].Sums();
+        dwells_[stop].values = runningDwells_[stop].Sums();
+    }
     tripsUsed_ = used;
     if (used > 0) {
         // The percentage values are always calculated, and the header says so.
@@ -166,6 +164,8 @@ void DelayAnalysis::SetUpTable(Qdb_handle day)
         s = DelayStatistics{};
     for (DelayStatistics &s : dwells_)
         s = DelayStatistics{};
+    runningDelays_.fill(RunningSums{});
+    runningDwells_.fill(RunningSums{});
 }
 
 int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int from, int until)
@@ -184,19 +184,24 @@ int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int fro
     rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
     rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip, direct ? &stops : nullptr)};
 
+    double *const cells = numbers_->RowCells(row) - DELAY_FIXED_COLS; // by table column
     for (int stop = from; stop <= until; ++stop) {
         const stopinfo *values = direct && stop >= stops.first && stop <= stops.last ? &stops.at(stop) : nullptr;
         if (stop > from) {
             const std::optional<int> delay = KnownValue(values ? values->TDMA : qdb_stop_tdma(day, trip, stop));
-            Add(delays_[stop], delay);
-            if (const int column = DelayColumn(stop); column >= 0 && delay)
-                numbers_->Set(column - DELAY_FIXED_COLS, row, *delay);
+            if (delay) {
+                runningDelays_[static_cast<std::size_t>(stop)].Add(*delay);
+                if (const int column = DelayColumn(stop); column >= 0)
+                    cells[column] = *delay;
+            }
         }
         const std::optional<int> dwell = values ? DwellTime(values->MAA, values->MLA)
                                                 : DwellTime(qdb_stop_maa(day, trip, stop), qdb_stop_mla(day, trip, stop));
-        Add(dwells_[stop], dwell);
-        if (const int column = DwellColumn(stop); column >= 0 && dwell)
-            numbers_->Set(column - DELAY_FIXED_COLS, row, *dwell);
+        if (dwell) {
+            runningDwells_[static_cast<std::size_t>(stop)].Add(*dwell);
+            if (const int column = DwellColumn(stop); column >= 0)
+                cells[column] = *dwell;
+        }
     }
     return COLLECT_COUNT_DAY;
 }

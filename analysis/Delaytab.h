@@ -135,6 +135,10 @@ private:
     int tripsUsed_ = 0;
     std::array<DelayStatistics, MAX_COLLECT_STOPS> delays_{};
     std::array<DelayStatistics, MAX_COLLECT_STOPS> dwells_{};
+    // The values summed while the run goes on, by stop; delays_ and dwells_
+    // once it is done.
+    std::array<RunningSums, MAX_COLLECT_STOPS> runningDelays_{};
+    std::array<RunningSums, MAX_COLLECT_STOPS> runningDwells_{};
     // The data cells' numbers, written into the table once the run is done,
     // and each row's label (date, departure at the first stop).
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
