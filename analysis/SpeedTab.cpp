@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "app/RouteDay.h"
 #include "app/ShowError.h"
+#include "app/TimeText.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Statistics.h"
 
@@ -77,12 +78,15 @@ int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTol
     // Offered no trip: the stops of the run's own route, not the last run's.
     if (!run_.RunSetUp() && run_.ReferenceDay())
         SetUpSection(run_.ReferenceDay(), input.firstStop, input.lastStop);
+    for (std::size_t column = 0; column < running_.size() && runningFirst_ + column < statistics_.size(); ++column)
+        statistics_[runningFirst_ + column].speeds = running_[column].Sums();
     tripsUsed_ = used;
     if (used > 0) {
         table_->showNumbers(ColumnOf(lowestObject_ + 1), SPEED_FIXED_ROWS, numbers_, SPEED_DECIMALS);
+        char label[TRIP_ROW_LABEL_SIZE];
         for (std::size_t i = 0; i < rowLabels_.size(); ++i)
             table_->setCell(0, SPEED_FIXED_ROWS + static_cast<int>(i),
-                            TripRowLabel(rowLabels_[i].first, rowLabels_[i].second));
+                            WriteTripRowLabel(rowLabels_[i].first, rowLabels_[i].second, TIME_AS_HHMMSS, label));
         table_->setRowCount(SPEED_FIXED_ROWS + used);
         ComputeStatistics();
     }
@@ -122,6 +126,8 @@ void SpeedAnalysis::SetUpTable(Qdb_handle day)
     table_->setCell(0, 1, "Date and MLT[" + table_->cell(1, 0) + "]");
     for (SpeedStatistics &s : statistics_)
         s = SpeedStatistics{};
+    running_.assign(static_cast<std::size_t>(highestObject_ - lowestObject_ + 1), RunningSums{});
+    runningFirst_ = static_cast<std::size_t>(lowestObject_ + 1);
     numbers_->Reset(highestObject_ - lowestObject_ + 1);
     rowLabels_.clear();
     lengthsDay_ = nullptr;
@@ -132,8 +138,11 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
     if (run_.SetUp(collectedSoFar, day) && !SetUpSection(day, fromStop, untilStop))
         return COLLECT_SKIP;
 
+    // The trip's stop records, taken once for the check, the label and the times.
+    qdb_stop_span stops;
+    const qdb_stop_span *span = qdb_trip_stops(day, trip, &stops) == 0 ? &stops : nullptr;
     if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM,
-                                                        MissingArrival::Passes);
+                                                        MissingArrival::Passes, span);
         check != TripCheck::Pass)
         return CollectResult(check);
     if (TripCheck check = run_.CheckRoute(day, trip, lowestObject_, highestObject_ - lowestObject_ + 1, kinds_,
@@ -145,7 +154,7 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
         numbers_->AddRow();
     const int row = collectedSoFar;
     rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
-    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
+    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip, span)};
 
     // A stretch's length is the day's, the same for each of its trips.
     if (day != lengthsDay_ || qdb_date(day) != lengthsDate_) {
@@ -157,7 +166,9 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
             lengths_.push_back(StretchLength(day, whole ? lowestObject_ : index - 1, whole ? highestObject_ : index, kinds_));
         }
     }
-    records_.Trip(day, trip, lowestObject_, highestObject_, kinds_);
+    records_.Trip(day, trip, lowestObject_, highestObject_, kinds_, span);
+    const stopinfo *inRow = records_.Row(); // the usual trip: every stop's record one after the other
+    double *const cells = numbers_->RowCells(row);
 
     for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
         const bool whole = index == highestObject_ + 1;
@@ -168,13 +179,15 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
         const int column = index - lowestObject_ - 1;
         const std::optional<double> speed =
             StretchSpeed(lengths_[static_cast<std::size_t>(column)],
-                         StretchTime(speedType_, records_, day, trip, from, to, highestObject_, kinds_), distanceUnit_);
+                         inRow ? StretchTime(speedType_, inRow, lowestObject_, from, to, highestObject_)
+                               : StretchTime(speedType_, records_, day, trip, from, to, highestObject_, kinds_),
+                         distanceUnit_);
         if (!speed) {
-            numbers_->Set(column, row, TableNumbers::EMPTY);
+            cells[column] = TableNumbers::EMPTY;
             continue;
         }
-        statistics_[index].speeds.Add(*speed);
-        numbers_->Set(column, row, ShownNumber(*speed, SPEED_DECIMALS));
+        running_[static_cast<std::size_t>(column)].Add(*speed);
+        cells[column] = ShownNumber(*speed, SPEED_DECIMALS);
     }
     return COLLECT_COUNT_DAY;
 }
@@ -231,15 +244,21 @@ void SpeedAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScre
     if (Collecting || reference == nullptr || highestObject_ - lowestObject_ < 1)
         return;
 
-    // The speed range over every trip's cell, cut at 200.
+    // The speed range over every trip's cell, cut at 200: the extremes the
+    // run summed as the table shows them (a cell is its speed rounded as
+    // shown, which keeps the order), not a pass over every cell at each
+    // drawing.
     double lowest = 100000;
     double highest = 1;
-    for (int column = 0; column < numbers_->Columns(); ++column)
-        for (int row = 0; row < numbers_->Rows(); ++row)
-            if (const std::optional<double> speed = numbers_->Value(column, row)) {
-                lowest = std::min(lowest, *speed);
-                highest = std::max(highest, *speed);
+    if (numbers_->Rows() > 0) {
+        for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
+            const ColumnSums &speeds = statistics_[static_cast<std::size_t>(index)].speeds;
+            if (speeds.count > 0) {
+                lowest = std::min(lowest, ShownNumber(speeds.minimum, SPEED_DECIMALS));
+                highest = std::max(highest, ShownNumber(speeds.maximum, SPEED_DECIMALS));
             }
+        }
+    }
     if (lowest > highest) // no speed at all: an empty graph from 0
         lowest = 0;
     if (lowest < 0)

@@ -128,6 +128,10 @@ private:
     int highestObject_ = 0;
     int tripsUsed_ = 0;
     std::array<SpeedStatistics, MAX_COLLECT_STOPS + 1> statistics_{};
+    // The speeds summed while the run goes on, by index k - LowestObject()
+    // - 1; statistics_ once it is done.
+    std::vector<RunningSums> running_;
+    std::size_t runningFirst_ = 0; // the index of running_[0]
     // The data cells' numbers, written into the table once the run is done,
     // and each row's label (date, departure at the first stop).
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();

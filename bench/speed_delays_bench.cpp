@@ -1,11 +1,12 @@
 // The speed and delays analyses over a generated year of one line route and
 // over a busy one, on the whole route: each collection with its statistics
-// and table, as a multiple of reading the same base files ("x reading",
-// SampleYear.h).
+// and table, and the graph of the first tab the window then draws, as a
+// multiple of reading the same base files ("x reading", SampleYear.h).
 #include "SampleYear.h"
 
 #include "analysis/Delaytab.h"
 #include "analysis/SpeedTab.h"
+#include "graphs/RecordingCanvas.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,8 +27,13 @@ void BM_Speed(benchmark::State &state)
         return;
     SpeedAnalysis analysis;
     analysis.SetSpeedType(static_cast<int>(state.range(0)), "speed");
-    MeasureAgainstReading(state, year->files,
-                          [&] { return analysis.Collect(year->input, 1000, RouteTolerance{}); });
+    MeasureAgainstReading(state, year->files, [&] {
+        const int trips = analysis.Collect(year->input, 1000, RouteTolerance{});
+        RecordingCanvas canvas(1000, 800);
+        analysis.DrawImage(canvas, GraphView{}, true, 10, 10, 1000, 10, 10, 800);
+        benchmark::DoNotOptimize(canvas.records.size());
+        return trips;
+    });
     state.SetLabel(YearName(busy));
 }
 BENCHMARK(BM_Speed)
@@ -44,7 +50,13 @@ void BM_Delays(benchmark::State &state)
         return;
     DelayAnalysis analysis;
     analysis.SetQuantities(DelayQuantities::Both);
-    MeasureAgainstReading(state, year->files, [&] { return analysis.Collect(year->input); });
+    MeasureAgainstReading(state, year->files, [&] {
+        const int trips = analysis.Collect(year->input);
+        RecordingCanvas canvas(1000, 800);
+        analysis.DrawImage(canvas, GraphView{}, true, 10, 10, 1000, 10, 10, 800);
+        benchmark::DoNotOptimize(canvas.records.size());
+        return trips;
+    });
     state.SetLabel(YearName(busy));
 }
 BENCHMARK(BM_Delays)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,40 @@ TEST_F(SpeedTabTest, GraphIsCutAt200)
         EXPECT_LE(*number, 200) << r.text;
     }
     EXPECT_TRUE(labelled200);
+}
+
+// The speed scale spans the speeds as the table shows them, rounded out to
+// tens: with a unit of 1743 m, B to C in 60 s runs at 30.98, shown 31.0,
+// which takes the scale up to 40 where the raw speed would stop at 30.
+TEST_F(SpeedTabTest, GraphSpansTheSpeedsShown)
+{
+    SpeedAnalysis analysis;
+    analysis.SetSpeedType(SPEED_PASSING, "Passing speed");
+    ASSERT_EQ(analysis.Collect(route.Input(FIRST, LAST), 1743, RouteTolerance{}), 3);
+    const TableNumbers &numbers = analysis.Numbers();
+    double lowest = 1e9, highest = -1e9;
+    for (int column = 0; column < numbers.Columns(); ++column)
+        for (int row = 0; row < numbers.Rows(); ++row)
+            if (const std::optional<double> speed = numbers.Value(column, row)) {
+                lowest = std::min(lowest, *speed);
+                highest = std::max(highest, *speed);
+            }
+    EXPECT_EQ(lowest, 13.8);  // C to D in 90 s: 13.77
+    EXPECT_EQ(highest, 31.0); // B to C in 60 s: 30.98
+    RecordingCanvas canvas(800, 600);
+    analysis.DrawImage(canvas, GraphView{}, true, 10, 10, 800, 10, 10, 600);
+    // The value axis is labelled every ten from 10 to 40 (the header's
+    // numbers are counts and times below 40).
+    std::vector<double> labels;
+    for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Text))
+        if (const std::optional<double> number = CellToDouble(r.text))
+            labels.push_back(*number);
+    const auto labelled = [&labels](double value) {
+        return std::find(labels.begin(), labels.end(), value) != labels.end();
+    };
+    EXPECT_TRUE(labelled(10));
+    EXPECT_TRUE(labelled(40));
+    EXPECT_FALSE(labelled(50));
 }
 
 TEST_F(SpeedTabTest, AStretchOfNoDurationHasNoSpeed)
