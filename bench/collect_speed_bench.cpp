@@ -127,7 +127,6 @@ void Collect(benchmark::State &state, bool busy, int workers, std::size_t days =
     run.workers = programsChoice ? COLLECT_DEFAULT_WORKERS : workers;
     double workersTaken = 0;
     ProcessTimes used; // by the collections alone
-    long firstPageFaults = 0; // of the first collection of this benchmark
     MeasureAgainstReading(state, files, [&] {
         DaysUsed summary;
         workersTaken += programsChoice ? CollectWorkersNow() : workers;
@@ -143,8 +142,6 @@ void Collect(benchmark::State &state, bool busy, int workers, std::size_t days =
         used.user += after.user - before.user;
         used.system += after.system - before.system;
         used.pageFaults += after.pageFaults - before.pageFaults;
-        if (iterations == 0)
-            firstPageFaults = after.pageFaults - before.pageFaults;
         ++iterations;
         return trips;
     });
@@ -158,9 +155,6 @@ void Collect(benchmark::State &state, bool busy, int workers, std::size_t days =
         state.counters["kernel ms"] = used.system / iterations * 1e3;
         // Flat with the number of days when memory is reused from day to day.
         state.counters["page faults"] = static_cast<double>(used.pageFaults) / iterations;
-        // Run alone (--benchmark_filter), what a window's first collection in
-        // a process faults in.
-        state.counters["first page faults"] = static_cast<double>(firstPageFaults);
     }
     if (firstCollection.done) {
         state.counters["process first page faults"] = static_cast<double>(firstCollection.pageFaults);
