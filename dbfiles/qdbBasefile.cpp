@@ -1260,7 +1260,10 @@ struct Float32Memo {
     bool valid = false;
     bool passed_over = false; // db_get_data refuses the bytes: the float stays
 };
-thread_local std::array<Float32Memo, 256> float32_memo;
+// Room for a few routes' three floats per module with few collisions (a
+// busy route has 90 of them: in 256 places they pushed each other out).
+constexpr int kFloat32MemoBits = 11;
+thread_local std::array<Float32Memo, size_t{1} << kFloat32MemoBits> float32_memo;
 
 // The module float of kind Float IEEE 32bit (item) at bytes (7 of them) into
 // *out, as geo_float reads it item by item.
@@ -1269,7 +1272,7 @@ void read_float32(const Db_item *item, const unsigned char *bytes, const char *n
     constexpr int kSize = 7;
     uint64_t key = 0;
     std::memcpy(&key, bytes, kSize);
-    Float32Memo &memo = float32_memo[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 56)];
+    Float32Memo &memo = float32_memo[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kFloat32MemoBits))];
     if (memo.valid && memo.key == key) {
         if (!memo.passed_over)
             *out = memo.value;
