@@ -7,6 +7,7 @@
 #include "reports/FieldSet.h"
 #include "reports/ReportDefinition.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -170,6 +172,31 @@ std::string DerivedText(Qdb_handle d)
     return out.str();
 }
 
+// A trip's stop records handed out at once (qdb_trip_stops) hold what the
+// checked accessors give one value at a time; "" when they do for every trip.
+std::string StopRecordsTrouble(Qdb_handle d)
+{
+    const int nth = qdb_nth(d);
+    for (int t = 0; t < nth; ++t) {
+        qdb_stop_span stops;
+        if (qdb_trip_stops(d, t, &stops) != 0)
+            return "the stop records of trip " + std::to_string(t) + " are refused: " + qdb_error_message;
+        if (stops.first != qdb_trip_nml(d, t) || stops.last != qdb_trip_nmh(d, t))
+            return "the stop records of trip " + std::to_string(t) + " cover other modules than the trip";
+        for (int m = stops.first; m <= stops.last; ++m) {
+            const stopinfo &s = stops.at(m);
+            const int read[] = {s.MAT, s.MLT, s.MAA, s.MLA, s.TSA, s.TDSA, s.TCSA, s.TDMA, s.TCMA};
+            const int given[] = {qdb_stop_mat(d, t, m),  qdb_stop_mlt(d, t, m),  qdb_stop_maa(d, t, m),
+                                 qdb_stop_mla(d, t, m),  qdb_stop_tsa(d, t, m),  qdb_stop_tdsa(d, t, m),
+                                 qdb_stop_tcsa(d, t, m), qdb_stop_tdma(d, t, m), qdb_stop_tcma(d, t, m)};
+            if (!std::equal(std::begin(read), std::end(read), std::begin(given)))
+                return "the stop records of trip " + std::to_string(t) + " differ from the accessors at module " +
+                       std::to_string(m);
+        }
+    }
+    return "";
+}
+
 } // namespace
 
 std::string CheckDbFile(const fs::path &file, const fs::path &scratch)
@@ -218,12 +245,19 @@ std::string CheckBaseFile(const fs::path &file, const fs::path &scratch)
     if (!d)
         return MessageTrouble(qdb_error_message, "qdb_load: ");
     const std::string text = DayText(d.get());
+    if (std::string trouble = StopRecordsTrouble(d.get()); !trouble.empty())
+        return trouble;
     const bool is_virtual = qdb_virtual_count(d.get()) >= 0 && qdb_nth(d.get()) < 0;
-    if (qdb_sort_trips(d.get(), qdb_nmh(d.get()) / 2, 5.0) == 0)
+    if (qdb_sort_trips(d.get(), qdb_nmh(d.get()) / 2, 5.0) == 0) {
         DerivedText(d.get());
+        if (std::string trouble = StopRecordsTrouble(d.get()); !trouble.empty())
+            return "sorted: " + trouble;
+    }
     if (is_virtual && qdb_virtual_set_date(d.get(), 20080617) >= 0) {
         DayText(d.get());
         DerivedText(d.get());
+        if (std::string trouble = StopRecordsTrouble(d.get()); !trouble.empty())
+            return "set to a date: " + trouble;
     }
     const int date = qdb_date(d.get());
     const char *name = qdb_filename(scratch.c_str(), qdb_line_ID(d.get()), qdb_route_ID(d.get()),

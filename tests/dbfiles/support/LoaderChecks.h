@@ -22,9 +22,10 @@ constexpr uint64_t WORK_PER_BYTE = 1024;
 // A db file of any kind: load, dump, save, reload and compare, merge into an
 // empty db and copy its values.
 std::string CheckDbFile(const std::filesystem::path &file, const std::filesystem::path &scratch);
-// A base file (a day or a virtual route): load, read every accessor, sort, set
-// a virtual route's date, save with a trip flag set as it was, reload and
-// compare; a failed save must leave the file as it was.
+// A base file (a day or a virtual route): load, read every accessor and every
+// trip's stop records (the same values), sort, set a virtual route's date,
+// save with a trip flag set as it was, reload and compare; a failed save must
+// leave the file as it was.
 std::string CheckBaseFile(const std::filesystem::path &file, const std::filesystem::path &scratch);
 // A "map.ini": read, and when read, write and read back the same range.
 std::string CheckMapIni(const std::filesystem::path &file, const std::filesystem::path &scratch);
