@@ -384,6 +384,9 @@ public:
         return next;
     }
 
+    // Whether a worker loaded the day Next gave last (the walk did otherwise).
+    bool LastFromWorker() const { return !workers_.empty() && lastLoader_ != LoadedByWalk; }
+
     // The walk is done with the day Next gave last.
     void HandBack(RouteDayPtr day)
     {
@@ -503,10 +506,11 @@ struct DayWalk {
 };
 
 // Asks the processor to fetch a candidate's selected stop records into the
-// cache. Its day was loaded on another thread, most likely on another
+// cache, for a day loaded on another thread, most likely on another
 // processor: read cold, the records cost the callback more than they cost the
 // loading thread to write. Fetched one trip ahead, they arrive while the
-// callback reads the trip before.
+// callback reads the trip before. (A day the walk loaded itself is still in
+// its cache.)
 void FetchSelectedStops(const TripPass &pass, std::size_t bytes)
 {
     if (!pass.selected)
@@ -516,14 +520,14 @@ void FetchSelectedStops(const TripPass &pass, std::size_t bytes)
         __builtin_prefetch(from + offset);
 }
 
-DayWalk WalkTrips(Run &run, Qdb_handle day, const std::vector<TripPass> &passes)
+DayWalk WalkTrips(Run &run, Qdb_handle day, const std::vector<TripPass> &passes, bool fetchAhead)
 {
     const CollectInput &input = run.input;
     DaysUsed &summary = run.summary;
     DayWalk walk;
     const bool tooManyStops = qdb_nmh(day) >= MAX_COLLECT_STOPS;
     const auto selectedBytes = static_cast<std::size_t>(input.lastStop - input.firstStop + 1) * sizeof(stopinfo);
-    std::size_t fetched = 0; // passes before this one are fetched
+    std::size_t fetched = fetchAhead ? 0 : passes.size(); // passes before this one are fetched
     for (std::size_t i = 0; i < passes.size(); ++i) {
         const TripPass &pass = passes[i];
         const int trip = pass.trip;
@@ -672,7 +676,7 @@ int CollectCallBack(Run &run)
                       IntToDate(DATE_AS_YYYYMMDD, date).c_str(), run.tripsUsed);
         progress.SetText(text);
 
-        DayWalk walk = WalkTrips(run, day.get(), fed.passes);
+        DayWalk walk = WalkTrips(run, day.get(), fed.passes, feed.LastFromWorker());
         if (walk.aborted)
             return COLLECT_CANCELLED;
         AccountDay(input, day.get(), date, walk, summary);
