@@ -8,9 +8,11 @@
 #include "graphs/Scaleinfo.h"
 #include "graphs/Statistics.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -246,20 +248,49 @@ int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int tr
     const int mode = balanced_ ? 1 : 0;
     const int first = qdb_trip_nml(day, trip);
     const int last = qdb_trip_nmh(day, trip);
+    // Raw counts from the trip's stop records, which hold what the accessors
+    // give; balanced ones (worked out by the trip database) through the accessors.
+    qdb_stop_span stops;
+    const bool direct = !balanced_ && qdb_trip_stops(day, trip, &stops) == 0;
+    const auto record = [&](int s) -> const stopinfo * {
+        return direct && s >= stops.first && s <= stops.last ? &stops.at(s) : nullptr;
+    };
+    const auto npaa = [&](int s) {
+        const stopinfo *stop = record(s);
+        return stop ? stop->NPAA : qdb_stop_npaa(day, trip, s, mode);
+    };
+    const auto npba = [&](int s) {
+        const stopinfo *stop = record(s);
+        return stop ? stop->NPBA : qdb_stop_npba(day, trip, s, mode);
+    };
+    const auto npa = [&](int s) {
+        const stopinfo *stop = record(s);
+        return stop ? stop->NPA : qdb_stop_npa(day, trip, s, mode);
+    };
     // Boardings at the trip's own last stop and alightings at its first
     // count as none: nobody boards or alights there.
-    const auto boardings = [&](int s) { return s < last ? KnownValue(qdb_stop_npba(day, trip, s, mode)) : 0; };
-    const auto alightings = [&](int s) { return s > first ? KnownValue(qdb_stop_npaa(day, trip, s, mode)) : 0; };
+    const auto boardings = [&](int s) { return s < last ? KnownValue(npba(s)) : 0; };
+    const auto alightings = [&](int s) { return s > first ? KnownValue(npaa(s)) : 0; };
     // The load on arrival at a stop (at the trip's first stop: less those alighting there).
     const auto arrival = [&](int s) -> std::optional<int> {
-        const std::optional<int> load = KnownValue(qdb_stop_npa(day, trip, s, mode));
+        const std::optional<int> load = KnownValue(npa(s));
         if (s > first || !load)
             return load;
-        const std::optional<int> alighting = KnownValue(qdb_stop_npaa(day, trip, s, mode));
+        const std::optional<int> alighting = KnownValue(npaa(s));
         if (!alighting)
             return std::nullopt;
         return *load - *alighting;
     };
+
+    // A stop's distance depends on the day alone.
+    if (day != distancesDay_ || qdb_date(day) != distancesDate_) {
+        distancesDay_ = day;
+        distancesDate_ = qdb_date(day);
+        distances_.clear();
+        for (int s = fromStop_; s <= untilStop_; ++s)
+            distances_.push_back(qdb_module_distance(day, s));
+    }
+    const auto distanceOf = [this](int s) { return distances_[static_cast<std::size_t>(s - fromStop_)]; };
 
     long long unlinked = 0;
     double distance = 0;
@@ -269,7 +300,7 @@ int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int tr
         const std::optional<int> onArrival = arrival(s);
         const std::optional<int> b = boardings(s);
         if (s > fromStop_) {
-            const int here = qdb_module_distance(day, s), before = qdb_module_distance(day, s - 1);
+            const int here = distanceOf(s), before = distanceOf(s - 1);
             distanceKnown = distanceKnown && onArrival.has_value() && here >= 0 && before >= 0;
             if (distanceKnown)
                 distance += (here - before) * static_cast<double>(*onArrival) * 1000.0 / distanceUnit_;
@@ -415,34 +446,47 @@ void PassDayAnalysis::WriteTable()
     const int groups = TripGroups();
     const int m = DayGroupColumn();
     table_->setRowCount(PASSDAY_FIXED_ROWS + std::max(1, DayRows()));
-    const auto text = [](int k, const TripQuantityCell &cell, bool dayMean) -> std::string {
-        if (!cell.present)
-            return "";
-        if (dayMean)
-            return Mean41(cell.value);
-        if (k == PASSDAY_DISTANCE)
-            return DoubleToCell(cell.value, 1);
-        return std::to_string(static_cast<long long>(cell.value));
+    // The data cells start empty: only those with a text are written, each
+    // once, into a buffer of its own rather than a string per cell.
+    char text[64];
+    const auto write = [&](int column, int row, std::string_view cellText) {
+        if (!cellText.empty())
+            table_->setCell(column, row, cellText);
     };
     for (int column = PASSDAY_FIXED_COLS; column < table_->colCount(); ++column) {
         const int k = (column - PASSDAY_FIXED_COLS) % PASSDAY_GROUP;
+        const bool dayMean = column >= m && column <= m + PASSDAY_DISTANCE;
         const TripQuantityCell &s = Statistic(column);
         std::string statistic;
         if (s.present)
             statistic = s.estimate ? "<" + Mean41(s.value) + ">" : Mean41(s.value);
-        else if (groups < 1 && column >= m && column <= m + PASSDAY_DISTANCE && !rows_.empty())
+        else if (groups < 1 && dayMean && !rows_.empty())
             statistic = "NA";
         table_->setCell(column, PASSDAY_STATISTICS_ROW, statistic);
-        for (int r = 0; r < DayRows(); ++r) {
+        const std::string estimate = "[" + statistic + "]";
+        // Bottom up: the column grows to its last written row at once.
+        for (int r = DayRows() - 1; r >= 0; --r) {
             const TripQuantityCell &cell = Cell(column, r);
-            std::string cellText;
-            if (cell.estimate)
-                cellText = "[" + statistic + "]";
-            else if (groups < 1 && column >= m && column <= m + PASSDAY_DISTANCE)
-                cellText = "NA";
-            else
-                cellText = text(k, cell, column >= m && column <= m + PASSDAY_DISTANCE);
-            table_->setCell(column, PASSDAY_FIXED_ROWS + r, cellText);
+            const int row = PASSDAY_FIXED_ROWS + r;
+            if (cell.estimate) {
+                write(column, row, estimate);
+            } else if (groups < 1 && dayMean) {
+                write(column, row, "NA");
+            } else if (!cell.present) {
+                continue;
+            } else if (dayMean) {
+                write(column, row, Mean41(cell.value));
+            } else if (k == PASSDAY_DISTANCE) {
+                // As DoubleToCell writes one decimal.
+                const auto result = std::to_chars(text, text + sizeof text, cell.value, std::chars_format::fixed, 1);
+                if (result.ec == std::errc())
+                    write(column, row, std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+                else
+                    write(column, row, DoubleToCell(cell.value, 1));
+            } else {
+                const auto result = std::to_chars(text, text + sizeof text, static_cast<long long>(cell.value));
+                write(column, row, std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+            }
         }
     }
     for (int r = 0; r < DayRows(); ++r)

@@ -173,4 +173,9 @@ private:
     std::vector<DayRow> rows_;
     std::vector<TripQuantityCell> statistics_; // per data column
     std::vector<int> dayMaxima_;               // of the current day: value, stop for load, boardings, alightings
+    // The distances (metres) of the section's stops on the day read last:
+    // the handle and its date together, since a closed day's memory may hold the next one.
+    Qdb_handle distancesDay_ = nullptr;
+    int distancesDate_ = -1;
+    std::vector<int> distances_;
 };
