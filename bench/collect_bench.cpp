@@ -1,7 +1,7 @@
 // The data collection over the weekdays of a generated year of one line
-// route: the default field set over the whole route, one row per stop and one
-// column per trip, as a multiple of reading the same base files ("x reading",
-// SampleYear.h), with the table's cells.
+// route and of a busy one: the default field set over the whole route, one
+// row per stop and one column per trip, as a multiple of reading the same
+// base files ("x reading", SampleYear.h), with the table's cells.
 #include "SampleYear.h"
 
 #include "reports/Collect.h"
@@ -17,7 +17,8 @@ namespace {
 void BM_CollectDefaultFields(benchmark::State &state)
 {
     QuietSink quiet;
-    const SampleYear *year = SampleYearOrSkip(state, false);
+    const bool busy = state.range(1) != 0;
+    const SampleYear *year = SampleYearOrSkip(state, busy);
     if (!year)
         return;
     std::vector<int> ids;
@@ -38,11 +39,12 @@ void BM_CollectDefaultFields(benchmark::State &state)
         return trips;
     });
     state.counters["cells"] = static_cast<double>(cells);
+    state.SetLabel(busy ? "busy year, weekdays" : "generated year, weekdays");
 }
 BENCHMARK(BM_CollectDefaultFields)
-    ->ArgName("layout")
-    ->Arg(static_cast<int>(CollectLayout::OneRowPerStop))
-    ->Arg(static_cast<int>(CollectLayout::OneColumnPerTrip))
+    ->ArgNames({"layout", "busy"})
+    ->ArgsProduct({{static_cast<int>(CollectLayout::OneRowPerStop), static_cast<int>(CollectLayout::OneColumnPerTrip)},
+                   {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

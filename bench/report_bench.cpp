@@ -1,7 +1,7 @@
-// A quality report over a generated year of one line route (the whole route,
-// every day): the collection with its scores and the report's lines, and the
-// quality indicators per ISO week, each as a multiple of reading the same
-// base files' bytes ("x reading", SampleYear.h).
+// A quality report over a generated year of one line route and over a busy
+// one (the whole route, every day): the collection with its scores and the
+// report's lines, and the quality indicators per ISO week, each as a
+// multiple of reading the same base files' bytes ("x reading", SampleYear.h).
 #include "SampleYear.h"
 
 #include "reports/MakeReport.h"
@@ -32,7 +32,7 @@ BENCHMARK(BM_Report)->Arg(0)->Arg(1)->ArgName("busy")->Unit(benchmark::kMillisec
 
 void BM_QualityIndicatorsPerWeek(benchmark::State &state)
 {
-    const SampleYear *year = SampleYearOrSkip(state, false);
+    const SampleYear *year = SampleYearOrSkip(state, state.range(0) != 0);
     if (!year)
         return;
     QuietSink quiet;
@@ -43,6 +43,6 @@ void BM_QualityIndicatorsPerWeek(benchmark::State &state)
         return static_cast<int>(CollectQuality(year->input, reports, TREND_WEEK).keys.size());
     });
 }
-BENCHMARK(BM_QualityIndicatorsPerWeek)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QualityIndicatorsPerWeek)->Arg(0)->Arg(1)->ArgName("busy")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

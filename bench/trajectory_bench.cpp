@@ -1,8 +1,8 @@
 // The time-distance diagram of every day of a generated year of one line
-// route, as a user stepping through the days sees it: each day loaded and
-// sorted, and its diagram drawn on a window image (and, for the layout
-// alone, on the recording canvas), as a multiple of reading the same base
-// files ("x reading", SampleYear.h).
+// route and of a busy one, as a user stepping through the days sees it: each
+// day loaded and sorted, and its diagram drawn on a window image (and, for
+// the layout alone, on the recording canvas), as a multiple of reading the
+// same base files ("x reading", SampleYear.h).
 #include "OffscreenMain.h"
 #include "SampleYear.h"
 
@@ -21,13 +21,16 @@ namespace {
 constexpr int WIDTH = 1200;
 constexpr int HEIGHT = 900;
 
-// Every day's diagram on canvasFor(): loading, sorting and drawing.
+// Every day's diagram drawn by draw(): loading, sorting and drawing.
+// Argument: busy year (0/1).
 template <typename Draw>
 void DiagramsOfTheYear(benchmark::State &state, Draw draw)
 {
-    const SampleYear *year = SampleYearOrSkip(state, false);
+    const bool busy = state.range(0) != 0;
+    const SampleYear *year = SampleYearOrSkip(state, busy);
     if (!year)
         return;
+    state.SetLabel(busy ? "busy year" : "generated year");
     MeasureAgainstReading(state, year->files, [&] {
         for (const std::string &file : year->files) {
             Qdb_handle day = QDB_load_and_sort(file.c_str());
@@ -53,7 +56,7 @@ void BM_TrajectoryDiagrams_QImage(benchmark::State &state)
         benchmark::DoNotOptimize(graph.get());
     });
 }
-BENCHMARK(BM_TrajectoryDiagrams_QImage)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TrajectoryDiagrams_QImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_TrajectoryDiagrams_RecordingCanvas(benchmark::State &state)
 {
@@ -64,7 +67,7 @@ void BM_TrajectoryDiagrams_RecordingCanvas(benchmark::State &state)
         benchmark::DoNotOptimize(canvas.records.size());
     });
 }
-BENCHMARK(BM_TrajectoryDiagrams_RecordingCanvas)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TrajectoryDiagrams_RecordingCanvas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
