@@ -65,6 +65,7 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     rowLabels_.clear();
     moments_.clear();
     proposed_.clear();
+    positionsDay_ = nullptr;
     records_.BeginRun();
     if (state.PassAttainability < 0)
         state.PassAttainability = input.companyAttainability;
@@ -172,6 +173,20 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     // it, and the last stop's only when the section ends at its departure.
     std::array<int, PASS_MAX_OBJECTS> timeToEnd;
     std::array<bool, PASS_MAX_OBJECTS> hasTime;
+    const int adjust = state.AdjustTDSA;
+    const bool departureAtEnd = state.DepartureAtEnd;
+    // A detector between the trip's first and last stop: its passing time
+    // straight from the trip, as the object accessor gives it there.
+    int tripFrom = 0, tripTo = -1;
+    if ((kinds & QDB_BEACON) != 0) {
+        ReadDayPositions(day);
+        if (span) {
+            tripFrom = qdb_module_distance(day, span->first);
+            tripTo = qdb_module_distance(day, span->last);
+            if (tripFrom < 0 || tripTo < 0)
+                tripTo = tripFrom - 1;
+        }
+    }
     int excess = 0;
     for (int object = high; object >= low; --object) {
         const std::size_t at = static_cast<std::size_t>(object - low);
@@ -179,7 +194,10 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         const int kind = records_.Kind(object);
         if (kind == QDB_BEACON) {
             // A beacon's departure is its passing time, as is its arrival.
-            const int passing = qdb_object_maa(day, trip, object, kinds);
+            const int position = positions_[at];
+            const int passing = position >= tripFrom && position <= tripTo
+                                    ? qdb_beacon_mpma(day, trip, records_.Rank(object))
+                                    : qdb_object_maa(day, trip, object, kinds);
             if (passing >= 0) {
                 timeToEnd[at] = endTime - passing - excess;
                 hasTime[at] = true;
@@ -194,33 +212,51 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
             timeToEnd[at] = endTime - leave - excess;
             hasTime[at] = true;
         }
-        if (kind == QDB_MODULE && (object != high || state.DepartureAtEnd)) {
+        if (kind == QDB_MODULE && (object != high || departureAtEnd)) {
             const int stopTime = stop ? stop->TCSA : qdb_stop_tcsa(day, trip, records_.Rank(object));
-            if (stopTime >= 0 && stopTime - state.AdjustTDSA > 0)
-                excess += stopTime - state.AdjustTDSA;
+            if (stopTime >= 0 && stopTime - adjust > 0)
+                excess += stopTime - adjust;
         }
     }
 
-    while (numbers_->Rows() <= collectedSoFar)
-        numbers_->AddRow();
+    TableNumbers &numbers = *numbers_;
+    while (numbers.Rows() <= collectedSoFar)
+        numbers.AddRow();
     const int row = collectedSoFar;
-    rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
+    rowLabels_.resize(static_cast<std::size_t>(numbers.Rows()));
     rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip, span)};
     const int whole = timeToEnd[0];
-    for (int object = low; object <= high; ++object) {
-        const std::size_t at = static_cast<std::size_t>(object - low);
-        if (!hasTime[at])
+    const int objects = high - low + 1;
+    int *count = state.PassCount.data();
+    double *sum = state.PassSum.data();
+    double *squares = state.PassSumSquares.data();
+    SecondsCounts *seconds = countSeconds_ ? secondsCounts_.data() : nullptr;
+    for (int at = 0; at < objects; ++at) {
+        if (!hasTime[static_cast<std::size_t>(at)])
             continue;
-        const int time = timeToEnd[at];
+        const int time = timeToEnd[static_cast<std::size_t>(at)];
         const double t = time;
-        state.PassCount[at] += 1;
-        state.PassSum[at] += t;
-        state.PassSumSquares[at] += t * t;
-        if (countSeconds_)
-            secondsCounts_[at].Add(time);
-        numbers_->Set(static_cast<int>(at), row, whole - time);
+        count[at] += 1;
+        sum[at] += t;
+        squares[at] += t * t;
+        if (seconds)
+            seconds[at].Add(time);
+        numbers.Set(at, row, whole - time);
     }
     return COLLECT_COUNT_DAY;
+}
+
+void PassAnalysis::ReadDayPositions(Qdb_handle day)
+{
+    const int date = qdb_date(day);
+    if (day == positionsDay_ && date == positionsDate_)
+        return;
+    // The handle and its date together: a closed day's memory may hold the next one.
+    positionsDay_ = day;
+    positionsDate_ = date;
+    positions_.clear();
+    for (int object = state.Lowestobject; object <= state.Highestobject; ++object)
+        positions_.push_back(qdb_object_distance(day, object, state.PassKinds));
 }
 
 std::string PassAnalysis::FirstTabText() const

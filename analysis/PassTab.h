@@ -277,4 +277,10 @@ private:
     std::vector<std::optional<double>> moments_; // ROW_PASSING_MOMENTS
     ProposedRow proposed_;                       // ROW_PROPOSED
     ObjectRecords records_; // the trip being collected
+    // Each object's position on the day collected (a detector's above all),
+    // read once a day.
+    void ReadDayPositions(Qdb_handle day);
+    Qdb_handle positionsDay_ = nullptr;
+    int positionsDate_ = -1;
+    std::vector<int> positions_;
 };
