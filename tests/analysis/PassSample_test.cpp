@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -170,6 +171,101 @@ TEST_F(PassSample, NetTimesAndPassingMomentsAt85PercentAgreeWithTheTruthFile)
             EXPECT_EQ(table.cell(PASS_FIXED_COLS + o, ROW_PASSING_MOMENTS), moments[static_cast<std::size_t>(o)])
                 << "stop " << input.firstStop + o;
         EXPECT_EQ(table.cell(PASS_FIXED_COLS, ROW_PASSING_MOMENTS), "0");
+    }
+}
+
+// With detectors as timing points every beacon between the first and the
+// last stop has a column of its own, in the order of the route (a beacon at
+// a stop's place before the stop): the net time to the moment the trip
+// passed it, less the later stops' stop time beyond the allowance; empty
+// where no passing was recorded. Then the passing moments at 85 %.
+TEST_F(PassSample, WithDetectorsTheNetTimesAtBeaconsAgreeWithTheTruthFile)
+{
+    ASSERT_TRUE(records);
+    const std::vector<std::int32_t> dates = Weekdays();
+    std::vector<int64_t> stopDistances, beaconDistances;
+    for (const truth::Record &r : *records)
+        if (truth::Str(r, "type") == "route") {
+            stopDistances = truth::Ints(r, "distance");
+            beaconDistances = truth::Ints(r, "beacon_distance");
+        }
+    // The section's timing points in route order: a stop (>= 0) or a beacon (-1 - number).
+    const int first = 0, last = static_cast<int>(stopDistances.size()) - 1;
+    std::vector<std::pair<std::pair<int64_t, int>, int>> order;
+    for (int s = first; s <= last; ++s)
+        order.push_back({{stopDistances[static_cast<std::size_t>(s)], 1}, s});
+    for (std::size_t b = 0; b < beaconDistances.size(); ++b)
+        if (beaconDistances[b] > stopDistances.front() && beaconDistances[b] <= stopDistances.back())
+            order.push_back({{beaconDistances[b], 0}, -1 - static_cast<int>(b)});
+    std::sort(order.begin(), order.end());
+    std::vector<int> points;
+    for (const auto &entry : order)
+        points.push_back(entry.second);
+    ASSERT_GT(points.size(), stopDistances.size()) << "a route without beacons between its stops";
+
+    std::map<std::string, Times> expected;
+    using sampletest::At;
+    for (const truth::Record *trip : sampletest::OfferedTrips(*records, dates, first, last)) {
+        const truth::Record &r = *trip;
+        const int64_t arrival = At(r, "MAA", last), planned = At(r, "MAT", last);
+        if (arrival < 0 || planned < 0 || arrival - planned > 10000 || arrival - planned < -10000)
+            continue; // an impossible deviation, skipped
+        if (At(r, "MLA", first) < 0)
+            continue;
+        const std::vector<int64_t> mpma = truth::Ints(r, "MPMA");
+        std::vector<std::optional<int64_t>> remaining(points.size());
+        int64_t excess = 0;
+        for (std::size_t i = points.size(); i-- > 0;) {
+            const int point = points[i];
+            if (point < 0) {
+                const auto b = static_cast<std::size_t>(-1 - point);
+                if (b < mpma.size() && mpma[b] >= 0)
+                    remaining[i] = arrival - mpma[b] - excess;
+                continue;
+            }
+            if (point == last)
+                remaining[i] = 0;
+            else if (At(r, "MLA", point) >= 0)
+                remaining[i] = arrival - At(r, "MLA", point) - excess;
+            const int64_t tcsa = At(r, "TCSA", point);
+            if (point != last && tcsa >= 0 && tcsa - ADJUST_TDSA > 0)
+                excess += tcsa - ADJUST_TDSA;
+        }
+        Times times;
+        for (const std::optional<int64_t> &left : remaining)
+            times.push_back(left ? std::optional<int64_t>(*remaining.front() - *left) : std::nullopt);
+        expected[sampletest::DateLabel(truth::Int(r, "date")) + " " + sampletest::Clock(truth::Ints(r, "MLT").at(0))] =
+            times;
+    }
+
+    for (const bool counting : {false, true}) {
+        SCOPED_TRACE(counting ? "counted" : "calculated");
+        PassRunInput run;
+        run.adjustTDSA = ADJUST_TDSA;
+        run.includeDetectors = true;
+        PassAnalysis analysis;
+        MessageRecorder recorder;
+        ASSERT_EQ(analysis.Collect(Input(dates, counting, false), run), static_cast<int>(expected.size()));
+        analysis.SetAttainabilityTarget(85);
+        const TextTable &table = analysis.Table();
+        const int columns = static_cast<int>(points.size());
+        ASSERT_EQ(table.colCount(), PASS_FIXED_COLS + columns);
+        long beaconTimes = 0;
+        for (int row = PASS_FIXED_ROWS; row < table.rowCount(); ++row) {
+            const auto found = expected.find(table.cell(0, row));
+            ASSERT_NE(found, expected.end()) << table.cell(0, row);
+            for (int o = 0; o < columns; ++o) {
+                const std::optional<int64_t> &t = found->second[static_cast<std::size_t>(o)];
+                EXPECT_EQ(table.cell(PASS_FIXED_COLS + o, row), t ? std::to_string(*t) : std::string())
+                    << table.cell(0, row) << " point " << o;
+                beaconTimes += t && points[static_cast<std::size_t>(o)] < 0;
+            }
+        }
+        EXPECT_GT(beaconTimes, 100);
+        const std::vector<std::string> moments = TruthPassingMoments(expected, 0.85, counting);
+        for (int o = 0; o < columns; ++o)
+            EXPECT_EQ(table.cell(PASS_FIXED_COLS + o, ROW_PASSING_MOMENTS), moments[static_cast<std::size_t>(o)])
+                << "point " << o;
     }
 }
 
