@@ -182,6 +182,10 @@ public:
 
     // Resolution of the surface: 96 on screen, the printer's resolution on a page.
     virtual int pixelsPerInch() const = 0;
+    // Whether every stroke is kept as drawn (a recording, a printed page, a
+    // PDF), or only the pixels it leaves (a window's picture): there a stroke
+    // that later ones paint over entirely may be left out.
+    virtual bool keepsStrokes() const { return true; }
 
 protected:
     // One straight line with the pen; lineTo moves the pen position afterwards.

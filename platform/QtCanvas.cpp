@@ -329,3 +329,9 @@ int QtCanvas::pixelsPerInch() const
     const QPaintDevice *device = painter_->device();
     return device ? device->logicalDpiY() : 96;
 }
+
+bool QtCanvas::keepsStrokes() const
+{
+    const QPaintDevice *device = painter_->device();
+    return !device || (device->devType() != QInternal::Image && device->devType() != QInternal::Pixmap);
+}
