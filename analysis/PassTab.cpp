@@ -188,7 +188,21 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         }
     }
     int excess = 0;
-    for (int object = high; object >= low; --object) {
+    const int objects = high - low + 1;
+    const stopinfo *records = records_.Row();
+    if (records) {
+        // Stops one after the other, each with its record: the loop below
+        // without asking each object's kind and record.
+        for (int at = objects - 1; at >= 0; --at) {
+            const stopinfo &stop = records[at];
+            const auto i = static_cast<std::size_t>(at);
+            hasTime[i] = at == objects - 1 || stop.MLA >= 0;
+            timeToEnd[i] = at == objects - 1 ? 0 : endTime - stop.MLA - excess;
+            if ((at != objects - 1 || departureAtEnd) && stop.TCSA >= 0 && stop.TCSA - adjust > 0)
+                excess += stop.TCSA - adjust;
+        }
+    }
+    for (int object = records ? low - 1 : high; object >= low; --object) { // the general case
         const std::size_t at = static_cast<std::size_t>(object - low);
         hasTime[at] = false;
         const int kind = records_.Kind(object);
@@ -226,7 +240,6 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     rowLabels_.resize(static_cast<std::size_t>(numbers.Rows()));
     rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip, span)};
     const int whole = timeToEnd[0];
-    const int objects = high - low + 1;
     int *count = state.PassCount.data();
     double *sum = state.PassSum.data();
     double *squares = state.PassSumSquares.data();
