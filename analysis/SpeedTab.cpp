@@ -167,7 +167,13 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
         }
     }
     records_.Trip(day, trip, lowestObject_, highestObject_, kinds_, span);
-    const stopinfo *inRow = records_.Row(); // the usual trip: every stop's record one after the other
+    // The usual trip has every stop's record one after the other: its
+    // stretch times in one pass.
+    const stopinfo *inRow = records_.Row();
+    if (inRow) {
+        rowTimes_.resize(static_cast<std::size_t>(highestObject_ - lowestObject_ + 1));
+        RowStretchTimes(speedType_, inRow, highestObject_ - lowestObject_ + 1, rowTimes_.data());
+    }
     double *const cells = numbers_->RowCells(row);
 
     for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
@@ -179,7 +185,7 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
         const int column = index - lowestObject_ - 1;
         const std::optional<double> speed =
             StretchSpeed(lengths_[static_cast<std::size_t>(column)],
-                         inRow ? StretchTime(speedType_, inRow, lowestObject_, from, to, highestObject_)
+                         inRow ? rowTimes_[static_cast<std::size_t>(column)]
                                : StretchTime(speedType_, records_, day, trip, from, to, highestObject_, kinds_),
                          distanceUnit_);
         if (!speed) {

@@ -137,6 +137,7 @@ private:
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
     std::vector<std::pair<int, int>> rowLabels_;
     ObjectRecords records_; // the trip being collected
+    std::vector<std::optional<int>> rowTimes_; // its stretch times, by index k - LowestObject() - 1
     // Each stretch's length (index k - LowestObject() - 1) on the day they
     // were read for: the handle and its date together.
     std::vector<std::optional<int>> lengths_;

@@ -183,6 +183,40 @@ std::optional<int> StretchTime(int speedType, const stopinfo *row, int first, in
     return TimeOfType(speedType, RowTimes{row, first}, from, to, end);
 }
 
+void RowStretchTimes(int speedType, const stopinfo *row, int count, std::optional<int> *times)
+{
+    const int last = count - 1;
+    if (last < 1 || speedType < SPEED_OPERATIONAL || speedType > SPEED_MAXIMUM) {
+        for (int k = 0; k <= last; ++k) {
+            const bool whole = k == last;
+            times[k] = StretchTime(speedType, row, 0, whole ? 0 : k, whole ? last : k + 1, last);
+        }
+        return;
+    }
+    // One pass over the stops: each stretch's own time, and what the whole
+    // section adds up (its running times, its stops' delays).
+    const bool running = speedType == SPEED_PASSING || speedType == SPEED_RUNNING;
+    const bool lessDelays = speedType == SPEED_COMPANY || speedType == SPEED_RUNNING;
+    std::optional<std::int64_t> runningSum = 0;
+    std::optional<std::int64_t> delaySum = 0;
+    for (int k = 0; k < last; ++k) {
+        const stopinfo &from = row[k];
+        const stopinfo &to = row[k + 1];
+        const std::optional<std::int64_t> run = Difference(to.MAA, from.MLA);
+        const std::optional<std::int64_t> delay = Known(to.TDMA);
+        runningSum = runningSum && run ? std::optional<std::int64_t>(*runningSum + *run) : std::nullopt;
+        delaySum = delaySum && delay ? std::optional<std::int64_t>(*delaySum + *delay) : std::nullopt;
+        // Departure to departure, but to the arrival at the section's end
+        // (and always for the maximum speed); running: the run alone.
+        std::optional<std::int64_t> time = run;
+        if (!running && speedType != SPEED_MAXIMUM && k + 1 < last)
+            time = Difference(to.MLA, from.MLA);
+        times[k] = AsInt(lessDelays ? Less(time, delay) : time);
+    }
+    const std::optional<std::int64_t> whole = running ? runningSum : Difference(row[last].MAA, row[0].MLA);
+    times[last] = AsInt(lessDelays ? Less(whole, delaySum) : whole);
+}
+
 StretchTimeFunction StretchTimeOf(int speedType)
 {
     switch (speedType) {

@@ -55,6 +55,12 @@ std::optional<int> StretchTime(int speedType, const ObjectRecords &records, Qdb_
 // records one after the other from row (ObjectRecords::Row), first <= from.
 std::optional<int> StretchTime(int speedType, const stopinfo *row, int first, int from, int to, int end);
 
+// Every stretch time of such a trip over the count objects from row on, in
+// one pass: times[k] for the stretch from object k to object k + 1 (k = 0 ..
+// count - 2), times[count - 1] for the whole section; each what StretchTime
+// above gives for it (with first 0 and end count - 1).
+void RowStretchTimes(int speedType, const stopinfo *row, int count, std::optional<int> *times);
+
 // The function of a speed type (SPEED_*), null for any other number.
 StretchTimeFunction StretchTimeOf(int speedType);
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 using namespace analysistest;
 
 namespace {
@@ -89,12 +92,25 @@ TEST(ObjectRecords, RecordsWhereTheAccessorsReadThem)
                     continue;
                 for (int object = first; object <= until; ++object)
                     EXPECT_EQ(row + (object - first), records.Record(object));
-                for (int type = SPEED_OPERATIONAL; type <= SPEED_MAXIMUM; ++type)
+                for (int type = SPEED_OPERATIONAL; type <= SPEED_MAXIMUM; ++type) {
                     for (int from = first; from < until; ++from)
                         for (int to = from + 1; to <= until; ++to)
                             EXPECT_EQ(StretchTime(type, row, first, from, to, until),
                                       StretchTimeOf(type)(day.get(), trip, from, to, until, kinds))
                                 << "type " << type << " " << from << ".." << to;
+                    // All in one pass: each stretch, then the whole section.
+                    const int count = until - first + 1;
+                    std::vector<std::optional<int>> times(static_cast<std::size_t>(count));
+                    RowStretchTimes(type, row, count, times.data());
+                    for (int k = 0; k < count; ++k) {
+                        const bool whole = k == count - 1;
+                        const int from = whole ? first : first + k;
+                        const int to = whole ? until : first + k + 1;
+                        EXPECT_EQ(times[static_cast<std::size_t>(k)],
+                                  StretchTimeOf(type)(day.get(), trip, from, to, until, kinds))
+                            << "type " << type << " stretch " << k;
+                    }
+                }
             }
         }
     }
