@@ -194,27 +194,41 @@ void RowStretchTimes(int speedType, const stopinfo *row, int count, std::optiona
         return;
     }
     // One pass over the stops: each stretch's own time, and what the whole
-    // section adds up (its running times, its stops' delays).
+    // section adds up (its running times, its stops' delays). Plain numbers,
+    // a negative one missing: this runs for every stretch of a year of trips.
     const bool running = speedType == SPEED_PASSING || speedType == SPEED_RUNNING;
     const bool lessDelays = speedType == SPEED_COMPANY || speedType == SPEED_RUNNING;
-    std::optional<std::int64_t> runningSum = 0;
-    std::optional<std::int64_t> delaySum = 0;
+    // Departure to departure, but to the arrival at the section's end (and
+    // always for the maximum speed); running: the run alone.
+    const bool toArrival = running || speedType == SPEED_MAXIMUM;
+    std::int64_t runningSum = 0;
+    std::int64_t delaySum = 0;
+    bool runningKnown = true;
+    bool delaysKnown = true;
     for (int k = 0; k < last; ++k) {
-        const stopinfo &from = row[k];
-        const stopinfo &to = row[k + 1];
-        const std::optional<std::int64_t> run = Difference(to.MAA, from.MLA);
-        const std::optional<std::int64_t> delay = Known(to.TDMA);
-        runningSum = runningSum && run ? std::optional<std::int64_t>(*runningSum + *run) : std::nullopt;
-        delaySum = delaySum && delay ? std::optional<std::int64_t>(*delaySum + *delay) : std::nullopt;
-        // Departure to departure, but to the arrival at the section's end
-        // (and always for the maximum speed); running: the run alone.
-        std::optional<std::int64_t> time = run;
-        if (!running && speedType != SPEED_MAXIMUM && k + 1 < last)
-            time = Difference(to.MLA, from.MLA);
-        times[k] = AsInt(lessDelays ? Less(time, delay) : time);
+        const std::int64_t departure = row[k].MLA;
+        const std::int64_t arrival = row[k + 1].MAA;
+        const std::int64_t delay = row[k + 1].TDMA;
+        const bool runKnown = departure >= 0 && arrival >= 0;
+        runningKnown = runningKnown && runKnown;
+        runningSum += runKnown ? arrival - departure : 0;
+        delaysKnown = delaysKnown && delay >= 0;
+        delaySum += delay >= 0 ? delay : 0;
+        std::int64_t end = arrival;
+        bool known = runKnown;
+        if (!toArrival && k + 1 < last) {
+            end = row[k + 1].MLA;
+            known = departure >= 0 && end >= 0;
+        }
+        if (lessDelays)
+            known = known && delay >= 0;
+        times[k] = known ? AsInt(end - departure - (lessDelays ? delay : 0)) : std::nullopt;
     }
-    const std::optional<std::int64_t> whole = running ? runningSum : Difference(row[last].MAA, row[0].MLA);
-    times[last] = AsInt(lessDelays ? Less(whole, delaySum) : whole);
+    std::optional<std::int64_t> whole = running ? (runningKnown ? std::optional<std::int64_t>(runningSum) : std::nullopt)
+                                                : Difference(row[last].MAA, row[0].MLA);
+    if (lessDelays)
+        whole = Less(whole, delaysKnown ? std::optional<std::int64_t>(delaySum) : std::nullopt);
+    times[last] = AsInt(whole);
 }
 
 StretchTimeFunction StretchTimeOf(int speedType)
