@@ -35,13 +35,15 @@ void DayHeadways::Day(Qdb_handle day, int kinds, int firstObject, int lastObject
     trips_.clear();
     firstAtOrAfter_.assign(static_cast<std::size_t>(dayTrips) + 1, 0);
     times_.resize(static_cast<std::size_t>(objects) * 2);
+    // Room for every trip of the day, cut to those through the range after.
     for (Times &times : times_) {
         times.ready = false;
-        times.actual.clear();
-        times.scheduled.clear();
+        times.actual.resize(static_cast<std::size_t>(dayTrips));
+        times.scheduled.resize(static_cast<std::size_t>(dayTrips));
     }
+    std::size_t n = 0; // trips through the range so far
     for (int trip = 0; trip < dayTrips; ++trip) {
-        firstAtOrAfter_[static_cast<std::size_t>(trip)] = static_cast<int>(trips_.size());
+        firstAtOrAfter_[static_cast<std::size_t>(trip)] = static_cast<int>(n);
         // As IntervalTime: only trips through the whole range take part.
         const int from = qdb_trip_nol(day, trip, kinds);
         const int until = qdb_trip_noh(day, trip, kinds);
@@ -53,13 +55,25 @@ void DayHeadways::Day(Qdb_handle day, int kinds, int firstObject, int lastObject
             const stopinfo *stop = records_.Record(object);
             Times &departure = times_[static_cast<std::size_t>(object - firstObject) * 2];
             Times &arrival = times_[static_cast<std::size_t>(object - firstObject) * 2 + 1];
-            arrival.actual.push_back(Known(stop ? stop->MAA : qdb_object_maa(day, trip, object, kinds)));
-            arrival.scheduled.push_back(Known(stop ? stop->MAT : qdb_object_mat(day, trip, object, kinds)));
-            departure.actual.push_back(Known(stop ? stop->MLA : qdb_object_mla(day, trip, object, kinds)));
-            departure.scheduled.push_back(Known(stop ? stop->MLT : qdb_object_mlt(day, trip, object, kinds)));
+            if (stop) {
+                arrival.actual[n] = Known(stop->MAA);
+                arrival.scheduled[n] = Known(stop->MAT);
+                departure.actual[n] = Known(stop->MLA);
+                departure.scheduled[n] = Known(stop->MLT);
+            } else {
+                arrival.actual[n] = Known(qdb_object_maa(day, trip, object, kinds));
+                arrival.scheduled[n] = Known(qdb_object_mat(day, trip, object, kinds));
+                departure.actual[n] = Known(qdb_object_mla(day, trip, object, kinds));
+                departure.scheduled[n] = Known(qdb_object_mlt(day, trip, object, kinds));
+            }
         }
+        ++n;
     }
-    firstAtOrAfter_[static_cast<std::size_t>(dayTrips)] = static_cast<int>(trips_.size());
+    for (Times &times : times_) {
+        times.actual.resize(n);
+        times.scheduled.resize(n);
+    }
+    firstAtOrAfter_[static_cast<std::size_t>(dayTrips)] = static_cast<int>(n);
 }
 
 DayHeadways::Times &DayHeadways::TimesOf(int object, bool arrival)
@@ -118,33 +132,37 @@ int DayHeadways::Headway(int trip, int object, bool arrival, int *scheduledHeadw
     // earlier trips until one without a time, forward over later ones that
     // overtook it. A stretch of times none of which could be taken ends the
     // search early.
-    int candidate = -1;
+    int candidate = -1; // index in trips_
     int candidateTime = -1;
     if (ownActual >= 0) {
+        const int *actuals = times.actual.data();
+        const int *highestBack = times.highestBack.data();
+        const int *lowestAhead = times.lowestAhead.data();
         for (int i = at - 1; i >= 0; --i) {
-            const auto k = static_cast<std::size_t>(i);
-            if (times.highestBack[k] <= candidateTime) // a missing time too
+            if (highestBack[i] <= candidateTime) // a missing time too
                 break;
-            const int actual = times.actual[k];
+            const int actual = actuals[i];
             if (ownActual - actual > MAX_HEADWAY_SEARCH)
                 break;
             if (actual <= ownActual && actual > candidateTime) {
-                candidate = trips_[k];
+                candidate = i;
                 candidateTime = actual;
             }
         }
-        for (int i = through ? at + 1 : at; i < static_cast<int>(trips_.size()); ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            if (times.lowestAhead[k] > ownActual) // a missing time too
+        const int n = static_cast<int>(trips_.size());
+        for (int i = through ? at + 1 : at; i < n; ++i) {
+            if (lowestAhead[i] > ownActual) // a missing time too
                 break;
-            const int actual = times.actual[k];
+            const int actual = actuals[i];
             if (actual - ownActual > MAX_HEADWAY_SEARCH)
                 break;
             if (actual <= ownActual && actual > candidateTime) {
-                candidate = trips_[k];
+                candidate = i;
                 candidateTime = actual;
             }
         }
+        if (candidate >= 0)
+            candidate = trips_[static_cast<std::size_t>(candidate)];
     }
     if (previousTrip)
         *previousTrip = candidate;
