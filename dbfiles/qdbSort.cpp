@@ -401,6 +401,11 @@ public:
                 oldest = &e;
         entry &e = *oldest;
         e.order.clear();
+        // Only a day whose records are as a loaded day's: one trip record a
+        // trip, a module record a module (matches asks the same).
+        if (d->dy_trips.size() != static_cast<size_t>(d->dy_nth) ||
+            d->dy_modules.size() < static_cast<size_t>(d->dy_nmh) || order.size() != d->dy_trips.size())
+            return;
         try {
             size_t size = 0;
             for (const qdb_trip &trip : d->dy_trips) {
