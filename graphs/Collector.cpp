@@ -234,6 +234,7 @@ std::vector<TripPass> PassTrips(Qdb_handle day, const TripFilter &filter)
 {
     std::vector<TripPass> passes;
     const int trips = std::max(qdb_nth(day), 0);
+    passes.reserve(static_cast<std::size_t>(trips));
     for (int trip = 0; trip < trips; ++trip) {
         const TripStops stops = StopsOfTrip(day, trip);
         if (stops.first > filter.firstStop || stops.last < filter.lastStop ||
