@@ -126,16 +126,20 @@ protected:
     // (or Cancel when ok is false).
     void AnswerCoordinates(const QString &x, const QString &y, bool ok)
     {
-        QTimer::singleShot(0, qApp, [x, y, ok] {
+        // The fallback below goes once the dialog is answered, and with the
+        // window, so that it can never reject a later test's dialog.
+        auto *fallback = new QObject(&form);
+        QTimer::singleShot(0, &form, [x, y, ok, fallback] {
             auto *dialog = qobject_cast<TFormEnterCoordinates *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
+            delete fallback;
             EXPECT_FALSE(dialog->BitBtnOK->isEnabled()) << "empty at first";
             dialog->LabeledEditX->setText(x);
             dialog->LabeledEditY->setText(y);
             (ok ? dialog->BitBtnOK : dialog->BitBtnCancel)->click();
         });
-        QTimer::singleShot(5000, qApp, [] {
+        QTimer::singleShot(5000, fallback, [] {
             if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
                 dialog->reject();
         });
@@ -228,11 +232,11 @@ TEST_F(MapWindow, AlignsTheChosenBitmapByTwoPointsAndOnlyThenWritesIt)
 {
     MessageRecorder messages;
     // The bitmap is chosen in the open dialog.
-    QTimer::singleShot(0, qApp, [this] {
+    QTimer::singleShot(0, form.OpenDialogMap, [this] {
         form.OpenDialogMap->selectFile(QString::fromStdString((dir / "street.bmp").string()));
         QMetaObject::invokeMethod(form.OpenDialogMap, "accept");
     });
-    QTimer::singleShot(5000, qApp, [this] { form.OpenDialogMap->reject(); });
+    QTimer::singleShot(5000, form.OpenDialogMap, &QDialog::reject);
     form.ItemAlignWithMap->trigger();
     ASSERT_EQ(form.AlignStep, 0);
     ASSERT_EQ(messages.boxes().size(), 1u);

@@ -27,10 +27,14 @@ inline bool CanReadPdf()
 // given, receives the entries the printer list offered.
 inline void AnswerPrintDialogWithPdf(const std::string &pdf, QStringList *printerChoices = nullptr)
 {
-    QTimer::singleShot(0, qApp, [pdf, printerChoices] {
+    // The fallback goes once the dialog is answered, so that it can never
+    // cancel a dialog of a later test.
+    auto *fallback = new QObject(qApp);
+    QTimer::singleShot(0, qApp, [pdf, printerChoices, fallback] {
         auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
+        delete fallback;
         if (auto *printers = dialog->findChild<QComboBox *>("printers")) {
             if (printerChoices)
                 for (int i = 0; i < printers->count(); i++)
@@ -43,9 +47,10 @@ inline void AnswerPrintDialogWithPdf(const std::string &pdf, QStringList *printe
             file->setText(QString::fromStdString(pdf));
         dialog->accept();
     });
-    QTimer::singleShot(10000, qApp, [] {
+    QTimer::singleShot(10000, fallback, [fallback] {
         if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()))
             dialog->reject();
+        fallback->deleteLater();
     });
 }
 
