@@ -105,14 +105,38 @@ DayHeadways::Times &DayHeadways::TimesOf(int object, bool arrival)
     return times;
 }
 
-int DayHeadways::Headway(int trip, int object, bool arrival, int *scheduledHeadway, int *previousTrip)
+int DayHeadways::Place(int trip, bool *through) const
 {
-    const Times &times = TimesOf(object, arrival);
     const int dayTrips = static_cast<int>(firstAtOrAfter_.size()) - 1;
     const int at = trip >= 0 && trip < dayTrips ? firstAtOrAfter_[static_cast<std::size_t>(trip)]
                    : trip < 0                   ? 0
                                                 : static_cast<int>(trips_.size());
-    const bool through = at < static_cast<int>(trips_.size()) && trips_[static_cast<std::size_t>(at)] == trip;
+    *through = at < static_cast<int>(trips_.size()) && trips_[static_cast<std::size_t>(at)] == trip;
+    return at;
+}
+
+int DayHeadways::Headway(int trip, int object, bool arrival, int *scheduledHeadway, int *previousTrip)
+{
+    bool through = false;
+    const int at = Place(trip, &through);
+    return HeadwayAt(trip, object, arrival, at, through, scheduledHeadway, previousTrip);
+}
+
+void DayHeadways::TripHeadways(int trip, std::vector<StopHeadway> &headways)
+{
+    bool through = false;
+    const int at = Place(trip, &through);
+    headways.resize(static_cast<std::size_t>(std::max(last_ - first_ + 1, 0)));
+    for (int object = first_; object <= last_; ++object) {
+        StopHeadway &h = headways[static_cast<std::size_t>(object - first_)];
+        h.actual = HeadwayAt(trip, object, object == last_, at, through, &h.scheduled, nullptr);
+    }
+}
+
+int DayHeadways::HeadwayAt(int trip, int object, bool arrival, int at, bool through, int *scheduledHeadway,
+                           int *previousTrip)
+{
+    const Times &times = TimesOf(object, arrival);
     int ownActual = -1;
     int ownScheduled = -1;
     if (through) {

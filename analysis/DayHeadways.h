@@ -17,6 +17,12 @@
 
 #include <vector>
 
+// A trip's headway at one object and the scheduled one, seconds; -1 missing.
+struct StopHeadway {
+    int actual = -1;
+    int scheduled = -1;
+};
+
 class DayHeadways {
 public:
     // Starts a run: the next day is read afresh.
@@ -30,6 +36,10 @@ public:
     // scheduledHeadway, previousTrip, arrival, false) for the day and range
     // read last; firstObject <= object <= lastObject.
     int Headway(int trip, int object, bool arrival, int *scheduledHeadway, int *previousTrip);
+    // At every object of the range read last, in order: the departure's
+    // headway, and the arrival's at the last object (as Headway gives them),
+    // with the trip found among the day's once.
+    void TripHeadways(int trip, std::vector<StopHeadway> &headways);
 
 private:
     // One kind of time at one object, for each trip of trips_.
@@ -42,6 +52,11 @@ private:
         std::vector<int> lowestAhead;  // the lowest actual time from this trip on to the next missing one
     };
     Times &TimesOf(int object, bool arrival);
+    // Where trip stands among trips_: the index of the first trip through
+    // the range at or after it, and whether that one is the trip itself.
+    int Place(int trip, bool *through) const;
+    int HeadwayAt(int trip, int object, bool arrival, int at, bool through, int *scheduledHeadway,
+                  int *previousTrip);
 
     Qdb_handle day_ = nullptr;
     int date_ = -1;

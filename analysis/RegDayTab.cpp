@@ -272,12 +272,7 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
     }
 
     headways_.Day(day, QDB_MODULE, fromStop, untilStop);
-    stopHeadways_.clear();
-    for (int m = fromStop; m <= untilStop; ++m) {
-        StopHeadway h;
-        h.actual = headways_.Headway(trip, m, m == untilStop, &h.scheduled, nullptr);
-        stopHeadways_.push_back(h);
-    }
+    headways_.TripHeadways(trip, stopHeadways_);
     const std::optional<double> value = TripValue(stopHeadways_, type_);
 
     if (newDate) {

@@ -62,10 +62,7 @@ const char *AllTabText(RegularityType type);
 // One trip's headways at the stops of the section: actual and scheduled
 // seconds, -1 where unknown. The value of its cell under type; nullopt when
 // no stop gives one.
-struct StopHeadway {
-    int actual = -1;
-    int scheduled = -1;
-};
+using StopHeadway = ::StopHeadway;
 std::optional<double> TripValue(const std::vector<StopHeadway> &headways, RegularityType type);
 
 // One column: a scheduled trip of the reference day.

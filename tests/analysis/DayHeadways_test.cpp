@@ -40,6 +40,28 @@ void ExpectSameHeadways(Qdb_handle day, int kinds, int first, int last)
             }
 }
 
+// A trip's headways all at once: departures, and the arrival at the last
+// object, each as IntervalTime gives it.
+void ExpectSameTripHeadways(Qdb_handle day, int kinds, int first, int last)
+{
+    DayHeadways headways;
+    headways.BeginRun();
+    headways.Day(day, kinds, first, last);
+    std::vector<StopHeadway> all;
+    for (int trip = -1; trip <= qdb_nth(day); ++trip) {
+        SCOPED_TRACE("trip " + std::to_string(trip));
+        headways.TripHeadways(trip, all);
+        ASSERT_EQ(all.size(), static_cast<std::size_t>(last - first + 1));
+        for (int object = first; object <= last; ++object) {
+            int scheduled = -9;
+            const int expected =
+                IntervalTime(day, trip, kinds, object, first, last, &scheduled, nullptr, object == last, false);
+            EXPECT_EQ(all[static_cast<std::size_t>(object - first)].actual, expected) << "object " << object;
+            EXPECT_EQ(all[static_cast<std::size_t>(object - first)].scheduled, scheduled) << "object " << object;
+        }
+    }
+}
+
 // A day of trips every few minutes, in file order, whose vehicles run late
 // by up to half an hour (so that they overtake each other), some times
 // missing, some trips short, some hours without service.
@@ -98,6 +120,21 @@ TEST(DayHeadways, SameAsIntervalTimeOnRandomDays)
         ExpectSameHeadways(day.get(), QDB_MODULE, 2, 2);
         const int objects = qdb_noh(day.get(), QDB_MODULE | QDB_BEACON);
         ExpectSameHeadways(day.get(), QDB_MODULE | QDB_BEACON, 0, objects - 1);
+    }
+}
+
+TEST(DayHeadways, TripsHeadwaysAtOnceSameAsIntervalTime)
+{
+    testing_support::TempDir dir;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RouteDayPtr day = RandomDay(seed, dir);
+        ASSERT_TRUE(day) << qdb_error_message;
+        ExpectSameTripHeadways(day.get(), QDB_MODULE, 0, MODULES - 1);
+        ExpectSameTripHeadways(day.get(), QDB_MODULE, 1, MODULES - 2);
+        ExpectSameTripHeadways(day.get(), QDB_MODULE, 2, 2);
+        const int objects = qdb_noh(day.get(), QDB_MODULE | QDB_BEACON);
+        ExpectSameTripHeadways(day.get(), QDB_MODULE | QDB_BEACON, 0, objects - 1);
     }
 }
 
