@@ -254,6 +254,31 @@ int qdb_stop_npba(Qdb_handle handle, int trip, int module, int balanced); // boa
 // "Bad Module_number (range is 0..last + 1)", -33.
 int qdb_stop_npa(Qdb_handle handle, int trip, int module, int balanced);
 
+// Balanced passenger counts of one trip at one module.
+struct adjustedpassengerinfo {
+    int16_t alightings = 0;
+    int16_t boardings = 0;
+    int32_t load = QDB_NO_VALUE;
+};
+// A trip's balanced counts, worked out once and handed out after one check,
+// for reading every stop without a checked call each. at(m), for
+// first <= m <= last, holds exactly what qdb_stop_npaa, qdb_stop_npba and
+// qdb_stop_npa give for module m with balanced 1; load_after what
+// qdb_stop_npa gives for module last + 1. Valid until the next balanced count
+// of another trip, a sort, a flag change, or until the day changes or is
+// closed.
+struct qdb_balanced_span {
+    const adjustedpassengerinfo *records = nullptr; // module first
+    int first = 0;                                  // qdb_trip_nml
+    int last = -1;                                  // qdb_trip_nmh
+    int load_after = QDB_NO_VALUE;
+    const adjustedpassengerinfo &at(int module) const { return records[module - first]; }
+};
+// 0 or the error number the balanced accessors give for the trip: 6 invalid
+// handle, 33 bad trip number, no passengers counted, counts that cannot be
+// balanced, a trip without modules, or a null counts.
+int qdb_trip_balanced_counts(Qdb_handle handle, int trip, qdb_balanced_span *counts);
+
 // ---- Times at a position ---------------------------------------------------------
 
 // Timetable time of the trip at a position (metres) between its first and

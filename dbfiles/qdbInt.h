@@ -171,13 +171,6 @@ struct qdb_trip {
     int32_t end_time = QDB_NO_VALUE;
 };
 
-// Balanced passenger counts of one trip at one module.
-struct adjustedpassengerinfo {
-    int16_t alightings = 0;
-    int16_t boardings = 0;
-    int32_t load = QDB_NO_VALUE;
-};
-
 // One entry of the merged list of modules and beacons.
 struct qdb_object {
     int32_t kind = 0; // module or beacon

@@ -27,6 +27,16 @@ int32_t as_load(int64_t load)
     return static_cast<int32_t>(std::clamp<int64_t>(load, INT32_MIN, INT32_MAX));
 }
 
+// The load after a trip's last stop from the load, boardings and alightings
+// there. A missing load stays missing: a sum from it would pass for a count,
+// or for an error number.
+int32_t load_after_last(int32_t load, int64_t boarding, int64_t alighting)
+{
+    if (load == QDB_NO_VALUE)
+        return QDB_NO_VALUE;
+    return as_load(load + (boarding >= 1 ? boarding : 0) - (alighting > 0 ? alighting : 0));
+}
+
 // A 16-bit count for a sum in which a missing one (-1) counts as nothing.
 int64_t or_zero(int16_t count)
 {
@@ -208,9 +218,31 @@ int qdb_stop_npa(Qdb_handle handle, int trip, int module, int balanced)
     }
     if (module <= last)
         return load;
-    // After the last stop. A missing load stays missing: a sum from it would
-    // pass for a count, or for an error number.
-    if (load == QDB_NO_VALUE)
-        return QDB_NO_VALUE;
-    return as_load(load + (boarding >= 1 ? boarding : 0) - (alighting > 0 ? alighting : 0));
+    return load_after_last(load, boarding, alighting);
+}
+
+int qdb_trip_balanced_counts(Qdb_handle handle, int trip, qdb_balanced_span *counts)
+{
+    if (!qdb_verify_handle(__func__, handle))
+        return qdb_error_number;
+    if (!counts)
+        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: no place for the counts given", __func__);
+    qdb_trip_ref ref;
+    if (!qdb_get_trip(handle, trip, &ref))
+        return qdb_error_number;
+    const int first = qdb_ref_first_module(ref);
+    const int last = qdb_ref_last_module(ref);
+    // The same records the accessors read: both ends checked, the modules in
+    // between lie in the one cache beside them.
+    const adjustedpassengerinfo *from = qdb_get_adjusted_passengers_info(handle, trip, first);
+    if (!from)
+        return qdb_error_number;
+    const adjustedpassengerinfo *to = qdb_get_adjusted_passengers_info(handle, trip, last);
+    if (!to)
+        return qdb_error_number;
+    counts->records = from;
+    counts->first = first;
+    counts->last = last;
+    counts->load_after = load_after_last(to->load, to->boardings, to->alightings);
+    return 0;
 }

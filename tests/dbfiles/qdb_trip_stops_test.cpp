@@ -1,13 +1,17 @@
 // A trip's stop records handed out at once (qdb_trip_stops) hold exactly what
 // the checked accessors give one value at a time: on every day of a generated
 // company (its virtual route included), on the busy and full days and on
-// damaged files; and where the trip database refuses, both refuse.
+// damaged files; and where the trip database refuses, both refuse. The same
+// for a trip's balanced counts (qdb_trip_balanced_counts).
 #include "QdbTestSupport.h"
 
 #include "support/BusyDay.h"
 #include "tools/SampleCompany.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -37,6 +41,13 @@ const std::vector<StopField> &StopFields()
         {"TCSA", qdb_stop_tcsa, [](const stopinfo &s) { return int{s.TCSA}; }},
         {"TDMA", qdb_stop_tdma, [](const stopinfo &s) { return int{s.TDMA}; }},
         {"TCMA", qdb_stop_tcma, [](const stopinfo &s) { return int{s.TCMA}; }},
+        // The raw passenger counts and load.
+        {"NPAA", [](Qdb_handle d, int t, int m) { return qdb_stop_npaa(d, t, m, 0); },
+         [](const stopinfo &s) { return int{s.NPAA}; }},
+        {"NPBA", [](Qdb_handle d, int t, int m) { return qdb_stop_npba(d, t, m, 0); },
+         [](const stopinfo &s) { return int{s.NPBA}; }},
+        {"NPA", [](Qdb_handle d, int t, int m) { return qdb_stop_npa(d, t, m, 0); },
+         [](const stopinfo &s) { return int{s.NPA}; }},
     };
     return fields;
 }
@@ -74,6 +85,47 @@ long ExpectStopsAsTheAccessorsGive(Qdb_handle day)
     return compared;
 }
 
+// Every trip's balanced counts read both ways; where the trip database
+// refuses them at once, every balanced accessor of the trip refuses with the
+// same error. Returns the modules compared.
+long ExpectBalancedAsTheAccessorsGive(Qdb_handle day)
+{
+    long compared = 0;
+    const int trips = qdb_nth(day);
+    for (int trip = 0; trip < trips; ++trip) {
+        qdb_balanced_span counts;
+        const int refused = qdb_trip_balanced_counts(day, trip, &counts);
+        const int first = qdb_trip_nml(day, trip), last = qdb_trip_nmh(day, trip);
+        if (refused != 0) {
+            EXPECT_EQ(qdb_error_number, refused);
+            for (int m = first; m <= last; ++m) {
+                EXPECT_EQ(qdb_stop_npaa(day, trip, m, 1), -refused) << "trip " << trip << " module " << m;
+                EXPECT_EQ(qdb_stop_npba(day, trip, m, 1), -refused) << "trip " << trip << " module " << m;
+                EXPECT_EQ(qdb_stop_npa(day, trip, m, 1), -refused) << "trip " << trip << " module " << m;
+            }
+            EXPECT_EQ(qdb_stop_npa(day, trip, last + 1, 1), -refused) << "trip " << trip << " after the last stop";
+            continue;
+        }
+        EXPECT_EQ(counts.first, first) << "trip " << trip;
+        EXPECT_EQ(counts.last, last) << "trip " << trip;
+        for (int m = counts.first; m <= counts.last; ++m) {
+            const adjustedpassengerinfo &record = counts.at(m);
+            const int read[] = {record.alightings, record.boardings, record.load};
+            const int given[] = {qdb_stop_npaa(day, trip, m, 1), qdb_stop_npba(day, trip, m, 1),
+                                 qdb_stop_npa(day, trip, m, 1)};
+            if (!std::equal(std::begin(read), std::end(read), std::begin(given))) {
+                ADD_FAILURE() << "trip " << trip << " at module " << m << ": " << read[0] << "/" << read[1] << "/"
+                              << read[2] << " read, " << given[0] << "/" << given[1] << "/" << given[2]
+                              << " from the accessors";
+                return compared;
+            }
+            ++compared;
+        }
+        EXPECT_EQ(counts.load_after, qdb_stop_npa(day, trip, last + 1, 1)) << "trip " << trip;
+    }
+    return compared;
+}
+
 QdbPtr LoadSorted(const std::string &file)
 {
     QdbPtr day(qdb_load(file.c_str()));
@@ -94,20 +146,24 @@ TEST(QdbTripStops, EveryDayOfAGeneratedCompanyReadsAsTheAccessors)
     ASSERT_TRUE(sample::MakeSampleCompany(options, &summary, &error)) << error;
     ASSERT_FALSE(summary.files.empty());
 
-    long compared = 0;
+    long compared = 0, balanced = 0;
     for (const std::string &file : summary.files) {
         SCOPED_TRACE(file);
         QdbPtr day = LoadSorted(file);
         ASSERT_NE(day, nullptr) << qdb_error_message;
         compared += ExpectStopsAsTheAccessorsGive(day.get());
+        balanced += ExpectBalancedAsTheAccessorsGive(day.get());
     }
     // The damaged files the generator writes: where one loads, its trips read alike.
     for (const std::string &file : summary.damaged) {
         SCOPED_TRACE(file);
-        if (QdbPtr day = LoadSorted(file))
+        if (QdbPtr day = LoadSorted(file)) {
             ExpectStopsAsTheAccessorsGive(day.get());
+            ExpectBalancedAsTheAccessorsGive(day.get());
+        }
     }
     EXPECT_GT(compared, 10000);
+    EXPECT_GT(balanced, 1000);
 
     // The virtual route on every date: member trips in the route's numbering.
     ASSERT_FALSE(summary.virtual_route.empty());
@@ -120,6 +176,7 @@ TEST(QdbTripStops, EveryDayOfAGeneratedCompanyReadsAsTheAccessors)
             continue;
         ASSERT_EQ(qdb_sort_trips(route.get(), 0, 8.0), 0) << qdb_error_message;
         ExpectStopsAsTheAccessorsGive(route.get());
+        ExpectBalancedAsTheAccessorsGive(route.get());
         routeTrips += std::max(qdb_nth(route.get()), 0);
     }
     EXPECT_GT(routeTrips, 100);
@@ -132,6 +189,7 @@ TEST(QdbTripStops, BusyAndFullDaysReadAsTheAccessors)
         QdbPtr day = LoadSorted(qdbtest::WriteDay(description, dir.path()));
         ASSERT_NE(day, nullptr) << qdb_error_message;
         EXPECT_GT(ExpectStopsAsTheAccessorsGive(day.get()), 0);
+        ExpectBalancedAsTheAccessorsGive(day.get());
     }
 }
 
@@ -149,6 +207,7 @@ TEST(QdbTripStops, DamagedDaysReadAsTheAccessors)
             return;
         ++loaded;
         ExpectStopsAsTheAccessorsGive(day.get());
+        ExpectBalancedAsTheAccessorsGive(day.get());
     });
     EXPECT_GT(loaded, 50);
 }
@@ -176,6 +235,34 @@ TEST(QdbTripStops, RefusesWhatTheAccessorsRefuse)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(qdb_trip_stops(c.handle, c.trip, c.out), c.error);
+        EXPECT_EQ(qdb_error_number, c.error);
+        EXPECT_EQ(std::string(qdb_error_message).rfind(c.message, 0), 0u) << qdb_error_message;
+    }
+}
+
+TEST(QdbTripStops, BalancedCountsRefuseWhatTheAccessorsRefuse)
+{
+    TempDir dir;
+    QdbPtr day = LoadSorted(qdbtest::WriteDay(qdbtest::FullDay(), dir.path()));
+    ASSERT_NE(day, nullptr) << qdb_error_message;
+    qdb_balanced_span counts;
+    struct Case {
+        const char *name;
+        Qdb_handle handle;
+        int trip;
+        qdb_balanced_span *out;
+        int error;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"null handle", nullptr, 0, &counts, QDB_ERROR_BAD_HANDLE, "qdb_trip_balanced_counts: invalid Qdb_handle"},
+        {"trip below 0", day.get(), -1, &counts, QDB_ERROR_BAD_ARGUMENT, "qdb_get_trip: bad Trip_number (-1), range is [0..2]"},
+        {"trip past the last", day.get(), 3, &counts, QDB_ERROR_BAD_ARGUMENT, "qdb_get_trip: bad Trip_number (3), range is [0..2]"},
+        {"no place for the counts", day.get(), 0, nullptr, QDB_ERROR_BAD_ARGUMENT, "qdb_trip_balanced_counts: no place"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qdb_trip_balanced_counts(c.handle, c.trip, c.out), c.error);
         EXPECT_EQ(qdb_error_number, c.error);
         EXPECT_EQ(std::string(qdb_error_message).rfind(c.message, 0), 0u) << qdb_error_message;
     }

@@ -172,8 +172,38 @@ std::string DerivedText(Qdb_handle d)
     return out.str();
 }
 
+// A trip's balanced counts handed out at once (qdb_trip_balanced_counts) are
+// what the balanced accessors give, or refused as they refuse; "" when so.
+std::string BalancedCountsTrouble(Qdb_handle d, int t)
+{
+    const std::string trip = "the balanced counts of trip " + std::to_string(t);
+    qdb_balanced_span counts;
+    const int refused = qdb_trip_balanced_counts(d, t, &counts);
+    const int first = qdb_trip_nml(d, t), last = qdb_trip_nmh(d, t);
+    if (refused != 0) {
+        for (int m = first; m <= last + 1; ++m)
+            if (qdb_stop_npa(d, t, m, 1) != -refused ||
+                (m <= last && (qdb_stop_npaa(d, t, m, 1) != -refused || qdb_stop_npba(d, t, m, 1) != -refused)))
+                return trip + " are refused (" + std::to_string(refused) + ") but not by the accessors at module " +
+                       std::to_string(m);
+        return "";
+    }
+    if (counts.first != first || counts.last != last)
+        return trip + " cover other modules than the trip";
+    for (int m = first; m <= last; ++m) {
+        const adjustedpassengerinfo &record = counts.at(m);
+        if (record.alightings != qdb_stop_npaa(d, t, m, 1) || record.boardings != qdb_stop_npba(d, t, m, 1) ||
+            record.load != qdb_stop_npa(d, t, m, 1))
+            return trip + " differ from the accessors at module " + std::to_string(m);
+    }
+    if (counts.load_after != qdb_stop_npa(d, t, last + 1, 1))
+        return trip + " give another load after the last stop than the accessor";
+    return "";
+}
+
 // A trip's stop records handed out at once (qdb_trip_stops) hold what the
-// checked accessors give one value at a time; "" when they do for every trip.
+// checked accessors give one value at a time, and its balanced counts too;
+// "" when they do for every trip.
 std::string StopRecordsTrouble(Qdb_handle d)
 {
     const int nth = qdb_nth(d);
@@ -185,14 +215,17 @@ std::string StopRecordsTrouble(Qdb_handle d)
             return "the stop records of trip " + std::to_string(t) + " cover other modules than the trip";
         for (int m = stops.first; m <= stops.last; ++m) {
             const stopinfo &s = stops.at(m);
-            const int read[] = {s.MAT, s.MLT, s.MAA, s.MLA, s.TSA, s.TDSA, s.TCSA, s.TDMA, s.TCMA};
-            const int given[] = {qdb_stop_mat(d, t, m),  qdb_stop_mlt(d, t, m),  qdb_stop_maa(d, t, m),
-                                 qdb_stop_mla(d, t, m),  qdb_stop_tsa(d, t, m),  qdb_stop_tdsa(d, t, m),
-                                 qdb_stop_tcsa(d, t, m), qdb_stop_tdma(d, t, m), qdb_stop_tcma(d, t, m)};
+            const int read[] = {s.MAT, s.MLT, s.MAA, s.MLA, s.TSA, s.TDSA, s.TCSA, s.TDMA, s.TCMA, s.NPAA, s.NPBA, s.NPA};
+            const int given[] = {qdb_stop_mat(d, t, m),     qdb_stop_mlt(d, t, m),     qdb_stop_maa(d, t, m),
+                                 qdb_stop_mla(d, t, m),     qdb_stop_tsa(d, t, m),     qdb_stop_tdsa(d, t, m),
+                                 qdb_stop_tcsa(d, t, m),    qdb_stop_tdma(d, t, m),    qdb_stop_tcma(d, t, m),
+                                 qdb_stop_npaa(d, t, m, 0), qdb_stop_npba(d, t, m, 0), qdb_stop_npa(d, t, m, 0)};
             if (!std::equal(std::begin(read), std::end(read), std::begin(given)))
                 return "the stop records of trip " + std::to_string(t) + " differ from the accessors at module " +
                        std::to_string(m);
         }
+        if (std::string trouble = BalancedCountsTrouble(d, t); !trouble.empty())
+            return trouble;
     }
     return "";
 }
