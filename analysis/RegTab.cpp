@@ -2,6 +2,7 @@
 #include "analysis/RegTab.h"
 
 #include "app/ShowError.h"
+#include "app/TimeText.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Statistics.h"
 #include "graphs/TableGrid.h"
@@ -179,8 +180,10 @@ int Regularity::Collect(const Devtab::TripCollection &collect)
         table_->setCell(0, 0, "Date and MLT[" + table_->cell(1, 0) + "]");
         table_->setCell(0, ROW_50, "50% value");
         table_->showNumbers(FIXED_COLS, FIXED_ROWS, numbers_, 1);
+        char label[TRIP_ROW_LABEL_SIZE];
         for (std::size_t r = 0; r < rowLabels_.size(); ++r)
-            table_->setCell(0, FIXED_ROWS + static_cast<int>(r), TripRowLabel(rowLabels_[r].first, rowLabels_[r].second));
+            table_->setCell(0, FIXED_ROWS + static_cast<int>(r),
+                            WriteTripRowLabel(rowLabels_[r].first, rowLabels_[r].second, TIME_AS_HHMMSS, label));
         ComputeStatistics();
     }
     infoLabel_ = TripsCollectedLabel(n);
