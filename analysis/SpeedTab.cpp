@@ -163,7 +163,9 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
         lengths_.clear();
         for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
             const bool whole = index == highestObject_ + 1;
-            lengths_.push_back(StretchLength(day, whole ? lowestObject_ : index - 1, whole ? highestObject_ : index, kinds_));
+            lengths_.push_back(StretchSpeedFactor(
+                StretchLength(day, whole ? lowestObject_ : index - 1, whole ? highestObject_ : index, kinds_),
+                distanceUnit_));
         }
     }
     records_.Trip(day, trip, lowestObject_, highestObject_, kinds_, span);
@@ -184,10 +186,9 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
         // graph take them as the table shows them.
         const int column = index - lowestObject_ - 1;
         const std::optional<double> speed =
-            StretchSpeed(lengths_[static_cast<std::size_t>(column)],
-                         inRow ? rowTimes_[static_cast<std::size_t>(column)]
-                               : StretchTime(speedType_, records_, day, trip, from, to, highestObject_, kinds_),
-                         distanceUnit_);
+            StretchSpeedOver(lengths_[static_cast<std::size_t>(column)],
+                             inRow ? rowTimes_[static_cast<std::size_t>(column)]
+                                   : StretchTime(speedType_, records_, day, trip, from, to, highestObject_, kinds_));
         if (!speed) {
             cells[column] = TableNumbers::EMPTY;
             continue;

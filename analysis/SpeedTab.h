@@ -138,9 +138,10 @@ private:
     std::vector<std::pair<int, int>> rowLabels_;
     ObjectRecords records_; // the trip being collected
     std::vector<std::optional<int>> rowTimes_; // its stretch times, by index k - LowestObject() - 1
-    // Each stretch's length (index k - LowestObject() - 1) on the day they
-    // were read for: the handle and its date together.
-    std::vector<std::optional<int>> lengths_;
+    // Each stretch's length in distance units x 3600 (StretchSpeedFactor;
+    // index k - LowestObject() - 1) on the day they were read for: the
+    // handle and its date together.
+    std::vector<std::optional<double>> lengths_;
     Qdb_handle lengthsDay_ = nullptr;
     int lengthsDate_ = -1;
 };

@@ -72,9 +72,25 @@ std::optional<int> StretchLength(Qdb_handle day, int from, int to, int kinds);
 // distanceUnit / seconds, in floating point. Nothing when the length or the
 // time is missing, the time is not above 0 (a stretch of no duration has no
 // speed) or distanceUnit is not above 0.
+// The first part of that, metres x 3600 / distanceUnit: a stretch's speed
+// is this over its seconds (StretchSpeedOver), the same bits as StretchSpeed,
+// with this computed once for every trip over the stretch. Nothing when the
+// length is missing or distanceUnit is not above 0.
+inline std::optional<double> StretchSpeedFactor(std::optional<int> metres, int distanceUnit)
+{
+    if (!metres || distanceUnit <= 0)
+        return std::nullopt;
+    return static_cast<double>(*metres) * 3600.0 / distanceUnit;
+}
+
+inline std::optional<double> StretchSpeedOver(std::optional<double> factor, std::optional<int> seconds)
+{
+    if (!factor || !seconds || *seconds <= 0)
+        return std::nullopt;
+    return *factor / *seconds;
+}
+
 inline std::optional<double> StretchSpeed(std::optional<int> metres, std::optional<int> seconds, int distanceUnit)
 {
-    if (!metres || !seconds || *seconds <= 0 || distanceUnit <= 0)
-        return std::nullopt;
-    return static_cast<double>(*metres) * 3600.0 / distanceUnit / *seconds;
+    return StretchSpeedOver(StretchSpeedFactor(metres, distanceUnit), seconds);
 }

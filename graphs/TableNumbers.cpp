@@ -80,35 +80,7 @@ std::vector<double> TableNumbers::SortedColumn(int column) const
 
 namespace {
 
-constexpr double SCALES[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// value x 10^decimals rounded to a whole number as the text with decimals
-// decimals rounds it (to the nearest, an exact tie to even); false beyond
-// 2^52 (or for NaN), where only the text itself says.
-bool ScaledWhole(double value, int decimals, double &whole)
-{
-    constexpr double TWO_52 = 4503599627370496.0; // from here on every double is whole
-    const double scale = SCALES[decimals];
-    // value x scale exactly, as high + low (a power of ten up to 1e15 is exact).
-    const double high = value * scale;
-    if (!(std::abs(high) < TWO_52))
-        return false;
-    // Rounded as nearbyint rounds (ties to even) without its call, which
-    // saves and restores the floating-point state each time: a number below
-    // 2^52 moved up to 2^52 loses its fraction by that rounding and moves
-    // back exactly; the sign keeps a -0.
-    whole = std::copysign(high >= 0 ? (high + TWO_52) - TWO_52 : (high - TWO_52) + TWO_52, high);
-    const double rest = high - whole; // exact: |rest| <= 0.5
-    // A tie of high alone is decided by what low adds or takes.
-    if (rest == 0.5 || rest == -0.5) {
-        const double low = std::fma(value, scale, -high);
-        if (rest == 0.5 && low > 0)
-            whole += 1;
-        else if (rest == -0.5 && low < 0)
-            whole -= 1;
-    }
-    return true;
-}
+using table_numbers_detail::ScaledWhole;
 
 // Writes value with decimals decimals into text as DoubleToCell does; the
 // text's length, 0 when it cannot be written.
@@ -149,7 +121,7 @@ std::size_t FixedText(double value, int decimals, char (&text)[TableNumbers::TEX
 
 } // namespace
 
-double ShownNumber(double value, int decimals)
+double table_numbers_detail::ShownNumberByText(double value, int decimals)
 {
     QUELBAR_ASSERT(decimals >= 0 && decimals <= 15, "ShownNumber");
     decimals = std::clamp(decimals, 0, 15);
