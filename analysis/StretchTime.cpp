@@ -183,24 +183,19 @@ std::optional<int> StretchTime(int speedType, const stopinfo *row, int first, in
     return TimeOfType(speedType, RowTimes{row, first}, from, to, end);
 }
 
-void RowStretchTimes(int speedType, const stopinfo *row, int count, std::optional<int> *times)
+namespace {
+
+// RowStretchTimes for one kind of time, the kind fixed when compiled: it
+// runs for every stretch of a year of trips.
+// Running: the runs alone (arrival less departure); LessDelays: less the
+// stops' delays; ToArrival: each stretch to its arrival, not to the
+// next departure.
+template <bool Running, bool LessDelays, bool ToArrival>
+void RowTimesOf(const stopinfo *row, int last, std::optional<int> *times)
 {
-    const int last = count - 1;
-    if (last < 1 || speedType < SPEED_OPERATIONAL || speedType > SPEED_MAXIMUM) {
-        for (int k = 0; k <= last; ++k) {
-            const bool whole = k == last;
-            times[k] = StretchTime(speedType, row, 0, whole ? 0 : k, whole ? last : k + 1, last);
-        }
-        return;
-    }
     // One pass over the stops: each stretch's own time, and what the whole
     // section adds up (its running times, its stops' delays). Plain numbers,
-    // a negative one missing: this runs for every stretch of a year of trips.
-    const bool running = speedType == SPEED_PASSING || speedType == SPEED_RUNNING;
-    const bool lessDelays = speedType == SPEED_COMPANY || speedType == SPEED_RUNNING;
-    // Departure to departure, but to the arrival at the section's end (and
-    // always for the maximum speed); running: the run alone.
-    const bool toArrival = running || speedType == SPEED_MAXIMUM;
+    // a negative one missing.
     std::int64_t runningSum = 0;
     std::int64_t delaySum = 0;
     bool runningKnown = true;
@@ -210,25 +205,56 @@ void RowStretchTimes(int speedType, const stopinfo *row, int count, std::optiona
         const std::int64_t arrival = row[k + 1].MAA;
         const std::int64_t delay = row[k + 1].TDMA;
         const bool runKnown = departure >= 0 && arrival >= 0;
-        runningKnown = runningKnown && runKnown;
-        runningSum += runKnown ? arrival - departure : 0;
-        delaysKnown = delaysKnown && delay >= 0;
-        delaySum += delay >= 0 ? delay : 0;
+        if constexpr (Running) {
+            runningKnown = runningKnown && runKnown;
+            runningSum += runKnown ? arrival - departure : 0;
+        }
+        if constexpr (LessDelays) {
+            delaysKnown = delaysKnown && delay >= 0;
+            delaySum += delay >= 0 ? delay : 0;
+        }
         std::int64_t end = arrival;
         bool known = runKnown;
-        if (!toArrival && k + 1 < last) {
+        if (!ToArrival && k + 1 < last) {
             end = row[k + 1].MLA;
             known = departure >= 0 && end >= 0;
         }
-        if (lessDelays)
+        if constexpr (LessDelays)
             known = known && delay >= 0;
-        times[k] = known ? AsInt(end - departure - (lessDelays ? delay : 0)) : std::nullopt;
+        times[k] = known ? AsInt(end - departure - (LessDelays ? delay : 0)) : std::nullopt;
     }
-    std::optional<std::int64_t> whole = running ? (runningKnown ? std::optional<std::int64_t>(runningSum) : std::nullopt)
+    std::optional<std::int64_t> whole = Running ? (runningKnown ? std::optional<std::int64_t>(runningSum) : std::nullopt)
                                                 : Difference(row[last].MAA, row[0].MLA);
-    if (lessDelays)
+    if constexpr (LessDelays)
         whole = Less(whole, delaysKnown ? std::optional<std::int64_t>(delaySum) : std::nullopt);
     times[last] = AsInt(whole);
+}
+
+} // namespace
+
+void RowStretchTimes(int speedType, const stopinfo *row, int count, std::optional<int> *times)
+{
+    const int last = count - 1;
+    // Departure to departure, but to the arrival at the section's end (and
+    // always for the maximum speed); passing and running: the runs alone.
+    switch (last < 1 ? -1 : speedType) {
+    case SPEED_OPERATIONAL:
+        return RowTimesOf<false, false, false>(row, last, times);
+    case SPEED_PASSING:
+        return RowTimesOf<true, false, true>(row, last, times);
+    case SPEED_COMPANY:
+        return RowTimesOf<false, true, false>(row, last, times);
+    case SPEED_RUNNING:
+        return RowTimesOf<true, true, true>(row, last, times);
+    case SPEED_MAXIMUM:
+        return RowTimesOf<false, false, true>(row, last, times);
+    default:
+        for (int k = 0; k <= last; ++k) {
+            const bool whole = k == last;
+            times[k] = StretchTime(speedType, row, 0, whole ? 0 : k, whole ? last : k + 1, last);
+        }
+        return;
+    }
 }
 
 StretchTimeFunction StretchTimeOf(int speedType)
