@@ -248,22 +248,37 @@ int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int tr
     const int mode = balanced_ ? 1 : 0;
     const int first = qdb_trip_nml(day, trip);
     const int last = qdb_trip_nmh(day, trip);
-    // Raw counts from the trip's stop records, which hold what the accessors
-    // give; balanced ones (worked out by the trip database) through the accessors.
+    // Raw counts from the trip's stop records and balanced ones (worked out by
+    // the trip database once per trip) from its balanced counts, both of which
+    // hold what the accessors give; anything else (modules outside the trip, a
+    // trip the database refuses) through the accessors.
     qdb_stop_span stops;
+    qdb_balanced_span adjusted;
     const bool direct = !balanced_ && qdb_trip_stops(day, trip, &stops) == 0;
+    const bool directBalanced = balanced_ && qdb_trip_balanced_counts(day, trip, &adjusted) == 0;
     const auto record = [&](int s) -> const stopinfo * {
         return direct && s >= stops.first && s <= stops.last ? &stops.at(s) : nullptr;
     };
+    const auto adjustedAt = [&](int s) -> const adjustedpassengerinfo * {
+        return directBalanced && s >= adjusted.first && s <= adjusted.last ? &adjusted.at(s) : nullptr;
+    };
     const auto npaa = [&](int s) {
+        if (const adjustedpassengerinfo *counts = adjustedAt(s))
+            return int{counts->alightings};
         const stopinfo *stop = record(s);
         return stop ? stop->NPAA : qdb_stop_npaa(day, trip, s, mode);
     };
     const auto npba = [&](int s) {
+        if (const adjustedpassengerinfo *counts = adjustedAt(s))
+            return int{counts->boardings};
         const stopinfo *stop = record(s);
         return stop ? stop->NPBA : qdb_stop_npba(day, trip, s, mode);
     };
     const auto npa = [&](int s) {
+        if (const adjustedpassengerinfo *counts = adjustedAt(s))
+            return int{counts->load};
+        if (directBalanced && s == adjusted.last + 1)
+            return adjusted.load_after;
         const stopinfo *stop = record(s);
         return stop ? stop->NPA : qdb_stop_npa(day, trip, s, mode);
     };
