@@ -48,20 +48,6 @@ private:
 
 } // namespace
 
-std::optional<double> Irregularity(int actualHeadway, int scheduledHeadway)
-{
-    if (scheduledHeadway == 0)
-        return std::nullopt;
-    return std::fabs(static_cast<double>(actualHeadway - scheduledHeadway) * 100.0 / scheduledHeadway);
-}
-
-std::optional<double> HeadwayIrregularity(int actual, int scheduled, int previousActual, int previousScheduled)
-{
-    if (actual < 0 || scheduled < 0 || previousActual < 0 || previousScheduled < 0)
-        return std::nullopt;
-    return Irregularity(actual - previousActual, scheduled - previousScheduled);
-}
-
 bool UsableTripBefore(Qdb_handle day, int trip, int fromStop, int untilStop)
 {
     if (qdb_trip_flag(day, trip, QDB_DONT_USE_TIMES) != 0)
@@ -252,9 +238,14 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
 
     records_.Trip(day, trip, lowestObject_, highestObject_, kinds_);
     previousRecords_.Trip(day, previous, lowestObject_, highestObject_, kinds_);
+    // Where both trips hold every object's record one after the other, the
+    // records are read as rows.
+    const stopinfo *ownRow = records_.Row();
+    const stopinfo *beforeRow = previousRecords_.Row();
     for (int object = lowestObject_; object <= highestObject_; ++object) {
-        const stopinfo *own = records_.Record(object);
-        const stopinfo *before = previousRecords_.Record(object);
+        const int i = object - lowestObject_;
+        const stopinfo *own = ownRow ? ownRow + i : records_.Record(object);
+        const stopinfo *before = beforeRow ? beforeRow + i : previousRecords_.Record(object);
         const std::optional<double> arrival =
             HeadwayIrregularity(own ? own->MAA : qdb_object_maa(day, trip, object, kinds_),
                                 own ? own->MAT : qdb_object_mat(day, trip, object, kinds_),

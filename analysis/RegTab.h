@@ -26,6 +26,7 @@
 #include "graphs/TableNumbers.h"
 #include "graphs/TextTable.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -60,12 +61,23 @@ constexpr int TAB_TABLE = 3;
 
 // The irregularity (percent) of one headway: actual and scheduled headways
 // in seconds; nullopt when the scheduled headway is 0.
-std::optional<double> Irregularity(int actualHeadway, int scheduledHeadway);
+inline std::optional<double> Irregularity(int actualHeadway, int scheduledHeadway)
+{
+    if (scheduledHeadway == 0)
+        return std::nullopt;
+    return std::fabs(static_cast<double>(actualHeadway - scheduledHeadway) * 100.0 / scheduledHeadway);
+}
 
 // The irregularity at one kind of time from the four times (seconds, any
 // negative one missing): this trip's actual and scheduled time and the
 // previous trip's; nullopt when a time is missing or the scheduled headway is 0.
-std::optional<double> HeadwayIrregularity(int actual, int scheduled, int previousActual, int previousScheduled);
+// Inline: asked for every stop of a year of trips.
+inline std::optional<double> HeadwayIrregularity(int actual, int scheduled, int previousActual, int previousScheduled)
+{
+    if (actual < 0 || scheduled < 0 || previousActual < 0 || previousScheduled < 0)
+        return std::nullopt;
+    return Irregularity(actual - previousActual, scheduled - previousScheduled);
+}
 
 // Whether trip can serve as the trip before another over fromStop ..
 // untilStop: not flagged against the use of its times, scheduled to leave
