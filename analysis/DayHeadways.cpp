@@ -76,11 +76,8 @@ void DayHeadways::Day(Qdb_handle day, int kinds, int firstObject, int lastObject
     firstAtOrAfter_[static_cast<std::size_t>(dayTrips)] = static_cast<int>(n);
 }
 
-DayHeadways::Times &DayHeadways::TimesOf(int object, bool arrival)
+void DayHeadways::WorkOut(Times &times)
 {
-    Times &times = times_[static_cast<std::size_t>(object - first_) * 2 + (arrival ? 1 : 0)];
-    if (times.ready)
-        return times;
     const std::size_t n = times.actual.size();
     times.lastScheduled.resize(n);
     times.highestBack.resize(n);
@@ -102,7 +99,6 @@ DayHeadways::Times &DayHeadways::TimesOf(int object, bool arrival)
         times.lowestAhead[i] = lowest;
     }
     times.ready = true;
-    return times;
 }
 
 int DayHeadways::Place(int trip, bool *through) const

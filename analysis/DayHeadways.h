@@ -51,7 +51,15 @@ private:
         std::vector<int> highestBack;  // the highest actual time from this trip back to the last missing one, -1 when missing
         std::vector<int> lowestAhead;  // the lowest actual time from this trip on to the next missing one
     };
-    Times &TimesOf(int object, bool arrival);
+    Times &TimesOf(int object, bool arrival)
+    {
+        // Inline: asked for every stop of a year of trips, worked out once a day.
+        Times &times = times_[static_cast<std::size_t>(object - first_) * 2 + (arrival ? 1 : 0)];
+        if (!times.ready)
+            WorkOut(times);
+        return times;
+    }
+    static void WorkOut(Times &times);
     // Where trip stands among trips_: the index of the first trip through
     // the range at or after it, and whether that one is the trip itself.
     int Place(int trip, bool *through) const;
