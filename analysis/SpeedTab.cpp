@@ -170,30 +170,34 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
     }
     records_.Trip(day, trip, lowestObject_, highestObject_, kinds_, span);
     // The usual trip has every stop's record one after the other: its
-    // stretch times in one pass.
-    const stopinfo *inRow = records_.Row();
-    if (inRow) {
-        rowTimes_.resize(static_cast<std::size_t>(highestObject_ - lowestObject_ + 1));
-        RowStretchTimes(speedType_, inRow, highestObject_ - lowestObject_ + 1, rowTimes_.data());
+    // stretch times in one pass; any other, stretch by stretch.
+    const int count = highestObject_ - lowestObject_ + 1;
+    rowTimes_.resize(static_cast<std::size_t>(count));
+    std::optional<int> *const times = rowTimes_.data();
+    if (const stopinfo *inRow = records_.Row()) {
+        RowStretchTimes(speedType_, inRow, count, times);
+    } else {
+        for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
+            const bool whole = index == highestObject_ + 1;
+            const int from = whole ? lowestObject_ : index - 1;
+            const int to = whole ? highestObject_ : index;
+            times[index - lowestObject_ - 1] =
+                StretchTime(speedType_, records_, day, trip, from, to, highestObject_, kinds_);
+        }
     }
-    double *const cells = numbers_->RowCells(row);
 
-    for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
-        const bool whole = index == highestObject_ + 1;
-        const int from = whole ? lowestObject_ : index - 1;
-        const int to = whole ? highestObject_ : index;
-        // The statistics sum the speeds themselves; the counted rows and the
-        // graph take them as the table shows them.
-        const int column = index - lowestObject_ - 1;
-        const std::optional<double> speed =
-            StretchSpeedOver(lengths_[static_cast<std::size_t>(column)],
-                             inRow ? rowTimes_[static_cast<std::size_t>(column)]
-                                   : StretchTime(speedType_, records_, day, trip, from, to, highestObject_, kinds_));
+    // The statistics sum the speeds themselves; the counted rows and the
+    // graph take them as the table shows them.
+    double *const cells = numbers_->RowCells(row);
+    const std::optional<double> *const factors = lengths_.data();
+    RunningSums *const sums = running_.data();
+    for (int column = 0; column < count; ++column) {
+        const std::optional<double> speed = StretchSpeedOver(factors[column], times[column]);
         if (!speed) {
             cells[column] = TableNumbers::EMPTY;
             continue;
         }
-        running_[static_cast<std::size_t>(column)].Add(*speed);
+        sums[column].Add(*speed);
         cells[column] = ShownNumber(*speed, SPEED_DECIMALS);
     }
     return COLLECT_COUNT_DAY;
