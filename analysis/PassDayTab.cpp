@@ -1,5 +1,7 @@
 #include "analysis/PassDayTab.h"
 
+#include "analysis/TripPassengerCounts.h"
+
 #include "app/RouteDay.h"
 #include "app/Settings.h"
 #include "app/ShowError.h"
@@ -245,43 +247,12 @@ int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int tr
     if (qdb_trip_flag(day, trip, QDB_VEHICLE_COUNTED_PASSENGERS) != 1)
         return COLLECT_SKIP;
 
-    const int mode = balanced_ ? 1 : 0;
     const int first = qdb_trip_nml(day, trip);
     const int last = qdb_trip_nmh(day, trip);
-    // Raw counts from the trip's stop records and balanced ones (worked out by
-    // the trip database once per trip) from its balanced counts, both of which
-    // hold what the accessors give; anything else (modules outside the trip, a
-    // trip the database refuses) through the accessors.
-    qdb_stop_span stops;
-    qdb_balanced_span adjusted;
-    const bool direct = !balanced_ && qdb_trip_stops(day, trip, &stops) == 0;
-    const bool directBalanced = balanced_ && qdb_trip_balanced_counts(day, trip, &adjusted) == 0;
-    const auto record = [&](int s) -> const stopinfo * {
-        return direct && s >= stops.first && s <= stops.last ? &stops.at(s) : nullptr;
-    };
-    const auto adjustedAt = [&](int s) -> const adjustedpassengerinfo * {
-        return directBalanced && s >= adjusted.first && s <= adjusted.last ? &adjusted.at(s) : nullptr;
-    };
-    const auto npaa = [&](int s) {
-        if (const adjustedpassengerinfo *counts = adjustedAt(s))
-            return int{counts->alightings};
-        const stopinfo *stop = record(s);
-        return stop ? stop->NPAA : qdb_stop_npaa(day, trip, s, mode);
-    };
-    const auto npba = [&](int s) {
-        if (const adjustedpassengerinfo *counts = adjustedAt(s))
-            return int{counts->boardings};
-        const stopinfo *stop = record(s);
-        return stop ? stop->NPBA : qdb_stop_npba(day, trip, s, mode);
-    };
-    const auto npa = [&](int s) {
-        if (const adjustedpassengerinfo *counts = adjustedAt(s))
-            return int{counts->load};
-        if (directBalanced && s == adjusted.last + 1)
-            return adjusted.load_after;
-        const stopinfo *stop = record(s);
-        return stop ? stop->NPA : qdb_stop_npa(day, trip, s, mode);
-    };
+    const TripPassengerCounts counts(day, trip, balanced_);
+    const auto npaa = [&counts](int s) { return counts.Alightings(s); };
+    const auto npba = [&counts](int s) { return counts.Boardings(s); };
+    const auto npa = [&counts](int s) { return counts.Load(s); };
     // Boardings at the trip's own last stop and alightings at its first
     // count as none: nobody boards or alights there.
     const auto boardings = [&](int s) { return s < last ? KnownValue(npba(s)) : 0; };

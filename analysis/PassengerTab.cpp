@@ -1,5 +1,7 @@
 #include "analysis/PassengerTab.h"
 
+#include "analysis/TripPassengerCounts.h"
+
 #include "app/RouteDay.h"
 #include "app/Settings.h"
 #include "app/ShowError.h"
@@ -204,42 +206,10 @@ int PassengerAnalysis::CollectPassengers(int collectedSoFar, Qdb_handle day, int
     if (qdb_trip_flag(day, trip, QDB_VEHICLE_COUNTED_PASSENGERS) != 1)
         return COLLECT_SKIP;
 
-    const int mode = balanced_ ? 1 : 0;
-    // Raw counts from the trip's stop records and balanced ones (worked out
-    // by the trip database once per trip) from its balanced counts, both of
-    // which hold what the accessors give; the balanced load after the trip's
-    // last stop comes with them. Anything else (modules outside the trip, a
-    // trip the database refuses) through the accessors.
-    qdb_stop_span stops;
-    qdb_balanced_span adjusted;
-    const bool direct = !balanced_ && qdb_trip_stops(day, trip, &stops) == 0;
-    const bool directBalanced = balanced_ && qdb_trip_balanced_counts(day, trip, &adjusted) == 0;
-    const auto record = [&](int m) -> const stopinfo * {
-        return direct && m >= stops.first && m <= stops.last ? &stops.at(m) : nullptr;
-    };
-    const auto adjustedAt = [&](int m) -> const adjustedpassengerinfo * {
-        return directBalanced && m >= adjusted.first && m <= adjusted.last ? &adjusted.at(m) : nullptr;
-    };
-    const auto alightings = [&](int m) {
-        if (const adjustedpassengerinfo *counts = adjustedAt(m))
-            return int{counts->alightings};
-        const stopinfo *stop = record(m);
-        return stop ? stop->NPAA : qdb_stop_npaa(day, trip, m, mode);
-    };
-    const auto boardings = [&](int m) {
-        if (const adjustedpassengerinfo *counts = adjustedAt(m))
-            return int{counts->boardings};
-        const stopinfo *stop = record(m);
-        return stop ? stop->NPBA : qdb_stop_npba(day, trip, m, mode);
-    };
-    const auto load = [&](int m) {
-        if (const adjustedpassengerinfo *counts = adjustedAt(m))
-            return int{counts->load};
-        if (directBalanced && m == adjusted.last + 1)
-            return adjusted.load_after;
-        const stopinfo *stop = record(m);
-        return stop ? stop->NPA : qdb_stop_npa(day, trip, m, mode);
-    };
+    const TripPassengerCounts counts(day, trip, balanced_);
+    const auto alightings = [&counts](int m) { return counts.Alightings(m); };
+    const auto boardings = [&counts](int m) { return counts.Boardings(m); };
+    const auto load = [&counts](int m) { return counts.Load(m); };
     row_.assign(static_cast<std::size_t>(counts_->Columns()), -1);
     const auto put = [this](int column, int count) { row_[static_cast<std::size_t>(column - PASSENGER_FIXED_COLS)] = count; };
     put(ArrivingLoadColumn(), Known(load(firstStop_)));

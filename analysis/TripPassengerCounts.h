@@ -1,0 +1,64 @@
+// A trip's passenger counts at its modules, raw or balanced, read the fast
+// way: raw counts from the trip's stop records, balanced ones (worked out by
+// the trip database once per trip) from its balanced counts, both of which
+// hold what the qdb_stop_npaa / npba / npa accessors give. Anything else
+// (modules outside the trip, a trip the database refuses) is asked of the
+// accessors, so a missing count or an error number stays what they give.
+// Valid while the day and its balanced trip are left as they are.
+#pragma once
+
+#include "dbfiles/qdb.h"
+
+class TripPassengerCounts {
+public:
+    TripPassengerCounts(Qdb_handle day, int trip, bool balanced)
+        : day_(day), trip_(trip), mode_(balanced ? 1 : 0)
+    {
+        direct_ = !balanced && qdb_trip_stops(day, trip, &stops_) == 0;
+        directBalanced_ = balanced && qdb_trip_balanced_counts(day, trip, &adjusted_) == 0;
+    }
+
+    int Alightings(int module) const
+    {
+        if (const adjustedpassengerinfo *counts = Adjusted(module))
+            return counts->alightings;
+        const stopinfo *stop = Record(module);
+        return stop ? stop->NPAA : qdb_stop_npaa(day_, trip_, module, mode_);
+    }
+    int Boardings(int module) const
+    {
+        if (const adjustedpassengerinfo *counts = Adjusted(module))
+            return counts->boardings;
+        const stopinfo *stop = Record(module);
+        return stop ? stop->NPBA : qdb_stop_npba(day_, trip_, module, mode_);
+    }
+    // The load on leaving module; after the trip's last stop, what remains.
+    int Load(int module) const
+    {
+        if (const adjustedpassengerinfo *counts = Adjusted(module))
+            return counts->load;
+        if (directBalanced_ && module == adjusted_.last + 1)
+            return adjusted_.load_after;
+        const stopinfo *stop = Record(module);
+        return stop ? stop->NPA : qdb_stop_npa(day_, trip_, module, mode_);
+    }
+
+private:
+    const stopinfo *Record(int module) const
+    {
+        return direct_ && module >= stops_.first && module <= stops_.last ? &stops_.at(module) : nullptr;
+    }
+    const adjustedpassengerinfo *Adjusted(int module) const
+    {
+        return directBalanced_ && module >= adjusted_.first && module <= adjusted_.last ? &adjusted_.at(module)
+                                                                                          : nullptr;
+    }
+
+    Qdb_handle day_;
+    int trip_;
+    int mode_;
+    qdb_stop_span stops_{};
+    qdb_balanced_span adjusted_{};
+    bool direct_ = false;
+    bool directBalanced_ = false;
+};
