@@ -98,7 +98,58 @@ void DayHeadways::WorkOut(Times &times)
         lowest = actual < 0 ? INT_MAX : std::min(lowest, actual);
         times.lowestAhead[i] = lowest;
     }
+    times.headway.resize(n);
+    times.scheduledHeadway.resize(n);
+    times.previous.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int own = times.scheduled[i];
+        const int before = i > 0 ? times.lastScheduled[i - 1] : -1;
+        times.scheduledHeadway[i] = own >= 0 && before >= 0 ? own - before : -1;
+        int time = -1;
+        const int actual = times.actual[i];
+        const int previous = actual >= 0 ? Before(times, static_cast<int>(i), true, actual, &time) : -1;
+        times.previous[i] = previous;
+        times.headway[i] = previous < 0 ? -1 : actual - time;
+    }
     times.ready = true;
+}
+
+int DayHeadways::Before(const Times &times, int at, bool through, int ownActual, int *time)
+{
+    // The vehicle that passed last at or before this one: back over the
+    // earlier trips until one without a time, forward over later ones that
+    // overtook it. A stretch of times none of which could be taken ends the
+    // search early.
+    int candidate = -1; // index in trips_
+    int candidateTime = -1;
+    const int *actuals = times.actual.data();
+    const int *highestBack = times.highestBack.data();
+    const int *lowestAhead = times.lowestAhead.data();
+    for (int i = at - 1; i >= 0; --i) {
+        if (highestBack[i] <= candidateTime) // a missing time too
+            break;
+        const int actual = actuals[i];
+        if (ownActual - actual > MAX_HEADWAY_SEARCH)
+            break;
+        if (actual <= ownActual && actual > candidateTime) {
+            candidate = i;
+            candidateTime = actual;
+        }
+    }
+    const int n = static_cast<int>(times.actual.size());
+    for (int i = through ? at + 1 : at; i < n; ++i) {
+        if (lowestAhead[i] > ownActual) // a missing time too
+            break;
+        const int actual = actuals[i];
+        if (actual - ownActual > MAX_HEADWAY_SEARCH)
+            break;
+        if (actual <= ownActual && actual > candidateTime) {
+            candidate = i;
+            candidateTime = actual;
+        }
+    }
+    *time = candidateTime;
+    return candidate;
 }
 
 int DayHeadways::Place(int trip, bool *through) const
@@ -123,6 +174,16 @@ void DayHeadways::TripHeadways(int trip, std::vector<StopHeadway> &headways)
     bool through = false;
     const int at = Place(trip, &through);
     headways.resize(static_cast<std::size_t>(std::max(last_ - first_ + 1, 0)));
+    if (through) {
+        const std::size_t i = static_cast<std::size_t>(at);
+        for (int object = first_; object <= last_; ++object) {
+            const Times &times = TimesOf(object, object == last_);
+            StopHeadway &h = headways[static_cast<std::size_t>(object - first_)];
+            h.actual = times.headway[i];
+            h.scheduled = times.scheduledHeadway[i];
+        }
+        return;
+    }
     for (int object = first_; object <= last_; ++object) {
         StopHeadway &h = headways[static_cast<std::size_t>(object - first_)];
         h.actual = HeadwayAt(trip, object, object == last_, at, through, &h.scheduled, nullptr);
@@ -133,58 +194,28 @@ int DayHeadways::HeadwayAt(int trip, int object, bool arrival, int at, bool thro
                            int *previousTrip)
 {
     const Times &times = TimesOf(object, arrival);
-    int ownActual = -1;
-    int ownScheduled = -1;
     if (through) {
-        ownActual = times.actual[static_cast<std::size_t>(at)];
-        ownScheduled = times.scheduled[static_cast<std::size_t>(at)];
-    } else {
-        ownActual = Known(arrival ? qdb_object_maa(day_, trip, object, kinds_) : qdb_object_mla(day_, trip, object, kinds_));
-        ownScheduled = Known(arrival ? qdb_object_mat(day_, trip, object, kinds_) : qdb_object_mlt(day_, trip, object, kinds_));
+        const std::size_t i = static_cast<std::size_t>(at);
+        if (scheduledHeadway)
+            *scheduledHeadway = times.scheduledHeadway[i];
+        if (previousTrip)
+            *previousTrip = times.previous[i] < 0 ? -1 : trips_[static_cast<std::size_t>(times.previous[i])];
+        return times.headway[i];
     }
 
+    // A trip that does not run through the range (IntervalTime answers for
+    // it too): its own times from the accessors, the others' from the day's.
+    const int ownActual =
+        Known(arrival ? qdb_object_maa(day_, trip, object, kinds_) : qdb_object_mla(day_, trip, object, kinds_));
+    const int ownScheduled =
+        Known(arrival ? qdb_object_mat(day_, trip, object, kinds_) : qdb_object_mlt(day_, trip, object, kinds_));
     if (scheduledHeadway) {
         const int before = at > 0 ? times.lastScheduled[static_cast<std::size_t>(at - 1)] : -1;
         *scheduledHeadway = ownScheduled >= 0 && before >= 0 ? ownScheduled - before : -1;
     }
-
-    // The vehicle that passed last at or before this one: back over the
-    // earlier trips until one without a time, forward over later ones that
-    // overtook it. A stretch of times none of which could be taken ends the
-    // search early.
-    int candidate = -1; // index in trips_
-    int candidateTime = -1;
-    if (ownActual >= 0) {
-        const int *actuals = times.actual.data();
-        const int *highestBack = times.highestBack.data();
-        const int *lowestAhead = times.lowestAhead.data();
-        for (int i = at - 1; i >= 0; --i) {
-            if (highestBack[i] <= candidateTime) // a missing time too
-                break;
-            const int actual = actuals[i];
-            if (ownActual - actual > MAX_HEADWAY_SEARCH)
-                break;
-            if (actual <= ownActual && actual > candidateTime) {
-                candidate = i;
-                candidateTime = actual;
-            }
-        }
-        const int n = static_cast<int>(trips_.size());
-        for (int i = through ? at + 1 : at; i < n; ++i) {
-            if (lowestAhead[i] > ownActual) // a missing time too
-                break;
-            const int actual = actuals[i];
-            if (actual - ownActual > MAX_HEADWAY_SEARCH)
-                break;
-            if (actual <= ownActual && actual > candidateTime) {
-                candidate = i;
-                candidateTime = actual;
-            }
-        }
-        if (candidate >= 0)
-            candidate = trips_[static_cast<std::size_t>(candidate)];
-    }
+    int time = -1;
+    const int candidate = ownActual >= 0 ? Before(times, at, false, ownActual, &time) : -1;
     if (previousTrip)
-        *previousTrip = candidate;
-    return candidate < 0 ? -1 : ownActual - candidateTime;
+        *previousTrip = candidate < 0 ? -1 : trips_[static_cast<std::size_t>(candidate)];
+    return candidate < 0 ? -1 : ownActual - time;
 }

@@ -8,7 +8,9 @@
 // them). A trip's search for the vehicle before it goes over the same trips
 // in the same order as IntervalTime's, but stops as soon as none of the
 // times left before the next missing one could change its answer: in a day
-// whose vehicles keep their order that is after one or two trips. Every
+// whose vehicles keep their order that is after one or two trips. The
+// answers of all the trips through the range at one object and kind of time
+// are worked out together, the first time one of them is asked for. Every
 // answer is exactly IntervalTime's.
 #pragma once
 
@@ -50,6 +52,11 @@ private:
         std::vector<int> lastScheduled; // the last scheduled time up to this trip, -1 none
         std::vector<int> highestBack;  // the highest actual time from this trip back to the last missing one, -1 when missing
         std::vector<int> lowestAhead;  // the lowest actual time from this trip on to the next missing one
+        // Each trip's answer (as HeadwayAt gives it for a trip of trips_),
+        // worked out for all of them at once: a window asks for nearly every one.
+        std::vector<int> headway;          // seconds, -1 none
+        std::vector<int> scheduledHeadway; // seconds, -1 none
+        std::vector<int> previous;         // index in trips_ of the vehicle before, -1 none
     };
     Times &TimesOf(int object, bool arrival)
     {
@@ -60,6 +67,10 @@ private:
         return times;
     }
     static void WorkOut(Times &times);
+    // The vehicle before a trip whose actual time is ownActual (known), the
+    // trip at index at of trips_ (through) or about to come there: its index
+    // in trips_ (-1 none) and, through *time, its actual time.
+    static int Before(const Times &times, int at, bool through, int ownActual, int *time);
     // Where trip stands among trips_: the index of the first trip through
     // the range at or after it, and whether that one is the trip itself.
     int Place(int trip, bool *through) const;

@@ -266,6 +266,9 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
         if (newDate || !filled_[static_cast<std::size_t>(k->second)])
             column = k->second;
     if (column < 0) {
+        // Asked once a run: the question's texts only while it can still come.
+        if (run_.Asked(RunQuestion::TimetableDay))
+            return COLLECT_SKIP;
         const int firstDate = rowDates_.empty() ? date : rowDates_.front();
         return CollectResult(
             run_.AskTimetableDay(IntToDate(DATE_AS_YYYYMMDD, firstDate), IntToDate(DATE_AS_YYYYMMDD, date)));
