@@ -269,6 +269,17 @@ std::string_view WriteTripRowLabel(int date, int departure, int timeFormat, char
     return std::string_view(text, 19);
 }
 
+static_assert(TRIP_ROW_LABEL_SIZE == TableLabels::TEXT_SIZE);
+
+std::shared_ptr<TableLabels> MakeTripRowLabels(int timeFormat)
+{
+    constexpr TableLabels::Writer write = [](std::span<const std::int32_t> values, int format,
+                                             char (&text)[TableLabels::TEXT_SIZE]) {
+        return WriteTripRowLabel(values[0], values[1], format, text);
+    };
+    return std::make_shared<TableLabels>(2, write, timeFormat);
+}
+
 std::string TripRowLabel(int date, int departure, int timeFormat)
 {
     char text[TRIP_ROW_LABEL_SIZE];

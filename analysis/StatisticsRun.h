@@ -20,6 +20,7 @@
 #include "app/MainShell.h" // the trip grid's columns, where a table cell leads
 #include "dbfiles/qdb.h"
 #include "graphs/Collector.h"
+#include "graphs/TableLabels.h"
 #include "graphs/TextTable.h"
 
 #include <array>
@@ -217,6 +218,12 @@ std::string TripRowLabel(int date, int departure, int timeFormat);
 // The same written into text, without an allocation; the label's text.
 constexpr int TRIP_ROW_LABEL_SIZE = 64;
 std::string_view WriteTripRowLabel(int date, int departure, int timeFormat, char (&text)[TRIP_ROW_LABEL_SIZE]);
+
+// A table's column of trip-row labels kept as numbers, each written as
+// WriteTripRowLabel writes it with timeFormat when the table reads it: the
+// callback adds a row {date, departure} per trip, and the table shows them
+// with showLabels once the run is done.
+std::shared_ptr<TableLabels> MakeTripRowLabels(int timeFormat);
 
 // The information label: "Data about %d trip%s collected.", singular for one.
 std::string TripsCollectedLabel(int trips);

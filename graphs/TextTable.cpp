@@ -1,6 +1,7 @@
 #include "graphs/TextTable.h"
 
 #include "app/ShowError.h"
+#include "graphs/TableLabels.h"
 #include "graphs/TableNumbers.h"
 
 #include <algorithm>
@@ -28,6 +29,8 @@ void TextTable::setColCount(int count)
         return;
     if (shown_.numbers) // numbers cut off are forgotten too
         shown_.cols = std::clamp(count - shown_.firstCol, 0, shown_.cols);
+    if (labels_.labels && labels_.col >= count)
+        labels_ = ShownLabels{};
     // Cells cut off are forgotten: a column added again starts empty.
     for (std::size_t col = static_cast<std::size_t>(count); col < columns_.size(); ++col)
         cutColumn(columns_[col], 0);
@@ -45,6 +48,8 @@ void TextTable::setRowCount(int count)
         return;
     if (shown_.numbers)
         shown_.rows = std::clamp(count - shown_.firstRow, 0, shown_.rows);
+    if (labels_.labels)
+        labels_.rows = std::clamp(count - labels_.firstRow, 0, labels_.rows);
     for (std::vector<Cell> &column : columns_)
         cutColumn(column, static_cast<std::size_t>(count));
     rowCount_ = count;
@@ -79,6 +84,10 @@ std::string TextTable::cell(int col, int row) const
         return std::string(TableNumbers::Text(shown_.numbers->At(col - shown_.firstCol, row - shown_.firstRow),
                                               shown_.decimals, text));
     }
+    if (labels_.covers(col, row)) {
+        char text[TableLabels::TEXT_SIZE];
+        return std::string(labels_.labels->Text(row - labels_.firstRow, text));
+    }
     const std::vector<Cell> &column = columns_[static_cast<std::size_t>(col)];
     if (static_cast<std::size_t>(row) >= column.size())
         return {};
@@ -93,6 +102,8 @@ void TextTable::setCell(int col, int row, std::string_view text)
         return;
     if (shown_.covers(col, row))
         writeShownNumbers();
+    if (labels_.covers(col, row))
+        writeShownLabels();
     if (text.empty() && static_cast<std::size_t>(row) >= columns_[static_cast<std::size_t>(col)].size())
         return; // "" already, and no cell to grow to
     store(at(col, row), text);
@@ -105,6 +116,8 @@ void TextTable::showNumbers(int firstCol, int firstRow, std::shared_ptr<const Ta
         return;
     if (shown_.numbers)
         writeShownNumbers();
+    if (labels_.labels && labels_.col >= firstCol && labels_.col < firstCol + numbers->Columns())
+        writeShownLabels();
     setRowCount(firstRow + numbers->Rows());
     if (colCount_ < firstCol + numbers->Columns())
         setColCount(firstCol + numbers->Columns());
@@ -126,6 +139,37 @@ void TextTable::writeShownNumbers()
         for (int row = 0; row < shown.rows; ++row)
             if (const double value = shown.numbers->At(col, row); !std::isnan(value))
                 store(at(shown.firstCol + col, shown.firstRow + row), TableNumbers::Text(value, shown.decimals, text));
+}
+
+void TextTable::showLabels(int col, int firstRow, std::shared_ptr<const TableLabels> labels)
+{
+    QUELBAR_ASSERT(col >= 0 && col < colCount_ && firstRow >= 0 && labels != nullptr, "TextTable::showLabels");
+    if (col < 0 || col >= colCount_ || firstRow < 0 || !labels)
+        return;
+    if (labels_.labels)
+        writeShownLabels();
+    if (shown_.numbers && col >= shown_.firstCol && col < shown_.firstCol + shown_.cols)
+        writeShownNumbers();
+    if (rowCount_ < firstRow + labels->Rows())
+        setRowCount(firstRow + labels->Rows());
+    // The texts the labels' cells held go; rows below them keep theirs.
+    const int rows = labels->Rows();
+    std::vector<Cell> &column = columns_[static_cast<std::size_t>(col)];
+    for (std::size_t row = static_cast<std::size_t>(firstRow);
+         row < column.size() && row < static_cast<std::size_t>(firstRow + rows); ++row)
+        release(column[row]);
+    keepGarbageSmall();
+    labels_ = ShownLabels{std::move(labels), col, firstRow, rows};
+}
+
+void TextTable::writeShownLabels()
+{
+    const ShownLabels shown = std::move(labels_);
+    labels_ = ShownLabels{};
+    char text[TableLabels::TEXT_SIZE];
+    for (int row = 0; row < shown.rows; ++row)
+        if (const std::string_view label = shown.labels->Text(row, text); !label.empty())
+            store(at(shown.col, shown.firstRow + row), label);
 }
 
 TextTable::Cell &TextTable::at(int col, int row)
@@ -228,6 +272,8 @@ void TextTable::reorderDataRows(const std::vector<int> &order)
         return;
     if (shown_.numbers && shown_.firstRow + shown_.rows > fixedRows_)
         writeShownNumbers();
+    if (labels_.labels && labels_.firstRow + labels_.rows > fixedRows_)
+        writeShownLabels();
     // Cells are copied within their column; long texts stay where they are.
     const auto first = static_cast<std::size_t>(fixedRows_);
     std::vector<Cell> data(order.size());
@@ -244,6 +290,7 @@ void TextTable::reorderDataRows(const std::vector<int> &order)
 void TextTable::clearCells()
 {
     shown_ = Shown{};
+    labels_ = ShownLabels{};
     for (std::vector<Cell> &column : columns_) {
         column.clear();
         column.shrink_to_fit();

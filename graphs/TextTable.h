@@ -12,7 +12,8 @@
 // keeps up to 11 bytes in place and a longer text in a store shared by the
 // table; a column holds its cells up to the last one written, the rest read
 // as "", so a table of numbers beside a column of labels costs little more
-// than its labels.
+// than its labels. A column of row labels may be shown the same way from a
+// few numbers per row (TableLabels), each label written when it is read.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+class TableLabels;
 class TableNumbers;
 
 class TextTable {
@@ -50,6 +52,14 @@ public:
     // numbers must not change while the table shows them (a new run makes
     // new numbers). Reordering the data rows writes their texts first.
     void showNumbers(int firstCol, int firstRow, std::shared_ptr<const TableNumbers> numbers, int decimals = 0);
+
+    // Shows labels' rows as the cells of column col from firstRow on, each
+    // read as labels->Text writes it; the table grows to hold the last (it
+    // never shrinks for them, so rows written below stay). The labels must
+    // not change while the table shows them. Writing a cell among them,
+    // reordering the data rows, or numbers or other labels shown over them
+    // first give each label its text (as the cells read).
+    void showLabels(int col, int firstRow, std::shared_ptr<const TableLabels> labels);
 
     // Puts the data rows in a new order, every column moving with its row:
     // order[i] is the data row (counted from 0 at fixedRows()) that becomes
@@ -89,12 +99,22 @@ private:
         }
     };
 
+    // The labels shown, and where.
+    struct ShownLabels {
+        std::shared_ptr<const TableLabels> labels;
+        int col = 0;
+        int firstRow = 0;
+        int rows = 0;
+        bool covers(int c, int row) const { return labels && c == col && row >= firstRow && row < firstRow + rows; }
+    };
+
     std::string_view textOf(const Cell &cell) const;
     void store(Cell &cell, std::string_view text);
     void release(Cell &cell); // the cell becomes "", its long text garbage
     void keepGarbageSmall();
     void compactLong();
     void writeShownNumbers(); // every shown number becomes its cell's text
+    void writeShownLabels();  // every shown label becomes its cell's text
     Cell &at(int col, int row); // grows the column to the row
     void cutColumn(std::vector<Cell> &column, std::size_t rows);
     bool inside(int col, int row) const { return col >= 0 && col < colCount_ && row >= 0 && row < rowCount_; }
@@ -110,4 +130,5 @@ private:
     std::string long_;        // the long cells' texts, one after another
     std::size_t garbage_ = 0; // bytes of long_ no cell refers to any more
     Shown shown_;
+    ShownLabels labels_;
 };

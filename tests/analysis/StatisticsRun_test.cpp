@@ -343,6 +343,26 @@ TEST(StatisticsLabels, RowLabelsAreTheDateAndTimeTexts)
         ASSERT_EQ(TripRowLabel(20210104, departure, TIME_AS_HHMM), "2021/01/04 " + IntToTime(TIME_AS_HHMM, departure));
 }
 
+// A table's column of trip-row labels kept as numbers reads as the labels
+// written out, in either time format.
+TEST(StatisticsLabels, ShownTripRowLabelsReadAsTheWrittenLabels)
+{
+    const int dates[] = {20080617, 101, 0, 99991231, 100000101, -20080617};
+    const int departures[] = {0, 59, 60, 3600, 86399, 25 * 3600 + 61, 359999, 360000, -1};
+    for (int format : {TIME_AS_HHMMSS, TIME_AS_HHMM}) {
+        const std::shared_ptr<TableLabels> labels = MakeTripRowLabels(format);
+        for (int date : dates)
+            for (int departure : departures)
+                labels->AddRow({date, departure});
+        TextTable table(2, 2, 1, 1);
+        table.showLabels(0, 1, labels);
+        int row = 1;
+        for (int date : dates)
+            for (int departure : departures)
+                EXPECT_EQ(table.cell(0, row++), TripRowLabel(date, departure, format)) << date << " " << departure;
+    }
+}
+
 TEST(StatisticsLabels, TooFewTripsOnlyForExactlyOne)
 {
     MessageRecorder recorder;

@@ -1,0 +1,52 @@
+#include "graphs/TableLabels.h"
+
+#include "app/ShowError.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::int32_t ZEROS[TableLabels::MAX_VALUES] = {};
+
+std::string_view NoText(std::span<const std::int32_t>, int, char (&)[TableLabels::TEXT_SIZE])
+{
+    return {};
+}
+
+} // namespace
+
+TableLabels::TableLabels(int valuesPerRow, Writer writer, int option)
+    : valuesPerRow_(std::clamp(valuesPerRow, 1, MAX_VALUES)), writer_(writer ? writer : NoText), option_(option)
+{
+    QUELBAR_ASSERT(valuesPerRow >= 1 && valuesPerRow <= MAX_VALUES && writer != nullptr, "TableLabels");
+}
+
+int TableLabels::AddRow(std::initializer_list<std::int32_t> values)
+{
+    QUELBAR_ASSERT(static_cast<int>(values.size()) <= valuesPerRow_, "TableLabels::AddRow");
+    const int row = Rows();
+    const std::size_t start = values_.size();
+    values_.resize(start + static_cast<std::size_t>(valuesPerRow_));
+    std::copy_n(values.begin(), std::min<std::size_t>(values.size(), static_cast<std::size_t>(valuesPerRow_)),
+                values_.begin() + static_cast<std::ptrdiff_t>(start));
+    return row;
+}
+
+void TableLabels::Set(int row, int index, std::int32_t value)
+{
+    const bool inside = row >= 0 && row < Rows() && index >= 0 && index < valuesPerRow_;
+    QUELBAR_ASSERT(inside, "TableLabels::Set");
+    if (inside)
+        values_[static_cast<std::size_t>(row) * static_cast<std::size_t>(valuesPerRow_) + static_cast<std::size_t>(index)] =
+            value;
+}
+
+std::span<const std::int32_t> TableLabels::Values(int row) const
+{
+    const bool inside = row >= 0 && row < Rows();
+    QUELBAR_ASSERT(inside, "TableLabels::Values");
+    if (!inside)
+        return std::span<const std::int32_t>(ZEROS, static_cast<std::size_t>(valuesPerRow_));
+    return std::span<const std::int32_t>(values_).subspan(
+        static_cast<std::size_t>(row) * static_cast<std::size_t>(valuesPerRow_), static_cast<std::size_t>(valuesPerRow_));
+}
