@@ -816,10 +816,22 @@ int qdb_beacon_mpma(Qdb_handle handle, int trip, int beacon)
     if (beacon < 0 || beacon >= handle->dy_nbh)
         return -qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad Beacon_number (%d), range is [0..%d]", "qdb_get_beacon_info",
                          beacon, handle->dy_nbh - 1);
-    // A member trip's beacons are those of its own route, not the virtual route's.
-    if (ref.member || static_cast<size_t>(beacon) >= t->beacons.size())
-        return QDB_NO_VALUE;
-    return t->beacons[static_cast<size_t>(beacon)].MPMA;
+    return beacon < qdb_ref_beacon_count(ref) ? t->beacons[static_cast<size_t>(beacon)].MPMA : QDB_NO_VALUE;
+}
+
+int qdb_trip_beacons(Qdb_handle handle, int trip, qdb_beacon_span *beacons)
+{
+    if (!qdb_verify_handle(__func__, handle))
+        return qdb_error_number;
+    if (!beacons)
+        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: no place for the beacons given", __func__);
+    qdb_trip_ref ref;
+    if (!qdb_get_trip(handle, trip, &ref))
+        return qdb_error_number;
+    beacons->beacons = std::max(handle->dy_nbh, 0);
+    beacons->count = std::min(qdb_ref_beacon_count(ref), beacons->beacons);
+    beacons->records = beacons->count > 0 ? ref.trip->beacons.begin() : nullptr;
+    return 0;
 }
 
 // ---- Setters ---------------------------------------------------------------------

@@ -195,6 +195,24 @@ int qdb_stop_tcma(Qdb_handle handle, int trip, int module);
 // "qdb_get_beacon_info: bad Beacon_number (b), range is [0..nbh - 1]", error 33.
 int qdb_beacon_mpma(Qdb_handle handle, int trip, int beacon);
 
+// One trip at one beacon, as the day holds it.
+struct beaconinfo {
+    int32_t MPMA = QDB_NO_VALUE; // actual passing time, seconds
+};
+// A trip's passing times at the day's beacons, handed out after one check of
+// the handle and the trip, for reading every beacon without a checked call
+// each. mpma(b), for 0 <= b < beacons, is exactly what qdb_beacon_mpma gives
+// for beacon b: the record's where b < count, else -1 (a member trip of a
+// virtual route has none). Valid until the day changes or is closed.
+struct qdb_beacon_span {
+    const beaconinfo *records = nullptr; // beacon 0; null when count is 0
+    int count = 0;                       // beacons with a record, at most beacons
+    int beacons = 0;                     // the day's, qdb_noh(handle, QDB_BEACON)
+    int mpma(int beacon) const { return beacon < count ? records[beacon].MPMA : QDB_NO_VALUE; }
+};
+// 0 or the error number: 6 invalid handle, 33 bad trip number or a null beacons.
+int qdb_trip_beacons(Qdb_handle handle, int trip, qdb_beacon_span *beacons);
+
 // ---- Setters ---------------------------------------------------------------
 
 // Sets flag Which_flag of the trip to value and its comment to the first 32

@@ -29,11 +29,6 @@ constexpr int QDB_MAX_BASEDIR_LENGTH = 9967;
 // An undefined float of a module, bits 0xffc00000.
 constexpr float QDB_NAN = std::bit_cast<float>(0xffc00000u);
 
-// One trip at one beacon.
-struct beaconinfo {
-    int32_t MPMA = QDB_NO_VALUE; // actual passing time, seconds
-};
-
 // A module: one stop of the route.
 struct qdb_module {
     int32_t stop_id = QDB_NO_VALUE;
@@ -309,6 +304,14 @@ inline int qdb_ref_last_module(const qdb_trip_ref &ref)
 // in the message "qdb_get_stop_info (<accessor>): ...". Found through
 // qdb_get_stop_range, as qdb_trip_stops hands the records out.
 stopinfo *qdb_get_stop_info(const char *accessor, Qdb_handle handle, int trip, int module);
+// How many of the trip's beacon records hold its passing times, by beacon
+// number from 0: none for a member trip of a virtual route (its beacons are
+// those of its own route). Every reading of a passing time asks this, so
+// qdb_trip_beacons hands out what the accessors read.
+inline int qdb_ref_beacon_count(const qdb_trip_ref &ref)
+{
+    return ref.member ? 0 : static_cast<int>(ref.trip->beacons.size());
+}
 
 // A trip's stop records by the route's module numbers: the trip's first and
 // last module, and low..high, the modules whose records lie in the trip's

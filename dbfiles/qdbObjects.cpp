@@ -242,7 +242,7 @@ const qdb_object *trip_object_at(const char *caller, Qdb_handle handle, int trip
 // route's trip has none: its beacons are those of its member's route.
 int32_t passing_time(const qdb_trip_ref &ref, int beacon)
 {
-    if (ref.member || beacon < 0 || static_cast<size_t>(beacon) >= ref.trip->beacons.size())
+    if (beacon < 0 || beacon >= qdb_ref_beacon_count(ref))
         return QDB_NO_VALUE;
     return ref.trip->beacons[static_cast<size_t>(beacon)].MPMA;
 }

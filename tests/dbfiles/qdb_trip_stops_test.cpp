@@ -2,7 +2,8 @@
 // the checked accessors give one value at a time: on every day of a generated
 // company (its virtual route included), on the busy and full days and on
 // damaged files; and where the trip database refuses, both refuse. The same
-// for a trip's balanced counts (qdb_trip_balanced_counts).
+// for a trip's balanced counts (qdb_trip_balanced_counts) and its passing
+// times at the beacons (qdb_trip_beacons).
 #include "QdbTestSupport.h"
 
 #include "support/BusyDay.h"
@@ -126,6 +127,35 @@ long ExpectBalancedAsTheAccessorsGive(Qdb_handle day)
     return compared;
 }
 
+// Every trip's passing times at the beacons read both ways; returns the
+// passing times compared.
+long ExpectBeaconsAsTheAccessorsGive(Qdb_handle day)
+{
+    long compared = 0;
+    const int trips = qdb_nth(day);
+    for (int trip = 0; trip < trips; ++trip) {
+        qdb_beacon_span beacons;
+        if (qdb_trip_beacons(day, trip, &beacons) != 0) {
+            ADD_FAILURE() << "trip " << trip << ": " << qdb_error_message;
+            return compared;
+        }
+        EXPECT_EQ(beacons.beacons, qdb_noh(day, QDB_BEACON)) << "trip " << trip;
+        EXPECT_TRUE(beacons.count >= 0 && beacons.count <= beacons.beacons) << "trip " << trip;
+        EXPECT_EQ(beacons.records == nullptr, beacons.count == 0) << "trip " << trip;
+        for (int b = 0; b < beacons.beacons; ++b) {
+            if (beacons.mpma(b) != qdb_beacon_mpma(day, trip, b)) {
+                ADD_FAILURE() << "trip " << trip << " at beacon " << b << ": " << beacons.mpma(b) << " read, "
+                              << qdb_beacon_mpma(day, trip, b) << " from the accessor";
+                return compared;
+            }
+            ++compared;
+        }
+        // Just past the day's beacons the accessor refuses.
+        EXPECT_EQ(qdb_beacon_mpma(day, trip, beacons.beacons), -QDB_ERROR_BAD_ARGUMENT) << "trip " << trip;
+    }
+    return compared;
+}
+
 QdbPtr LoadSorted(const std::string &file)
 {
     QdbPtr day(qdb_load(file.c_str()));
@@ -146,13 +176,14 @@ TEST(QdbTripStops, EveryDayOfAGeneratedCompanyReadsAsTheAccessors)
     ASSERT_TRUE(sample::MakeSampleCompany(options, &summary, &error)) << error;
     ASSERT_FALSE(summary.files.empty());
 
-    long compared = 0, balanced = 0;
+    long compared = 0, balanced = 0, passings = 0;
     for (const std::string &file : summary.files) {
         SCOPED_TRACE(file);
         QdbPtr day = LoadSorted(file);
         ASSERT_NE(day, nullptr) << qdb_error_message;
         compared += ExpectStopsAsTheAccessorsGive(day.get());
         balanced += ExpectBalancedAsTheAccessorsGive(day.get());
+        passings += ExpectBeaconsAsTheAccessorsGive(day.get());
     }
     // The damaged files the generator writes: where one loads, its trips read alike.
     for (const std::string &file : summary.damaged) {
@@ -160,10 +191,12 @@ TEST(QdbTripStops, EveryDayOfAGeneratedCompanyReadsAsTheAccessors)
         if (QdbPtr day = LoadSorted(file)) {
             ExpectStopsAsTheAccessorsGive(day.get());
             ExpectBalancedAsTheAccessorsGive(day.get());
+            ExpectBeaconsAsTheAccessorsGive(day.get());
         }
     }
     EXPECT_GT(compared, 10000);
     EXPECT_GT(balanced, 1000);
+    EXPECT_GT(passings, 1000);
 
     // The virtual route on every date: member trips in the route's numbering.
     ASSERT_FALSE(summary.virtual_route.empty());
@@ -177,6 +210,7 @@ TEST(QdbTripStops, EveryDayOfAGeneratedCompanyReadsAsTheAccessors)
         ASSERT_EQ(qdb_sort_trips(route.get(), 0, 8.0), 0) << qdb_error_message;
         ExpectStopsAsTheAccessorsGive(route.get());
         ExpectBalancedAsTheAccessorsGive(route.get());
+        ExpectBeaconsAsTheAccessorsGive(route.get());
         routeTrips += std::max(qdb_nth(route.get()), 0);
     }
     EXPECT_GT(routeTrips, 100);
@@ -190,6 +224,7 @@ TEST(QdbTripStops, BusyAndFullDaysReadAsTheAccessors)
         ASSERT_NE(day, nullptr) << qdb_error_message;
         EXPECT_GT(ExpectStopsAsTheAccessorsGive(day.get()), 0);
         ExpectBalancedAsTheAccessorsGive(day.get());
+        EXPECT_GT(ExpectBeaconsAsTheAccessorsGive(day.get()), 0);
     }
 }
 
@@ -208,6 +243,7 @@ TEST(QdbTripStops, DamagedDaysReadAsTheAccessors)
         ++loaded;
         ExpectStopsAsTheAccessorsGive(day.get());
         ExpectBalancedAsTheAccessorsGive(day.get());
+        ExpectBeaconsAsTheAccessorsGive(day.get());
     });
     EXPECT_GT(loaded, 50);
 }
@@ -237,6 +273,37 @@ TEST(QdbTripStops, RefusesWhatTheAccessorsRefuse)
         EXPECT_EQ(qdb_trip_stops(c.handle, c.trip, c.out), c.error);
         EXPECT_EQ(qdb_error_number, c.error);
         EXPECT_EQ(std::string(qdb_error_message).rfind(c.message, 0), 0u) << qdb_error_message;
+    }
+}
+
+TEST(QdbTripStops, BeaconsRefuseWhatTheAccessorRefuses)
+{
+    TempDir dir;
+    QdbPtr day = LoadSorted(qdbtest::WriteDay(qdbtest::FullDay(), dir.path()));
+    ASSERT_NE(day, nullptr) << qdb_error_message;
+    qdb_beacon_span beacons;
+    struct Case {
+        const char *name;
+        Qdb_handle handle;
+        int trip;
+        qdb_beacon_span *out;
+        int error;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"null handle", nullptr, 0, &beacons, QDB_ERROR_BAD_HANDLE, "qdb_trip_beacons: invalid Qdb_handle"},
+        {"trip below 0", day.get(), -1, &beacons, QDB_ERROR_BAD_ARGUMENT, "qdb_get_trip: bad Trip_number (-1), range is [0..2]"},
+        {"trip past the last", day.get(), 3, &beacons, QDB_ERROR_BAD_ARGUMENT, "qdb_get_trip: bad Trip_number (3), range is [0..2]"},
+        {"no place for the beacons", day.get(), 0, nullptr, QDB_ERROR_BAD_ARGUMENT, "qdb_trip_beacons: no place"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qdb_trip_beacons(c.handle, c.trip, c.out), c.error);
+        EXPECT_EQ(qdb_error_number, c.error);
+        EXPECT_EQ(std::string(qdb_error_message).rfind(c.message, 0), 0u) << qdb_error_message;
+        if (c.out) {
+            EXPECT_EQ(qdb_beacon_mpma(c.handle, c.trip, 0), -c.error);
+        }
     }
 }
 

@@ -202,8 +202,8 @@ std::string BalancedCountsTrouble(Qdb_handle d, int t)
 }
 
 // A trip's stop records handed out at once (qdb_trip_stops) hold what the
-// checked accessors give one value at a time, and its balanced counts too;
-// "" when they do for every trip.
+// checked accessors give one value at a time, and its balanced counts and
+// passing times at the beacons too; "" when they do for every trip.
 std::string StopRecordsTrouble(Qdb_handle d)
 {
     const int nth = qdb_nth(d);
@@ -226,6 +226,16 @@ std::string StopRecordsTrouble(Qdb_handle d)
         }
         if (std::string trouble = BalancedCountsTrouble(d, t); !trouble.empty())
             return trouble;
+        qdb_beacon_span beacons;
+        if (qdb_trip_beacons(d, t, &beacons) != 0)
+            return "the passing times of trip " + std::to_string(t) + " are refused: " + qdb_error_message;
+        if (beacons.beacons != qdb_noh(d, QDB_BEACON) || beacons.count < 0 || beacons.count > beacons.beacons ||
+            (beacons.records == nullptr) != (beacons.count == 0))
+            return "the passing times of trip " + std::to_string(t) + " cover other beacons than the day";
+        for (int b = 0; b < beacons.beacons; ++b)
+            if (beacons.mpma(b) != qdb_beacon_mpma(d, t, b))
+                return "the passing times of trip " + std::to_string(t) + " differ from the accessor at beacon " +
+                       std::to_string(b);
     }
     return "";
 }

@@ -23,8 +23,8 @@ constexpr uint64_t WORK_PER_BYTE = 1024;
 // empty db and copy its values.
 std::string CheckDbFile(const std::filesystem::path &file, const std::filesystem::path &scratch);
 // A base file (a day or a virtual route): load, read every accessor and every
-// trip's stop records and balanced counts (the same values), sort, set a virtual route's date,
-// save with a trip flag set as it was, reload and compare; a failed save must
+// trip's stop records, balanced counts and passing times (the same values),
+// sort, set a virtual route's date, save with a trip flag set as it was, reload and compare; a failed save must
 // leave the file as it was.
 std::string CheckBaseFile(const std::filesystem::path &file, const std::filesystem::path &scratch);
 // A "map.ini": read, and when read, write and read back the same range.
