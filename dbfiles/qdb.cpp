@@ -153,13 +153,8 @@ void qdb_day_records::release()
 
 // ---- Handle and lookups ----------------------------------------------------
 
-bool qdb_verify_handle(const char *caller, Qdb_handle handle)
+bool qdb_refuse_handle(const char *caller, Qdb_handle handle)
 {
-    uint32_t first_word = 0;
-    if (handle)
-        std::memcpy(&first_word, static_cast<const void *>(handle), sizeof first_word);
-    if (first_word == QDB_MAGIC)
-        return true;
     qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: invalid Qdb_handle: %p", caller, static_cast<const void *>(handle));
     return false;
 }
@@ -184,7 +179,7 @@ qdb_beacon *qdb_get_beacon(Qdb_handle handle, int beacon)
     return &handle->dy_beacons[static_cast<size_t>(beacon)];
 }
 
-bool qdb_get_trip(Qdb_handle handle, int trip, qdb_trip_ref *ref)
+bool qdb_find_trip(Qdb_handle handle, int trip, qdb_trip_ref *ref)
 {
     day *d = handle;
     if (trip < 0 || trip >= d->dy_nth) {
@@ -233,26 +228,6 @@ bool qdb_get_trip(Qdb_handle handle, int trip, qdb_trip_ref *ref)
     ref->owner = d;
     ref->member = nullptr;
     ref->offset = 0;
-    return true;
-}
-
-bool qdb_verify_trip(const char *caller, Qdb_handle handle, int trip, qdb_trip_ref *ref)
-{
-    return qdb_verify_handle(caller, handle) && qdb_get_trip(handle, trip, ref);
-}
-
-bool qdb_get_stop_range(Qdb_handle handle, int trip, qdb_stop_range *range)
-{
-    qdb_trip_ref ref;
-    if (!qdb_get_trip(handle, trip, &ref))
-        return false;
-    range->first = qdb_ref_first_module(ref);
-    range->last = qdb_ref_last_module(ref);
-    // Record index = module + offset, within the trip's records.
-    const long records = static_cast<long>(ref.trip->stops.size());
-    range->low = static_cast<int>(std::max<long>(range->first, -static_cast<long>(ref.offset)));
-    range->high = static_cast<int>(std::min<long>(range->last, records - 1 - ref.offset));
-    range->base = range->low <= range->high ? &ref.trip->stops[static_cast<size_t>(range->low + ref.offset)] : nullptr;
     return true;
 }
 
@@ -710,6 +685,9 @@ int qdb_trip_nmh(Qdb_handle handle, int trip)
 
 int qdb_trip_flag(Qdb_handle handle, int trip, int which_flag)
 {
+    if (which_flag >= 0 && which_flag < QDB_TRIP_FLAG_COUNT && qdb_is_live(handle))
+        if (const qdb_trip *own = qdb_own_trip(handle, trip))
+            return own->flags[which_flag];
     qdb_trip_ref ref;
     qdb_trip *t = checked_trip(__func__, handle, trip, &ref);
     if (!t || !flag_ok(__func__, which_flag))
@@ -790,6 +768,19 @@ int qdb_stop_tcma(Qdb_handle handle, int trip, int module)
 
 int qdb_trip_stops(Qdb_handle handle, int trip, qdb_stop_span *stops)
 {
+    // The usual case, a normal day's own trip over its own records: as below
+    // without a step that cannot fail.
+    if (stops && qdb_is_live(handle))
+        if (const qdb_trip *own = qdb_own_trip(handle, trip)) {
+            const int first = own->first_stop;
+            const int last = own->last_stop;
+            if (first >= 0 && first <= last && static_cast<size_t>(last) < own->stops.size()) {
+                stops->records = own->stops.begin() + first;
+                stops->first = first;
+                stops->last = last;
+                return 0;
+            }
+        }
     if (!qdb_verify_handle(__func__, handle))
         return qdb_error_number;
     if (!stops)

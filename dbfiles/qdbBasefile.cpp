@@ -733,6 +733,10 @@ bool find_place(Db_state *db, const Path &parent, const Member &m, uint64_t elem
 [[gnu::always_inline]] inline void copy_ascii(const unsigned char *bytes, int width, char *out, size_t size)
 {
     const size_t limit = std::min(static_cast<size_t>(width), size - 1);
+    if (limit == 0 || bytes[0] == 0) { // most comments are empty
+        out[0] = '\0';
+        return;
+    }
     size_t length = 0;
     // Eight bytes at a time (all of them within the width) until a word
     // holds a NUL; that word then byte by byte, so that out is written only
@@ -797,6 +801,19 @@ public:
         for (int i = 0; i < 7; ++i)
             ok = ok && place(stops / 0, m.counts[i], &counts_[i], stop_size_, nmh);
         usual_trip_values_ = ok && usual_kinds();
+        // The four trip flags in one byte, as this program writes them: that
+        // byte's value gives all four through a table.
+        flags_in_one_byte_ = usual_trip_values_;
+        const auto flag_byte = [](const Place &p) { return p.offset + static_cast<uint64_t>(p.bit >> 3); };
+        for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
+            flags_in_one_byte_ = flags_in_one_byte_ && flag_byte(flag_bits_[i]) == flag_byte(flag_bits_[0]);
+        if (flags_in_one_byte_) {
+            flag_byte_ = flag_byte(flag_bits_[0]);
+            for (unsigned value = 0; value < flag_spread_.size(); ++value)
+                for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
+                    flag_spread_[value][static_cast<size_t>(i)] =
+                        static_cast<uint8_t>((value >> (flag_bits_[i].bit & 7)) & 1);
+        }
         usual_stop_events_ = ok;
         for (int i = 0; i < 4; ++i)
             usual_stop_events_ = usual_stop_events_ && times_[i].kind == DB_HHMMSS;
@@ -871,10 +888,15 @@ public:
         const unsigned char *values = db_->data.get() + at;
         for (int i = 0; i < 5; ++i)
             trip.*kIdFields[i] = int32_at(values + ids_[i].offset);
-        for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i) {
-            const int32_t bit = flag_bits_[i].bit;
-            trip.flags[i] = static_cast<uint8_t>((values[flag_bits_[i].offset + static_cast<uint64_t>(bit >> 3)] >>
-                                                  (bit & 7)) & 1);
+        if (flags_in_one_byte_) {
+            static_assert(sizeof trip.flags == sizeof flag_spread_[0]);
+            std::memcpy(trip.flags, flag_spread_[values[flag_byte_]].data(), sizeof trip.flags);
+        } else {
+            for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i) {
+                const int32_t bit = flag_bits_[i].bit;
+                trip.flags[i] = static_cast<uint8_t>(
+                    (values[flag_bits_[i].offset + static_cast<uint64_t>(bit >> 3)] >> (bit & 7)) & 1);
+            }
         }
         for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
             copy_ascii(values + comment_.offset + static_cast<uint64_t>(i) * comment_size_, comment_.size,
@@ -1227,6 +1249,9 @@ private:
     bool usual_trip_values_ = false; // see usual_kinds
     bool packed_stop_events_ = false;
     bool wide_counts_ = false;
+    bool flags_in_one_byte_ = false; // then the trip flags from flag_spread_ of the byte at flag_byte_
+    uint64_t flag_byte_ = 0;
+    std::array<std::array<uint8_t, QDB_TRIP_FLAG_COUNT>, 256> flag_spread_{};
     bool ssse3_ = false; // wide_counts_ and the processor has SSSE3
     uint64_t nth_ = 0;
     uint64_t trip_size_ = 0, stop_size_ = 0, beacon_size_ = 0, comment_size_ = 0;

@@ -256,8 +256,25 @@ struct day {
 int qdb_fail(int number, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // ---- Lookups (qdb.cpp) ----
+// Every accessor goes through the lookups below, an analysis reads a year's
+// trips through them: the usual case is inline, whatever is unusual or wrong
+// goes out of line to the full lookup, which gives the same answer and the
+// message.
+// "<caller>: invalid Qdb_handle: <pointer>", 6; false.
+bool qdb_refuse_handle(const char *caller, Qdb_handle handle);
+// True for a live day, without a message.
+inline bool qdb_is_live(Qdb_handle handle)
+{
+    uint32_t first_word = 0;
+    if (handle)
+        std::memcpy(&first_word, static_cast<const void *>(handle), sizeof first_word);
+    return first_word == QDB_MAGIC;
+}
 // True for a live day; else "<caller>: invalid Qdb_handle: <pointer>", 6.
-bool qdb_verify_handle(const char *caller, Qdb_handle handle);
+inline bool qdb_verify_handle(const char *caller, Qdb_handle handle)
+{
+    return qdb_is_live(handle) || qdb_refuse_handle(caller, handle);
+}
 // Null when the module number is out of range (message under qdb_get_module).
 qdb_module *qdb_get_module(Qdb_handle handle, int module);
 qdb_beacon *qdb_get_beacon(Qdb_handle handle, int beacon);
@@ -270,10 +287,40 @@ struct qdb_trip_ref {
     const qdb_member *member = nullptr; // virtual route only
     int offset = 0;
 };
+// qdb_get_trip for any day and trip number, with the messages.
+bool qdb_find_trip(Qdb_handle handle, int trip, qdb_trip_ref *ref);
+// The record of a normal day's own trip (sorted number trip, through the
+// sort table or in file order), without a message: null where qdb_get_trip
+// has to look further or refuses.
+inline qdb_trip *qdb_own_trip(Qdb_handle handle, int trip)
+{
+    day *d = handle;
+    if (d->dy_kind != DY_NORMAL || trip < 0 || trip >= d->dy_nth)
+        return nullptr;
+    const size_t sorted = d->dy_trip_sort.size();
+    const int32_t file_trip =
+        sorted == 0 ? trip : (static_cast<size_t>(trip) < sorted ? d->dy_trip_sort[static_cast<size_t>(trip)] : -1);
+    return file_trip >= 0 && static_cast<size_t>(file_trip) < d->dy_trips.size()
+               ? &d->dy_trips[static_cast<size_t>(file_trip)]
+               : nullptr;
+}
 // False when the trip number is out of range (message under qdb_get_trip).
-bool qdb_get_trip(Qdb_handle handle, int trip, qdb_trip_ref *ref);
+inline bool qdb_get_trip(Qdb_handle handle, int trip, qdb_trip_ref *ref)
+{
+    if (qdb_trip *own = qdb_own_trip(handle, trip)) {
+        ref->trip = own;
+        ref->owner = handle;
+        ref->member = nullptr;
+        ref->offset = 0;
+        return true;
+    }
+    return qdb_find_trip(handle, trip, ref);
+}
 // qdb_verify_handle under caller, then qdb_get_trip.
-bool qdb_verify_trip(const char *caller, Qdb_handle handle, int trip, qdb_trip_ref *ref);
+inline bool qdb_verify_trip(const char *caller, Qdb_handle handle, int trip, qdb_trip_ref *ref)
+{
+    return qdb_verify_handle(caller, handle) && qdb_get_trip(handle, trip, ref);
+}
 // A module number limited to low .. high.
 inline int qdb_clamp_module(int value, int low, int high)
 {
@@ -325,7 +372,20 @@ struct qdb_stop_range {
     stopinfo *base = nullptr; // module low; null when low > high
 };
 // False when the trip number is out of range (message under qdb_get_trip).
-bool qdb_get_stop_range(Qdb_handle handle, int trip, qdb_stop_range *range);
+inline bool qdb_get_stop_range(Qdb_handle handle, int trip, qdb_stop_range *range)
+{
+    qdb_trip_ref ref;
+    if (!qdb_get_trip(handle, trip, &ref))
+        return false;
+    range->first = qdb_ref_first_module(ref);
+    range->last = qdb_ref_last_module(ref);
+    // Record index = module + offset, within the trip's records.
+    const long records = static_cast<long>(ref.trip->stops.size());
+    range->low = static_cast<int>(std::max<long>(range->first, -static_cast<long>(ref.offset)));
+    range->high = static_cast<int>(std::min<long>(range->last, records - 1 - ref.offset));
+    range->base = range->low <= range->high ? &ref.trip->stops[static_cast<size_t>(range->low + ref.offset)] : nullptr;
+    return true;
+}
 
 // ---- Day (qdb.cpp) ----
 // qdb_new; with set_records false the trips' stop and beacon records are left
