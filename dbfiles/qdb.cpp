@@ -4,12 +4,14 @@
 #include "dbfiles/qdbInt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -33,25 +35,34 @@ int qdb_fail(int number, const char *format, ...)
 
 namespace {
 
-// Spare record blocks of this thread (see qdb_day_records): at most two, so
-// that a worker holding a day while loading the next keeps both, each at most
-// kLargestSpare bytes.
+// Spare record blocks (see qdb_day_records), shared by every thread: days are
+// loaded on one thread and closed on another, and a collection's threads
+// each hold a few days at once, so blocks kept per thread were made again by
+// every thread (each a day's worth of pages to fault in). At most kCount
+// blocks of at most kLargestSpare bytes each, most recently freed last.
 struct SpareRecordBlocks {
-    static constexpr int kCount = 2;
+    static constexpr int kCount = 16;
     static constexpr size_t kLargestSpare = size_t{16} << 20;
+    static constexpr size_t kMostKept = size_t{64} << 20; // all spares together
+    std::mutex lock;
     std::byte *data[kCount] = {};
     size_t capacity[kCount] = {};
+    int count = 0;
+    size_t kept = 0; // bytes
     ~SpareRecordBlocks();
 };
-// Set when this thread's spares are gone (thread exit): blocks freed later on
-// it go straight back to the heap.
-thread_local bool spare_record_blocks_gone = false;
-thread_local SpareRecordBlocks spare_record_blocks;
+// Constant-initialised: the spares outlive every object made later, threads
+// of the program included; a block freed after they are gone (at the
+// program's end) goes straight back to the heap.
+constinit std::atomic<bool> spare_record_blocks_gone{false};
+constinit SpareRecordBlocks spare_record_blocks;
 
 SpareRecordBlocks::~SpareRecordBlocks()
 {
-    for (int i = 0; i < kCount; ++i)
+    std::lock_guard<std::mutex> guard(lock);
+    for (int i = 0; i < count; ++i)
         delete[] data[i];
+    count = 0;
     spare_record_blocks_gone = true;
 }
 
@@ -103,14 +114,18 @@ std::byte *qdb_day_records::allocate(size_t bytes)
     release();
     if (!spare_record_blocks_gone) {
         SpareRecordBlocks &spares = spare_record_blocks;
-        int best = -1;
-        for (int i = 0; i < SpareRecordBlocks::kCount; ++i)
-            if (spares.data[i] && spares.capacity[i] >= bytes &&
-                (best < 0 || spares.capacity[i] < spares.capacity[best]))
-                best = i;
-        if (best >= 0) {
-            data_ = std::exchange(spares.data[best], nullptr);
-            capacity_ = std::exchange(spares.capacity[best], 0);
+        std::lock_guard<std::mutex> guard(spares.lock);
+        // The most recently freed block large enough: its pages are the most
+        // likely to be in a cache still.
+        for (int i = spares.count - 1; i >= 0; --i) {
+            if (spares.capacity[i] < bytes)
+                continue;
+            data_ = spares.data[i];
+            capacity_ = spares.capacity[i];
+            spares.kept -= capacity_;
+            std::copy(spares.data + i + 1, spares.data + spares.count, spares.data + i);
+            std::copy(spares.capacity + i + 1, spares.capacity + spares.count, spares.capacity + i);
+            --spares.count;
             return data_;
         }
     }
@@ -127,24 +142,25 @@ void qdb_day_records::release()
     size_t capacity = std::exchange(capacity_, 0);
     if (!spare_record_blocks_gone && capacity <= SpareRecordBlocks::kLargestSpare) {
         SpareRecordBlocks &spares = spare_record_blocks;
-        // An empty place, else the smallest spare when this block is larger.
-        int place = -1;
-        for (int i = 0; i < SpareRecordBlocks::kCount && place < 0; ++i)
-            if (!spares.data[i])
-                place = i;
-        if (place < 0) {
-            int smallest = 0;
-            for (int i = 1; i < SpareRecordBlocks::kCount; ++i)
-                if (spares.capacity[i] < spares.capacity[smallest])
-                    smallest = i;
-            if (spares.capacity[smallest] < capacity) {
-                delete[] spares.data[smallest];
-                place = smallest;
-            }
+        std::lock_guard<std::mutex> guard(spares.lock);
+        // Room made by freeing the smallest spares, while they are smaller than this block.
+        while (spares.count > 0 &&
+               (spares.count == SpareRecordBlocks::kCount || spares.kept + capacity > SpareRecordBlocks::kMostKept)) {
+            const int smallest = static_cast<int>(std::min_element(spares.capacity, spares.capacity + spares.count) -
+                                                  spares.capacity);
+            if (spares.capacity[smallest] >= capacity)
+                break;
+            delete[] spares.data[smallest];
+            spares.kept -= spares.capacity[smallest];
+            std::copy(spares.data + smallest + 1, spares.data + spares.count, spares.data + smallest);
+            std::copy(spares.capacity + smallest + 1, spares.capacity + spares.count, spares.capacity + smallest);
+            --spares.count;
         }
-        if (place >= 0) {
-            spares.data[place] = block;
-            spares.capacity[place] = capacity;
+        if (spares.count < SpareRecordBlocks::kCount && spares.kept + capacity <= SpareRecordBlocks::kMostKept) {
+            spares.data[spares.count] = block;
+            spares.capacity[spares.count] = capacity;
+            ++spares.count;
+            spares.kept += capacity;
             return;
         }
     }

@@ -109,7 +109,7 @@ private:
 };
 
 // The stop and beacon records of all trips of a day, in one block. A freed
-// block is kept as a spare for the next day made on the same thread (a few,
+// block is kept as a spare for the next day made on any thread (a few,
 // bounded): a block of a day's size given back to the system would have its
 // pages faulted in again for every day, which costs far more than the
 // records' reading.
@@ -120,10 +120,11 @@ public:
     qdb_day_records &operator=(const qdb_day_records &) = delete;
     ~qdb_day_records() { release(); }
 
-    // At least bytes, aligned for any record, contents unspecified: a spare
-    // of this thread when one is large enough. Throws std::bad_alloc.
+    // At least bytes, aligned for any record, contents unspecified: the
+    // spare freed last that is large enough, when there is one. Throws
+    // std::bad_alloc.
     std::byte *allocate(size_t bytes);
-    // The block back to this thread's spares (or freed).
+    // The block back to the spares (or freed).
     void release();
 
 private:

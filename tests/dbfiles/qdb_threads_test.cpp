@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,81 @@ TEST(QdbThreads, EachThreadHasItsOwnDaysMessagesAndBuffers)
     EXPECT_EQ(qdb_error_number, 0);
     EXPECT_STREQ(db_error_message, "this thread's own");
     EXPECT_EQ(db_error_number, 0);
+}
+
+// Where the first trip's stop records of a day lie, null when not known.
+const stopinfo *FirstTripRecords(Qdb_handle d)
+{
+    qdb_stop_span span;
+    return qdb_trip_stops(d, 0, &span) == 0 ? span.records : nullptr;
+}
+
+// Days loaded on some threads and closed on another, as the collector's walk
+// hands them back: the records' blocks go round between the threads, and
+// every day reads as loaded alone.
+TEST(QdbThreads, DaysClosedOnAnotherThreadLendTheirRecordsToTheNext)
+{
+    TempDir dir;
+    const std::string good = qdbtest::WriteDay(qdbtest::FullDay(), dir.path());
+    std::string expected_reading;
+    {
+        QdbPtr d(qdb_load(good.c_str()));
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        expected_reading = Reading(d.get());
+    }
+
+    // One day: made on a thread, closed here; the next day, made on another
+    // thread, takes the block the first one freed.
+    QdbPtr first;
+    std::thread([&] { first.reset(qdb_load(good.c_str())); }).join();
+    ASSERT_NE(first, nullptr);
+    const stopinfo *block = FirstTripRecords(first.get());
+    ASSERT_NE(block, nullptr);
+    first.reset();
+    const stopinfo *again = nullptr;
+    std::string reading;
+    std::thread([&] {
+        QdbPtr next(qdb_load(good.c_str()));
+        if (next) {
+            again = FirstTripRecords(next.get());
+            reading = Reading(next.get());
+        }
+    }).join();
+    EXPECT_EQ(again, block);
+    EXPECT_EQ(reading, expected_reading);
+
+    // Many: four threads load, this one closes what they hand over.
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 30;
+    std::mutex lock;
+    std::vector<QdbPtr> handedOver;
+    std::vector<std::string> problems(kThreads);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kThreads; ++k)
+        threads.emplace_back([&, k] {
+            for (int round = 0; round < kRounds; ++round) {
+                QdbPtr d(qdb_load(good.c_str()));
+                const std::string read = d ? Reading(d.get()) : qdb_error_message;
+                if (read != expected_reading)
+                    problems[static_cast<size_t>(k)] = read;
+                std::lock_guard<std::mutex> guard(lock);
+                handedOver.push_back(std::move(d));
+            }
+        });
+    for (int closed = 0; closed < kThreads * kRounds;) {
+        std::vector<QdbPtr> closing;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            closing.swap(handedOver);
+        }
+        closed += static_cast<int>(closing.size());
+        if (closing.empty())
+            std::this_thread::yield();
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int k = 0; k < kThreads; ++k)
+        EXPECT_EQ(problems[static_cast<size_t>(k)], "") << "thread " << k;
 }
 
 } // namespace
