@@ -89,14 +89,15 @@ double PeakMegabytes()
 }
 
 // The first collection of the process: what a window opened first in a
-// program pays, its memory still to be faulted in. Every benchmark reports
-// it: run one alone (--benchmark_filter) to see it for that one.
+// program pays, its memory still to be faulted in; and the second, what the
+// next window pays. Every benchmark reports them: run one alone
+// (--benchmark_filter) to see them for that one.
 struct FirstCollection {
     bool done = false;
     long pageFaults = 0;
     double seconds = 0;
 };
-FirstCollection firstCollection;
+FirstCollection firstCollection, secondCollection;
 
 // workers of Collect: as many as the program takes on this machine now
 // (CollectWorkersNow, fewer when the machine is busy); the "workers" counter
@@ -135,9 +136,12 @@ void Collect(benchmark::State &state, bool busy, int workers, std::size_t days =
         const int trips = CollectTrips(input, callback, summary, run);
         const auto end = std::chrono::steady_clock::now();
         const ProcessTimes after = ProcessTimesNow();
-        if (!firstCollection.done) {
-            firstCollection = {true, after.pageFaults - before.pageFaults,
-                               std::chrono::duration<double>(end - start).count()};
+        for (FirstCollection *early : {&firstCollection, &secondCollection}) {
+            if (!early->done) {
+                *early = {true, after.pageFaults - before.pageFaults,
+                          std::chrono::duration<double>(end - start).count()};
+                break;
+            }
         }
         used.user += after.user - before.user;
         used.system += after.system - before.system;
@@ -159,6 +163,10 @@ void Collect(benchmark::State &state, bool busy, int workers, std::size_t days =
     if (firstCollection.done) {
         state.counters["process first page faults"] = static_cast<double>(firstCollection.pageFaults);
         state.counters["process first ms"] = firstCollection.seconds * 1e3;
+    }
+    if (secondCollection.done) {
+        state.counters["process second page faults"] = static_cast<double>(secondCollection.pageFaults);
+        state.counters["process second ms"] = secondCollection.seconds * 1e3;
     }
 }
 

@@ -21,6 +21,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -307,6 +311,150 @@ std::size_t AheadOfWalk(std::size_t workers)
     return workers + 2;
 }
 
+long ProcessId()
+{
+#if defined(__unix__) || defined(__APPLE__)
+    return static_cast<long>(getpid());
+#else
+    return 0;
+#endif
+}
+
+// The worker threads of the collections, kept for the program's life: they
+// sleep between runs and serve one run at a time. Threads started afresh for
+// every run made everything a thread keeps for itself again (its allocator's
+// memory, the trip database's kept timetable orders), each run paying page
+// faults and thread starts for it; kept threads find it all there.
+class WorkerPool {
+public:
+    // forkedFrom: the pool of the process this one was forked from, if any.
+    explicit WorkerPool(WorkerPool *forkedFrom) : forkedFrom_(forkedFrom) {}
+
+    // Runs work(0) .. work(count - 1), each on a kept thread of its own, and
+    // returns how many run: fewer where no more threads could be had, none
+    // while another run is served or once the pool is stopped. Finish must
+    // follow before the next Start.
+    std::size_t Start(std::size_t count, std::function<void(std::size_t)> work)
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        if (serving_ || stopping_ || count == 0)
+            return 0;
+        while (threads_.size() < count) {
+            try {
+                threads_.emplace_back([this, index = threads_.size()] { Serve(index); });
+            } catch (const std::system_error &) {
+                break; // no more threads to be had: fewer workers
+            }
+        }
+        work_ = std::move(work);
+        serving_ = true;
+        workers_ = std::min(count, threads_.size());
+        running_ = workers_;
+        ++round_;
+        guard.unlock();
+        wake_.notify_all();
+        return workers_;
+    }
+
+    // Waits until every work of the last Start has returned.
+    void Finish()
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        done_.wait(guard, [this] { return running_ == 0; });
+        serving_ = false;
+        work_ = nullptr;
+    }
+
+    // The threads kept for later runs.
+    std::size_t Kept()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return threads_.size();
+    }
+
+    // Ends the threads: joined when idle; left to the system when the program
+    // ends in the middle of a run (exit called from a callback), where a join
+    // would wait for ever.
+    void Stop()
+    {
+        bool inRun = false;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stopping_ = true;
+            inRun = running_ != 0;
+        }
+        wake_.notify_all();
+        for (std::thread &thread : threads_) {
+            if (!thread.joinable())
+                continue;
+            if (inRun)
+                thread.detach();
+            else
+                thread.join();
+        }
+    }
+
+    // Whether this process is a forked copy of the one that made the pool:
+    // it has none of the threads (which may hold the pool's mutex or wait on
+    // its condition variables), so it must not touch the pool at all.
+    bool ForkedCopy() const { return process_ != ProcessId(); }
+
+private:
+    void Serve(std::size_t index)
+    {
+        std::uint64_t served = 0;
+        std::unique_lock<std::mutex> guard(lock_);
+        for (;;) {
+            wake_.wait(guard, [this, served] { return stopping_ || round_ != served; });
+            if (stopping_)
+                return;
+            served = round_;
+            if (index >= workers_)
+                continue; // not needed in this run
+            guard.unlock();
+            work_(index); // work_ stays until Finish, which waits for this one
+            guard.lock();
+            if (--running_ == 0)
+                done_.notify_all();
+        }
+    }
+
+    const long process_ = ProcessId();
+    WorkerPool *const forkedFrom_; // kept, never touched
+    std::mutex lock_;
+    std::condition_variable wake_; // a run to serve, or the end
+    std::condition_variable done_; // every work of the run returned
+    std::function<void(std::size_t)> work_;
+    std::uint64_t round_ = 0;  // runs started so far
+    std::size_t workers_ = 0;  // threads serving the current run
+    std::size_t running_ = 0;  // of these, still working
+    bool serving_ = false;     // from Start to Finish
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The program's pool, made by the first run with workers. Never destroyed
+// (a forked copy of the program could not destroy it safely): PoolEnd stops
+// it when the program ends, so that no worker outlives the program's own
+// objects, and no thread is left running at the end.
+WorkerPool *collectPool = nullptr;
+
+struct PoolEnd {
+    ~PoolEnd()
+    {
+        if (collectPool && !collectPool->ForkedCopy())
+            collectPool->Stop();
+    }
+};
+
+WorkerPool &CollectPool()
+{
+    static PoolEnd end; // made after what the program made before its first run, so ended before that
+    if (!collectPool || collectPool->ForkedCopy())
+        collectPool = new WorkerPool(collectPool);
+    return *collectPool;
+}
+
 class DayFeed {
 public:
     DayFeed(const RouteSource &route, const std::vector<std::int32_t> &dates, const TripFilter &filter, int workers)
@@ -316,14 +464,8 @@ public:
         const std::size_t threads = std::min(count, dates_.size());
         ready_.resize(AheadOfWalk(threads));
         handedBack_.resize(threads);
-        workers_.reserve(threads);
-        for (std::size_t worker = 0; worker < threads; ++worker) {
-            try {
-                workers_.emplace_back([this, worker] { Work(worker); });
-            } catch (const std::system_error &) {
-                break; // no more threads to be had: fewer workers (none: the walk loads each day)
-            }
-        }
+        // Everything a worker touches is there before it starts.
+        workers_ = pool_.Start(threads, [this](std::size_t worker) { Work(worker); });
     }
 
     ~DayFeed()
@@ -333,7 +475,8 @@ public:
             stopping_ = true;
         }
         roomFree_.notify_all();
-        workers_.clear(); // joins
+        if (workers_ > 0)
+            pool_.Finish();
         // ready_ and handedBack_ close the days left in them.
     }
 
@@ -343,7 +486,7 @@ public:
     // The day of the next date; called once for each date, in order.
     FedDay Next()
     {
-        if (workers_.empty())
+        if (workers_ == 0)
             return Load(taken_++);
         const std::size_t position = taken_;
         std::unique_lock<std::mutex> guard(lock_);
@@ -386,12 +529,12 @@ public:
     }
 
     // Whether a worker loaded the day Next gave last (the walk did otherwise).
-    bool LastFromWorker() const { return !workers_.empty() && lastLoader_ != LoadedByWalk; }
+    bool LastFromWorker() const { return workers_ > 0 && lastLoader_ != LoadedByWalk; }
 
     // The walk is done with the day Next gave last.
     void HandBack(RouteDayPtr day)
     {
-        if (!day || workers_.empty() || lastLoader_ == LoadedByWalk)
+        if (!day || workers_ == 0 || lastLoader_ == LoadedByWalk)
             return; // closed here
         std::lock_guard<std::mutex> guard(lock_);
         handedBack_[lastLoader_].push_back(std::move(day));
@@ -496,7 +639,8 @@ private:
     int waitingWorkers_ = 0;
     bool walkWaiting_ = false;
     bool stopping_ = false;
-    std::vector<std::jthread> workers_; // last: started once everything else is there
+    WorkerPool &pool_ = CollectPool();
+    std::size_t workers_ = 0; // serving this run
 };
 
 // The outcome of one day's trip walk.
@@ -705,6 +849,11 @@ CollectProgress *SetCollectProgress(CollectProgress *newProgress)
 CollectProgress *CurrentCollectProgress()
 {
     return installedProgress;
+}
+
+std::size_t CollectWorkersKept()
+{
+    return collectPool && !collectPool->ForkedCopy() ? collectPool->Kept() : 0;
 }
 
 int DefaultCollectWorkers()

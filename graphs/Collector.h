@@ -22,7 +22,8 @@
 // (CollectRun::workers), a bounded number of days at a time, so that memory
 // stays flat whatever the number of days; the calling thread then only hands
 // the trips to the callback (and loads a coming day itself while its next one
-// is not ready). The callback sees the same days and trips in the same order
+// is not ready). The worker threads are kept for later runs, asleep in
+// between, and end with the program. The callback sees the same days and trips in the same order
 // either way. A run is not re-entrant.
 #pragma once
 
@@ -30,6 +31,7 @@
 #include "dbfiles/qdb.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -170,6 +172,10 @@ struct CollectRun {
     int pass = 0;
     int workers = COLLECT_DEFAULT_WORKERS;
 };
+
+// The worker threads kept between runs: a run starts only those it needs
+// beyond them; they sleep while no run needs them and end with the program.
+std::size_t CollectWorkersKept();
 
 // The worker threads of a run on an idle machine: one fewer than the machine's
 // hardware threads (the walk keeps one busy, and loads days too while it

@@ -8,8 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__unix__)
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -373,6 +380,97 @@ TEST_F(CollectorSample, AProgramErrorInTheCallbackLeavesARunWithWorkerThreads)
     endingDate = 0;
     EXPECT_TRUE(CollectSeen(4, 2, GROUP_BY_DATE, {}, MixedAnswer) == CollectSeen(0, 2, GROUP_BY_DATE, {}, MixedAnswer));
 }
+
+// The threads of this process, where the system lists them (-1 elsewhere).
+int ThreadsOfProcess()
+{
+    std::error_code error;
+    int threads = 0;
+    for (std::filesystem::directory_iterator task("/proc/self/task", error), end; !error && task != end;
+         task.increment(error))
+        ++threads;
+    return error || threads == 0 ? -1 : threads;
+}
+
+TEST_F(CollectorSample, KeptWorkerThreadsServeRunAfterRun)
+{
+    SelectRange(FROM, TO);
+    const SeenRun alone = CollectSeen(0, 2, GROUP_BY_DATE, {}, MixedAnswer);
+    ASSERT_GT(alone.calls.size(), 100u);
+    // The same count run after run, fewer, more, then fewer again.
+    for (int workerCount : {4, 4, 4, 2, 9, 1, 4}) {
+        SCOPED_TRACE(std::to_string(workerCount) + " workers");
+        EXPECT_TRUE(CollectSeen(workerCount, 2, GROUP_BY_DATE, {}, MixedAnswer) == alone);
+        EXPECT_GE(CollectWorkersKept(), static_cast<std::size_t>(workerCount));
+    }
+    // Runs the kept threads can serve start none.
+    const std::size_t kept = CollectWorkersKept();
+    const int threads = ThreadsOfProcess();
+    for (int workerCount : {4, 9}) {
+        EXPECT_TRUE(CollectSeen(workerCount, 2, GROUP_BY_DATE, {}, MixedAnswer) == alone);
+        EXPECT_EQ(CollectWorkersKept(), kept);
+        EXPECT_EQ(ThreadsOfProcess(), threads);
+    }
+}
+
+TEST_F(CollectorSample, ARunAfterAnAbortedOneHasItsWorkersBack)
+{
+    SelectRange(FROM, TO);
+    const std::vector<int> recorded = RecordedDates(FROM, TO);
+    const SeenRun whole = CollectSeen(0, 2, GROUP_BY_DATE, {}, MixedAnswer);
+    endingResult = COLLECT_ABORT;
+    for (std::size_t day : {std::size_t{0}, recorded.size() / 2}) {
+        endingDate = recorded[day];
+        SCOPED_TRACE("abort on " + std::to_string(endingDate));
+        const SeenRun aborted = CollectSeen(0, 2, GROUP_BY_DATE, {}, EndAt);
+        for (int workerCount : {4, 2}) {
+            EXPECT_TRUE(CollectSeen(workerCount, 2, GROUP_BY_DATE, {}, EndAt) == aborted);
+            // The next run, with as many workers or more, has every day and trip.
+            EXPECT_TRUE(CollectSeen(workerCount, 2, GROUP_BY_DATE, {}, MixedAnswer) == whole);
+            EXPECT_TRUE(CollectSeen(workerCount + 1, 2, GROUP_BY_DATE, {}, MixedAnswer) == whole);
+        }
+    }
+    endingDate = 0;
+}
+
+// A run in a process whose end is watched: the process must end, by itself,
+// with kept workers asleep (a join that waits for ever is ended by the alarm,
+// which fails the test instead of hanging it).
+void RunThenEndTheProgram(const std::function<int()> &run)
+{
+#if defined(__unix__)
+    alarm(60);
+#endif
+    const int used = run();
+    std::exit(used > 100 && CollectWorkersKept() >= 4 ? 0 : 1);
+}
+
+TEST_F(CollectorSample, TheProgramEndsWithWorkerThreadsAsleep)
+{
+    SelectRange(FROM, TO);
+    // A program of its own (the test run again in a new process).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunThenEndTheProgram([this] { return CollectSeen(4, 2, GROUP_BY_DATE, {}, MixedAnswer).used; }),
+                testing::ExitedWithCode(0), "");
+}
+
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+TEST_F(CollectorSample, AForkedCopyOfTheProgramRunsWithWorkerThreadsOfItsOwn)
+{
+    SelectRange(FROM, TO);
+    const SeenRun alone = CollectSeen(0, 2, GROUP_BY_DATE, {}, MixedAnswer);
+    ASSERT_TRUE(CollectSeen(4, 2, GROUP_BY_DATE, {}, MixedAnswer) == alone);
+    // A copy of this process, made while its workers sleep: it has none of them.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(RunThenEndTheProgram([this, &alone] {
+                    return CollectSeen(4, 2, GROUP_BY_DATE, {}, MixedAnswer) == alone ? alone.used : 0;
+                }),
+                testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // This process's workers are still its own.
+    EXPECT_TRUE(CollectSeen(4, 2, GROUP_BY_DATE, {}, MixedAnswer) == alone);
+}
+#endif
 
 TEST_F(CollectorSample, CancelWithWorkerThreadsStopsBeforeTheNextDay)
 {
