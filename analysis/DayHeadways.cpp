@@ -30,55 +30,72 @@ void DayHeadways::Day(Qdb_handle day, int kinds, int firstObject, int lastObject
     kinds_ = kinds;
     first_ = firstObject;
     last_ = lastObject;
+    ends_.BeginDay();
     const int objects = std::max(lastObject - firstObject + 1, 0);
+    const std::size_t rowSize = static_cast<std::size_t>(objects) * FIELDS;
     const int dayTrips = std::max(qdb_nth(day), 0);
     trips_.clear();
     firstAtOrAfter_.assign(static_cast<std::size_t>(dayTrips) + 1, 0);
     times_.resize(static_cast<std::size_t>(objects) * 2);
-    // Room for every trip of the day, cut to those through the range after.
-    for (Times &times : times_) {
+    for (Times &times : times_)
         times.ready = false;
-        times.actual.resize(static_cast<std::size_t>(dayTrips));
-        times.scheduled.resize(static_cast<std::size_t>(dayTrips));
-    }
+    // Room for every trip of the day; those through the range fill it from the start.
+    values_.resize(static_cast<std::size_t>(dayTrips) * rowSize);
     std::size_t n = 0; // trips through the range so far
     for (int trip = 0; trip < dayTrips; ++trip) {
         firstAtOrAfter_[static_cast<std::size_t>(trip)] = static_cast<int>(n);
         // As IntervalTime: only trips through the whole range take part.
-        const int from = qdb_trip_nol(day, trip, kinds);
-        const int until = qdb_trip_noh(day, trip, kinds);
+        qdb_stop_span stops;
+        const bool direct = qdb_trip_stops(day, trip, &stops) == 0;
+        int from = -1;
+        int until = -1;
+        ends_.Of(day, trip, kinds, direct ? &stops : nullptr, &from, &until);
         if (from < 0 || until < 0 || from > firstObject || until < lastObject)
             continue;
         trips_.push_back(trip);
-        records_.Trip(day, trip, firstObject, lastObject, kinds);
-        for (int object = firstObject; object <= lastObject; ++object) {
-            const stopinfo *stop = records_.Record(object);
-            Times &departure = times_[static_cast<std::size_t>(object - firstObject) * 2];
-            Times &arrival = times_[static_cast<std::size_t>(object - firstObject) * 2 + 1];
-            if (stop) {
-                arrival.actual[n] = Known(stop->MAA);
-                arrival.scheduled[n] = Known(stop->MAT);
-                departure.actual[n] = Known(stop->MLA);
-                departure.scheduled[n] = Known(stop->MLT);
-            } else {
-                arrival.actual[n] = Known(qdb_object_maa(day, trip, object, kinds));
-                arrival.scheduled[n] = Known(qdb_object_mat(day, trip, object, kinds));
-                departure.actual[n] = Known(qdb_object_mla(day, trip, object, kinds));
-                departure.scheduled[n] = Known(qdb_object_mlt(day, trip, object, kinds));
+        records_.Trip(day, trip, firstObject, lastObject, kinds, direct ? &stops : nullptr);
+        int *values = &values_[n * rowSize];
+        if (const stopinfo *row = records_.Row()) {
+            for (int k = 0; k < objects; ++k, values += FIELDS) {
+                values[MAT] = row[k].MAT;
+                values[MLT] = row[k].MLT;
+                values[MAA] = row[k].MAA;
+                values[MLA] = row[k].MLA;
+            }
+        } else {
+            for (int object = firstObject; object <= lastObject; ++object, values += FIELDS) {
+                if (const stopinfo *stop = records_.Record(object)) {
+                    values[MAT] = stop->MAT;
+                    values[MLT] = stop->MLT;
+                    values[MAA] = stop->MAA;
+                    values[MLA] = stop->MLA;
+                } else {
+                    values[MAT] = qdb_object_mat(day, trip, object, kinds);
+                    values[MLT] = qdb_object_mlt(day, trip, object, kinds);
+                    values[MAA] = qdb_object_maa(day, trip, object, kinds);
+                    values[MLA] = qdb_object_mla(day, trip, object, kinds);
+                }
             }
         }
         ++n;
-    }
-    for (Times &times : times_) {
-        times.actual.resize(n);
-        times.scheduled.resize(n);
     }
     firstAtOrAfter_[static_cast<std::size_t>(dayTrips)] = static_cast<int>(n);
 }
 
 void DayHeadways::WorkOut(Times &times)
 {
-    const std::size_t n = times.actual.size();
+    // The object and kind of time of times, and their place in a trip's row of values_.
+    const std::size_t index = static_cast<std::size_t>(&times - times_.data());
+    const bool arrival = index % 2 == 1;
+    const std::size_t stride = static_cast<std::size_t>(last_ - first_ + 1) * FIELDS;
+    const std::size_t at = index / 2 * FIELDS;
+    const std::size_t n = trips_.size();
+    times.actual.resize(n);
+    times.scheduled.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        times.actual[i] = Known(values_[i * stride + at + (arrival ? MAA : MLA)]);
+        times.scheduled[i] = Known(values_[i * stride + at + (arrival ? MAT : MLT)]);
+    }
     times.lastScheduled.resize(n);
     times.highestBack.resize(n);
     times.lowestAhead.resize(n);

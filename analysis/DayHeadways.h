@@ -15,6 +15,7 @@
 #pragma once
 
 #include "analysis/ObjectRecords.h"
+#include "analysis/TripEnds.h"
 #include "dbfiles/qdb.h"
 
 #include <vector>
@@ -66,7 +67,7 @@ private:
             WorkOut(times);
         return times;
     }
-    static void WorkOut(Times &times);
+    void WorkOut(Times &times);
     // The vehicle before a trip whose actual time is ownActual (known), the
     // trip at index at of trips_ (through) or about to come there: its index
     // in trips_ (-1 none) and, through *time, its actual time.
@@ -85,5 +86,11 @@ private:
     std::vector<int> trips_;        // the day's trips through the range, ascending
     std::vector<int> firstAtOrAfter_; // per trip of the day: the index in trips_ of the first such trip at or after it
     std::vector<Times> times_;      // (object - first_) * 2 + arrival
+    // The four times of each trip of trips_ at each object of the range as
+    // the accessors give them, a trip's objects one after the other; each
+    // kind of time at each object is taken out when first asked for.
+    enum Field { MAT, MLT, MAA, MLA, FIELDS };
+    std::vector<int> values_;
     ObjectRecords records_;
+    TripEnds ends_; // of the day read last
 };

@@ -2,6 +2,7 @@
 // trip: on days of random trips (overtaking, missing times, short trips,
 // gaps beyond the search, beacons) and on generated days of a sample company.
 #include "analysis/DayHeadways.h"
+#include "analysis/TripEnds.h"
 
 #include "SampleRouteFixture.h"
 #include "app/RouteDay.h"
@@ -13,6 +14,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,10 +64,16 @@ void ExpectSameTripHeadways(Qdb_handle day, int kinds, int first, int last)
     }
 }
 
+// The stops' distances of the random days: 700 m apart.
+const std::vector<int> APART = {0, 700, 1400, 2100, 2800};
+// Stops 1 and 2 at one distance, 3 and 4 at another, and a beacon at the
+// latter (a beacon comes before the stops at its distance).
+const std::vector<int> SHARING = {0, 1000, 1000, 2400, 2400};
+
 // A day of trips every few minutes, in file order, whose vehicles run late
 // by up to half an hour (so that they overtake each other), some times
-// missing, some trips short, some hours without service.
-RouteDayPtr RandomDay(unsigned seed, const testing_support::TempDir &dir)
+// missing, some trips short, some hours without service; stops at distances.
+RouteDayPtr RandomDay(unsigned seed, const testing_support::TempDir &dir, const std::vector<int> &distances = APART)
 {
     std::mt19937 random(seed);
     const auto chance = [&random](int percent) { return static_cast<int>(random() % 100) < percent; };
@@ -73,7 +81,7 @@ RouteDayPtr RandomDay(unsigned seed, const testing_support::TempDir &dir)
     for (int m = 0; m < MODULES; ++m) {
         builder::ModuleDescription module;
         module.stop_id = 10 + m;
-        module.distance = 700 * m;
+        module.distance = distances[static_cast<std::size_t>(m)];
         module.name = "Stop " + std::to_string(m);
         d.modules.push_back(module);
     }
@@ -102,7 +110,8 @@ RouteDayPtr RandomDay(unsigned seed, const testing_support::TempDir &dir)
             trip.mpma.push_back(chance(10) ? builder::MISSING : departure + 600 + 800 * b + late);
         d.trips.push_back(trip);
     }
-    const std::string file = (dir / ("day" + std::to_string(seed) + ".qdb")).string();
+    const std::string file =
+        (dir / ("day" + std::to_string(seed) + "-" + std::to_string(distances[1]) + ".qdb")).string();
     std::string error;
     EXPECT_TRUE(builder::WriteBaseFile(d, file, &error)) << error;
     return RouteDayPtr(qdb_load(file.c_str()));
@@ -138,7 +147,101 @@ TEST(DayHeadways, TripsHeadwaysAtOnceSameAsIntervalTime)
     }
 }
 
+// Where two stops share a distance, a trip's first and last object are
+// those of the later stop there (the accessors search the objects from the
+// end by position): a range beginning at the earlier one is not run through
+// by a trip that starts at either, and one that ends at the earlier stop of
+// the other pair runs through a range ending at the later.
+TEST(DayHeadways, SameAsIntervalTimeWhereStopsShareADistance)
+{
+    testing_support::TempDir dir;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RouteDayPtr day = RandomDay(seed, dir, SHARING);
+        ASSERT_TRUE(day) << qdb_error_message;
+        for (const auto &[first, last] : std::vector<std::pair<int, int>>{{0, 4}, {1, 3}, {2, 3}, {1, 2}, {2, 4}}) {
+            SCOPED_TRACE("objects " + std::to_string(first) + ".." + std::to_string(last));
+            ExpectSameHeadways(day.get(), QDB_MODULE, first, last);
+            ExpectSameTripHeadways(day.get(), QDB_MODULE, first, last);
+        }
+        const int objects = qdb_noh(day.get(), QDB_MODULE | QDB_BEACON);
+        ExpectSameHeadways(day.get(), QDB_MODULE | QDB_BEACON, 0, objects - 1);
+        ExpectSameHeadways(day.get(), QDB_MODULE | QDB_BEACON, 1, objects - 2);
+    }
+}
+
+// TripEnds against qdb_trip_nol and qdb_trip_noh for every trip of day
+// under kinds, the trips taken in the given order.
+void ExpectSameEnds(Qdb_handle day, int kinds, const std::vector<int> &order)
+{
+    TripEnds ends;
+    ends.BeginDay();
+    for (int trip : order) {
+        SCOPED_TRACE("trip " + std::to_string(trip) + " kinds " + std::to_string(kinds));
+        qdb_stop_span stops;
+        ASSERT_EQ(qdb_trip_stops(day, trip, &stops), 0) << qdb_error_message;
+        int first = -99, last = -99;
+        ends.Of(day, trip, kinds, &stops, &first, &last);
+        EXPECT_EQ(first, qdb_trip_nol(day, trip, kinds));
+        EXPECT_EQ(last, qdb_trip_noh(day, trip, kinds));
+        // Without the trip's records the accessors answer.
+        ends.Of(day, trip, kinds, nullptr, &first, &last);
+        EXPECT_EQ(first, qdb_trip_nol(day, trip, kinds));
+        EXPECT_EQ(last, qdb_trip_noh(day, trip, kinds));
+    }
+}
+
+TEST(TripEnds, SameAsTheAccessorsWhereStopsShareADistance)
+{
+    testing_support::TempDir dir;
+    RouteDayPtr day = RandomDay(5, dir, SHARING);
+    ASSERT_TRUE(day) << qdb_error_message;
+    // The fixture holds what is at stake: trips from stop 1 and until stop
+    // 3, whose first (last) object is that of stop 2 (4) at the same distance.
+    bool fromOne = false, untilThree = false;
+    for (int trip = 0; trip < qdb_nth(day.get()); ++trip) {
+        if (qdb_trip_nml(day.get(), trip) == 1) {
+            fromOne = true;
+            EXPECT_EQ(qdb_trip_nol(day.get(), trip, QDB_MODULE), 2);
+        }
+        if (qdb_trip_nmh(day.get(), trip) == 3) {
+            untilThree = true;
+            EXPECT_EQ(qdb_trip_noh(day.get(), trip, QDB_MODULE), 4);
+        }
+    }
+    ASSERT_TRUE(fromOne && untilThree);
+    std::vector<int> forward, backward;
+    for (int trip = 0; trip < qdb_nth(day.get()); ++trip)
+        forward.push_back(trip);
+    backward.assign(forward.rbegin(), forward.rend());
+    // Beacons alone: a trip without a beacon on its stretch has none (an error).
+    for (int kinds : {QDB_MODULE, QDB_BEACON, QDB_MODULE | QDB_BEACON}) {
+        ExpectSameEnds(day.get(), kinds, forward);
+        ExpectSameEnds(day.get(), kinds, backward);
+    }
+}
+
 class DayHeadwaysSample : public sampletest::SampleRouteTest<31> {};
+
+TEST_F(DayHeadwaysSample, TripEndsSameAsTheAccessorsOnEveryGeneratedDay)
+{
+    int days = 0;
+    for (const truth::Record &r : *records) {
+        if (truth::Str(r, "type") != "day")
+            continue;
+        const std::vector<std::int32_t> dates{static_cast<std::int32_t>(truth::Int(r, "date"))};
+        RouteDayPtr day{OpenRouteDay(Input(dates, false, false).route, dates.front())};
+        ASSERT_TRUE(day) << qdb_error_message;
+        SCOPED_TRACE("date " + std::to_string(dates.front()));
+        std::vector<int> order;
+        for (int trip = 0; trip < qdb_nth(day.get()); ++trip)
+            order.push_back(trip);
+        for (int kinds : {QDB_MODULE, QDB_MODULE | QDB_BEACON})
+            ExpectSameEnds(day.get(), kinds, order);
+        ++days;
+    }
+    EXPECT_GE(days, 14);
+}
 
 TEST_F(DayHeadwaysSample, SameAsIntervalTimeOnGeneratedDays)
 {
