@@ -12,6 +12,43 @@ int Known(int time)
     return time < 0 ? -1 : time;
 }
 
+// The vehicle that passed last at or before the trip at index at of a day's
+// trips through the range (through), or about to come there, whose actual
+// time ownActual is known: its index (-1 none) and, through *time, its time.
+// Back over the earlier trips until one without a time, forward over later
+// ones that overtook it; a stretch of times none of which could be taken
+// ends the search early. The arrays as DayHeadways::Times holds them.
+inline int VehicleBefore(const int *actuals, const int *highestBack, const int *lowestAhead, int n, int at,
+                         bool through, int ownActual, int *time)
+{
+    int candidate = -1;
+    int candidateTime = -1;
+    for (int i = at - 1; i >= 0; --i) {
+        if (highestBack[i] <= candidateTime) // a missing time too
+            break;
+        const int actual = actuals[i];
+        if (ownActual - actual > MAX_HEADWAY_SEARCH)
+            break;
+        if (actual <= ownActual && actual > candidateTime) {
+            candidate = i;
+            candidateTime = actual;
+        }
+    }
+    for (int i = through ? at + 1 : at; i < n; ++i) {
+        if (lowestAhead[i] > ownActual) // a missing time too
+            break;
+        const int actual = actuals[i];
+        if (actual - ownActual > MAX_HEADWAY_SEARCH)
+            break;
+        if (actual <= ownActual && actual > candidateTime) {
+            candidate = i;
+            candidateTime = actual;
+        }
+    }
+    *time = candidateTime;
+    return candidate;
+}
+
 } // namespace
 
 void DayHeadways::BeginRun()
@@ -87,86 +124,56 @@ void DayHeadways::WorkOut(Times &times)
     // The object and kind of time of times, and their place in a trip's row of values_.
     const std::size_t index = static_cast<std::size_t>(&times - times_.data());
     const bool arrival = index % 2 == 1;
-    const std::size_t stride = static_cast<std::size_t>(last_ - first_ + 1) * FIELDS;
-    const std::size_t at = index / 2 * FIELDS;
     const std::size_t n = trips_.size();
-    times.actual.resize(n);
-    times.scheduled.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        times.actual[i] = Known(values_[i * stride + at + (arrival ? MAA : MLA)]);
-        times.scheduled[i] = Known(values_[i * stride + at + (arrival ? MAT : MLT)]);
-    }
-    times.lastScheduled.resize(n);
-    times.highestBack.resize(n);
-    times.lowestAhead.resize(n);
+    for (std::vector<int> *column : {&times.actual, &times.scheduled, &times.lastScheduled, &times.highestBack,
+                                     &times.lowestAhead, &times.headway, &times.scheduledHeadway, &times.previous})
+        column->resize(n);
+    times.ready = true;
+    if (n == 0)
+        return;
+    const std::size_t stride = static_cast<std::size_t>(last_ - first_ + 1) * FIELDS;
+    const int *actualValues = values_.data() + index / 2 * FIELDS + (arrival ? MAA : MLA);
+    const int *scheduledValues = values_.data() + index / 2 * FIELDS + (arrival ? MAT : MLT);
+    int *const actuals = times.actual.data();
+    int *const scheduleds = times.scheduled.data();
+    int *const lastScheduled = times.lastScheduled.data();
+    int *const highestBack = times.highestBack.data();
+    int *const lowestAhead = times.lowestAhead.data();
+    int *const headways = times.headway.data();
+    int *const scheduledHeadways = times.scheduledHeadway.data();
+    int *const previous = times.previous.data();
+
+    // Each trip's times, its scheduled headway to the last scheduled time
+    // before it, and the highest actual time back to the last missing one.
     int scheduled = -1;
     int highest = -1;
     for (std::size_t i = 0; i < n; ++i) {
-        if (times.scheduled[i] >= 0)
-            scheduled = times.scheduled[i];
-        times.lastScheduled[i] = scheduled;
-        const int actual = times.actual[i];
+        const int actual = Known(actualValues[i * stride]);
+        const int own = Known(scheduledValues[i * stride]);
+        actuals[i] = actual;
+        scheduleds[i] = own;
+        scheduledHeadways[i] = own >= 0 && scheduled >= 0 ? own - scheduled : -1;
+        if (own >= 0)
+            scheduled = own;
+        lastScheduled[i] = scheduled;
         highest = actual < 0 ? -1 : std::max(highest, actual);
-        times.highestBack[i] = highest;
+        highestBack[i] = highest;
     }
     int lowest = INT_MAX;
     for (std::size_t i = n; i-- > 0;) {
-        const int actual = times.actual[i];
+        const int actual = actuals[i];
         lowest = actual < 0 ? INT_MAX : std::min(lowest, actual);
-        times.lowestAhead[i] = lowest;
+        lowestAhead[i] = lowest;
     }
-    times.headway.resize(n);
-    times.scheduledHeadway.resize(n);
-    times.previous.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const int own = times.scheduled[i];
-        const int before = i > 0 ? times.lastScheduled[i - 1] : -1;
-        times.scheduledHeadway[i] = own >= 0 && before >= 0 ? own - before : -1;
+    const int count = static_cast<int>(n);
+    for (int i = 0; i < count; ++i) {
+        const int actual = actuals[i];
         int time = -1;
-        const int actual = times.actual[i];
-        const int previous = actual >= 0 ? Before(times, static_cast<int>(i), true, actual, &time) : -1;
-        times.previous[i] = previous;
-        times.headway[i] = previous < 0 ? -1 : actual - time;
+        const int before =
+            actual >= 0 ? VehicleBefore(actuals, highestBack, lowestAhead, count, i, true, actual, &time) : -1;
+        previous[i] = before;
+        headways[i] = before < 0 ? -1 : actual - time;
     }
-    times.ready = true;
-}
-
-int DayHeadways::Before(const Times &times, int at, bool through, int ownActual, int *time)
-{
-    // The vehicle that passed last at or before this one: back over the
-    // earlier trips until one without a time, forward over later ones that
-    // overtook it. A stretch of times none of which could be taken ends the
-    // search early.
-    int candidate = -1; // index in trips_
-    int candidateTime = -1;
-    const int *actuals = times.actual.data();
-    const int *highestBack = times.highestBack.data();
-    const int *lowestAhead = times.lowestAhead.data();
-    for (int i = at - 1; i >= 0; --i) {
-        if (highestBack[i] <= candidateTime) // a missing time too
-            break;
-        const int actual = actuals[i];
-        if (ownActual - actual > MAX_HEADWAY_SEARCH)
-            break;
-        if (actual <= ownActual && actual > candidateTime) {
-            candidate = i;
-            candidateTime = actual;
-        }
-    }
-    const int n = static_cast<int>(times.actual.size());
-    for (int i = through ? at + 1 : at; i < n; ++i) {
-        if (lowestAhead[i] > ownActual) // a missing time too
-            break;
-        const int actual = actuals[i];
-        if (actual - ownActual > MAX_HEADWAY_SEARCH)
-            break;
-        if (actual <= ownActual && actual > candidateTime) {
-            candidate = i;
-            candidateTime = actual;
-        }
-    }
-    *time = candidateTime;
-    return candidate;
 }
 
 int DayHeadways::Place(int trip, bool *through) const
@@ -231,7 +238,10 @@ int DayHeadways::HeadwayAt(int trip, int object, bool arrival, int at, bool thro
         *scheduledHeadway = ownScheduled >= 0 && before >= 0 ? ownScheduled - before : -1;
     }
     int time = -1;
-    const int candidate = ownActual >= 0 ? Before(times, at, false, ownActual, &time) : -1;
+    const int candidate = ownActual >= 0 ? VehicleBefore(times.actual.data(), times.highestBack.data(),
+                                                         times.lowestAhead.data(), static_cast<int>(trips_.size()),
+                                                         at, false, ownActual, &time)
+                                         : -1;
     if (previousTrip)
         *previousTrip = candidate < 0 ? -1 : trips_[static_cast<std::size_t>(candidate)];
     return candidate < 0 ? -1 : ownActual - time;

@@ -68,10 +68,6 @@ private:
         return times;
     }
     void WorkOut(Times &times);
-    // The vehicle before a trip whose actual time is ownActual (known), the
-    // trip at index at of trips_ (through) or about to come there: its index
-    // in trips_ (-1 none) and, through *time, its actual time.
-    static int Before(const Times &times, int at, bool through, int ownActual, int *time);
     // Where trip stands among trips_: the index of the first trip through
     // the range at or after it, and whether that one is the trip itself.
     int Place(int trip, bool *through) const;
