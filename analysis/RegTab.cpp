@@ -50,12 +50,19 @@ private:
 
 bool UsableTripBefore(Qdb_handle day, int trip, int fromStop, int untilStop)
 {
+    qdb_stop_span stops;
+    const bool direct = qdb_trip_stops(day, trip, &stops) == 0;
+    return UsableTripBefore(day, trip, fromStop, untilStop, direct ? &stops : nullptr);
+}
+
+bool UsableTripBefore(Qdb_handle day, int trip, int fromStop, int untilStop, const qdb_stop_span *span)
+{
     if (qdb_trip_flag(day, trip, QDB_DONT_USE_TIMES) != 0)
         return false;
     // From the trip's stop records where it has them; a stop beyond them is
     // one the accessors refuse, which makes its time missing all the same.
-    qdb_stop_span stops;
-    const bool direct = qdb_trip_stops(day, trip, &stops) == 0;
+    const bool direct = span != nullptr;
+    const qdb_stop_span stops = direct ? *span : qdb_stop_span{};
     const auto record = [&](int stop) { return stop >= stops.first && stop <= stops.last ? &stops.at(stop) : nullptr; };
     const stopinfo *from = direct ? record(fromStop) : nullptr;
     const stopinfo *until = direct ? record(untilStop) : nullptr;
@@ -157,11 +164,17 @@ int Regularity::Collect(const Devtab::TripCollection &collect)
     highestObject_ = -1;
     times_ = view.times;
     kinds_ = view.includeDetectors ? QDB_MODULE | QDB_BEACON : QDB_MODULE;
+    arrivalSums_.clear();
+    departureSums_.clear();
     const int n = collect(
         [this](int collected, Qdb_handle day, int trip, int from, int until) {
             return CollectRegularity(collected, day, trip, from, until);
         },
         summary_);
+    for (std::size_t i = 0; i < statistics_.size() && i < arrivalSums_.size(); ++i) {
+        statistics_[i].arrival = arrivalSums_[i].Sums();
+        statistics_[i].departure = departureSums_[i].Sums();
+    }
     if (n > 0) {
         table_->setCell(0, 0, "Date and MLT[" + table_->cell(1, 0) + "]");
         table_->setCell(0, ROW_50, "50% value");
@@ -193,9 +206,26 @@ void Regularity::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
     table_->setColCount(dataColumns_ + FIXED_COLS);
     Devtab::WriteTimeHeadings(*table_, day, kinds_, times_, lowestObject_, highestObject_, FIXED_COLS, columnsPerObject_);
     statistics_.assign(static_cast<std::size_t>(std::max(objects, 0)), ObjectStatistics{});
-    which_.clear();
-    for (int object = lowestObject_; object <= highestObject_; ++object)
-        which_.push_back(Which(object));
+    arrivalSums_.assign(statistics_.size(), RunningSums{});
+    departureSums_.assign(statistics_.size(), RunningSums{});
+    cells_.clear();
+    for (int object = lowestObject_; object <= highestObject_; ++object) {
+        const int column = ColumnOf(object) - FIXED_COLS;
+        ObjectCells cells;
+        switch (Which(object)) {
+        case USE_ARRIVAL:
+            cells.arrival = column;
+            break;
+        case USE_DEPARTURE:
+            cells.departure = column;
+            break;
+        default:
+            cells.arrival = column;
+            cells.departure = column + 1;
+            break;
+        }
+        cells_.push_back(cells);
+    }
     numbers_->Reset(dataColumns_);
     rowLabels_.clear();
 
@@ -218,11 +248,16 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
     if (trip <= 0)
         return COLLECT_SKIP;
     const int previous = trip - 1;
-    if (!UsableTripBefore(day, previous, fromStop, untilStop))
+    // Both trips' stop records taken once, for the checks and the values.
+    qdb_stop_span beforeStops;
+    const qdb_stop_span *beforeSpan = qdb_trip_stops(day, previous, &beforeStops) == 0 ? &beforeStops : nullptr;
+    if (!UsableTripBefore(day, previous, fromStop, untilStop, beforeSpan))
         return COLLECT_SKIP;
+    qdb_stop_span ownStops;
+    const qdb_stop_span *ownSpan = qdb_trip_stops(day, trip, &ownStops) == 0 ? &ownStops : nullptr;
 
     if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM,
-                                                        MissingArrival::Passes);
+                                                        MissingArrival::Passes, ownSpan);
         check != TripCheck::Pass)
         return CollectResult(check);
     if (TripCheck check =
@@ -234,16 +269,20 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
         numbers_->AddRow();
     const int row = collected;
     rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
-    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip)};
+    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip, ownSpan)};
 
-    records_.Trip(day, trip, lowestObject_, highestObject_, kinds_);
-    previousRecords_.Trip(day, previous, lowestObject_, highestObject_, kinds_);
+    records_.Trip(day, trip, lowestObject_, highestObject_, kinds_, ownSpan);
+    previousRecords_.Trip(day, previous, lowestObject_, highestObject_, kinds_, beforeSpan);
     // Where both trips hold every object's record one after the other, the
     // records are read as rows.
     const stopinfo *ownRow = records_.Row();
     const stopinfo *beforeRow = previousRecords_.Row();
+    double *rowCells = numbers_->RowCells(row);
+    const ObjectCells *cells = cells_.data();
+    RunningSums *arrivals = arrivalSums_.data();
+    RunningSums *departures = departureSums_.data();
     for (int object = lowestObject_; object <= highestObject_; ++object) {
-        const int i = object - lowestObject_;
+        const std::size_t i = static_cast<std::size_t>(object - lowestObject_);
         const stopinfo *own = ownRow ? ownRow + i : records_.Record(object);
         const stopinfo *before = beforeRow ? beforeRow + i : previousRecords_.Record(object);
         const std::optional<double> arrival =
@@ -256,28 +295,15 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
                                 own ? own->MLT : qdb_object_mlt(day, trip, object, kinds_),
                                 before ? before->MLA : qdb_object_mla(day, previous, object, kinds_),
                                 before ? before->MLT : qdb_object_mlt(day, previous, object, kinds_));
-        ObjectStatistics &statistics = statistics_[static_cast<std::size_t>(object - lowestObject_)];
-        if (arrival)
-            statistics.arrival.Add(*arrival);
-        if (departure)
-            statistics.departure.Add(*departure);
-
-        const int column = ColumnOf(object);
-        auto put = [&](int col, const std::optional<double> &value) {
-            if (value)
-                numbers_->Set(col - FIXED_COLS, row, *value);
-        };
-        switch (which_[static_cast<std::size_t>(object - lowestObject_)]) {
-        case USE_ARRIVAL:
-            put(column, arrival);
-            break;
-        case USE_DEPARTURE:
-            put(column, departure);
-            break;
-        default:
-            put(column, arrival);
-            put(column + 1, departure);
-            break;
+        if (arrival) {
+            arrivals[i].Add(*arrival);
+            if (cells[i].arrival >= 0)
+                rowCells[cells[i].arrival] = *arrival;
+        }
+        if (departure) {
+            departures[i].Add(*departure);
+            if (cells[i].departure >= 0)
+                rowCells[cells[i].departure] = *departure;
         }
     }
     return COLLECT_COUNT_DAY;

@@ -84,6 +84,9 @@ inline std::optional<double> HeadwayIrregularity(int actual, int scheduled, int 
 // fromStop and reach untilStop, and (when it arrived there) within the
 // plausible deviation.
 bool UsableTripBefore(Qdb_handle day, int trip, int fromStop, int untilStop);
+// The same with the trip's stop records the caller already took (stops: what
+// qdb_trip_stops gave for the trip, null when it failed).
+bool UsableTripBefore(Qdb_handle day, int trip, int fromStop, int untilStop, const qdb_stop_span *stops);
 
 // The class of an irregularity (percent) among the ascending class bounds:
 // 0 below the first bound, bounds.size() from the last bound on, otherwise
@@ -201,7 +204,16 @@ private:
     // table shows them.
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
     std::vector<std::pair<int, int>> rowLabels_; // date and first departure of each data row
-    std::vector<int> which_;        // Which, by object - lowest object
+    // Where a trip's values at an object go, by object - lowest object: the
+    // data columns of its arrival and departure (-1 not shown), and their
+    // sums while the run goes on (statistics_ gets them at its end).
+    struct ObjectCells {
+        int arrival = -1;
+        int departure = -1;
+    };
+    std::vector<ObjectCells> cells_;
+    std::vector<RunningSums> arrivalSums_;
+    std::vector<RunningSums> departureSums_;
     ObjectRecords records_;         // the trip being collected
     ObjectRecords previousRecords_; // the trip before it
     std::unique_ptr<scaleinfo> graph_;
