@@ -22,11 +22,26 @@ constexpr scalekind KIND_WAITING = (SCALE_WAITING_TIME << 8) | SCALE_WAITING_TIM
 constexpr scalekind KIND_IRREGULARITY = SCALE_GRID_LINES | (SCALE_IRREGULARITY << 8) | SCALE_IRREGULARITY;
 constexpr float LONGEST_WAIT = 1800; // seconds at the top of the waiting-time graphs
 
+bool Covers(int first, int last, int fromStop, int untilStop)
+{
+    return first >= 0 && last >= 0 && first <= fromStop && last >= untilStop;
+}
+
 bool Covers(Qdb_handle day, int trip, int fromStop, int untilStop)
 {
-    const int first = qdb_trip_nml(day, trip);
-    const int last = qdb_trip_nmh(day, trip);
-    return first >= 0 && last >= 0 && first <= fromStop && last >= untilStop;
+    return Covers(qdb_trip_nml(day, trip), qdb_trip_nmh(day, trip), fromStop, untilStop);
+}
+
+// The same from the trip's stop records where qdb_trip_stops gave them
+// (stops, else null): their first and last module are the trip's.
+bool Covers(Qdb_handle day, int trip, const qdb_stop_span *stops, int fromStop, int untilStop)
+{
+    return stops ? Covers(stops->first, stops->last, fromStop, untilStop) : Covers(day, trip, fromStop, untilStop);
+}
+
+const qdb_stop_span *StopsOf(Qdb_handle day, int trip, qdb_stop_span &stops)
+{
+    return qdb_trip_stops(day, trip, &stops) == 0 ? &stops : nullptr;
 }
 
 } // namespace
@@ -234,18 +249,25 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
     }
 
     // The nearest earlier trip over the whole section must have run it with
-    // its times usable.
+    // its times usable. Both trips' stop records are taken once.
     int previous = trip - 1;
-    while (previous >= 0 && !Covers(day, previous, fromStop, untilStop))
-        --previous;
+    qdb_stop_span beforeStops;
+    const qdb_stop_span *before = nullptr;
+    for (; previous >= 0; --previous) {
+        before = StopsOf(day, previous, beforeStops);
+        if (Covers(day, previous, before, fromStop, untilStop))
+            break;
+    }
     if (previous < 0)
         return COLLECT_SKIP;
     if (qdb_trip_flag(day, previous, QDB_TRIP_IS_RECOGNIZED) != 1 ||
-        !RegTab::UsableTripBefore(day, previous, fromStop, untilStop))
+        !RegTab::UsableTripBefore(day, previous, fromStop, untilStop, before))
         return COLLECT_SKIP;
 
+    qdb_stop_span ownStops;
+    const qdb_stop_span *own = StopsOf(day, trip, ownStops);
     if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM,
-                                                        MissingArrival::Passes);
+                                                        MissingArrival::Passes, own);
         check != TripCheck::Pass)
         return CollectResult(check);
     if (TripCheck check =
@@ -259,7 +281,8 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
     // so the trip's matches a column's when the seconds are equal.
     const int date = qdb_date(day);
     const bool newDate = rowDates_.empty() || rowDates_.back() != date;
-    const int departure = qdb_stop_mlt(day, trip, fromStop);
+    const int departure = own && fromStop >= own->first && fromStop <= own->last ? own->at(fromStop).MLT
+                                                                                 : qdb_stop_mlt(day, trip, fromStop);
     int column = -1;
     for (auto k = std::lower_bound(columnsByDeparture_.begin(), columnsByDeparture_.end(), std::pair{departure, 0});
          k != columnsByDeparture_.end() && k->first == departure && column < 0; ++k)
