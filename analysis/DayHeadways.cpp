@@ -53,6 +53,7 @@ inline int VehicleBefore(const int *actuals, const int *highestBack, const int *
 
 void DayHeadways::BeginRun()
 {
+    reads_ = 0;
     day_ = nullptr;
     date_ = -1;
     records_.BeginRun();
@@ -62,6 +63,7 @@ void DayHeadways::Day(Qdb_handle day, int kinds, int firstObject, int lastObject
 {
     if (day == day_ && qdb_date(day) == date_ && kinds == kinds_ && firstObject == first_ && lastObject == last_)
         return;
+    ++reads_;
     day_ = day;
     date_ = qdb_date(day);
     kinds_ = kinds;
@@ -125,7 +127,7 @@ void DayHeadways::WorkOut(Times &times)
     const std::size_t index = static_cast<std::size_t>(&times - times_.data());
     const bool arrival = index % 2 == 1;
     const std::size_t n = trips_.size();
-    for (std::vector<int> *column : {&times.actual, &times.scheduled, &times.lastScheduled, &times.highestBack,
+    for (std::vector<int> *column : {&times.actual, &times.lastScheduled, &times.highestBack,
                                      &times.lowestAhead, &times.headway, &times.scheduledHeadway, &times.previous})
         column->resize(n);
     times.ready = true;
@@ -135,7 +137,6 @@ void DayHeadways::WorkOut(Times &times)
     const int *actualValues = values_.data() + index / 2 * FIELDS + (arrival ? MAA : MLA);
     const int *scheduledValues = values_.data() + index / 2 * FIELDS + (arrival ? MAT : MLT);
     int *const actuals = times.actual.data();
-    int *const scheduleds = times.scheduled.data();
     int *const lastScheduled = times.lastScheduled.data();
     int *const highestBack = times.highestBack.data();
     int *const lowestAhead = times.lowestAhead.data();
@@ -151,7 +152,6 @@ void DayHeadways::WorkOut(Times &times)
         const int actual = Known(actualValues[i * stride]);
         const int own = Known(scheduledValues[i * stride]);
         actuals[i] = actual;
-        scheduleds[i] = own;
         scheduledHeadways[i] = own >= 0 && scheduled >= 0 ? own - scheduled : -1;
         if (own >= 0)
             scheduled = own;

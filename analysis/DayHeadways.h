@@ -44,12 +44,35 @@ public:
     // with the trip found among the day's once.
     void TripHeadways(int trip, std::vector<StopHeadway> &headways);
 
+    // The range read last, and how often a day or range was read (0 none
+    // since BeginRun): what was worked out from one reading stays valid
+    // while Reads() is the same.
+    int First() const { return first_; }
+    int Last() const { return last_; }
+    unsigned Reads() const { return reads_; }
+    // The trips of the day through the range, and trip's index among them;
+    // -1 when it does not run through it.
+    int Through() const { return static_cast<int>(trips_.size()); }
+    int IndexOf(int trip) const
+    {
+        bool through = false;
+        const int at = Place(trip, &through);
+        return through ? at : -1;
+    }
+    // Every such trip's headway at object (first .. last), actual and
+    // scheduled, by its index: TripHeadways' values of all of them.
+    void Column(int object, bool arrival, const int **actual, const int **scheduled)
+    {
+        const Times &times = TimesOf(object, arrival);
+        *actual = times.headway.data();
+        *scheduled = times.scheduledHeadway.data();
+    }
+
 private:
     // One kind of time at one object, for each trip of trips_.
     struct Times {
         bool ready = false;            // the arrays below worked out for this day
         std::vector<int> actual;       // seconds, -1 missing
-        std::vector<int> scheduled;    // seconds, -1 missing
         std::vector<int> lastScheduled; // the last scheduled time up to this trip, -1 none
         std::vector<int> highestBack;  // the highest actual time from this trip back to the last missing one, -1 when missing
         std::vector<int> lowestAhead;  // the lowest actual time from this trip on to the next missing one
@@ -79,6 +102,7 @@ private:
     int kinds_ = 0;
     int first_ = 0;
     int last_ = -1;
+    unsigned reads_ = 0;
     std::vector<int> trips_;        // the day's trips through the range, ascending
     std::vector<int> firstAtOrAfter_; // per trip of the day: the index in trips_ of the first such trip at or after it
     std::vector<Times> times_;      // (object - first_) * 2 + arrival

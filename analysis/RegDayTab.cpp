@@ -64,34 +64,19 @@ const char *AllTabText(RegularityType type)
                                                        : "All individual irregularity and mean";
 }
 
+std::optional<double> TripValueSums::Value(RegularityType type) const
+{
+    if (type == RegularityType::ExpectedWaitingTime)
+        return headways <= 0 ? std::nullopt : std::optional<double>(total / (2 * headways));
+    return count == 0 ? std::nullopt : std::optional<double>(total / count);
+}
+
 std::optional<double> TripValue(const std::vector<StopHeadway> &headways, RegularityType type)
 {
-    if (type == RegularityType::ExpectedWaitingTime) {
-        // A passenger arriving at random waits h / 2 of a headway h, and
-        // falls into a headway as often as it is long.
-        double squares = 0;
-        double sum = 0;
-        for (const StopHeadway &h : headways)
-            if (h.actual >= 0) {
-                squares += static_cast<double>(h.actual) * h.actual;
-                sum += h.actual;
-            }
-        if (sum <= 0)
-            return std::nullopt;
-        return squares / (2 * sum);
-    }
-    double total = 0;
-    int count = 0;
-    for (const StopHeadway &h : headways) {
-        if (h.actual < 0 || h.scheduled <= 0)
-            continue;
-        const double irregularity = (h.actual - h.scheduled) * 100.0 / h.scheduled;
-        total += type == RegularityType::SignedIrregularity ? irregularity : std::abs(irregularity);
-        ++count;
-    }
-    if (count == 0)
-        return std::nullopt;
-    return total / count;
+    TripValueSums sums;
+    for (const StopHeadway &h : headways)
+        sums.Add(h.actual, h.scheduled, type);
+    return sums.Value(type);
 }
 
 TripRegularity::TripRegularity(TextTable *table, ReferenceDayOpener opener)
@@ -160,6 +145,7 @@ int TripRegularity::Collect(const Devtab::TripCollection &collect, const std::fu
     rowDates_.clear();
     filled_.clear();
     headways_.BeginRun();
+    dayValuesRead_ = 0;
     columnsDay_.reset();
     firstTrip_ = 0;
     lastTrip_ = -1;
@@ -298,8 +284,15 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
     }
 
     headways_.Day(day, QDB_MODULE, fromStop, untilStop);
-    headways_.TripHeadways(trip, stopHeadways_);
-    const std::optional<double> value = TripValue(stopHeadways_, type_);
+    std::optional<double> value;
+    if (const int at = headways_.IndexOf(trip); at >= 0) {
+        if (dayValuesRead_ != headways_.Reads())
+            SumDay();
+        value = dayValues_[static_cast<std::size_t>(at)].Value(type_);
+    } else {
+        headways_.TripHeadways(trip, stopHeadways_);
+        value = TripValue(stopHeadways_, type_);
+    }
 
     if (newDate) {
         numbers_->AddRow();
@@ -312,6 +305,23 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
         columns_[static_cast<std::size_t>(column)].values.Add(*value);
     }
     return COLLECT_COUNT_DAY;
+}
+
+void TripRegularity::SumDay()
+{
+    // Stop by stop, each trip's sums taking the stops in the section's order.
+    dayValues_.assign(static_cast<std::size_t>(headways_.Through()), TripValueSums{});
+    TripValueSums *sums = dayValues_.data();
+    const int n = headways_.Through();
+    const RegularityType kind = type_;
+    for (int object = headways_.First(); object <= headways_.Last(); ++object) {
+        const int *actual = nullptr;
+        const int *scheduled = nullptr;
+        headways_.Column(object, object == headways_.Last(), &actual, &scheduled);
+        for (int i = 0; i < n; ++i)
+            sums[i].Add(actual[i], scheduled[i], kind);
+    }
+    dayValuesRead_ = headways_.Reads();
 }
 
 void TripRegularity::ComputeStatistics()

@@ -29,6 +29,7 @@
 #include "graphs/TableNumbers.h"
 #include "graphs/TextTable.h"
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,35 @@ const char *AllTabText(RegularityType type);
 // no stop gives one.
 using StopHeadway = ::StopHeadway;
 std::optional<double> TripValue(const std::vector<StopHeadway> &headways, RegularityType type);
+
+// What TripValue sums, stop by stop in the section's order: the same
+// numbers give the same value, whether a trip's headways come at once or
+// a stop at a time for a day of trips.
+struct TripValueSums {
+    double total = 0;   // irregularities, or squared headways
+    double headways = 0; // the headways (waiting time)
+    int count = 0;      // irregularities summed
+
+    // Inline: added for every stop of a year of trips.
+    void Add(int actual, int scheduled, RegularityType type)
+    {
+        if (type == RegularityType::ExpectedWaitingTime) {
+            // A passenger arriving at random waits h / 2 of a headway h, and
+            // falls into a headway as often as it is long.
+            if (actual >= 0) {
+                total += static_cast<double>(actual) * actual;
+                headways += actual;
+            }
+            return;
+        }
+        if (actual < 0 || scheduled <= 0)
+            return;
+        const double irregularity = (actual - scheduled) * 100.0 / scheduled;
+        total += type == RegularityType::SignedIrregularity ? irregularity : std::abs(irregularity);
+        ++count;
+    }
+    std::optional<double> Value(RegularityType type) const;
+};
 
 // One column: a scheduled trip of the reference day.
 struct TripColumn {
@@ -141,6 +171,11 @@ private:
     std::vector<bool> filled_;  // columns of the last date row written
     DayHeadways headways_;      // of the day being collected
     std::vector<StopHeadway> stopHeadways_; // of the trip being collected
+    // The sums of every trip through the section on the day headways_ read
+    // last (its reading dayValuesRead_), by its index there.
+    void SumDay();
+    std::vector<TripValueSums> dayValues_;
+    unsigned dayValuesRead_ = 0;
     std::unique_ptr<scaleinfo> graph_;
 };
 

@@ -43,25 +43,40 @@ void ExpectSameHeadways(Qdb_handle day, int kinds, int first, int last)
 }
 
 // A trip's headways all at once: departures, and the arrival at the last
-// object, each as IntervalTime gives it.
+// object, each as IntervalTime gives it; and the same for every trip
+// through the range at once, a column of the day's trips per object.
 void ExpectSameTripHeadways(Qdb_handle day, int kinds, int first, int last)
 {
     DayHeadways headways;
     headways.BeginRun();
     headways.Day(day, kinds, first, last);
     std::vector<StopHeadway> all;
+    int through = 0;
     for (int trip = -1; trip <= qdb_nth(day); ++trip) {
         SCOPED_TRACE("trip " + std::to_string(trip));
         headways.TripHeadways(trip, all);
         ASSERT_EQ(all.size(), static_cast<std::size_t>(last - first + 1));
+        const int at = headways.IndexOf(trip);
+        if (at >= 0) {
+            EXPECT_EQ(at, through);
+            ++through;
+        }
         for (int object = first; object <= last; ++object) {
             int scheduled = -9;
             const int expected =
                 IntervalTime(day, trip, kinds, object, first, last, &scheduled, nullptr, object == last, false);
             EXPECT_EQ(all[static_cast<std::size_t>(object - first)].actual, expected) << "object " << object;
             EXPECT_EQ(all[static_cast<std::size_t>(object - first)].scheduled, scheduled) << "object " << object;
+            if (at >= 0) {
+                const int *actual = nullptr;
+                const int *scheduledColumn = nullptr;
+                headways.Column(object, object == last, &actual, &scheduledColumn);
+                EXPECT_EQ(actual[at], expected) << "object " << object;
+                EXPECT_EQ(scheduledColumn[at], scheduled) << "object " << object;
+            }
         }
     }
+    EXPECT_EQ(headways.Through(), through);
 }
 
 // The stops' distances of the random days: 700 m apart.
