@@ -159,15 +159,15 @@ void DayHeadways::WorkOut(Times &times)
         highest = actual < 0 ? -1 : std::max(highest, actual);
         highestBack[i] = highest;
     }
+    // Backwards: the lowest actual time ahead to the next missing one, and
+    // each trip's vehicle before, whose search forward reads only the
+    // lowest times of the trips after it (worked out already).
+    const int count = static_cast<int>(n);
     int lowest = INT_MAX;
-    for (std::size_t i = n; i-- > 0;) {
+    for (int i = count - 1; i >= 0; --i) {
         const int actual = actuals[i];
         lowest = actual < 0 ? INT_MAX : std::min(lowest, actual);
         lowestAhead[i] = lowest;
-    }
-    const int count = static_cast<int>(n);
-    for (int i = 0; i < count; ++i) {
-        const int actual = actuals[i];
         int time = -1;
         const int before =
             actual >= 0 ? VehicleBefore(actuals, highestBack, lowestAhead, count, i, true, actual, &time) : -1;
