@@ -25,47 +25,40 @@ std::string ValueCell(double value)
     return std::to_string(static_cast<long long>(value));
 }
 
-// A tick of a day's gross or net time: its row and colour.
-struct DayTick {
-    int y;
-    Colour colour;
-};
-
 // Every day's gross (red) and net (lime) time of a slot as a tick at x, day
 // by day. A slot's ticks all cover the same pixels of their row, so on a
 // picture of pixels the last tick of a row is all that shows of the row's
-// ticks: there each row's last tick alone is painted (a busy year has
-// hundreds of days to a slot and a few hundred rows). Where strokes are kept
-// every tick is drawn. ticks: room for the slot's ticks.
+// ticks: there each row's last tick alone is painted, and a run of rows at
+// once (a busy year has hundreds of days to a slot and a few hundred rows).
+// Where strokes are kept every tick is drawn. rows: room for the picture's
+// rows.
 void DrawDayTicks(Canvas &canvas, const SlotPixels &pixels, const TableNumbers &numbers, int column, int x, int size,
-                  std::vector<DayTick> &ticks)
+                  std::vector<Colour> &rows)
 {
-    ticks.clear();
-    for (int row = 0; row < numbers.Rows(); ++row) {
-        if (const std::optional<double> g = numbers.Value(column, row))
-            ticks.push_back({pixels.y(*g), clRed});
-        if (const std::optional<double> n = numbers.Value(column + 1, row))
-            ticks.push_back({pixels.y(*n), clLime});
+    const Colour colours[] = {clRed, clLime};
+    if (canvas.keepsStrokes()) {
+        for (int row = 0; row < numbers.Rows(); ++row)
+            for (int series = 0; series < 2; ++series)
+                if (const std::optional<double> value = numbers.Value(column + series, row)) {
+                    canvas.pen.colour = colours[series];
+                    DrawLimitedTickMarker(canvas, x, pixels.y(*value), size);
+                }
+        return;
     }
-    if (!canvas.keepsStrokes() && !ticks.empty()) {
-        const auto [low, high] = std::minmax_element(ticks.begin(), ticks.end(),
-                                                     [](const DayTick &a, const DayTick &b) { return a.y < b.y; });
-        const int lowest = low->y;
-        std::vector<bool> painted(static_cast<std::size_t>(high->y - lowest) + 1, false);
-        std::size_t kept = ticks.size();
-        for (std::size_t i = ticks.size(); i-- > 0;) {
-            const auto row = static_cast<std::size_t>(ticks[i].y - lowest);
-            if (!painted[row]) {
-                painted[row] = true;
-                ticks[--kept] = ticks[i];
+    // Rows outside the picture's clip keep no pixels.
+    const CanvasRect clip = canvas.clipRect();
+    rows.assign(static_cast<std::size_t>(std::max(clip.height(), 0)), clNone);
+    Colour last = canvas.pen.colour;
+    for (int row = 0; row < numbers.Rows(); ++row)
+        for (int series = 0; series < 2; ++series)
+            if (const std::optional<double> value = numbers.Value(column + series, row)) {
+                last = colours[series];
+                const int y = pixels.y(*value);
+                if (y >= clip.top && y < clip.bottom)
+                    rows[static_cast<std::size_t>(y - clip.top)] = last;
             }
-        }
-        ticks.erase(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(kept));
-    }
-    for (const DayTick &tick : ticks) {
-        canvas.pen.colour = tick.colour;
-        DrawLimitedTickMarker(canvas, x, tick.y, size);
-    }
+    DrawLimitedTickRows(canvas, x, clip.top, rows, size);
+    canvas.pen.colour = last;
 }
 
 } // namespace
@@ -211,7 +204,7 @@ void GrossNetAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int ri
 
     DrawSlotCounts(canvas, graph, gross.counts, first, last, w);
 
-    std::vector<DayTick> ticks;
+    std::vector<Colour> rows;
 
     for (int s = first; s <= last; ++s) {
         // A slot's pixel is looked up once (placed by departure it reads the
@@ -223,7 +216,7 @@ void GrossNetAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int ri
         const int column = collection.NumberColumn(s);
         if (view.tab == GROSSNET_TAB_ALL) {
             SetThinPen(canvas);
-            DrawDayTicks(canvas, pixels, numbers, column, x, MarkerSize(canvas, w), ticks);
+            DrawDayTicks(canvas, pixels, numbers, column, x, MarkerSize(canvas, w), rows);
         }
         if (const std::optional<std::int32_t> ttt = collection.ReferenceTripTime(s)) {
             SetThickPen(canvas);

@@ -183,8 +183,10 @@ public:
     // Resolution of the surface: 96 on screen, the printer's resolution on a page.
     virtual int pixelsPerInch() const = 0;
     // Whether every stroke is kept as drawn (a recording, a printed page, a
-    // PDF), or only the pixels it leaves (a window's picture): there a stroke
-    // that later ones paint over entirely may be left out.
+    // PDF), or only the pixels it leaves (a window's picture, painted at its
+    // own pixels): there a stroke that later ones paint over entirely may be
+    // left out, and a straight line of a thin solid pen (width 1, Copy) may be
+    // painted as the one pixel wide rectangle it covers, both ends included.
     virtual bool keepsStrokes() const { return true; }
 
 protected:

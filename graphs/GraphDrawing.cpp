@@ -1,6 +1,7 @@
 #include "graphs/GraphDrawing.h"
 
 #include "app/ShowError.h"
+#include "graphs/Scaleinfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,21 @@ void StrokeThereAndBack(Canvas &canvas, int x1, int y1, int x2, int y2)
     canvas.moveTo(x1, y1);
     canvas.lineTo(x2, y2);
     canvas.lineTo(x1, y1);
+}
+
+// Whether the canvas's lines may be painted as the rectangles they cover
+// (see Canvas::keepsStrokes).
+bool ThinLinesArePixels(const Canvas &canvas)
+{
+    return !canvas.keepsStrokes() && canvas.pen.width == 1 && canvas.pen.style == PenStyle::Solid &&
+           canvas.pen.mode == PenMode::Copy;
+}
+
+// The rectangle of the pixels a thin line from (x1, y1) to (x2, y2) covers,
+// one of the two being flat.
+CanvasRect LinePixels(int x1, int y1, int x2, int y2)
+{
+    return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
 }
 
 int LimitedSize(Canvas &canvas, int size)
@@ -114,6 +130,45 @@ void DrawLimitedTickMarker(Canvas &canvas, int x, int y, int size)
     Stroke(canvas, x - h, y, x + h, y);
 }
 
+void DrawLimitedTickRows(Canvas &canvas, int x, int top, const std::vector<Colour> &rows, int size)
+{
+    const Colour colour = canvas.pen.colour;
+    if (!ThinLinesArePixels(canvas)) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i] == clNone)
+                continue;
+            canvas.pen.colour = rows[i];
+            DrawLimitedTickMarker(canvas, x, top + static_cast<int>(i), size);
+        }
+        canvas.pen.colour = colour;
+        return;
+    }
+    // A tick's strokes lie on its own row: the white ones of every row first,
+    // then the coloured ones over them, give the same pixels as tick by tick.
+    const int h = size / 2;
+    const int q = size / 4;
+    const CanvasBrush brush = canvas.brush;
+    const auto paintRuns = [&](int reach, bool byColour) {
+        for (std::size_t i = 0; i < rows.size();) {
+            if (rows[i] == clNone) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i + 1;
+            while (end < rows.size() && rows[end] != clNone && (!byColour || rows[end] == rows[i]))
+                ++end;
+            canvas.brush = {byColour ? rows[i] : clWhite, BrushStyle::Solid};
+            CanvasRect run = LinePixels(x - reach, top + static_cast<int>(i), x + reach, top + static_cast<int>(i));
+            run.bottom = top + static_cast<int>(end);
+            canvas.fillRect(run);
+            i = end;
+        }
+    };
+    paintRuns(h + q, false);
+    paintRuns(h, true);
+    canvas.brush = brush;
+}
+
 void DrawBar(Canvas &canvas, int x, int yValue, int size, int yBase, bool wide)
 {
     if (yValue > yBase)
@@ -138,6 +193,13 @@ void DrawFilledBox(Canvas &canvas, int x1, int y1, int x2, int y2, Colour brushC
     const CanvasBrush brush = canvas.brush;
     const Colour pen = canvas.pen.colour;
     canvas.brush = {brushColour, BrushStyle::Solid};
+    if (penColour == brushColour && ThinLinesArePixels(canvas)) {
+        // The outline adds the right and bottom edges to the fill.
+        canvas.fillRect(LinePixels(x1, y1, x2, y2));
+        canvas.moveTo(x1, y1);
+        canvas.brush = brush;
+        return;
+    }
     canvas.fillRect({x1, y1, x2, y2});
     canvas.pen.colour = penColour;
     canvas.moveTo(x1, y1);

@@ -5,6 +5,8 @@
 
 #include "graphs/Canvas.h"
 
+#include <vector>
+
 // A missing whisker end of DrawWhiskerBox.
 constexpr int NO_WHISKER = 999999999;
 
@@ -35,6 +37,12 @@ void DrawTickMarker(Canvas &canvas, int x, int y, int size);
 // so limited: many ticks drawn in one font measure it once.
 int MarkerSize(Canvas &canvas, int size);
 void DrawLimitedTickMarker(Canvas &canvas, int x, int y, int limitedSize);
+// Limited ticks at x on the rows from top down, rows[i] the pen colour of
+// the tick on row top + i (clNone: no tick there). On a picture with a thin
+// solid pen each run of ticked rows is painted as one rectangle (the pixels
+// of its ticks' strokes), elsewhere every tick is stroked. Pen and brush are
+// restored.
+void DrawLimitedTickRows(Canvas &canvas, int x, int top, const std::vector<Colour> &rows, int limitedSize);
 // A bar filled with the current brush from yBase up to yValue (nothing when
 // yValue lies below yBase); half as wide as size when wide, else narrow.
 void DrawBar(Canvas &canvas, int x, int yValue, int size, int yBase, bool wide);

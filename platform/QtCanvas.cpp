@@ -234,7 +234,10 @@ void QtCanvas::fillRect(const CanvasRect &rect)
 {
     if (!painter_->isActive() || brush.style == BrushStyle::Clear || rect.isEmpty())
         return;
-    painter_->fillRect(ToQRect(rect), qtBrush());
+    if (brush.style == BrushStyle::Solid)
+        painter_->fillRect(ToQRect(rect), ToQColor(brush.colour)); // no brush to build
+    else
+        painter_->fillRect(ToQRect(rect), qtBrush());
 }
 
 void QtCanvas::frameRect(const CanvasRect &rect)
@@ -333,5 +336,8 @@ int QtCanvas::pixelsPerInch() const
 bool QtCanvas::keepsStrokes() const
 {
     const QPaintDevice *device = painter_->device();
-    return !device || (device->devType() != QInternal::Image && device->devType() != QInternal::Pixmap);
+    if (!device || (device->devType() != QInternal::Image && device->devType() != QInternal::Pixmap))
+        return true;
+    // Scaled, a thin line is no longer the pixels of its rectangle.
+    return painter_->isActive() && !painter_->deviceTransform().isIdentity();
 }

@@ -46,7 +46,8 @@ public:
     void setClipRect(const CanvasRect &rect) override;
     void resetClip() override;
     int pixelsPerInch() const override;
-    // False on an image or a pixmap, true on a printer or a PDF.
+    // False on an image or a pixmap painted at its own pixels (no scaling),
+    // true on a printer or a PDF.
     bool keepsStrokes() const override;
 
     // The Qt font for a canvas font on a surface of the given resolution.

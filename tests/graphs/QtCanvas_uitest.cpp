@@ -1,4 +1,5 @@
 #include "graphs/GraphDrawing.h"
+#include "graphs/Scaleinfo.h"
 #include "platform/QtCanvas.h"
 #include "support/TempDir.h"
 
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QPdfWriter>
 #include <filesystem>
+#include <vector>
 
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -294,6 +296,59 @@ TEST(QtCanvas, MarkersReachThePixels)
                             {"cross, where its strokes meet", 150, 50, clRed},
                         });
     EXPECT_EQ(InkIn(image, {100, 60 + 3, 200, 100}), 0); // nothing below the point but the round pen end
+}
+
+// A Qt canvas on a picture that still strokes every line, as on a page.
+class EveryStrokeCanvas : public QtCanvas {
+public:
+    using QtCanvas::QtCanvas;
+    bool keepsStrokes() const override { return true; }
+};
+
+TEST(QtCanvas, OnAPictureBoxesAndRowsOfTicksPaintedAsRectanglesLeaveTheStrokesPixels)
+{
+    // Rows of ticks from row 10: runs of one colour and of several, gaps,
+    // single rows, the picture's first and last row.
+    std::vector<Colour> rows(90, clNone);
+    for (int i = 0; i < 90; ++i)
+        if (i % 17 != 5 && i % 23 != 0)
+            rows[static_cast<std::size_t>(i)] = i % 7 < 4 ? clRed : (i % 11 < 6 ? clLime : clBlue);
+    const auto draw = [&](QtCanvas &canvas, bool clipped) {
+        canvas.pen = {clBlack, 1};
+        if (clipped)
+            canvas.setClipRect({5, 15, 190, 85});
+        DrawFilledBox(canvas, 20, 30, 40, 95, clBlack, clBlack);
+        DrawFilledBox(canvas, 60, 99, 50, 40, clOlive, clOlive);   // corners in any order, bottom row
+        DrawFilledBox(canvas, -30, 5, 3, 60, clNavy, clNavy);      // beyond the left edge
+        DrawFilledBox(canvas, 185, 70, 230, 120, clTeal, clTeal);  // beyond the right and bottom edges
+        DrawFilledBox(canvas, 70, 20, 70, 60, clGray, clGray);     // no width: nothing
+        DrawFilledBox(canvas, 80, 20, 90, 60, clYellow, clBlack);  // outline of another colour
+        canvas.pen.colour = clPurple;
+        for (const int size : {0, 1, 5, 9, 40})
+            DrawLimitedTickRows(canvas, 100 + 2 * size, 10, rows, size);
+        DrawLimitedTickRows(canvas, 196, 0, std::vector<Colour>(100, clRed), 9); // every row, beyond the right edge
+        EXPECT_EQ(canvas.pen.colour, clPurple);
+        canvas.brush.colour = clFuchsia; // the brush was restored: a box in it
+        canvas.fillRect({6, 16, 8, 18});
+    };
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "clipped" : "whole picture");
+        QImage painted = WhiteImage(), stroked = WhiteImage();
+        {
+            QtCanvas canvas(&painted);
+            ASSERT_FALSE(canvas.keepsStrokes());
+            draw(canvas, clipped);
+        }
+        {
+            EveryStrokeCanvas canvas(&stroked);
+            draw(canvas, clipped);
+        }
+        EXPECT_TRUE(painted == stroked);
+        EXPECT_EQ(PixelAt(painted, 7, 17), clFuchsia);
+    }
+    QImage scaled = WhiteImage(); // painted at twice its pixels: every stroke kept
+    scaled.setDevicePixelRatio(2);
+    EXPECT_TRUE(QtCanvas(&scaled).keepsStrokes());
 }
 
 TEST(QtCanvas, DrawsOnAPdfPage)
