@@ -181,7 +181,7 @@ int Deviations::Collect(const TripCollection &collect)
     firstDataRow_ = table_->fixedRows();
     delayMode_ = view.delayMode;
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
-    rowLabels_.clear();
+    labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     records_.BeginRun();
 
     const int setUpsBefore = setUps_;
@@ -200,10 +200,7 @@ int Deviations::Collect(const TripCollection &collect)
     if (n > 0) {
         table_->setCell(0, 0, "Date and MLT");
         table_->showNumbers(firstDataColumn_, firstDataRow_, numbers_);
-        char label[TRIP_ROW_LABEL_SIZE];
-        for (std::size_t i = 0; i < rowLabels_.size(); ++i)
-            table_->setCell(0, firstDataRow_ + static_cast<int>(i),
-                            WriteTripRowLabel(rowLabels_[i].first, rowLabels_[i].second, TIME_AS_HHMMSS, label));
+        table_->showLabels(0, firstDataRow_, labels_);
         table_->setRowCount(n + firstDataRow_);
         ComputeStatisticsRows();
     }
@@ -231,7 +228,7 @@ void Deviations::SetUpRun(Qdb_handle day, int from, int until)
     for (int object = firstObject_; object <= lastObject_; ++object)
         layout_.push_back(ObjectLayout{ColumnOf(object) - firstDataColumn_, Which(object), {}, {}});
     numbers_->Reset(std::max(objects, 0) * columnsPerStop_);
-    rowLabels_.clear();
+    labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
 
     trackBarMaximum_ = (lastObject_ - firstObject_) * columnsPerStop_ + columnsPerStop_ - 1;
     int position = trackBarPosition_ * columnsPerStop_ / previousColumnsPerStop;
@@ -269,8 +266,7 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
     while (numbers_->Rows() <= collected)
         numbers_->AddRow();
     const int row = collected;
-    rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
-    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip, span)};
+    labels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip, span)});
 
     records_.Trip(day, trip, firstObject_, lastObject_, kinds_, span);
 

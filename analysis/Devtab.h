@@ -235,10 +235,10 @@ private:
         RunningSums departures;
     };
     std::vector<ObjectLayout> layout_;
-    // The data cells' numbers, written into the table once the run is done,
-    // and each row's label (date, departure at the first stop).
+    // The data cells' numbers and each row's label (date, departure at the
+    // first stop), which the table shows once the run is done.
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
-    std::vector<std::pair<int, int>> rowLabels_;
+    std::shared_ptr<TableLabels> labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     ObjectRecords records_; // the trip being collected
     std::unique_ptr<scaleinfo> graph_;
 };

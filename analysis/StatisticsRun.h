@@ -18,6 +18,7 @@
 #pragma once
 
 #include "app/MainShell.h" // the trip grid's columns, where a table cell leads
+#include "app/TimeText.h" // the time formats of row labels
 #include "dbfiles/qdb.h"
 #include "graphs/Collector.h"
 #include "graphs/TableLabels.h"

@@ -32,6 +32,23 @@ int TableLabels::AddRow(std::initializer_list<std::int32_t> values)
     return row;
 }
 
+void TableLabels::SetRow(int row, std::initializer_list<std::int32_t> values)
+{
+    QUELBAR_ASSERT(row >= 0 && static_cast<int>(values.size()) <= valuesPerRow_, "TableLabels::SetRow");
+    if (row < 0)
+        return;
+    if (row == Rows()) { // the usual case: the next row
+        AddRow(values);
+        return;
+    }
+    while (Rows() <= row)
+        AddRow({});
+    const auto start = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * static_cast<std::size_t>(valuesPerRow_));
+    std::fill_n(values_.begin() + start, valuesPerRow_, 0);
+    std::copy_n(values.begin(), std::min<std::size_t>(values.size(), static_cast<std::size_t>(valuesPerRow_)),
+                values_.begin() + start);
+}
+
 void TableLabels::Set(int row, int index, std::int32_t value)
 {
     const bool inside = row >= 0 && row < Rows() && index >= 0 && index < valuesPerRow_;

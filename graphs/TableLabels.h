@@ -37,6 +37,8 @@ public:
     // Appends a row with values (ValuesPerRow() of them; missing ones are
     // 0, extra ones an error); its number.
     int AddRow(std::initializer_list<std::int32_t> values);
+    // Sets row's values as AddRow does, first adding rows of zeros up to it.
+    void SetRow(int row, std::initializer_list<std::int32_t> values);
     // Sets value index of row.
     void Set(int row, int index, std::int32_t value);
     // The values of row (0 .. Rows() - 1; outside, an error and zeros).

@@ -60,13 +60,24 @@ TEST(TableLabels, KeepsItsValuesRowByRow)
     char text[TableLabels::TEXT_SIZE];
     EXPECT_EQ(labels.Text(0, text), "d7 #0012");
     EXPECT_EQ(labels.Text(1, text), "d8 #0000");
+    // Set as a whole, further down or again.
+    labels.SetRow(4, {3, 4});
+    labels.SetRow(2, {1});
+    labels.SetRow(4, {5});
+    labels.SetRow(5, {6, 7, 8});
+    EXPECT_EQ(labels.Rows(), 6);
+    EXPECT_EQ(labels.Text(2, text), "d1 #0000");
+    EXPECT_EQ(labels.Text(3, text), "");
+    EXPECT_EQ(labels.Text(4, text), "d5 #0000");
+    EXPECT_EQ(labels.Text(5, text), "d6 #0007");
 
     MessageRecorder recorder;
-    EXPECT_THROW(labels.Set(2, 0, 1), ProgramAborted);
+    EXPECT_THROW(labels.Set(6, 0, 1), ProgramAborted);
     EXPECT_THROW(labels.Set(0, 3, 1), ProgramAborted);
     EXPECT_THROW(labels.Values(-1), ProgramAborted);
     EXPECT_THROW(labels.AddRow({1, 2, 3, 4}), ProgramAborted);
-    EXPECT_EQ(labels.Rows(), 2);
+    EXPECT_THROW(labels.SetRow(-1, {1}), ProgramAborted);
+    EXPECT_EQ(labels.Rows(), 6);
 }
 
 // A table showing labels (beside shown numbers and with statistics rows
