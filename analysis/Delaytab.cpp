@@ -91,7 +91,7 @@ int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
     graph_.reset();
     *table_ = TextTable(DELAY_FIXED_COLS + 1, DELAY_FIXED_ROWS + 1, DELAY_FIXED_COLS, DELAY_FIXED_ROWS);
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
-    rowLabels_.clear();
+    labels_ = MakeTripRowLabels(TIME_AS_HHMM);
     tripsUsed_ = 0;
     route_ = input.route;
     run_.BeginRun(input, RouteToleranceFromSettings());
@@ -115,10 +115,7 @@ int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
         // The percentage values are always calculated, and the header says so.
         summary_.da_PercentageCounting = 0;
         table_->showNumbers(DELAY_FIXED_COLS, DELAY_FIXED_ROWS, numbers_);
-        char label[TRIP_ROW_LABEL_SIZE];
-        for (std::size_t i = 0; i < rowLabels_.size(); ++i)
-            table_->setCell(0, DELAY_FIXED_ROWS + static_cast<int>(i),
-                            WriteTripRowLabel(rowLabels_[i].first, rowLabels_[i].second, TIME_AS_HHMM, label));
+        table_->showLabels(0, DELAY_FIXED_ROWS, labels_);
         table_->setRowCount(DELAY_FIXED_ROWS + used);
         ComputeStatistics();
     }
@@ -148,7 +145,7 @@ void DelayAnalysis::SetUpTable(Qdb_handle day)
         --columns;
     table_->setColCount(std::max(columns, DELAY_FIXED_COLS + 1));
     numbers_->Reset(table_->colCount() - DELAY_FIXED_COLS);
-    rowLabels_.clear();
+    labels_ = MakeTripRowLabels(TIME_AS_HHMM);
     for (int stop = firstStop_; stop <= lastStop_; ++stop) {
         const char *name = qdb_module_short_name(day, stop);
         if (const int column = DwellColumn(stop); column >= 0) {
@@ -181,8 +178,7 @@ int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int fro
     while (numbers_->Rows() <= collected)
         numbers_->AddRow();
     const int row = collected;
-    rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
-    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip, direct ? &stops : nullptr)};
+    labels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip, direct ? &stops : nullptr)});
 
     double *const cells = numbers_->RowCells(row) - DELAY_FIXED_COLS; // by table column
     for (int stop = from; stop <= until; ++stop) {

@@ -139,10 +139,10 @@ private:
     // once it is done.
     std::array<RunningSums, MAX_COLLECT_STOPS> runningDelays_{};
     std::array<RunningSums, MAX_COLLECT_STOPS> runningDwells_{};
-    // The data cells' numbers, written into the table once the run is done,
-    // and each row's label (date, departure at the first stop).
+    // The data cells' numbers and each row's label (date, departure at the
+    // first stop), which the table shows once the run is done.
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
-    std::vector<std::pair<int, int>> rowLabels_;
+    std::shared_ptr<TableLabels> labels_ = MakeTripRowLabels(TIME_AS_HHMM);
 };
 
 // The caption of the first graph tab: "Graph with mean, %d%% and max" with
