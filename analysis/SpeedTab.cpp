@@ -63,7 +63,7 @@ int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTol
     tripsUsed_ = 0;
     route_ = input.route;
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
-    rowLabels_.clear();
+    labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     records_.BeginRun();
     lengthsDay_ = nullptr;
     run_.BeginRun(input, tolerance);
@@ -83,10 +83,7 @@ int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTol
     tripsUsed_ = used;
     if (used > 0) {
         table_->showNumbers(ColumnOf(lowestObject_ + 1), SPEED_FIXED_ROWS, numbers_, SPEED_DECIMALS);
-        char label[TRIP_ROW_LABEL_SIZE];
-        for (std::size_t i = 0; i < rowLabels_.size(); ++i)
-            table_->setCell(0, SPEED_FIXED_ROWS + static_cast<int>(i),
-                            WriteTripRowLabel(rowLabels_[i].first, rowLabels_[i].second, TIME_AS_HHMMSS, label));
+        table_->showLabels(0, SPEED_FIXED_ROWS, labels_);
         table_->setRowCount(SPEED_FIXED_ROWS + used);
         ComputeStatistics();
     }
@@ -129,7 +126,7 @@ void SpeedAnalysis::SetUpTable(Qdb_handle day)
     running_.assign(static_cast<std::size_t>(highestObject_ - lowestObject_ + 1), RunningSums{});
     runningFirst_ = static_cast<std::size_t>(lowestObject_ + 1);
     numbers_->Reset(highestObject_ - lowestObject_ + 1);
-    rowLabels_.clear();
+    labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     lengthsDay_ = nullptr;
 }
 
@@ -153,8 +150,7 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
     while (numbers_->Rows() <= collectedSoFar)
         numbers_->AddRow();
     const int row = collectedSoFar;
-    rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
-    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip, span)};
+    labels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip, span)});
 
     // A stretch's length is the day's, the same for each of its trips.
     if (day != lengthsDay_ || qdb_date(day) != lengthsDate_) {

@@ -132,10 +132,10 @@ private:
     // - 1; statistics_ once it is done.
     std::vector<RunningSums> running_;
     std::size_t runningFirst_ = 0; // the index of running_[0]
-    // The data cells' numbers, written into the table once the run is done,
-    // and each row's label (date, departure at the first stop).
+    // The data cells' numbers and each row's label (date, departure at the
+    // first stop), which the table shows once the run is done.
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
-    std::vector<std::pair<int, int>> rowLabels_;
+    std::shared_ptr<TableLabels> labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     ObjectRecords records_; // the trip being collected
     std::vector<std::optional<int>> rowTimes_; // its stretch times, by index k - LowestObject() - 1
     // Each stretch's length in distance units x 3600 (StretchSpeedFactor;
