@@ -62,7 +62,7 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     secondsCounts_.clear();
     countSeconds_ = input.usePercentageCounting;
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
-    rowLabels_.clear();
+    labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     moments_.clear();
     proposed_.clear();
     positionsDay_ = nullptr;
@@ -89,9 +89,7 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     state.PassTripsUsed = used;
     if (used > 0) {
         table_->showNumbers(state.Fixedcols, state.Fixedrows, numbers_);
-        for (std::size_t i = 0; i < rowLabels_.size(); ++i)
-            table_->setCell(0, state.Fixedrows + static_cast<int>(i),
-                            TripRowLabel(rowLabels_[i].first, rowLabels_[i].second));
+        table_->showLabels(0, state.Fixedrows, labels_);
     }
     table_->setRowCount(used + state.Fixedrows);
     if (used > 0)
@@ -120,7 +118,7 @@ void PassAnalysis::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
     numbers_->Reset(objects);
     if (countSeconds_)
         secondsCounts_.assign(static_cast<std::size_t>(objects), SecondsCounts{});
-    rowLabels_.clear();
+    labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     const int kinds = state.PassKinds;
     const int endDistance = qdb_module_distance(day, untilStop);
     for (int object = state.Lowestobject; object <= state.Highestobject; ++object) {
@@ -237,8 +235,7 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     while (numbers.Rows() <= collectedSoFar)
         numbers.AddRow();
     const int row = collectedSoFar;
-    rowLabels_.resize(static_cast<std::size_t>(numbers.Rows()));
-    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip, span)};
+    labels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip, span)});
     const int whole = timeToEnd[0];
     int *count = state.PassCount.data();
     double *sum = state.PassSum.data();

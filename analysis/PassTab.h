@@ -269,10 +269,10 @@ private:
     DaysUsed daysUsed_;
     std::string infoLabel_ = TripsCollectedLabel(0);
     std::unique_ptr<scaleinfo> graph_;
-    // The data cells' numbers (passing moments, seconds), written into the
-    // table once the run is done, and each row's label (date, departure).
+    // The data cells' numbers (passing moments, seconds) and each row's label
+    // (date, departure), which the table shows once the run is done.
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
-    std::vector<std::pair<int, int>> rowLabels_;
+    std::shared_ptr<TableLabels> labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     // The fixed rows' numbers, per object column from Lowestobject on.
     std::vector<std::optional<double>> moments_; // ROW_PASSING_MOMENTS
     ProposedRow proposed_;                       // ROW_PROPOSED
