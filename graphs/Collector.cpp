@@ -270,8 +270,9 @@ struct FedDay {
 // workers, they load the next days ahead, never more than
 // AheadOfWalk(workers) beyond the one the walk holds; the walk takes them
 // strictly in order and hands each back when it is done with it, to be closed
-// by the thread that loaded it (its memory goes back to that thread's
-// allocator without a contended lock, and the walk does not wait for it).
+// by the next worker that wakes, before it loads another day (the walk does
+// not wait for it, and a day's blocks are spare again before the next load
+// asks for them: every day still open is memory a first run faults in).
 // When the walk's next day is not ready yet, the walk loads the next
 // unclaimed day itself rather than sleep: a woken thread may wait long for a
 // processor on a busy machine, and the walk is otherwise idle most of a run.
@@ -463,7 +464,6 @@ public:
         const auto count = static_cast<std::size_t>(std::max(workers, 0));
         const std::size_t threads = std::min(count, dates_.size());
         ready_.resize(AheadOfWalk(threads));
-        handedBack_.resize(threads);
         // Everything a worker touches is there before it starts.
         workers_ = pool_.Start(threads, [this](std::size_t worker) { Work(worker); });
     }
@@ -534,10 +534,10 @@ public:
     // The walk is done with the day Next gave last.
     void HandBack(RouteDayPtr day)
     {
-        if (!day || workers_ == 0 || lastLoader_ == LoadedByWalk)
+        if (!day || workers_ == 0)
             return; // closed here
         std::lock_guard<std::mutex> guard(lock_);
-        handedBack_[lastLoader_].push_back(std::move(day));
+        handedBack_.push_back(std::move(day));
     }
 
 private:
@@ -584,7 +584,7 @@ private:
         return fed;
     }
 
-    // A worker: closes the days handed back to it, claims the next date while
+    // A worker: closes the days handed back so far, claims the next date while
     // fewer than ready_.size() days are loaded or being loaded ahead of the
     // walk, loads it and puts it in its slot.
     void Work(std::size_t worker)
@@ -600,7 +600,7 @@ private:
                     return stopping_ || claimed_ >= dates_.size() || claimed_ < taken_ + ready_.size();
                 });
                 --waitingWorkers_;
-                closing.swap(handedBack_[worker]);
+                closing.swap(handedBack_);
                 if (stopping_ || claimed_ >= dates_.size())
                     break;
                 position = claimed_++;
@@ -630,7 +630,7 @@ private:
     // Position p of dates_ is in slot p % size once loaded; the claimed
     // positions not yet taken are fewer than its size, so none share a slot.
     std::vector<Slot> ready_;
-    std::vector<std::vector<RouteDayPtr>> handedBack_; // per worker, days to close
+    std::vector<RouteDayPtr> handedBack_; // days the walk is done with, to close
     std::size_t claimed_ = 0;     // positions handed to workers
     std::size_t taken_ = 0;       // positions handed to the walk
     std::size_t lastLoader_ = 0;  // the worker that loaded the day the walk holds, or LoadedByWalk
