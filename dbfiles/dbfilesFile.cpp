@@ -28,6 +28,7 @@
 // so no count can wrap them, and the data block is refused before it is
 // allocated when the file does not hold it.
 #include "dbfiles/dbfilesInt.h"
+#include "dbfiles/dbfilesSpare.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -47,6 +48,18 @@
 #endif
 
 thread_local bool db_load_by_adding_items = false;
+
+Db_spare_blocks &db_file_spares()
+{
+    // Never destroyed: dbs may be closed until the program's very end.
+    static auto *spares = new Db_spare_blocks([](void *block) { free(block); });
+    return *spares;
+}
+
+void db_keep_file_block(unsigned char *block, size_t capacity)
+{
+    db_file_spares().keep(block, capacity);
+}
 
 namespace {
 
@@ -68,11 +81,35 @@ struct KnownTree {
 constexpr size_t KNOWN_TREES = 4;
 thread_local std::vector<KnownTree> known_trees;
 
-// The whole file in one malloc'd block, read without zero-filling first.
+// The whole file in one malloc'd block, read without zero-filling first; the
+// block's size is its deleter's capacity.
 struct FileBytes {
     std::unique_ptr<unsigned char[], Db_free> data;
     size_t size = 0;
 };
+
+// Makes the file's block at least capacity bytes, keeping the bytes read so
+// far: a spare one to start with when there is one large enough. False when
+// out of memory.
+bool grow_file_block(FileBytes &bytes, size_t capacity)
+{
+    size_t &size = bytes.data.get_deleter().capacity;
+    if (!bytes.data) {
+        if (void *spare = db_file_spares().take(capacity, &size)) {
+            bytes.data.reset(static_cast<unsigned char *>(spare));
+            return true;
+        }
+    } else if (size >= capacity) {
+        return true;
+    }
+    unsigned char *grown = static_cast<unsigned char *>(realloc(bytes.data.get(), capacity));
+    if (grown == nullptr)
+        return false;
+    bytes.data.release();
+    bytes.data.reset(grown);
+    size = capacity;
+    return true;
+}
 
 // Reads the whole file; 0 or an error number.
 #if QUELBAR_POSIX_FILES
@@ -97,13 +134,10 @@ int read_whole_file(const char *filename, FileBytes &bytes)
         if (bytes.size == 0 || bytes.size == capacity) {
             if (bytes.size == capacity)
                 capacity = capacity > SIZE_MAX / 2 ? SIZE_MAX : capacity * 2;
-            unsigned char *grown = static_cast<unsigned char *>(realloc(bytes.data.get(), capacity));
-            if (grown == nullptr) {
+            if (!grow_file_block(bytes, capacity)) {
                 close(fd);
                 return db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory reading file \"%s\"", LOAD, filename);
             }
-            bytes.data.release();
-            bytes.data.reset(grown);
         }
         errno = 0;
         const ssize_t got = read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
@@ -139,14 +173,11 @@ int read_whole_file(const char *filename, FileBytes &bytes)
     // One byte more than expected, so that a file of the expected size is read in one go.
     size_t capacity = !ignored && expected < (uintmax_t(1) << 32) ? static_cast<size_t>(expected) + 1 : 65536;
     for (;;) {
-        unsigned char *grown = static_cast<unsigned char *>(realloc(bytes.data.get(), capacity));
-        if (grown == nullptr) {
+        if (!grow_file_block(bytes, capacity)) {
             fclose(file);
             return db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory reading file \"%s\"", LOAD, filename);
         }
-        bytes.data.release();
-        bytes.data.reset(grown);
-        bytes.size += fread(grown + bytes.size, 1, capacity - bytes.size, file);
+        bytes.size += fread(bytes.data.get() + bytes.size, 1, capacity - bytes.size, file);
         if (bytes.size < capacity)
             break;
         capacity = capacity > SIZE_MAX / 2 ? SIZE_MAX : capacity * 2;
@@ -241,7 +272,8 @@ int Reader::read_file()
         return 0;
     // The file's block becomes the data block where it lies: no copy, no move.
     unsigned char *block = file_.data.release();
-    db_->data = std::unique_ptr<unsigned char[], Db_free>(block + data_at, Db_free{data_at});
+    db_->data = std::unique_ptr<unsigned char[], Db_free>(block + data_at,
+                                                          Db_free{data_at, file_.data.get_deleter().capacity});
     db_->data_size = static_cast<size_t>(data_size);
     return 0;
 }

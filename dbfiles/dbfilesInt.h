@@ -47,12 +47,27 @@ struct Db_item {
     std::vector<Db_item> subitems;
 };
 
+// The malloc'd blocks of files read whole, kept for the next files read (see
+// dbfilesSpare.h).
+class Db_spare_blocks;
+Db_spare_blocks &db_file_spares();
+void db_keep_file_block(unsigned char *block, size_t capacity);
+
 // The data block comes from calloc: large blocks of zeros cost nothing until written.
 // A loaded file's data block stays where it lies in the file's bytes: offset
-// is its distance from the start of that malloc'd block (0 for calloc'd ones).
+// is its distance from the start of that malloc'd block (0 for calloc'd ones),
+// capacity that block's size, kept as a spare for the next file when it goes
+// (0 for calloc'd blocks, which are freed: a spare's bytes are not zero).
 struct Db_free {
     size_t offset = 0;
-    void operator()(unsigned char *block) const { free(block - offset); }
+    size_t capacity = 0;
+    void operator()(unsigned char *block) const
+    {
+        if (capacity > 0)
+            db_keep_file_block(block - offset, capacity);
+        else
+            free(block - offset);
+    }
 };
 
 struct Db_state {

@@ -3,15 +3,15 @@
 // trips and stops, the loads from raw passenger counts, and ISO week dates.
 #include "dbfiles/qdbInt.h"
 
+#include "dbfiles/dbfilesSpare.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -35,35 +35,12 @@ int qdb_fail(int number, const char *format, ...)
 
 namespace {
 
-// Spare record blocks (see qdb_day_records), shared by every thread: days are
-// loaded on one thread and closed on another, and a collection's threads
-// each hold a few days at once, so blocks kept per thread were made again by
-// every thread (each a day's worth of pages to fault in). At most kCount
-// blocks of at most kLargestSpare bytes each, most recently freed last.
-struct SpareRecordBlocks {
-    static constexpr int kCount = 16;
-    static constexpr size_t kLargestSpare = size_t{16} << 20;
-    static constexpr size_t kMostKept = size_t{64} << 20; // all spares together
-    std::mutex lock;
-    std::byte *data[kCount] = {};
-    size_t capacity[kCount] = {};
-    int count = 0;
-    size_t kept = 0; // bytes
-    ~SpareRecordBlocks();
-};
-// Constant-initialised: the spares outlive every object made later, threads
-// of the program included; a block freed after they are gone (at the
-// program's end) goes straight back to the heap.
-constinit std::atomic<bool> spare_record_blocks_gone{false};
-constinit SpareRecordBlocks spare_record_blocks;
-
-SpareRecordBlocks::~SpareRecordBlocks()
+// The spare record blocks (made with new std::byte[]) of every thread. Never
+// destroyed: days may be closed until the program's very end.
+Db_spare_blocks &record_spares()
 {
-    std::lock_guard<std::mutex> guard(lock);
-    for (int i = 0; i < count; ++i)
-        delete[] data[i];
-    count = 0;
-    spare_record_blocks_gone = true;
+    static auto *spares = new Db_spare_blocks([](void *block) { delete[] static_cast<std::byte *>(block); });
+    return *spares;
 }
 
 // Every trip's stop and beacon records in the day's one block, trip after
@@ -112,22 +89,11 @@ void qdb_set_initial_records(day *d)
 std::byte *qdb_day_records::allocate(size_t bytes)
 {
     release();
-    if (!spare_record_blocks_gone) {
-        SpareRecordBlocks &spares = spare_record_blocks;
-        std::lock_guard<std::mutex> guard(spares.lock);
-        // The most recently freed block large enough: its pages are the most
-        // likely to be in a cache still.
-        for (int i = spares.count - 1; i >= 0; --i) {
-            if (spares.capacity[i] < bytes)
-                continue;
-            data_ = spares.data[i];
-            capacity_ = spares.capacity[i];
-            spares.kept -= capacity_;
-            std::copy(spares.data + i + 1, spares.data + spares.count, spares.data + i);
-            std::copy(spares.capacity + i + 1, spares.capacity + spares.count, spares.capacity + i);
-            --spares.count;
-            return data_;
-        }
+    size_t capacity = 0;
+    if (void *spare = record_spares().take(bytes, &capacity)) {
+        data_ = static_cast<std::byte *>(spare);
+        capacity_ = capacity;
+        return data_;
     }
     data_ = new std::byte[bytes];
     capacity_ = bytes;
@@ -136,35 +102,8 @@ std::byte *qdb_day_records::allocate(size_t bytes)
 
 void qdb_day_records::release()
 {
-    if (!data_)
-        return;
-    std::byte *block = std::exchange(data_, nullptr);
-    size_t capacity = std::exchange(capacity_, 0);
-    if (!spare_record_blocks_gone && capacity <= SpareRecordBlocks::kLargestSpare) {
-        SpareRecordBlocks &spares = spare_record_blocks;
-        std::lock_guard<std::mutex> guard(spares.lock);
-        // Room made by freeing the smallest spares, while they are smaller than this block.
-        while (spares.count > 0 &&
-               (spares.count == SpareRecordBlocks::kCount || spares.kept + capacity > SpareRecordBlocks::kMostKept)) {
-            const int smallest = static_cast<int>(std::min_element(spares.capacity, spares.capacity + spares.count) -
-                                                  spares.capacity);
-            if (spares.capacity[smallest] >= capacity)
-                break;
-            delete[] spares.data[smallest];
-            spares.kept -= spares.capacity[smallest];
-            std::copy(spares.data + smallest + 1, spares.data + spares.count, spares.data + smallest);
-            std::copy(spares.capacity + smallest + 1, spares.capacity + spares.count, spares.capacity + smallest);
-            --spares.count;
-        }
-        if (spares.count < SpareRecordBlocks::kCount && spares.kept + capacity <= SpareRecordBlocks::kMostKept) {
-            spares.data[spares.count] = block;
-            spares.capacity[spares.count] = capacity;
-            ++spares.count;
-            spares.kept += capacity;
-            return;
-        }
-    }
-    delete[] block;
+    if (data_)
+        record_spares().keep(std::exchange(data_, nullptr), std::exchange(capacity_, 0));
 }
 
 // ---- Handle and lookups ----------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -195,6 +196,40 @@ std::string Answer(Db_handle db, const Index &path, const std::string &name)
 // asked in the same order, in another order, with questions between, on
 // several days and trees in turn, and after one day's tree was changed, are
 // those of a db with a tree of its own, read item by item.
+// Where the block a loaded file was read into starts.
+const unsigned char *FileBlock(Db_handle db)
+{
+    return db->data ? db->data.get() - db->data.get_deleter().offset : nullptr;
+}
+
+// A closed db's file block is kept for the next file read, on any thread:
+// the next file lies in it and reads as it does in a block of its own.
+TEST(DbLoad, TheNextFileIsReadIntoTheBlockOfAClosedOne)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir / "large.db", OddShapesFile()));
+    ASSERT_TRUE(WriteFileBytes(dir / "small.db", ExampleFile()));
+    const std::string large = (dir / "large.db").string(), small = (dir / "small.db").string();
+    const std::string small_alone = Loaded(small, false);
+
+    DbPtr first;
+    std::thread([&] { first.reset(db_load(large.c_str())); }).join();
+    ASSERT_TRUE(first) << db_error_message;
+    const unsigned char *block = FileBlock(first.get());
+    ASSERT_NE(block, nullptr);
+    first.reset();  // closed on another thread than the one that read it
+    const unsigned char *again = nullptr;
+    std::string small_after;
+    std::thread([&] {
+        DbPtr next(db_load(small.c_str()));
+        again = next ? FileBlock(next.get()) : nullptr;
+        next.reset();
+        small_after = Loaded(small, false);
+    }).join();
+    EXPECT_EQ(again, block);
+    EXPECT_EQ(small_after, small_alone);
+}
+
 TEST(DbLoad, MembersFoundOnSharedTreesAreTheMembersOfTheTree)
 {
     TempDir dir;
