@@ -281,6 +281,29 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
     const ObjectCells *cells = cells_.data();
     RunningSums *arrivals = arrivalSums_.data();
     RunningSums *departures = departureSums_.data();
+    const auto take = [&](std::size_t i, const std::optional<double> &arrival, const std::optional<double> &departure) {
+        if (arrival) {
+            arrivals[i].Add(*arrival);
+            if (cells[i].arrival >= 0)
+                rowCells[cells[i].arrival] = *arrival;
+        }
+        if (departure) {
+            departures[i].Add(*departure);
+            if (cells[i].departure >= 0)
+                rowCells[cells[i].departure] = *departure;
+        }
+    };
+    const std::size_t objects = static_cast<std::size_t>(highestObject_ - lowestObject_ + 1);
+    if (ownRow && beforeRow) {
+        for (std::size_t i = 0; i < objects; ++i) {
+            const stopinfo &own = ownRow[i];
+            const stopinfo &before = beforeRow[i];
+            const std::optional<double> arrival = HeadwayIrregularity(own.MAA, own.MAT, before.MAA, before.MAT);
+            const std::optional<double> departure = HeadwayIrregularity(own.MLA, own.MLT, before.MLA, before.MLT);
+            take(i, arrival, departure);
+        }
+        return COLLECT_COUNT_DAY;
+    }
     for (int object = lowestObject_; object <= highestObject_; ++object) {
         const std::size_t i = static_cast<std::size_t>(object - lowestObject_);
         const stopinfo *own = ownRow ? ownRow + i : records_.Record(object);
@@ -295,16 +318,7 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
                                 own ? own->MLT : qdb_object_mlt(day, trip, object, kinds_),
                                 before ? before->MLA : qdb_object_mla(day, previous, object, kinds_),
                                 before ? before->MLT : qdb_object_mlt(day, previous, object, kinds_));
-        if (arrival) {
-            arrivals[i].Add(*arrival);
-            if (cells[i].arrival >= 0)
-                rowCells[cells[i].arrival] = *arrival;
-        }
-        if (departure) {
-            departures[i].Add(*departure);
-            if (cells[i].departure >= 0)
-                rowCells[cells[i].departure] = *departure;
-        }
+        take(i, arrival, departure);
     }
     return COLLECT_COUNT_DAY;
 }

@@ -146,6 +146,36 @@ TEST_F(RegTabTest, RowsOnlyForTripsWithAUsableTripBefore)
     EXPECT_EQ(analysis.InfoLabel(), "Data about 4 trips collected.");
 }
 
+// With detectors the objects are no longer stops one after the other: a
+// stop's times come from the trip's records one by one, a beacon's passing
+// from the accessors, each set against the same object of the trip before.
+TEST_F(RegTabTest, DetectorsBetweenTheStops)
+{
+    // 06:10 and 06:20 a minute late and on time: 660 s and 540 s after the
+    // one before on a 600 s headway everywhere, 06:20 without times at
+    // module 1; a beacon half-way from module 0 to 1, passed 60 s after
+    // leaving module 0.
+    builder::BaseFileDescription d = Day(DATE, {{SIX}, {SIX + 600, 60}, {SIX + 1200, 0, false, 1}});
+    d.beacons = {{71, 300}};
+    const int late[] = {0, 60, 0};
+    for (std::size_t t = 0; t < d.trips.size(); ++t)
+        d.trips[t].mpma = {SIX + 600 * static_cast<int>(t) + 60 + late[t]};
+    DayPtr day = files.Write(d);
+    RegTab::Regularity analysis;
+    analysis.view.includeDetectors = true;
+    analysis.view.times = TimesUsed::ArrivalAndDeparture;
+    MessageRecorder none;
+    ASSERT_EQ(Show(analysis, {day.get()}), 2);
+    ASSERT_EQ(analysis.DataColumns(), 8); // module 0, the beacon, modules 1 and 2
+    using Cells = std::vector<std::string>;
+    EXPECT_EQ(Row(analysis.Table(), 2),
+              (Cells{"2008/06/17 06:10:00", "10.0", "10.0", "10.0", "10.0", "10.0", "10.0", "10.0", "10.0"}));
+    EXPECT_EQ(Row(analysis.Table(), 3),
+              (Cells{"2008/06/17 06:20:00", "10.0", "10.0", "10.0", "10.0", "", "", "10.0", "10.0"}));
+    EXPECT_EQ(analysis.Statistics(2).arrival.count, 1); // module 1
+    EXPECT_EQ(analysis.Statistics(1).departure.count, 2); // the beacon
+}
+
 TEST_F(RegTabTest, TripsScheduledAtOneMomentGiveEmptyCellsAndCountNothing)
 {
     DayPtr day = files.Write(Day(DATE, {{SIX}, {SIX, 45}, {SIX + 600, 45}}));
