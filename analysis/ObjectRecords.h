@@ -36,6 +36,12 @@ public:
     // objects are stops one after the other: the first object's record, the
     // others' following it (Record(first + i) is Row() + i); else null.
     const stopinfo *Row() const { return whole_ && consecutive_ ? &stops_.at(lowRank_) : nullptr; }
+    // Every stop among the objects has its record (Record is never null for
+    // one): a stop of rank r reads the stop records' at(r).
+    bool Whole() const { return whole_; }
+    // With the trip's stop records: the distances of its first and last stop.
+    int TripFrom() const { return fromPosition_; }
+    int TripTo() const { return toPosition_; }
     bool Covers(int object) const { return object >= first_ && object <= last_; } // first .. last of Trip
     int Kind(int object) const { return At(object).kind; } // as qdb_object_kind
     int Rank(int object) const { return At(object).rank; } // as qdb_object_rank

@@ -65,7 +65,7 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     moments_.clear();
     proposed_.clear();
-    positionsDay_ = nullptr;
+    objectsDay_ = nullptr;
     records_.BeginRun();
     if (state.PassAttainability < 0)
         state.PassAttainability = input.companyAttainability;
@@ -173,21 +173,17 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     std::array<bool, PASS_MAX_OBJECTS> hasTime;
     const int adjust = state.AdjustTDSA;
     const bool departureAtEnd = state.DepartureAtEnd;
-    // A detector between the trip's first and last stop: its passing time
-    // straight from the trip, as the object accessor gives it there.
-    int tripFrom = 0, tripTo = -1;
-    if ((kinds & QDB_BEACON) != 0) {
-        ReadDayPositions(day);
-        if (span) {
-            tripFrom = qdb_module_distance(day, span->first);
-            tripTo = qdb_module_distance(day, span->last);
-            if (tripFrom < 0 || tripTo < 0)
-                tripTo = tripFrom - 1;
-        }
-    }
     int excess = 0;
     const int objects = high - low + 1;
     const stopinfo *records = records_.Row();
+    // With detectors, on a trip whose records hold every stop of the section:
+    // its passing times at the beacons read straight from the trip.
+    qdb_beacon_span beacons;
+    bool mixed = false;
+    if (!records && (kinds & QDB_BEACON) != 0) {
+        ReadDayObjects(day);
+        mixed = span && records_.Whole() && dayRanksValid_ && qdb_trip_beacons(day, trip, &beacons) == 0;
+    }
     if (records) {
         // Stops one after the other, each with its record: the loop below
         // without asking each object's kind and record.
@@ -199,14 +195,47 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
             if ((at != objects - 1 || departureAtEnd) && stop.TCSA >= 0 && stop.TCSA - adjust > 0)
                 excess += stop.TCSA - adjust;
         }
+    } else if (mixed) {
+        // The loop below with each object's kind and rank of the day, a
+        // stop's record and a beacon's passing time read straight. A beacon
+        // between the trip's first and last stop has its passing time there,
+        // as the object accessor gives it; elsewhere the accessor says.
+        const int tripFrom = records_.TripFrom(), tripTo = records_.TripTo();
+        const DayObject *dayObjects = dayObjects_.data();
+        for (int at = objects - 1; at >= 0; --at) {
+            const DayObject &object = dayObjects[at];
+            const auto i = static_cast<std::size_t>(at);
+            if (object.kind == QDB_BEACON) {
+                const int passing = object.position >= tripFrom && object.position <= tripTo
+                                        ? beacons.mpma(object.rank)
+                                        : qdb_object_maa(day, trip, low + at, kinds);
+                hasTime[i] = passing >= 0;
+                timeToEnd[i] = endTime - passing - excess;
+                continue;
+            }
+            const stopinfo &stop = span->at(object.rank);
+            hasTime[i] = at == objects - 1 || stop.MLA >= 0;
+            timeToEnd[i] = at == objects - 1 ? 0 : endTime - stop.MLA - excess;
+            if ((at != objects - 1 || departureAtEnd) && stop.TCSA >= 0 && stop.TCSA - adjust > 0)
+                excess += stop.TCSA - adjust;
+        }
     }
-    for (int object = records ? low - 1 : high; object >= low; --object) { // the general case
+    // A detector between the trip's first and last stop: its passing time
+    // straight from the trip, as the object accessor gives it there.
+    int tripFrom = 0, tripTo = -1;
+    if (!records && !mixed && (kinds & QDB_BEACON) != 0 && span) {
+        tripFrom = qdb_module_distance(day, span->first);
+        tripTo = qdb_module_distance(day, span->last);
+        if (tripFrom < 0 || tripTo < 0)
+            tripTo = tripFrom - 1;
+    }
+    for (int object = records || mixed ? low - 1 : high; object >= low; --object) { // the general case
         const std::size_t at = static_cast<std::size_t>(object - low);
         hasTime[at] = false;
         const int kind = records_.Kind(object);
         if (kind == QDB_BEACON) {
             // A beacon's departure is its passing time, as is its arrival.
-            const int position = positions_[at];
+            const int position = dayObjects_[at].position;
             const int passing = position >= tripFrom && position <= tripTo
                                     ? qdb_beacon_mpma(day, trip, records_.Rank(object))
                                     : qdb_object_maa(day, trip, object, kinds);
@@ -241,6 +270,7 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     double *sum = state.PassSum.data();
     double *squares = state.PassSumSquares.data();
     SecondsCounts *seconds = countSeconds_ ? secondsCounts_.data() : nullptr;
+    double *cells = numbers.RowCells(row);
     for (int at = 0; at < objects; ++at) {
         if (!hasTime[static_cast<std::size_t>(at)])
             continue;
@@ -251,22 +281,32 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         squares[at] += t * t;
         if (seconds)
             seconds[at].Add(time);
-        numbers.Set(at, row, whole - time);
+        cells[at] = whole - time;
     }
     return COLLECT_COUNT_DAY;
 }
 
-void PassAnalysis::ReadDayPositions(Qdb_handle day)
+void PassAnalysis::ReadDayObjects(Qdb_handle day)
 {
     const int date = qdb_date(day);
-    if (day == positionsDay_ && date == positionsDate_)
+    if (day == objectsDay_ && date == objectsDate_)
         return;
     // The handle and its date together: a closed day's memory may hold the next one.
-    positionsDay_ = day;
-    positionsDate_ = date;
-    positions_.clear();
-    for (int object = state.Lowestobject; object <= state.Highestobject; ++object)
-        positions_.push_back(qdb_object_distance(day, object, state.PassKinds));
+    objectsDay_ = day;
+    objectsDate_ = date;
+    dayObjects_.clear();
+    dayRanksValid_ = true;
+    const int kinds = state.PassKinds;
+    const int beacons = qdb_noh(day, QDB_BEACON);
+    for (int object = state.Lowestobject; object <= state.Highestobject; ++object) {
+        DayObject at;
+        at.kind = qdb_object_kind(day, object, kinds);
+        at.rank = qdb_object_rank(day, object, kinds);
+        at.position = qdb_object_distance(day, object, kinds);
+        dayRanksValid_ = dayRanksValid_ && at.rank >= 0 &&
+                         (at.kind == QDB_MODULE || (at.kind == QDB_BEACON && at.rank < beacons));
+        dayObjects_.push_back(at);
+    }
 }
 
 std::string PassAnalysis::FirstTabText() const

@@ -277,10 +277,16 @@ private:
     std::vector<std::optional<double>> moments_; // ROW_PASSING_MOMENTS
     ProposedRow proposed_;                       // ROW_PROPOSED
     ObjectRecords records_; // the trip being collected
-    // Each object's position on the day collected (a detector's above all),
-    // read once a day.
-    void ReadDayPositions(Qdb_handle day);
-    Qdb_handle positionsDay_ = nullptr;
-    int positionsDate_ = -1;
-    std::vector<int> positions_;
+    // Each object's kind, rank and position on the day collected (a
+    // detector's above all), read once a day.
+    void ReadDayObjects(Qdb_handle day);
+    struct DayObject {
+        int kind = 0;
+        int rank = -1;
+        int position = -1;
+    };
+    Qdb_handle objectsDay_ = nullptr;
+    int objectsDate_ = -1;
+    std::vector<DayObject> dayObjects_;
+    bool dayRanksValid_ = false; // every object a stop or a beacon of a valid rank
 };
