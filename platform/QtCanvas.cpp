@@ -9,6 +9,12 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,7 +48,64 @@ QRect ToQRect(const CanvasRect &r)
     return QRect(r.left, r.top, r.width(), r.height());
 }
 
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+constexpr std::size_t KEPT_FONTS = 32;
+constexpr std::size_t KEPT_TEXTS = 4096; // of a font, before they are all forgotten
+
 } // namespace
+
+// Text extents in one font (what its Qt font is made of) at one resolution on
+// one kind of surface, kept for the thread: a graph measures the same labels
+// at every painting, each on a canvas of its own (its tabs, every repaint),
+// and shaping a text costs microseconds.
+struct QtCanvas::FontExtents {
+    std::string name;
+    int size = 0;
+    unsigned style = 0;
+    int pixelsPerInch = 0;
+    int deviceType = 0;
+    double pixelRatio = 1; // device pixels per pixel
+    std::unordered_map<std::string, CanvasSize, TextHash, std::equal_to<>> sizes;
+
+    bool Of(const CanvasFont &font, int ppi, int type, double ratio) const
+    {
+        return font.size == size && font.style == style && ppi == pixelsPerInch && type == deviceType &&
+               ratio == pixelRatio && font.name == name;
+    }
+};
+
+QtCanvas::FontExtents &QtCanvas::KeptExtents(const CanvasFont &font, int pixelsPerInch, int deviceType,
+                                             double pixelRatio)
+{
+    thread_local std::vector<std::unique_ptr<FontExtents>> kept;
+    thread_local std::size_t next = 0;
+    for (const std::unique_ptr<FontExtents> &extents : kept)
+        if (extents->Of(font, pixelsPerInch, deviceType, pixelRatio))
+            return *extents;
+    FontExtents *taken = nullptr;
+    if (kept.size() < KEPT_FONTS) {
+        kept.push_back(std::make_unique<FontExtents>());
+        taken = kept.back().get();
+    } else {
+        // The oldest is taken over in place: a canvas still pointing at it
+        // checks the font before it reads it.
+        taken = kept[next].get();
+        next = (next + 1) % KEPT_FONTS;
+    }
+    FontExtents &extents = *taken;
+    extents.name = font.name;
+    extents.size = font.size;
+    extents.style = font.style;
+    extents.pixelsPerInch = pixelsPerInch;
+    extents.deviceType = deviceType;
+    extents.pixelRatio = pixelRatio;
+    extents.sizes.clear();
+    return extents;
+}
 
 QtCanvas::QtCanvas(QPaintDevice *device) : ownPainter_(std::make_unique<QPainter>()), painter_(ownPainter_.get())
 {
@@ -121,9 +184,20 @@ const QFontMetrics &QtCanvas::metrics()
         cachedPixelsPerInch_ = ppi;
         qfont_ = ToQFont(font, ppi);
         metrics_.emplace(qfont_, painter_->device());
-        keptExtents_ = 0;
+        fontHeight_ = metrics_->height();
     }
     return *metrics_;
+}
+
+QtCanvas::FontExtents &QtCanvas::extents()
+{
+    const int ppi = pixelsPerInch();
+    const QPaintDevice *device = painter_->device();
+    const int type = device ? device->devType() : 0;
+    const double ratio = device ? device->devicePixelRatio() : 1;
+    if (!extents_ || !extents_->Of(font, ppi, type, ratio))
+        extents_ = &KeptExtents(font, ppi, type, ratio);
+    return *extents_;
 }
 
 void QtCanvas::textOut(int x, int y, std::string_view text)
@@ -132,13 +206,14 @@ void QtCanvas::textOut(int x, int y, std::string_view text)
         return;
     const QString s = DecodeText(text);
     const QFontMetrics &fm = metrics();
-    const QRect box(0, 0, fm.horizontalAdvance(s), fm.height());
     painter_->save();
     painter_->translate(x, y);
     if (font.turned)
         painter_->rotate(-90);
-    if (brush.style == BrushStyle::Solid)
-        painter_->fillRect(box, ToQColor(brush.colour));
+    if (brush.style == BrushStyle::Solid) {
+        const CanvasSize box = textExtent(text);
+        painter_->fillRect(QRect(0, 0, box.width, box.height), ToQColor(brush.colour));
+    }
     painter_->setFont(qfont_);
     painter_->setPen(ToQColor(font.colour));
     painter_->drawText(QPoint(0, fm.ascent()), s);
@@ -147,17 +222,14 @@ void QtCanvas::textOut(int x, int y, std::string_view text)
 
 CanvasSize QtCanvas::textExtent(std::string_view text)
 {
+    FontExtents &kept = extents();
+    if (const auto at = kept.sizes.find(text); at != kept.sizes.end())
+        return at->second;
     const QFontMetrics &fm = metrics();
-    // Shaping a text costs microseconds; markers measure the same few texts
-    // again and again in one font.
-    for (std::size_t i = 0; i < keptExtents_; ++i)
-        if (extents_[i].first == text)
-            return extents_[i].second;
-    const CanvasSize extent{fm.horizontalAdvance(DecodeText(text)), fm.height()};
-    const std::size_t at = nextExtent_;
-    nextExtent_ = (at + 1) % extents_.size();
-    keptExtents_ = std::max(keptExtents_, at + 1);
-    extents_[at] = {std::string(text), extent};
+    const CanvasSize extent{fm.horizontalAdvance(DecodeText(text)), fontHeight_};
+    if (kept.sizes.size() >= KEPT_TEXTS)
+        kept.sizes.clear();
+    kept.sizes.emplace(std::string(text), extent);
     return extent;
 }
 

@@ -62,7 +62,11 @@ protected:
     void drawLine(CanvasPoint from, CanvasPoint to) override;
 
 private:
+    struct FontExtents;
+    // The metrics of the canvas font, and the extents measured in it so far.
     const QFontMetrics &metrics();
+    FontExtents &extents();
+    static FontExtents &KeptExtents(const CanvasFont &font, int pixelsPerInch, int deviceType, double pixelRatio);
     QPen qtPen() const;
     const QPen &outlinePen(); // qtPen, kept for the next strokes with the same pen
     QBrush qtBrush() const;
@@ -74,16 +78,16 @@ private:
     std::unique_ptr<QPainter> ownPainter_;
     QPainter *painter_;
     std::optional<CanvasRect> clip_;
-    // The Qt font of the last canvas font measured or drawn.
+    // The Qt font of the last canvas font drawn or measured without a kept
+    // extent, and its metrics.
     CanvasFont cachedFont_;
     int cachedPixelsPerInch_ = 0;
     QFont qfont_;
     std::optional<QFontMetrics> metrics_;
-    // The last texts measured in that font (the first keptExtents_; nextExtent_
-    // the next to replace).
-    std::array<std::pair<std::string, CanvasSize>, 8> extents_;
-    std::size_t keptExtents_ = 0;
-    std::size_t nextExtent_ = 0;
+    int fontHeight_ = 0;
+    // The extents of the last canvas font measured (kept for the thread, see
+    // QtCanvas.cpp).
+    FontExtents *extents_ = nullptr;
     // The last pens outlines were drawn with (the mode aside): the first
     // keptPens_, nextPen_ the next to replace.
     std::array<std::pair<CanvasPen, QPen>, 4> pens_;

@@ -1,11 +1,13 @@
 #include "graphs/GraphDrawing.h"
 #include "graphs/Scaleinfo.h"
 #include "platform/QtCanvas.h"
+#include "platform/TextCodec.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPdfWriter>
 #include <filesystem>
@@ -216,6 +218,33 @@ TEST(QtCanvas, ArialIsDrawnWithLiberationSansAtTheSurfaceResolution)
     // A stop name in Windows-1252 measures as the same name in UTF-8.
     EXPECT_EQ(onScreen.textWidth("Z\xFCrich"), onScreen.textWidth("Z\xC3\xBCrich"));
     EXPECT_EQ(onScreen.textWidth("\x80"), onScreen.textWidth("\xE2\x82\xAC"));
+}
+
+TEST(QtCanvas, TextExtentsKeptFromCanvasToCanvasAreThoseOfTheirFontAndSurface)
+{
+    // Each text measured on fresh canvases, in turn on a screen picture and
+    // a page picture, in several fonts, twice over: every extent is what the
+    // font's metrics on that surface give.
+    QImage screen = WhiteImage();
+    QImage page = WhiteImage(200, 100, 23622); // 600 dots per inch
+    QImage scaled = WhiteImage();
+    scaled.setDevicePixelRatio(2);
+    const char *texts[] = {"", "12", "261", "XXXX", "Gross and net", "Z\xFCrich"};
+    for (int round = 0; round < 2; ++round)
+        for (QImage *picture : {&screen, &page, &scaled})
+            for (const auto &[size, style] : {std::pair{8, 0u}, std::pair{3, 0u}, std::pair{8, FontBold}}) {
+                QtCanvas canvas(picture);
+                canvas.font.size = size;
+                canvas.font.style = style;
+                const QFontMetrics metrics(QtCanvas::ToQFont(canvas.font, canvas.pixelsPerInch()), picture);
+                for (const char *text : texts) {
+                    SCOPED_TRACE(testing::Message() << "round " << round << ", " << canvas.pixelsPerInch()
+                                                    << " ppi, size " << size << ", style " << style << ", " << text);
+                    const CanvasSize extent = canvas.textExtent(text);
+                    EXPECT_EQ(extent.width, metrics.horizontalAdvance(DecodeText(text)));
+                    EXPECT_EQ(extent.height, metrics.height());
+                }
+            }
 }
 
 TEST(QtCanvas, TextStandsAtItsTopLeftCornerOnTheBrush)
