@@ -365,4 +365,63 @@ TEST_F(SpeedTabTest, GraphWithoutTripsDrawsOnlyItsFrame)
     EXPECT_LT(empty.records.size(), full.records.size());
 }
 
+// Stop B placed beyond the route's last stop (9000 m; H lies at 4800 m): a
+// trip over A .. H no longer reaches B by position, so its records do not
+// make one row over the section A .. E, and its speeds are read stretch by
+// stretch, from its records where the accessors would read them and else as
+// the accessors give them. B's arrival and departure are then missing, its
+// TDMA (read by its rank) is not. Worked out by hand from the trips' times:
+// trip 1 runs 60 s, dwells 20 s, 5 s TDMA; trip 2 runs 90 s, dwells 30 s,
+// 10 s TDMA; C to D is 600 m, D to E 900 m, A to E 3000 m.
+TEST(SpeedTabStretchByStretch, AStopOutsideTheTripsReachLeavesOnlyItsStretchesEmpty)
+{
+    Route odd;
+    builder::BaseFileDescription day =
+        MakeDay(DAY1, {{RegularTrip(T0600)}, {RegularTrip(T0600 + 600, 90, 30, 10)}});
+    day.modules[1].distance = 9000;
+    odd.Write(day);
+    {
+        const char *file = qdb_filename(odd.source.lineRouteDirectory.c_str(), "12", "3", DAY1);
+        ASSERT_NE(file, nullptr);
+        RouteDayPtr loaded(qdb_load(file));
+        ASSERT_NE(loaded, nullptr) << qdb_error_message;
+        ObjectRecords records;
+        records.BeginRun();
+        records.Trip(loaded.get(), 0, 0, 4, QDB_MODULE);
+        ASSERT_EQ(records.Row(), nullptr); // the path under test
+    }
+    struct Case {
+        const char *name;
+        int type;
+        int trip;
+        // Columns C (C to D), D (D to E) and Total; A to B and B to C stay empty.
+        const char *toD, *toE, *total;
+    };
+    const Case cases[] = {
+        {"operational", SPEED_OPERATIONAL, 0, "27.0", "54.0", "36.0"}, // 80 s, 60 s to the arrival, 300 s
+        {"operational", SPEED_OPERATIONAL, 1, "18.0", "36.0", "24.0"}, // 120 s, 90 s, 450 s
+        {"passing", SPEED_PASSING, 0, "36.0", "54.0", ""},             // 60 s, 60 s; B's runs missing
+        {"passing", SPEED_PASSING, 1, "24.0", "36.0", ""},
+        {"company", SPEED_COMPANY, 0, "28.8", "58.9", "38.6"},         // 75 s, 55 s, 300 - 4 x 5 s
+        {"company", SPEED_COMPANY, 1, "19.6", "40.5", "26.3"},         // 110 s, 80 s, 450 - 4 x 10 s
+        {"running", SPEED_RUNNING, 0, "39.3", "58.9", ""},             // 55 s, 55 s
+        {"running", SPEED_RUNNING, 1, "27.0", "40.5", ""},             // 80 s, 80 s
+        {"maximum", SPEED_MAXIMUM, 0, "36.0", "54.0", "36.0"},         // 60 s, 60 s, 300 s
+        {"maximum", SPEED_MAXIMUM, 1, "24.0", "36.0", "24.0"},         // 90 s, 90 s, 450 s
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", trip " + std::to_string(c.trip + 1));
+        SpeedAnalysis analysis;
+        analysis.SetSpeedType(c.type, c.name);
+        // Compared without a relative tolerance: B's negative stretch would
+        // make it negative, and the day would differ from itself.
+        ASSERT_EQ(analysis.Collect(odd.Input(0, 4), 1000, RouteTolerance{0.0f, 0}), 2);
+        const TextTable &t = analysis.Table();
+        const int row = SPEED_FIXED_ROWS + c.trip;
+        const std::vector<std::string> expected = {"", "", "", c.toD, c.toE, c.total}; // A, B, C, D, E, Total
+        for (int column = 1; column <= 6; ++column)
+            EXPECT_EQ(t.cell(column, row), expected[static_cast<std::size_t>(column - 1)]) << "column " << column;
+    }
+}
+
 } // namespace
