@@ -454,6 +454,8 @@ TEST_F(CollectorSample, TheProgramEndsWithWorkerThreadsAsleep)
                 testing::ExitedWithCode(0), "");
 }
 
+// Not under the sanitizers: they do not follow a forked copy of a process with
+// threads (the leak check counts the missing threads' memory as lost).
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 TEST_F(CollectorSample, AForkedCopyOfTheProgramRunsWithWorkerThreadsOfItsOwn)
 {
