@@ -53,6 +53,18 @@ private:
     bool direct_;
 };
 
+std::shared_ptr<TableLabels> MakeDayRowLabels()
+{
+    constexpr TableLabels::Writer write = [](std::span<const std::int32_t> values, int,
+                                             char (&text)[TableLabels::TEXT_SIZE]) {
+        const std::string date = IntToDate(DATE_AS_YYYYMMDD, values[0]);
+        const std::size_t size = std::min(date.size(), sizeof text);
+        date.copy(text, size);
+        return std::string_view(text, size);
+    };
+    return std::make_shared<TableLabels>(1, write);
+}
+
 SlotTableLayout PartitionSlotLayout()
 {
     return SlotTableLayout{};
@@ -116,6 +128,7 @@ void SlotCollection::BeginRun(const CollectInput &collection, const SlotRunInput
     run_.BeginRun(collection, input.tolerance);
     ClearTable(); // every cell of the last run goes
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
+    labels_ = MakeDayRowLabels();
     referenceDepartures_.clear();
     referenceTripTimes_.clear();
     rowDate_ = NO_ROW_DATE;
@@ -170,6 +183,7 @@ void SlotCollection::Write(int slot, int offset, std::int32_t seconds)
 void SlotCollection::EndRun()
 {
     table.showNumbers(1, layout_.fixedRows, numbers_);
+    table.showLabels(0, layout_.fixedRows, labels_);
     table.setRowCount(std::max(LastDayRow + 1, layout_.fixedRows + 1));
 }
 
@@ -190,6 +204,7 @@ void SlotCollection::SetUp(Qdb_handle day, int firstStop, int lastStop)
     LastDayRow = layout_.fixedRows - 1;
     rowDate_ = NO_ROW_DATE;
     numbers_->Reset(SlotCount() * layout_.columnsPerSlot);
+    labels_ = MakeDayRowLabels();
     referenceDepartures_.clear();
     referenceTripTimes_.clear();
 
@@ -232,7 +247,7 @@ TripCheck SlotCollection::CheckTimetable(Qdb_handle day, int trip, const TripSto
     // One answer covers both forms of the question for the rest of the run.
     if (run_.Asked(RunQuestion::TimetableDay) || run_.Asked(RunQuestion::TimetableTrip))
         return TripCheck::Skip;
-    const std::string firstDay = table.rowCount() > layout_.fixedRows ? table.cell(0, layout_.fixedRows) : "";
+    const std::string firstDay = table.rowCount() > layout_.fixedRows ? DayRowText(layout_.fixedRows) : "";
     if (!inSlots)
         return run_.AskTimetableDay(firstDay, DayDateText(day));
     const TimetableTripSide reference{firstDay, firstStop, table.cell(Column(trip), 0),
@@ -287,21 +302,30 @@ void SlotCollection::StartDayRow(Qdb_handle day)
 {
     if (table.rowCount() <= LastDayRow + 2)
         table.setRowCount(table.rowCount() + 100);
-    // The trips of a day come together: the date's text is written once a row.
+    // The trips of a day come together: the date's text is compared once a row.
     const int date = qdb_date(day);
     if (date == rowDate_)
         return;
-    const std::string text = DayDateText(day);
-    if (table.cell(0, LastDayRow) == text) {
+    if (DayRowText(LastDayRow) == DayDateText(day)) {
         rowDate_ = date;
         return;
     }
     ++LastDayRow;
     rowDate_ = date;
     numbers_->AddRow();
-    table.setCell(0, LastDayRow, text);
-    for (int c = 1; c < table.colCount(); ++c)
-        table.setCell(c, LastDayRow, std::string());
+    labels_->AddRow({date});
+}
+
+// Column 0 of row as the table shows it after the run: a day row's date
+// from the labels (shown only once the run is done), any other row's cell.
+std::string SlotCollection::DayRowText(int row) const
+{
+    const int dayRow = row - layout_.fixedRows;
+    if (dayRow >= 0 && dayRow < labels_->Rows()) {
+        char text[TableLabels::TEXT_SIZE];
+        return std::string(labels_->Text(dayRow, text));
+    }
+    return table.cell(0, row);
 }
 
 void DrawSlotCounts(Canvas &canvas, scaleinfo &graph, const std::vector<std::int32_t> &counts, int first, int last,

@@ -12,8 +12,9 @@
 // asked once per run through StatisticsRun) and starts the day's row, and
 // gives the trip's gross and net section times; the window then keeps what
 // it shows with Write and adds it to its SlotSums. The days' section times
-// are kept as numbers beside the table (Numbers), which shows them after the
-// run without a text per cell; statistics and graphs read the numbers.
+// are kept as numbers beside the table (Numbers), and the days' dates as
+// labels, which the table shows after the run without a text per cell;
+// statistics and graphs read the numbers.
 //
 // The section time runs from the actual departure at the first stop of the
 // range to the actual arrival at the last (its actual departure there when
@@ -61,6 +62,10 @@ struct SlotCellTarget {
     std::string timeText; // the slot's departure, the heading of its first column
     int gridColumn = TRIP_GRID_TDMA;
 };
+
+// A column of day-row labels kept as dates (yyyymmdd), each written as
+// DayDateText writes a day's date when the table reads it.
+std::shared_ptr<TableLabels> MakeDayRowLabels();
 
 // The layouts of the three windows.
 SlotTableLayout PartitionSlotLayout();      // "MLT [%s]", 7 fixed rows, all three checks
@@ -157,11 +162,14 @@ private:
     std::string TripTimeText(const std::optional<std::int32_t> &time) const;
     bool SectionTimes(const TripStops &stops, int firstStop, int lastStop, SectionTime &time) const;
     void StartDayRow(Qdb_handle day);
+    std::string DayRowText(int row) const;
 
     SlotTableLayout layout_;
     SlotRunInput input_;
     StatisticsRun run_;
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
+    // Each day row's date, which the table shows once the run is done.
+    std::shared_ptr<TableLabels> labels_ = MakeDayRowLabels();
     std::vector<std::int32_t> referenceDepartures_;               // per slot from FirstSlot, as TripFirstDeparture
     std::vector<std::optional<std::int32_t>> referenceTripTimes_; // per slot from FirstSlot
     static constexpr int NO_ROW_DATE = INT_MIN; // no qdb_date result, not even an error
