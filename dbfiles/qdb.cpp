@@ -638,16 +638,28 @@ int qdb_trip_nmh(Qdb_handle handle, int trip)
     return checked_trip(__func__, handle, trip, &ref) ? qdb_ref_last_module(ref) : -qdb_error_number;
 }
 
+namespace {
+
+// qdb_trip_flag of any day and arguments, with the messages. Out of line, so
+// that the usual case sets up nothing of it.
+[[gnu::noinline]] int checked_trip_flag(Qdb_handle handle, int trip, int which_flag)
+{
+    const char *name = "qdb_trip_flag";
+    qdb_trip_ref ref;
+    qdb_trip *t = checked_trip(name, handle, trip, &ref);
+    if (!t || !flag_ok(name, which_flag))
+        return -qdb_error_number;
+    return t->flags[which_flag];
+}
+
+} // namespace
+
 int qdb_trip_flag(Qdb_handle handle, int trip, int which_flag)
 {
     if (which_flag >= 0 && which_flag < QDB_TRIP_FLAG_COUNT && qdb_is_live(handle))
         if (const qdb_trip *own = qdb_own_trip(handle, trip))
             return own->flags[which_flag];
-    qdb_trip_ref ref;
-    qdb_trip *t = checked_trip(__func__, handle, trip, &ref);
-    if (!t || !flag_ok(__func__, which_flag))
-        return -qdb_error_number;
-    return t->flags[which_flag];
+    return checked_trip_flag(handle, trip, which_flag);
 }
 
 const char *qdb_trip_flag_comment(Qdb_handle handle, int trip, int which_flag)
@@ -721,10 +733,35 @@ int qdb_stop_tcma(Qdb_handle handle, int trip, int module)
     return stop_int(__func__, handle, trip, module, &stopinfo::TCMA);
 }
 
+namespace {
+
+// qdb_trip_stops of any day and arguments, with the messages; out of line.
+[[gnu::noinline]] int checked_trip_stops(Qdb_handle handle, int trip, qdb_stop_span *stops)
+{
+    const char *name = "qdb_trip_stops";
+    if (!qdb_verify_handle(name, handle))
+        return qdb_error_number;
+    if (!stops)
+        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: no place for the stops given", name);
+    qdb_stop_range range;
+    if (!qdb_get_stop_range(handle, trip, &range))
+        return qdb_error_number;
+    if (range.first <= range.last && (range.low != range.first || range.high != range.last))
+        return qdb_fail(QDB_ERROR_BAD_HANDLE,
+                        "%s: modules %d..%d of trip %d lie outside the trip's day. Please report this error", name,
+                        range.first, range.last, trip);
+    stops->records = range.first <= range.last ? range.base : nullptr;
+    stops->first = range.first;
+    stops->last = range.last;
+    return 0;
+}
+
+} // namespace
+
 int qdb_trip_stops(Qdb_handle handle, int trip, qdb_stop_span *stops)
 {
-    // The usual case, a normal day's own trip over its own records: as below
-    // without a step that cannot fail.
+    // The usual case, a normal day's own trip over its own records: what the
+    // checked way gives, without a step that cannot fail.
     if (stops && qdb_is_live(handle))
         if (const qdb_trip *own = qdb_own_trip(handle, trip)) {
             const int first = own->first_stop;
@@ -736,21 +773,7 @@ int qdb_trip_stops(Qdb_handle handle, int trip, qdb_stop_span *stops)
                 return 0;
             }
         }
-    if (!qdb_verify_handle(__func__, handle))
-        return qdb_error_number;
-    if (!stops)
-        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: no place for the stops given", __func__);
-    qdb_stop_range range;
-    if (!qdb_get_stop_range(handle, trip, &range))
-        return qdb_error_number;
-    if (range.first <= range.last && (range.low != range.first || range.high != range.last))
-        return qdb_fail(QDB_ERROR_BAD_HANDLE,
-                        "%s: modules %d..%d of trip %d lie outside the trip's day. Please report this error", __func__,
-                        range.first, range.last, trip);
-    stops->records = range.first <= range.last ? range.base : nullptr;
-    stops->first = range.first;
-    stops->last = range.last;
-    return 0;
+    return checked_trip_stops(handle, trip, stops);
 }
 
 int qdb_beacon_mpma(Qdb_handle handle, int trip, int beacon)

@@ -886,6 +886,7 @@ public:
     void import_usual_trip_values(int number, uint64_t at, day *d, qdb_trip &trip) const
     {
         const unsigned char *values = db_->data.get() + at;
+#pragma GCC unroll 5
         for (int i = 0; i < 5; ++i)
             trip.*kIdFields[i] = int32_at(values + ids_[i].offset);
         if (flags_in_one_byte_) {
@@ -898,6 +899,7 @@ public:
                     (values[flag_bits_[i].offset + static_cast<uint64_t>(bit >> 3)] >> (bit & 7)) & 1);
             }
         }
+#pragma GCC unroll 4
         for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
             copy_ascii(values + comment_.offset + static_cast<uint64_t>(i) * comment_size_, comment_.size,
                        trip.trip_flag_comments[i], sizeof trip.trip_flag_comments[i]);
@@ -1077,20 +1079,23 @@ private:
                       offsetof(stopinfo, NPAA) == 26 && offsetof(stopinfo, NPBA) == 28 &&
                       offsetof(stopinfo, NPA) >= 32);
         const int32_t bit = no_control_.bit;
+        // The byte holding a stop's no-control bit lies this far from its first time.
+        std::ptrdiff_t to_flags = 0;
         if constexpr (WithFlags)
-            flags += bit >> 3;
+            to_flags = (flags + (bit >> 3)) - event;
         __m128i positive = _mm_setzero_si128(); // 16-bit lanes of counts above 0 seen in first .. last - 1
-        stops_ssse3<WithFlags, false>(event, flags, 0, first, stop, &positive);
-        stops_ssse3<WithFlags, true>(event, flags, first, last, stop, &positive);
-        stops_ssse3<WithFlags, false>(event, flags, last, nmh, stop, &positive);
+        stops_ssse3<WithFlags, false>(event, to_flags, 0, first, stop, &positive);
+        stops_ssse3<WithFlags, true>(event, to_flags, first, last, stop, &positive);
+        stops_ssse3<WithFlags, false>(event, to_flags, last, nmh, stop, &positive);
         // NPAA and NPBA are the sixth and seventh lanes: bytes 10 to 13.
         return (_mm_movemask_epi8(positive) & 0x3c00) != 0;
     }
-    // Stops from .. to - 1, event, flags and stop at stop from and moved on;
-    // with Accumulate the lanes of counts above 0 or'ed into positive.
+    // Stops from .. to - 1, event and stop at stop from and moved on, the
+    // byte of each stop's no-control bit at event + to_flags; with Accumulate
+    // the lanes of counts above 0 or'ed into positive.
     template <bool WithFlags, bool Accumulate>
     [[gnu::always_inline]] __attribute__((target("ssse3"))) inline void
-    stops_ssse3(const unsigned char *&event, const unsigned char *&flags, int from, int to, stopinfo *&stop,
+    stops_ssse3(const unsigned char *&event, std::ptrdiff_t to_flags, int from, int to, stopinfo *&stop,
                 __m128i *positive) const
     {
         // Each time's three bytes to the top of its 32-bit lane, highest
@@ -1101,6 +1106,7 @@ private:
         const unsigned mask = 1u << (no_control_.bit & 7);
         const uint64_t step = stop_size_;
         __m128i seen = *positive;
+#pragma GCC unroll 2
         for (int s = from; s < to; ++s, ++stop, event += step) {
             __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(event));
             t = _mm_srai_epi32(_mm_shuffle_epi8(t, times), 8);
@@ -1112,10 +1118,8 @@ private:
             stop->NPA = QDB_NO_VALUE;
             if constexpr (Accumulate)
                 seen = _mm_or_si128(seen, _mm_cmpgt_epi16(c, _mm_setzero_si128()));
-            if constexpr (WithFlags) {
-                stop->no_control_time_allowed = (*flags & mask) != 0 ? 1 : 0;
-                flags += step;
-            }
+            if constexpr (WithFlags)
+                stop->no_control_time_allowed = (event[to_flags] & mask) != 0 ? 1 : 0;
         }
         *positive = seen;
     }
