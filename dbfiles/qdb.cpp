@@ -743,9 +743,11 @@ namespace {
         return qdb_error_number;
     if (!stops)
         return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: no place for the stops given", name);
-    qdb_stop_range range;
-    if (!qdb_get_stop_range(handle, trip, &range))
+    qdb_trip_ref ref;
+    if (!qdb_get_trip(handle, trip, &ref))
         return qdb_error_number;
+    qdb_stop_range range;
+    qdb_stop_range_of(ref, &range);
     if (range.first <= range.last && (range.low != range.first || range.high != range.last))
         return qdb_fail(QDB_ERROR_BAD_HANDLE,
                         "%s: modules %d..%d of trip %d lie outside the trip's day. Please report this error", name,
@@ -753,6 +755,8 @@ namespace {
     stops->records = range.first <= range.last ? range.base : nullptr;
     stops->first = range.first;
     stops->last = range.last;
+    static_assert(sizeof stops->flags == sizeof ref.trip->flags);
+    std::memcpy(stops->flags, ref.trip->flags, sizeof stops->flags);
     return 0;
 }
 
@@ -770,6 +774,7 @@ int qdb_trip_stops(Qdb_handle handle, int trip, qdb_stop_span *stops)
                 stops->records = own->stops.begin() + first;
                 stops->first = first;
                 stops->last = last;
+                std::memcpy(stops->flags, own->flags, sizeof stops->flags);
                 return 0;
             }
         }

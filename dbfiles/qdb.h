@@ -173,6 +173,8 @@ struct qdb_stop_span {
     const stopinfo *records = nullptr; // module first; null when first > last
     int first = 0;                     // qdb_trip_nml
     int last = -1;                     // qdb_trip_nmh
+    // The trip's flags by Which_flag, 0 or 1: what qdb_trip_flag gives.
+    uint8_t flags[QDB_TRIP_FLAG_COUNT] = {};
     const stopinfo &at(int module) const { return records[module - first]; }
 };
 // 0 or the error number: 6 invalid handle (or a day whose trip records do not

@@ -372,12 +372,9 @@ struct qdb_stop_range {
     int high = -1;
     stopinfo *base = nullptr; // module low; null when low > high
 };
-// False when the trip number is out of range (message under qdb_get_trip).
-inline bool qdb_get_stop_range(Qdb_handle handle, int trip, qdb_stop_range *range)
+// The stop range of the trip ref leads to.
+inline void qdb_stop_range_of(const qdb_trip_ref &ref, qdb_stop_range *range)
 {
-    qdb_trip_ref ref;
-    if (!qdb_get_trip(handle, trip, &ref))
-        return false;
     range->first = qdb_ref_first_module(ref);
     range->last = qdb_ref_last_module(ref);
     // Record index = module + offset, within the trip's records.
@@ -385,6 +382,14 @@ inline bool qdb_get_stop_range(Qdb_handle handle, int trip, qdb_stop_range *rang
     range->low = static_cast<int>(std::max<long>(range->first, -static_cast<long>(ref.offset)));
     range->high = static_cast<int>(std::min<long>(range->last, records - 1 - ref.offset));
     range->base = range->low <= range->high ? &ref.trip->stops[static_cast<size_t>(range->low + ref.offset)] : nullptr;
+}
+// False when the trip number is out of range (message under qdb_get_trip).
+inline bool qdb_get_stop_range(Qdb_handle handle, int trip, qdb_stop_range *range)
+{
+    qdb_trip_ref ref;
+    if (!qdb_get_trip(handle, trip, &ref))
+        return false;
+    qdb_stop_range_of(ref, range);
     return true;
 }
 

@@ -178,13 +178,14 @@ void SortByGrouping(std::vector<std::int32_t> &dates, int grouping)
     std::sort(dates.begin(), dates.end(), [compare](std::int32_t a, std::int32_t b) { return compare(a, b) < 0; });
 }
 
-// Whether collectflags refuse a trip by its flags dont_use_times and dont_use_passengers.
-bool RefusedByFlags(Qdb_handle day, int trip, int collectflags)
+// Whether collectflags refuse a trip by its flags dont_use_times and
+// dont_use_passengers (flag(which) as qdb_trip_flag gives it).
+template <typename Flag>
+bool RefusedByFlags(const Flag &flag, int collectflags)
 {
-    if ((collectflags & COLLECT_REFUSE_TIMES) && qdb_trip_flag(day, trip, QDB_DONT_USE_TIMES) == 1)
+    if ((collectflags & COLLECT_REFUSE_TIMES) && flag(QDB_DONT_USE_TIMES) == 1)
         return true;
-    return (collectflags & (COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS)) &&
-           qdb_trip_flag(day, trip, QDB_DONT_USE_PASSENGERS) == 1;
+    return (collectflags & (COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS)) && flag(QDB_DONT_USE_PASSENGERS) == 1;
 }
 
 // Where a trip stands before the walk comes to it: outside the stop range or
@@ -211,10 +212,12 @@ struct TripPass {
 // A trip's stops and first departure as the accessors give them: first and
 // last module (qdb_trip_nml, qdb_trip_nmh) and the timetable departure at the
 // first (-1 when missing); records, the trip's stop records from first on
-// when one check of the trip could hand them out, else null.
+// when one check of the trip could hand them out, else null, and then its
+// flags too.
 struct TripStops {
     int first, last, departure;
     const stopinfo *records;
+    std::array<std::uint8_t, QDB_TRIP_FLAG_COUNT> flags;
 };
 
 TripStops StopsOfTrip(Qdb_handle day, int trip)
@@ -222,12 +225,13 @@ TripStops StopsOfTrip(Qdb_handle day, int trip)
     qdb_stop_span span;
     if (qdb_trip_stops(day, trip, &span) == 0) {
         const int mlt = span.first <= span.last ? span.at(span.first).MLT : -1;
-        return {span.first, span.last, mlt < 0 ? -1 : mlt, span.records};
+        return {span.first, span.last, mlt < 0 ? -1 : mlt, span.records,
+                {span.flags[0], span.flags[1], span.flags[2], span.flags[3]}};
     }
     // What the accessors say of a trip whose records cannot be handed out.
     const int first = qdb_trip_nml(day, trip);
     const int mlt = qdb_stop_mlt(day, trip, first);
-    return {first, qdb_trip_nmh(day, trip), mlt < 0 ? -1 : mlt, nullptr};
+    return {first, qdb_trip_nmh(day, trip), mlt < 0 ? -1 : mlt, nullptr, {}};
 }
 
 // The trips of a day that the walk comes to, in trip order, worked out where
@@ -244,10 +248,14 @@ std::vector<TripPass> PassTrips(Qdb_handle day, const TripFilter &filter)
         if (stops.first > filter.firstStop || stops.last < filter.lastStop ||
             stops.departure < filter.earliestDeparture || stops.departure >= filter.latestDeparture)
             continue;
+        // The flags came with the records; without them, from the accessor.
+        const auto flag = [&](int which) {
+            return stops.records ? int{stops.flags[static_cast<std::size_t>(which)]} : qdb_trip_flag(day, trip, which);
+        };
         TripFit fit = TripFit::Candidate;
-        if (!(filter.collectflags & COLLECT_UNRECOGNIZED) && qdb_trip_flag(day, trip, QDB_TRIP_IS_RECOGNIZED) != 1)
+        if (!(filter.collectflags & COLLECT_UNRECOGNIZED) && flag(QDB_TRIP_IS_RECOGNIZED) != 1)
             fit = TripFit::Unrecognized;
-        else if (RefusedByFlags(day, trip, filter.collectflags))
+        else if (RefusedByFlags(flag, filter.collectflags))
             fit = TripFit::Refused;
         const stopinfo *selected = fit == TripFit::Candidate && stops.records
                                        ? stops.records + (filter.firstStop - stops.first)

@@ -66,6 +66,8 @@ long ExpectStopsAsTheAccessorsGive(Qdb_handle day)
         }
         EXPECT_EQ(stops.first, qdb_trip_nml(day, trip)) << "trip " << trip;
         EXPECT_EQ(stops.last, qdb_trip_nmh(day, trip)) << "trip " << trip;
+        for (int which = 0; which < QDB_TRIP_FLAG_COUNT; ++which)
+            EXPECT_EQ(stops.flags[which], qdb_trip_flag(day, trip, which)) << "trip " << trip << " flag " << which;
         for (int m = stops.first; m <= stops.last; ++m) {
             for (const StopField &field : StopFields()) {
                 if (field.read(stops.at(m)) != field.accessor(day, trip, m)) {
