@@ -405,6 +405,35 @@ void qdb_set_initial_records(day *d);
 // Trips in file order, as qdb_sort_trips(h, -1, speed) leaves them: sort
 // module -1, the speed stored when above 0, the trip caches dropped. 0 or 8.
 int qdb_set_file_order(day *d, double default_speed);
+// The divisor of a trip's balancing: the largest d from largest down to 1
+// whose shares, the sum of every term / d (truncated as C++ divides), reach
+// rest; 0 when none does. Gives what trying every d in turn gives.
+int64_t qdb_balancing_divisor(const int64_t *terms, size_t count, int64_t largest, int64_t rest);
+// Quotients x / d truncated as C++ divides, for one divisor d >= 1. A count
+// (|x| < 2^16) by d < 2^16 takes a multiplication instead of a division:
+// with m = ceil(2^32 / d), m * d exceeds 2^32 by less than d, so |x| * m / 2^32
+// exceeds |x| / d by less than |x| / 2^32 < 1 / d, too little to reach the
+// next whole number (the fraction of |x| / d is at most 1 - 1 / d).
+// Anything else is divided.
+class qdb_quotients {
+public:
+    explicit qdb_quotients(int64_t d)
+        : d_(d), m_(d >= 1 && d < 65536 ? UINT64_C(0xFFFFFFFF) / static_cast<uint64_t>(d) + 1 : 0)
+    {
+    }
+    int64_t operator()(int64_t x) const
+    {
+        const uint64_t y = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
+        if (y >= 65536 || m_ == 0)
+            return x / d_;
+        const auto q = static_cast<int64_t>((y * m_) >> 32);
+        return x < 0 ? -q : q;
+    }
+
+private:
+    int64_t d_;
+    uint64_t m_; // ceil(2^32 / d), 0 where d is divided
+};
 // Loads of a trip from its raw alighting and boarding counts (NPA of all
 // nmh + 1 records).
 void qdb_compute_loads(qdb_trip *trip, int nmh);

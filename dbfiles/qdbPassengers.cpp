@@ -43,8 +43,8 @@ int64_t or_zero(int16_t count)
     return count == -1 ? 0 : count;
 }
 
-// The trip's balanced counts over its own modules 0 .. last_stop; false with
-// the message when they cannot be balanced.
+// The trip's balanced counts over its own modules 0 .. last_stop, into
+// *result; false with the message when they cannot be balanced.
 bool balance(const qdb_trip &trip, int trip_number, std::vector<adjustedpassengerinfo> *result)
 {
     const char *name = "qdb_get_adjusted_passengers_info";
@@ -57,18 +57,22 @@ bool balance(const qdb_trip &trip, int trip_number, std::vector<adjustedpassenge
     }
     auto stop = [&trip](int s) -> const stopinfo & { return trip.stops[static_cast<size_t>(s)]; };
 
-    std::vector<int64_t> boardings, alightings;
+    // Every trip of a collection is balanced in turn: its working space is
+    // kept from one trip to the next instead of allocated for each.
+    thread_local std::vector<int64_t> boardings, alightings, terms;
     try {
         boardings.assign(static_cast<size_t>(l) + 1, 0);
         alightings.assign(static_cast<size_t>(l) + 1, 0);
+        terms.clear();
+        terms.reserve(2 * static_cast<size_t>(l - f));
         result->assign(static_cast<size_t>(l) + 1, adjustedpassengerinfo{0, 0, QDB_NO_VALUE});
     } catch (const std::bad_alloc &) {
         qdb_fail(QDB_ERROR_NO_MEMORY, "%s: cannot allocate memory for %d adjustedpassengerinfo structs", name,
                  l - f + 1);
         return false;
     }
-    auto b = [&boardings](int s) -> int64_t & { return boardings[static_cast<size_t>(s)]; };
-    auto a = [&alightings](int s) -> int64_t & { return alightings[static_cast<size_t>(s)]; };
+    auto b = [](int s) -> int64_t & { return boardings[static_cast<size_t>(s)]; };
+    auto a = [](int s) -> int64_t & { return alightings[static_cast<size_t>(s)]; };
 
     // Boarding before and alighting after every stretch; a missing count
     // enters the sums as -1.
@@ -88,28 +92,26 @@ bool balance(const qdb_trip &trip, int trip_number, std::vector<adjustedpassenge
     int64_t difference = boarded - alighted + or_zero(trip.inherited) - or_zero(trip.bequeathed);
     if (difference != 0) {
         int64_t rest = std::llabs(difference);
-        int64_t divisor = largest;
-        for (; divisor >= 1; --divisor) {
-            int64_t shares = 0;
-            for (int s = f; s < l; ++s)
-                shares += b(s) / divisor + a(s) / divisor;
-            if (shares >= rest)
-                break;
+        for (int s = f; s < l; ++s) {
+            terms.push_back(b(s));
+            terms.push_back(a(s));
         }
+        const int64_t divisor = qdb_balancing_divisor(terms.data(), terms.size(), largest, rest);
         if (divisor < 1) {
             qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: cannot adjust passenger counts", name);
             return false;
         }
         // Too many boarded: fewer boardings, more alightings; too few: the
         // other way round.
+        const qdb_quotients share_of(divisor);
         int64_t sign = difference > 0 ? 1 : -1;
         for (int s = f; s < l && rest != 0; ++s) {
-            int64_t share = std::min(b(s) / divisor, rest);
+            int64_t share = std::min(share_of(b(s)), rest);
             b(s) -= sign * share;
             rest -= share;
             if (rest == 0)
                 break;
-            share = std::min(a(s) / divisor, rest);
+            share = std::min(share_of(a(s)), rest);
             a(s) += sign * share;
             rest -= share;
         }
@@ -127,6 +129,29 @@ bool balance(const qdb_trip &trip, int trip_number, std::vector<adjustedpassenge
 }
 
 } // namespace
+
+int64_t qdb_balancing_divisor(const int64_t *terms, size_t count, int64_t largest, int64_t rest)
+{
+    // A positive term's share shrinks as the divisor grows, a negative one's
+    // (a missing count) grows toward 0, so the shares can fall and rise again
+    // and every divisor must be tried in turn. They never exceed the positive
+    // terms' shares, though, which only shrink and are at most the positive
+    // terms' sum / d: no divisor above sum / rest reaches rest, and the
+    // search starts there instead of at largest.
+    int64_t positive = 0;
+    for (size_t i = 0; i < count; ++i)
+        positive += std::max<int64_t>(terms[i], 0);
+    const int64_t highest = rest >= 1 ? std::min(largest, positive / rest) : largest;
+    for (int64_t divisor = highest; divisor >= 1; --divisor) {
+        const qdb_quotients share_of(divisor);
+        int64_t shares = 0;
+        for (size_t i = 0; i < count; ++i)
+            shares += share_of(terms[i]);
+        if (shares >= rest)
+            return divisor;
+    }
+    return 0;
+}
 
 const adjustedpassengerinfo *qdb_get_adjusted_passengers_info(day *d, int trip, int module)
 {
@@ -147,10 +172,10 @@ const adjustedpassengerinfo *qdb_get_adjusted_passengers_info(day *d, int trip, 
     // The records are kept by the trip's own module numbers.
     size_t own = static_cast<size_t>(static_cast<long>(module) + ref.offset);
     if (d->dy_adjusted_trip != trip) {
-        std::vector<adjustedpassengerinfo> records;
-        if (!balance(*ref.trip, trip, &records))
+        // Balanced into the cache's own records: a trip refused leaves none cached.
+        d->dy_adjusted_trip = -1;
+        if (!balance(*ref.trip, trip, &d->dy_adjusted))
             return nullptr;
-        d->dy_adjusted = std::move(records);
         d->dy_adjusted_trip = trip;
     }
     if (own >= d->dy_adjusted.size()) {

@@ -1,9 +1,11 @@
 // Passenger counts of a trip, raw and balanced: the balancing rule with its
-// worked numbers, its failures, the load after the last stop, and a busy day
-// on which every counted trip balances to no imbalance.
+// worked numbers, its divisor against trying every one, its failures, the
+// load after the last stop, and a busy day on which every counted trip
+// balances to no imbalance.
 #include "QdbTestSupport.h"
 
 #include "dbfiles/qdbInt.h"
+#include "dbfiles/support/LoaderChecks.h"
 #include "support/BusyDay.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +230,98 @@ TEST(QdbBalancing, RawLoadsAreTheRunningSumsOfRandomTrips)
             }
             ASSERT_EQ(trip.stops[s].NPA, expected);
         }
+    }
+}
+
+// ---- The divisor ----------------------------------------------------------------
+
+// Every quotient of a count by a divisor below 2^16, and a few beyond, where
+// dividing takes over. A multiplied quotient only grows with the count, so it
+// is the divided one everywhere when it is at every count where the divided
+// one steps up (k d), just before (k d - 1) and at the largest count.
+TEST(QdbBalancing, QuotientsOfCountsAreWhatDividingGives)
+{
+    long wrong = 0;
+    std::string first_wrong;
+    const auto check = [&](const qdb_quotients &quotient, int64_t x, int64_t d) {
+        if (quotient(x) == x / d)
+            return;
+        if (wrong++ == 0)
+            first_wrong = std::to_string(x) + " / " + std::to_string(d) + " gives " + std::to_string(quotient(x));
+    };
+    for (int64_t d = 1; d <= 65540; ++d) {
+        const qdb_quotients quotient(d);
+        for (int64_t x = d; x < 65536; x += d)
+            for (int64_t y : {x, x - 1, -x, 1 - x})
+                check(quotient, y, d);
+        for (int64_t y : {int64_t{0}, int64_t{65535}, int64_t{-65535}, int64_t{65536}, int64_t{-65536},
+                          int64_t{1} << 40, -(int64_t{1} << 40)})
+            check(quotient, y, d);
+    }
+    EXPECT_EQ(wrong, 0) << first_wrong;
+}
+
+struct DivisorCase {
+    const char *name;
+    std::vector<int64_t> terms;
+    int64_t largest, rest, divisor;
+};
+
+const DivisorCase kDivisorCases[] = {
+    {"boardings 10, 5 and alightings 0, 3", {10, 0, 5, 3}, 10, 4, 3},
+    {"a missing count leaves only divisor 1", {10, 0, -1, 3}, 10, 7, 1},
+    // Shares 1, 0, 0, 0, 0, 0, 1 from 7 down to 1.
+    {"shares that fall and rise again", {7, -6}, 6, 1, 1},
+    {"shares only where the divisor divides 100", {100, -99}, 100, 1, 100},
+    {"shares never reaching 2", {100, -99}, 100, 2, 0},
+    {"no positive count", {0, -1, -1, 0}, 0, 1, 0},
+    {"the largest below the first stop's alightings", {1, 6, 0, 0}, 1, 2, 1},
+};
+
+TEST(QdbBalancing, TheDivisorOfWorkedTerms)
+{
+    for (const DivisorCase &c : kDivisorCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qdb_balancing_divisor(c.terms.data(), c.terms.size(), c.largest, c.rest), c.divisor);
+        EXPECT_EQ(loadercheck::EveryDivisorTried(c.terms, c.largest, c.rest), c.divisor);
+    }
+}
+
+// The divisor found against trying every divisor, on random terms: counts
+// of a few passengers and of many, zeros, missing counts (-1, also as the
+// 16-bit 0xFFFF) and other negative numbers a damaged file may hold, with
+// the largest as the balancing takes it or any other, and rests from below
+// 1 to beyond what the terms can give.
+TEST(QdbBalancing, TheDivisorIsTheOneTryingEveryDivisorFinds)
+{
+    std::mt19937 random(41);
+    auto pick = [&random](int64_t low, int64_t high) {
+        return std::uniform_int_distribution<int64_t>(low, high)(random);
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const int kind = static_cast<int>(pick(0, 99));
+        const int64_t most = kind < 40 ? 5 : kind < 80 ? 60 : kind < 98 ? 1000 : 32767;
+        const int64_t size = pick(0, most > 1000 ? 10 : 40);
+        std::vector<int64_t> terms;
+        int64_t positive = 0, largest = 0;
+        for (int64_t i = 0; i < size; ++i) {
+            const int64_t which = pick(0, 19);
+            const int64_t term = which < 3    ? -1
+                                 : which < 4  ? static_cast<int16_t>(0xFFFF)
+                                 : which < 6  ? 0
+                                 : which < 7  ? pick(-32768, -2)
+                                 : which < 8  ? pick(-most, -2)
+                                              : pick(1, most);
+            terms.push_back(term);
+            positive += std::max<int64_t>(term, 0);
+            largest = std::max(largest, term);
+        }
+        if (pick(0, 3) == 0)
+            largest = pick(0, most + 5);
+        const int64_t rest = pick(0, 9) == 0 ? pick(-2, 0) : pick(1, positive + 3);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(qdb_balancing_divisor(terms.data(), terms.size(), largest, rest),
+                  loadercheck::EveryDivisorTried(terms, largest, rest));
     }
 }
 

@@ -2,9 +2,11 @@
 // the checked accessors give one value at a time: on every day of a generated
 // company (its virtual route included), on the busy and full days and on
 // damaged files; and where the trip database refuses, both refuse. The same
-// for a trip's balanced counts (qdb_trip_balanced_counts) and its passing
-// times at the beacons (qdb_trip_beacons).
+// for a trip's balanced counts (qdb_trip_balanced_counts), whose divisor is
+// the one trying every divisor finds, and its passing times at the beacons
+// (qdb_trip_beacons).
 #include "QdbTestSupport.h"
+#include "dbfiles/support/LoaderChecks.h"
 
 #include "support/BusyDay.h"
 #include "tools/SampleCompany.h"
@@ -96,6 +98,7 @@ long ExpectBalancedAsTheAccessorsGive(Qdb_handle day)
     long compared = 0;
     const int trips = qdb_nth(day);
     for (int trip = 0; trip < trips; ++trip) {
+        EXPECT_EQ(loadercheck::BalancingDivisorTrouble(day, trip), "");
         qdb_balanced_span counts;
         const int refused = qdb_trip_balanced_counts(day, trip, &counts);
         const int first = qdb_trip_nml(day, trip), last = qdb_trip_nmh(day, trip);

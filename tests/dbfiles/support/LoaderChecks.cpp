@@ -3,6 +3,7 @@
 #include "dbfiles/dbfiles.h"
 #include "dbfiles/dbfilesInt.h"
 #include "dbfiles/qdb.h"
+#include "dbfiles/qdbInt.h"
 #include "graphs/MapIni.h"
 #include "reports/FieldSet.h"
 #include "reports/ReportDefinition.h"
@@ -226,6 +227,8 @@ std::string StopRecordsTrouble(Qdb_handle d)
         }
         if (std::string trouble = BalancedCountsTrouble(d, t); !trouble.empty())
             return trouble;
+        if (std::string trouble = BalancingDivisorTrouble(d, t); !trouble.empty())
+            return trouble;
         qdb_beacon_span beacons;
         if (qdb_trip_beacons(d, t, &beacons) != 0)
             return "the passing times of trip " + std::to_string(t) + " are refused: " + qdb_error_message;
@@ -241,6 +244,55 @@ std::string StopRecordsTrouble(Qdb_handle d)
 }
 
 } // namespace
+
+int64_t EveryDivisorTried(const std::vector<int64_t> &terms, int64_t largest, int64_t rest)
+{
+    for (int64_t divisor = largest; divisor >= 1; --divisor) {
+        int64_t shares = 0;
+        for (int64_t term : terms)
+            shares += term / divisor;
+        if (shares >= rest)
+            return divisor;
+    }
+    return 0;
+}
+
+std::string BalancingDivisorTrouble(Qdb_handle d, int t)
+{
+    qdb_trip_ref ref;
+    if (!qdb_get_trip(d, t, &ref) || !ref.trip->flags[QDB_VEHICLE_COUNTED_PASSENGERS])
+        return "";
+    const qdb_trip &trip = *ref.trip;
+    const int l = trip.last_stop, f = std::clamp<int>(trip.first_stop, 0, std::max(l, 0));
+    if (l < 0 || static_cast<size_t>(l) >= trip.stops.size())
+        return "";
+    // The terms as the balancing states them: the boardings before and the
+    // alightings after every stretch, a missing count as -1 (at the first
+    // stop's alightings as 0); the largest leaves the first stop's
+    // alightings out.
+    const auto at = [&trip](int s) -> const stopinfo & { return trip.stops[static_cast<size_t>(s)]; };
+    const auto or_zero = [](int64_t count) -> int64_t { return count == -1 ? 0 : count; };
+    std::vector<int64_t> terms;
+    int64_t difference = or_zero(trip.inherited) - or_zero(trip.bequeathed), largest = 0;
+    for (int s = f; s < l; ++s) {
+        const int64_t alighting = s == f ? or_zero(at(s).NPAA) : at(s).NPAA;
+        terms.push_back(at(s).NPBA);
+        terms.push_back(alighting);
+        difference += at(s).NPBA - at(s + 1).NPAA;
+        largest = std::max<int64_t>(largest, at(s).NPBA);
+        if (s > f)
+            largest = std::max(largest, alighting);
+    }
+    if (difference == 0)
+        return "";
+    const int64_t rest = std::llabs(difference);
+    const int64_t found = qdb_balancing_divisor(terms.data(), terms.size(), largest, rest);
+    const int64_t tried = EveryDivisorTried(terms, largest, rest);
+    if (found != tried)
+        return "the balancing of trip " + std::to_string(t) + " finds divisor " + std::to_string(found) +
+               ", trying every one finds " + std::to_string(tried);
+    return "";
+}
 
 std::string CheckDbFile(const fs::path &file, const fs::path &scratch)
 {

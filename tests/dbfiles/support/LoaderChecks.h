@@ -5,9 +5,12 @@
 // (fuzz/) and the replay of their corpus in the db tests.
 #pragma once
 
+#include "dbfiles/qdb.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace loadercheck {
 
@@ -27,6 +30,14 @@ std::string CheckDbFile(const std::filesystem::path &file, const std::filesystem
 // sort, set a virtual route's date, save with a trip flag set as it was, reload and compare; a failed save must
 // leave the file as it was.
 std::string CheckBaseFile(const std::filesystem::path &file, const std::filesystem::path &scratch);
+// The divisor a trip's balancing must find: the largest d from largest down
+// to 1 whose shares (every term / d, truncated) reach rest, found by trying
+// every one in turn; 0 when none does.
+int64_t EveryDivisorTried(const std::vector<int64_t> &terms, int64_t largest, int64_t rest);
+// "" when the balancing of trip t finds the divisor that trying every one
+// finds for the trip's raw counts (or has none to find); else what differs.
+std::string BalancingDivisorTrouble(Qdb_handle d, int t);
+
 // A "map.ini": read, and when read, write and read back the same range.
 std::string CheckMapIni(const std::filesystem::path &file, const std::filesystem::path &scratch);
 
