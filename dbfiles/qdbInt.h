@@ -407,8 +407,9 @@ void qdb_set_initial_records(day *d);
 int qdb_set_file_order(day *d, double default_speed);
 // The divisor of a trip's balancing: the largest d from largest down to 1
 // whose shares, the sum of every term / d (truncated as C++ divides), reach
-// rest; 0 when none does. Gives what trying every d in turn gives.
-int64_t qdb_balancing_divisor(const int64_t *terms, size_t count, int64_t largest, int64_t rest);
+// rest; 0 when none does. Gives what trying every d in turn gives. Reorders
+// the terms.
+int64_t qdb_balancing_divisor(int64_t *terms, size_t count, int64_t largest, int64_t rest);
 // Quotients x / d truncated as C++ divides, for one divisor d >= 1. A count
 // (|x| < 2^16) by d < 2^16 takes a multiplication instead of a division:
 // with m = ceil(2^32 / d), m * d exceeds 2^32 by less than d, so |x| * m / 2^32
@@ -426,9 +427,13 @@ public:
         const uint64_t y = x < 0 ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
         if (y >= 65536 || m_ == 0)
             return x / d_;
-        const auto q = static_cast<int64_t>((y * m_) >> 32);
+        const auto q = static_cast<int64_t>(of_count(y));
         return x < 0 ? -q : q;
     }
+    // Whether of_count may be used: d below 2^16.
+    bool multiplies() const { return m_ != 0; }
+    // y / d for a count 0 <= y < 2^16.
+    uint64_t of_count(uint64_t y) const { return (y * m_) >> 32; }
 
 private:
     int64_t d_;

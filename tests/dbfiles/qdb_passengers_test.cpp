@@ -276,13 +276,19 @@ const DivisorCase kDivisorCases[] = {
     {"shares never reaching 2", {100, -99}, 100, 2, 0},
     {"no positive count", {0, -1, -1, 0}, 0, 1, 0},
     {"the largest below the first stop's alightings", {1, 6, 0, 0}, 1, 2, 1},
+    // Beyond 16 bits terms are divided: 131069 / 65535 is 1 (a multiplication
+    // by ceil(2^32 / 65535) would give 2); the third case's shares are 3 / d.
+    {"a positive term beyond 16 bits", {131069, 1}, 65535, 2, 65534},
+    {"a negative term beyond 16 bits", {-131069, 65535, 65535, 3}, 65535, 1, 65535},
+    {"a divisor beyond 16 bits", {70000, -70000, 3}, 70000, 1, 3},
 };
 
 TEST(QdbBalancing, TheDivisorOfWorkedTerms)
 {
     for (const DivisorCase &c : kDivisorCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(qdb_balancing_divisor(c.terms.data(), c.terms.size(), c.largest, c.rest), c.divisor);
+        std::vector<int64_t> terms = c.terms;
+        EXPECT_EQ(qdb_balancing_divisor(terms.data(), terms.size(), c.largest, c.rest), c.divisor);
         EXPECT_EQ(loadercheck::EveryDivisorTried(c.terms, c.largest, c.rest), c.divisor);
     }
 }
@@ -320,8 +326,8 @@ TEST(QdbBalancing, TheDivisorIsTheOneTryingEveryDivisorFinds)
             largest = pick(0, most + 5);
         const int64_t rest = pick(0, 9) == 0 ? pick(-2, 0) : pick(1, positive + 3);
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_EQ(qdb_balancing_divisor(terms.data(), terms.size(), largest, rest),
-                  loadercheck::EveryDivisorTried(terms, largest, rest));
+        const int64_t tried = loadercheck::EveryDivisorTried(terms, largest, rest);
+        ASSERT_EQ(qdb_balancing_divisor(terms.data(), terms.size(), largest, rest), tried);
     }
 }
 
