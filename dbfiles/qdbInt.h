@@ -407,9 +407,8 @@ void qdb_set_initial_records(day *d);
 int qdb_set_file_order(day *d, double default_speed);
 // The divisor of a trip's balancing: the largest d from largest down to 1
 // whose shares, the sum of every term / d (truncated as C++ divides), reach
-// rest; 0 when none does. Gives what trying every d in turn gives. Reorders
-// the terms.
-int64_t qdb_balancing_divisor(int64_t *terms, size_t count, int64_t largest, int64_t rest);
+// rest; 0 when none does. Gives what trying every d in turn gives.
+int64_t qdb_balancing_divisor(const int64_t *terms, size_t count, int64_t largest, int64_t rest);
 // Quotients x / d truncated as C++ divides, for one divisor d >= 1. A count
 // (|x| < 2^16) by d < 2^16 takes a multiplication instead of a division:
 // with m = ceil(2^32 / d), m * d exceeds 2^32 by less than d, so |x| * m / 2^32

@@ -130,7 +130,7 @@ bool balance(const qdb_trip &trip, int trip_number, std::vector<adjustedpassenge
 
 } // namespace
 
-int64_t qdb_balancing_divisor(int64_t *terms, size_t count, int64_t largest, int64_t rest)
+int64_t qdb_balancing_divisor(const int64_t *terms, size_t count, int64_t largest, int64_t rest)
 {
     // A positive term's share shrinks as the divisor grows, a negative one's
     // (a missing count) grows toward 0, so the shares can fall and rise again
@@ -138,30 +138,32 @@ int64_t qdb_balancing_divisor(int64_t *terms, size_t count, int64_t largest, int
     // terms' shares, though, which only shrink and are at most the positive
     // terms' sum / d: no divisor above sum / rest reaches rest, and the
     // search starts there instead of at largest.
-    int64_t *const others = std::partition(terms, terms + count, [](int64_t term) { return term > 0; });
-    int64_t *const end = terms + count;
+    // Without a branch per term (their signs follow no pattern): a term's
+    // sign as a mask of 0 or all ones, its size as (term ^ sign) - sign.
+    const auto sign_of = [](int64_t term) { return static_cast<uint64_t>(term >> 63); };
+    const auto size_of = [](int64_t term, uint64_t sign) { return (static_cast<uint64_t>(term) ^ sign) - sign; };
     int64_t positive = 0;
-    bool counts = true; // every term within 16 bits, its share a multiplication
-    for (const int64_t *term = terms; term != others; ++term) {
-        positive += *term;
-        counts = counts && *term < 65536;
+    uint64_t widest = 0; // every size or-ed: below 2^16 when each is
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t sign = sign_of(terms[i]);
+        positive += static_cast<int64_t>(static_cast<uint64_t>(terms[i]) & ~sign);
+        widest |= size_of(terms[i], sign);
     }
-    for (const int64_t *term = others; term != end; ++term)
-        counts = counts && *term > -65536;
     const int64_t highest = rest >= 1 ? std::min(largest, positive / rest) : largest;
     for (int64_t divisor = highest; divisor >= 1; --divisor) {
         const qdb_quotients share_of(divisor);
         int64_t shares = 0;
-        if (counts && share_of.multiplies()) {
-            uint64_t up = 0, down = 0;
-            for (const int64_t *term = terms; term != others; ++term)
-                up += share_of.of_count(static_cast<uint64_t>(*term));
-            for (const int64_t *term = others; term != end; ++term)
-                down += share_of.of_count(0 - static_cast<uint64_t>(*term));
-            shares = static_cast<int64_t>(up) - static_cast<int64_t>(down);
+        if (widest < 65536 && share_of.multiplies()) {
+            // Counts: the share of the size, negated again for a negative term.
+            uint64_t sum = 0;
+            for (size_t i = 0; i < count; ++i) {
+                const uint64_t sign = sign_of(terms[i]);
+                sum += (share_of.of_count(size_of(terms[i], sign)) ^ sign) - sign;
+            }
+            shares = static_cast<int64_t>(sum);
         } else {
-            for (const int64_t *term = terms; term != end; ++term)
-                shares += share_of(*term);
+            for (size_t i = 0; i < count; ++i)
+                shares += share_of(terms[i]);
         }
         if (shares >= rest)
             return divisor;

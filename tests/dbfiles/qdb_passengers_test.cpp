@@ -287,8 +287,7 @@ TEST(QdbBalancing, TheDivisorOfWorkedTerms)
 {
     for (const DivisorCase &c : kDivisorCases) {
         SCOPED_TRACE(c.name);
-        std::vector<int64_t> terms = c.terms;
-        EXPECT_EQ(qdb_balancing_divisor(terms.data(), terms.size(), c.largest, c.rest), c.divisor);
+        EXPECT_EQ(qdb_balancing_divisor(c.terms.data(), c.terms.size(), c.largest, c.rest), c.divisor);
         EXPECT_EQ(loadercheck::EveryDivisorTried(c.terms, c.largest, c.rest), c.divisor);
     }
 }
@@ -326,8 +325,8 @@ TEST(QdbBalancing, TheDivisorIsTheOneTryingEveryDivisorFinds)
             largest = pick(0, most + 5);
         const int64_t rest = pick(0, 9) == 0 ? pick(-2, 0) : pick(1, positive + 3);
         SCOPED_TRACE("round " + std::to_string(round));
-        const int64_t tried = loadercheck::EveryDivisorTried(terms, largest, rest);
-        ASSERT_EQ(qdb_balancing_divisor(terms.data(), terms.size(), largest, rest), tried);
+        ASSERT_EQ(qdb_balancing_divisor(terms.data(), terms.size(), largest, rest),
+                  loadercheck::EveryDivisorTried(terms, largest, rest));
     }
 }
 

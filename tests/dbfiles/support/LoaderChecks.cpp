@@ -286,8 +286,8 @@ std::string BalancingDivisorTrouble(Qdb_handle d, int t)
     if (difference == 0)
         return "";
     const int64_t rest = std::llabs(difference);
-    const int64_t tried = EveryDivisorTried(terms, largest, rest);
     const int64_t found = qdb_balancing_divisor(terms.data(), terms.size(), largest, rest);
+    const int64_t tried = EveryDivisorTried(terms, largest, rest);
     if (found != tried)
         return "the balancing of trip " + std::to_string(t) + " finds divisor " + std::to_string(found) +
                ", trying every one finds " + std::to_string(tried);
