@@ -18,6 +18,16 @@ void TableNumbers::Reset(int columns)
     columns_ = columns;
     rows_ = 0;
     blocks_.clear();
+    formats_.clear();
+}
+
+void TableNumbers::SetFormat(int column, ColumnFormat format)
+{
+    QUELBAR_ASSERT(column >= 0 && column < columns_, "TableNumbers::SetFormat");
+    if (column < 0 || column >= columns_)
+        return;
+    formats_.resize(static_cast<std::size_t>(columns_));
+    formats_[static_cast<std::size_t>(column)] = std::move(format);
 }
 
 int TableNumbers::AddRow()
@@ -143,6 +153,23 @@ std::string_view TableNumbers::Text(double value, int decimals, char (&text)[TEX
     return std::string_view(text, FixedText(value, decimals, text));
 }
 
+std::string_view TableNumbers::CellText(int column, int row, int decimals, char (&text)[TEXT_SIZE]) const
+{
+    const double value = At(column, row);
+    if (formats_.empty() || !formats_[static_cast<std::size_t>(column)])
+        return Text(value, decimals, text);
+    const ColumnFormat &format = *formats_[static_cast<std::size_t>(column)];
+    if (std::isnan(value))
+        return format.empty;
+    const std::size_t size = Text(value, format.decimals, text).size();
+    const std::size_t width = static_cast<std::size_t>(std::clamp(format.width, 0, TEXT_SIZE));
+    if (size >= width)
+        return std::string_view(text, size);
+    std::memmove(text + (width - size), text, size);
+    std::memset(text, ' ', width - size);
+    return std::string_view(text, width);
+}
+
 void TableNumbers::WriteInto(TextTable &table, int firstColumn, int firstRow, int decimals) const
 {
     const int rows = Rows();
@@ -152,5 +179,5 @@ void TableNumbers::WriteInto(TextTable &table, int firstColumn, int firstRow, in
     char text[TEXT_SIZE];
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns_; ++column)
-            table.setCell(firstColumn + column, firstRow + row, Text(At(column, row), decimals, text));
+            table.setCell(firstColumn + column, firstRow + row, CellText(column, row, decimals, text));
 }

@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -101,12 +102,24 @@ public:
         return std::isnan(value) ? std::nullopt : std::optional<double>(value);
     }
 
+    // A column's own way of writing its cells, where a table mixes kinds of
+    // number: its decimals (instead of those the table is shown or written
+    // with), a width its texts are padded to with spaces on the left (as
+    // printf's "%4.1f" pads), and the text of its empty cells (a column whose
+    // missing values all show one estimate). Kept until Reset.
+    struct ColumnFormat {
+        int decimals = 0;
+        int width = 0;
+        std::string empty;
+    };
+    void SetFormat(int column, ColumnFormat format);
+
     // The column's numbers (empty cells left out), sorted ascending: what
     // ColumnToDoubles gives for the same column of the written table.
     std::vector<double> SortedColumn(int column) const;
 
     // Writes every cell into table from (firstColumn, firstRow) on, the rows
-    // the table holds there first set to Rows(), as Text writes it.
+    // the table holds there first set to Rows(), as CellText writes it.
     // (TextTable::showNumbers shows the cells without writing them.)
     void WriteInto(TextTable &table, int firstColumn, int firstRow, int decimals = 0) const;
 
@@ -115,6 +128,9 @@ public:
     // (DoubleToCell), an empty cell as "".
     static constexpr int TEXT_SIZE = 400; // the longest double in fixed notation, with its decimals
     static std::string_view Text(double value, int decimals, char (&text)[TEXT_SIZE]);
+    // The text of cell (column, row): as Text writes it with decimals, or
+    // as its column's format says. Into text, or the format's own text.
+    std::string_view CellText(int column, int row, int decimals, char (&text)[TEXT_SIZE]) const;
 
 private:
     // Rows are kept in blocks of BLOCK_ROWS: a growing year of trips is
@@ -132,4 +148,5 @@ private:
     int columns_ = 0;
     int rows_ = 0;
     std::vector<std::unique_ptr<double[]>> blocks_; // BLOCK_ROWS rows each, row by row
+    std::vector<std::optional<ColumnFormat>> formats_; // by column; empty while no column has one
 };

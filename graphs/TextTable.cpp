@@ -81,8 +81,8 @@ std::string TextTable::cell(int col, int row) const
         return {};
     if (shown_.covers(col, row)) {
         char text[TableNumbers::TEXT_SIZE];
-        return std::string(TableNumbers::Text(shown_.numbers->At(col - shown_.firstCol, row - shown_.firstRow),
-                                              shown_.decimals, text));
+        return std::string(
+            shown_.numbers->CellText(col - shown_.firstCol, row - shown_.firstRow, shown_.decimals, text));
     }
     if (labels_.covers(col, row)) {
         char text[TableLabels::TEXT_SIZE];
@@ -137,8 +137,9 @@ void TextTable::writeShownNumbers()
     char text[TableNumbers::TEXT_SIZE];
     for (int col = 0; col < shown.cols; ++col)
         for (int row = 0; row < shown.rows; ++row)
-            if (const double value = shown.numbers->At(col, row); !std::isnan(value))
-                store(at(shown.firstCol + col, shown.firstRow + row), TableNumbers::Text(value, shown.decimals, text));
+            if (const std::string_view written = shown.numbers->CellText(col, row, shown.decimals, text);
+                !written.empty())
+                store(at(shown.firstCol + col, shown.firstRow + row), written);
 }
 
 void TextTable::showLabels(int col, int firstRow, std::shared_ptr<const TableLabels> labels)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -81,6 +82,38 @@ TEST(TableNumbers, WrittenTextIsTheCellText)
             ASSERT_EQ(table.cell(0, static_cast<int>(row)), expected) << value << " with " << decimals << " decimals";
         }
     }
+}
+
+// A column with a format of its own writes its numbers with its decimals,
+// padded as printf pads ("%4.1f"), and its empty cells as its text; the
+// other columns as before. Reset forgets the formats.
+TEST(TableNumbers, AColumnWritesAsItsFormatSays)
+{
+    const double values[] = {0.0,  0.05,  0.25,   5.0,  9.95,  9.96,  12.25, 99.95,
+                             99.96, 123.45, -0.5, -12.25, 1e6,  1e300, std::nan("")};
+    TableNumbers numbers;
+    numbers.Reset(3);
+    for (double value : values) {
+        const int row = numbers.AddRow();
+        for (int column = 0; column < 3; ++column)
+            numbers.Set(column, row, value);
+    }
+    numbers.SetFormat(1, {1, 4, "[<12.0>]"});
+    numbers.SetFormat(2, {0, 0, "NA"});
+    char text[TableNumbers::TEXT_SIZE];
+    for (int row = 0; row < numbers.Rows(); ++row) {
+        const double value = numbers.At(0, row);
+        SCOPED_TRACE(value);
+        char printed[TableNumbers::TEXT_SIZE];
+        std::snprintf(printed, sizeof printed, "%4.1f", value);
+        const bool empty = std::isnan(value);
+        EXPECT_EQ(numbers.CellText(0, row, 2, text), empty ? "" : DoubleToCell(value, 2));
+        EXPECT_EQ(numbers.CellText(1, row, 2, text), empty ? "[<12.0>]" : std::string(printed));
+        EXPECT_EQ(numbers.CellText(2, row, 2, text), empty ? "NA" : std::string(TableNumbers::Text(value, 0, printed)));
+    }
+    numbers.Reset(3);
+    numbers.AddRow();
+    EXPECT_EQ(numbers.CellText(1, 0, 0, text), "");
 }
 
 TEST(SortNumbers, SortsAsStdSort)

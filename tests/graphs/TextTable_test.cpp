@@ -156,6 +156,8 @@ TEST(TextTable, ShownNumbersReadAsWrittenNumbers)
         if (row % 3 != 0)
             numbers->Set(2, row, -row);
     }
+    // A column of its own kind: whole numbers padded to 6, its empty cells "[e]".
+    numbers->SetFormat(2, {0, 6, "[e]"});
     TextTable written(2, 5, 1, 2);
     TextTable shown(2, 5, 1, 2);
     for (TextTable *table : {&written, &shown}) {
@@ -173,7 +175,8 @@ TEST(TextTable, ShownNumbersReadAsWrittenNumbers)
     };
     expectSame(shown, written);
     EXPECT_EQ(shown.cell(1, 3), "0.2");
-    EXPECT_EQ(shown.cell(3, 2), "");
+    EXPECT_EQ(shown.cell(3, 2), "[e]");
+    EXPECT_EQ(shown.cell(3, 3), "    -1");
 
     // A copy shows the same numbers; writing a cell among them keeps the others.
     TextTable copy = shown;
@@ -181,7 +184,7 @@ TEST(TextTable, ShownNumbersReadAsWrittenNumbers)
     written.setCell(2, 10, "x");
     expectSame(copy, written);
     EXPECT_EQ(shown.cell(2, 10), "");
-    EXPECT_EQ(shown.cell(3, 10), "-8.0");
+    EXPECT_EQ(shown.cell(3, 10), "    -8");
 
     // Sorted rows take their numbers along.
     std::vector<int> order(1500);
