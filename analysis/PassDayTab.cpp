@@ -9,10 +9,11 @@
 #include "graphs/GraphDrawing.h"
 #include "graphs/Scaleinfo.h"
 #include "graphs/Statistics.h"
+#include "graphs/TableNumbers.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -59,13 +60,13 @@ struct Largest {
     bool present = false;
     int value = 0;
     int stop = 0;
-    void Offer(std::optional<int> count, int at)
+    void Offer(bool known, int count, int at)
     {
-        if (!count)
+        if (!known)
             return;
         present = true;
-        if (*count > value) {
-            value = *count;
+        if (count > value) {
+            value = count;
             stop = at;
         }
     }
@@ -250,24 +251,6 @@ int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int tr
     const int first = qdb_trip_nml(day, trip);
     const int last = qdb_trip_nmh(day, trip);
     const TripPassengerCounts counts(day, trip, balanced_);
-    const auto npaa = [&counts](int s) { return counts.Alightings(s); };
-    const auto npba = [&counts](int s) { return counts.Boardings(s); };
-    const auto npa = [&counts](int s) { return counts.Load(s); };
-    // Boardings at the trip's own last stop and alightings at its first
-    // count as none: nobody boards or alights there.
-    const auto boardings = [&](int s) { return s < last ? KnownValue(npba(s)) : 0; };
-    const auto alightings = [&](int s) { return s > first ? KnownValue(npaa(s)) : 0; };
-    // The load on arrival at a stop (at the trip's first stop: less those alighting there).
-    const auto arrival = [&](int s) -> std::optional<int> {
-        const std::optional<int> load = KnownValue(npa(s));
-        if (s > first || !load)
-            return load;
-        const std::optional<int> alighting = KnownValue(npaa(s));
-        if (!alighting)
-            return std::nullopt;
-        return *load - *alighting;
-    };
-
     // A stop's distance depends on the day alone.
     if (day != distancesDay_ || qdb_date(day) != distancesDate_) {
         distancesDay_ = day;
@@ -282,24 +265,37 @@ int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int tr
     double distance = 0;
     bool unlinkedKnown = true, distanceKnown = true;
     Largest load, boarded, alighted;
+    // Every count a number and whether it is known (not negative): the loop
+    // runs for every stop of a year of trips.
     for (int s = fromStop_; s <= untilStop_; ++s) {
-        const std::optional<int> onArrival = arrival(s);
-        const std::optional<int> b = boardings(s);
+        // The load on arrival at a stop (at the trip's first stop: less
+        // those alighting there).
+        int onArrival = counts.Load(s);
+        bool arrivalKnown = onArrival >= 0;
+        if (arrivalKnown && s <= first) {
+            const int alighting = counts.Alightings(s);
+            arrivalKnown = alighting >= 0;
+            onArrival -= alighting;
+        }
+        // Boardings at the trip's own last stop and alightings at its first
+        // count as none: nobody boards or alights there.
+        const int b = s < last ? counts.Boardings(s) : 0;
+        const int a = s > first ? counts.Alightings(s) : 0;
         if (s > fromStop_) {
             const int here = distanceOf(s), before = distanceOf(s - 1);
-            distanceKnown = distanceKnown && onArrival.has_value() && here >= 0 && before >= 0;
+            distanceKnown = distanceKnown && arrivalKnown && here >= 0 && before >= 0;
             if (distanceKnown)
-                distance += (here - before) * static_cast<double>(*onArrival) * 1000.0 / distanceUnit_;
+                distance += (here - before) * static_cast<double>(onArrival) * 1000.0 / distanceUnit_;
         }
         // Boardings at the last stop of the section start no trip within it.
         if (s != untilStop_) {
-            unlinkedKnown = unlinkedKnown && b.has_value();
+            unlinkedKnown = unlinkedKnown && b >= 0;
             if (unlinkedKnown)
-                unlinked += *b;
+                unlinked += b;
         }
-        load.Offer(onArrival, s);
-        boarded.Offer(b, s);
-        alighted.Offer(alightings(s), s);
+        load.Offer(arrivalKnown, onArrival, s);
+        boarded.Offer(b >= 0, b, s);
+        alighted.Offer(a >= 0, a, s);
     }
     if (!unlinkedKnown && !distanceKnown && !load.present && !boarded.present && !alighted.present)
         return COLLECT_SKIP;
@@ -349,24 +345,33 @@ void PassDayAnalysis::ComputeStatistics()
     };
 
     // The typical value of every column but the stop numbers, from the
-    // values of the days (the day means come after).
-    std::vector<double> values;
+    // values of the days (the day means come after). The sums and counts of
+    // all columns in one pass over the days, whose cells lie together; the
+    // values themselves only for a median.
+    std::vector<double> sums(static_cast<std::size_t>(columns), 0.0);
+    std::vector<int> counts(static_cast<std::size_t>(columns), 0);
+    std::vector<std::vector<double>> values(median ? static_cast<std::size_t>(columns) : 0);
+    for (const DayRow &row : rows_) {
+        const std::size_t size = std::min(sums.size(), row.cells.size());
+        for (std::size_t i = 0; i < size; ++i)
+            if (const TripQuantityCell &cell = row.cells[i]; cell.present) {
+                sums[i] += cell.value;
+                ++counts[i];
+                if (median)
+                    values[i].push_back(cell.value);
+            }
+    }
     for (int column = PASSDAY_FIXED_COLS; column < PASSDAY_FIXED_COLS + columns; ++column) {
         const int k = (column - PASSDAY_FIXED_COLS) % PASSDAY_GROUP;
-        if (k == 3 || k == 5 || k == 7 || column == m + PASSDAY_UNLINKED || column == m + PASSDAY_DISTANCE)
+        const auto i = static_cast<std::size_t>(column - PASSDAY_FIXED_COLS);
+        if (k == 3 || k == 5 || k == 7 || column == m + PASSDAY_UNLINKED || column == m + PASSDAY_DISTANCE ||
+            counts[i] == 0)
             continue;
-        values.clear();
-        double sum = 0;
-        for (DayRow &row : rows_)
-            if (const TripQuantityCell &cell = At(row, column); cell.present) {
-                values.push_back(cell.value);
-                sum += cell.value;
-            }
-        if (values.empty())
-            continue;
-        std::sort(values.begin(), values.end());
-        const double typical = median ? Percentile(values.data(), static_cast<int>(values.size()), 0.5)
-                                      : sum / static_cast<double>(values.size());
+        double typical = sums[i] / static_cast<double>(counts[i]);
+        if (median) {
+            std::sort(values[i].begin(), values[i].end());
+            typical = Percentile(values[i].data(), counts[i], 0.5);
+        }
         statistic(column) = {true, false, typical};
     }
 
@@ -431,14 +436,14 @@ void PassDayAnalysis::WriteTable()
 {
     const int groups = TripGroups();
     const int m = DayGroupColumn();
+    const int columns = table_->colCount() - PASSDAY_FIXED_COLS;
     table_->setRowCount(PASSDAY_FIXED_ROWS + std::max(1, DayRows()));
-    // The data cells start empty: only those with a text are written, each
-    // once, into a buffer of its own rather than a string per cell.
-    char text[64];
-    const auto write = [&](int column, int row, std::string_view cellText) {
-        if (!cellText.empty())
-            table_->setCell(column, row, cellText);
-    };
+    // The data cells are shown from their numbers, each column written its
+    // own way: whole numbers, distances with one decimal, the day means as
+    // "%4.1f" (or "NA" without trips); a trip's missing values show its
+    // estimate, its statistic in brackets.
+    auto numbers = std::make_shared<TableNumbers>();
+    numbers->Reset(columns);
     for (int column = PASSDAY_FIXED_COLS; column < table_->colCount(); ++column) {
         const int k = (column - PASSDAY_FIXED_COLS) % PASSDAY_GROUP;
         const bool dayMean = column >= m && column <= m + PASSDAY_DISTANCE;
@@ -449,32 +454,26 @@ void PassDayAnalysis::WriteTable()
         else if (groups < 1 && dayMean && !rows_.empty())
             statistic = "NA";
         table_->setCell(column, PASSDAY_STATISTICS_ROW, statistic);
-        const std::string estimate = "[" + statistic + "]";
-        // Bottom up: the column grows to its last written row at once.
-        for (int r = DayRows() - 1; r >= 0; --r) {
-            const TripQuantityCell &cell = Cell(column, r);
-            const int row = PASSDAY_FIXED_ROWS + r;
-            if (cell.estimate) {
-                write(column, row, estimate);
-            } else if (groups < 1 && dayMean) {
-                write(column, row, "NA");
-            } else if (!cell.present) {
-                continue;
-            } else if (dayMean) {
-                write(column, row, Mean41(cell.value));
-            } else if (k == PASSDAY_DISTANCE) {
-                // As DoubleToCell writes one decimal.
-                const auto result = std::to_chars(text, text + sizeof text, cell.value, std::chars_format::fixed, 1);
-                if (result.ec == std::errc())
-                    write(column, row, std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
-                else
-                    write(column, row, DoubleToCell(cell.value, 1));
-            } else {
-                const auto result = std::to_chars(text, text + sizeof text, static_cast<long long>(cell.value));
-                write(column, row, std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
-            }
-        }
+        if (dayMean)
+            numbers->SetFormat(column - PASSDAY_FIXED_COLS, {1, 4, groups < 1 ? "NA" : ""});
+        else if (k == PASSDAY_UNLINKED || k == PASSDAY_DISTANCE)
+            // A trip with a statistic has an estimate for every day without a value.
+            numbers->SetFormat(column - PASSDAY_FIXED_COLS,
+                               {k == PASSDAY_DISTANCE ? 1 : 0, 0, s.present ? "[" + statistic + "]" : ""});
     }
+    for (const DayRow &dayRow : rows_) {
+        double *cells = numbers->RowCells(numbers->AddRow());
+        const int count = std::min(columns, static_cast<int>(dayRow.cells.size()));
+        for (int i = 0; i < count; ++i) {
+            const TripQuantityCell &cell = dayRow.cells[static_cast<std::size_t>(i)];
+            if (cell.present && !cell.estimate)
+                cells[i] = cell.value;
+        }
+        if (groups < 1)
+            cells[m - PASSDAY_FIXED_COLS] = cells[m - PASSDAY_FIXED_COLS + PASSDAY_DISTANCE] = TableNumbers::EMPTY;
+    }
+    if (DayRows() > 0)
+        table_->showNumbers(PASSDAY_FIXED_COLS, PASSDAY_FIXED_ROWS, std::move(numbers));
     for (int r = 0; r < DayRows(); ++r)
         table_->setCell(0, PASSDAY_FIXED_ROWS + r, IntToDate(DATE_AS_YYYYMMDD, rows_[static_cast<std::size_t>(r)].date));
     table_->setCell(0, PASSDAY_STATISTICS_ROW, "Date \\ Mean");
