@@ -448,7 +448,10 @@ int qdb_compare_route(Qdb_handle handle, Qdb_handle other, int first_here, int f
                 static_cast<double>(qdb_object_position(handle, next_here)) - qdb_object_position(handle, here);
             double length_there =
                 static_cast<double>(qdb_object_position(other, next_there)) - qdb_object_position(other, there);
-            double tolerance = (length_here + length_there) * relative_error * 0.5 + absolute_error;
+            // Lengths, not signed stretches: stops whose distances go backwards
+            // would otherwise give a negative tolerance, and a route would
+            // differ from itself.
+            double tolerance = (std::fabs(length_here) + std::fabs(length_there)) * relative_error * 0.5 + absolute_error;
             if (std::fabs(length_there - length_here) > tolerance)
                 return QDB_COMPARE_DISTANCES;
         }

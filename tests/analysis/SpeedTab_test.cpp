@@ -413,9 +413,8 @@ TEST(SpeedTabStretchByStretch, AStopOutsideTheTripsReachLeavesOnlyItsStretchesEm
         SCOPED_TRACE(std::string(c.name) + ", trip " + std::to_string(c.trip + 1));
         SpeedAnalysis analysis;
         analysis.SetSpeedType(c.type, c.name);
-        // Compared without a relative tolerance: B's negative stretch would
-        // make it negative, and the day would differ from itself.
-        ASSERT_EQ(analysis.Collect(odd.Input(0, 4), 1000, RouteTolerance{0.0f, 0}), 2);
+        // B's stretch is negative: the day must still be the same route as itself.
+        ASSERT_EQ(analysis.Collect(odd.Input(0, 4), 1000, RouteTolerance{}), 2);
         const TextTable &t = analysis.Table();
         const int row = SPEED_FIXED_ROWS + c.trip;
         const std::vector<std::string> expected = {"", "", "", c.toD, c.toE, c.total}; // A, B, C, D, E, Total

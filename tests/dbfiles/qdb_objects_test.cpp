@@ -456,6 +456,18 @@ TEST(QdbCompare, RoutesObjectByObject)
     }
 }
 
+TEST(QdbCompare, StretchesGoingBackwardsAreComparedByLength)
+{
+    // Module 2 lies before module 1: the stretch 1 -> 2 is -1000 m here, -900 m there.
+    QdbPtr here = Day({0, 2000, 1000}, {});
+    QdbPtr other = Day({0, 2000, 1100}, {});
+    ASSERT_NE(here, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(qdb_compare_route(here.get(), here.get(), 0, 0, 3, 1, 1, 0.04f, 0), 0);
+    EXPECT_EQ(qdb_compare_route(here.get(), other.get(), 0, 0, 3, 1, 1, 0.02f, 0), 1); // 100 m > 19 m
+    EXPECT_EQ(qdb_compare_route(here.get(), other.get(), 0, 0, 3, 1, 1, 0.2f, 0), 0);  // 100 m <= 190 m
+}
+
 TEST(QdbCompare, CodesAndNamesOfModules)
 {
     QdbPtr here = Day({0, 1000, 2000}, {});
