@@ -1,18 +1,34 @@
 // The two irregularity analyses over a generated year of one line route and
 // over a busy one (the whole route, every day): each whole showing
-// (collection, table, statistics and one graph on the recording canvas) as a
-// multiple of reading the same base files ("x reading", SampleYear.h).
+// (collection, table, statistics and one graph painted into a window-sized
+// image, as the window paints it on the screen) as a multiple of reading the
+// same base files ("x reading", SampleYear.h).
+#include "OffscreenMain.h"
 #include "SampleYear.h"
 
 #include "analysis/RegDayTab.h"
 #include "analysis/RegTab.h"
-#include "graphs/RecordingCanvas.h"
+#include "platform/QtCanvas.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QImage>
 
 #include <functional>
 
 namespace {
+
+constexpr int WIDTH = 1000;
+constexpr int HEIGHT = 800;
+
+// The window's picture: painted afresh for each drawing, as a window does
+// on showing and resizing.
+QImage &WindowPicture()
+{
+    static QImage picture(WIDTH, HEIGHT, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    return picture;
+}
 
 // Argument: busy year (0/1).
 void Measure(benchmark::State &state, const std::function<int(const CollectInput &)> &show)
@@ -43,10 +59,9 @@ void BM_IrregularityAtStops(benchmark::State &state)
     Measure(state, [](const CollectInput &input) {
         RegTab::Regularity analysis;
         const int trips = analysis.Show(input, RouteTolerance{0.05f, 10});
-        RecordingCanvas canvas(1000, 800);
-        analysis.DrawImage(canvas, GraphView{}, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, true, 10, 10, 1000, 10,
-                           10, 800);
-        benchmark::DoNotOptimize(canvas.records.size());
+        QtCanvas canvas(&WindowPicture());
+        analysis.DrawImage(canvas, GraphView{}, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, true, 10, 10, WIDTH,
+                           10, 10, HEIGHT);
         return trips;
     });
 }
@@ -57,14 +72,18 @@ void BM_IrregularityOfTrips(benchmark::State &state)
     Measure(state, [](const CollectInput &input) {
         RegDayTab::TripRegularity analysis;
         const int trips = analysis.Show(input, RouteTolerance{0.05f, 10});
-        RecordingCanvas canvas(1000, 800);
+        QtCanvas canvas(&WindowPicture());
         GraphView view;
         view.tab = RegDayTab::TAB_ALL;
-        analysis.DrawImage(canvas, view, true, 10, 10, 1000, 10, 10, 800);
-        benchmark::DoNotOptimize(canvas.records.size());
+        analysis.DrawImage(canvas, view, true, 10, 10, WIDTH, 10, 10, HEIGHT);
         return trips;
     });
 }
 BENCHMARK(BM_IrregularityOfTrips)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarksOffscreen(argc, argv);
+}
