@@ -13,26 +13,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QImage>
-
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr int WIDTH = 1000;
-constexpr int HEIGHT = 800;
-
-// The window's picture: painted afresh for each drawing, as a window does
-// on showing and resizing.
-QImage &WindowPicture()
-{
-    static QImage picture(WIDTH, HEIGHT, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    return picture;
-}
 
 // How long painting a showing's graphs took, seconds.
 class GraphTimes {
@@ -83,7 +69,7 @@ void BM_Attainability(benchmark::State &state)
         const int used = analysis.Show(input, Allowance());
         graphs.Time([&] {
             QtCanvas canvas(&WindowPicture());
-            analysis.DrawImage(canvas, true, 60, 20, WIDTH, 60, 40, HEIGHT, FeasView{});
+            analysis.DrawImage(canvas, true, 60, 20, WINDOW_WIDTH, 60, 40, WINDOW_HEIGHT, FeasView{});
         });
         return used;
     });
@@ -102,7 +88,7 @@ void BM_GrossNet(benchmark::State &state)
                 QtCanvas canvas(&WindowPicture());
                 GrossNetView view;
                 view.tab = tab;
-                analysis.DrawImage(canvas, true, 60, 20, WIDTH, 60, 40, HEIGHT, view);
+                analysis.DrawImage(canvas, true, 60, 20, WINDOW_WIDTH, 60, 40, WINDOW_HEIGHT, view);
             }
         });
         return used;

@@ -12,23 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QImage>
-
 #include <functional>
 
 namespace {
-
-constexpr int WIDTH = 1000;
-constexpr int HEIGHT = 800;
-
-// The window's picture: painted afresh for each drawing, as a window does
-// on showing and resizing.
-QImage &WindowPicture()
-{
-    static QImage picture(WIDTH, HEIGHT, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    return picture;
-}
 
 // Argument: busy year (0/1).
 void Measure(benchmark::State &state, const std::function<int(const CollectInput &)> &show)
@@ -60,8 +46,8 @@ void BM_IrregularityAtStops(benchmark::State &state)
         RegTab::Regularity analysis;
         const int trips = analysis.Show(input, RouteTolerance{0.05f, 10});
         QtCanvas canvas(&WindowPicture());
-        analysis.DrawImage(canvas, GraphView{}, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, true, 10, 10, WIDTH,
-                           10, 10, HEIGHT);
+        analysis.DrawImage(canvas, GraphView{}, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, true, 10, 10, WINDOW_WIDTH,
+                           10, 10, WINDOW_HEIGHT);
         return trips;
     });
 }
@@ -75,7 +61,7 @@ void BM_IrregularityOfTrips(benchmark::State &state)
         QtCanvas canvas(&WindowPicture());
         GraphView view;
         view.tab = RegDayTab::TAB_ALL;
-        analysis.DrawImage(canvas, view, true, 10, 10, WIDTH, 10, 10, HEIGHT);
+        analysis.DrawImage(canvas, view, true, 10, 10, WINDOW_WIDTH, 10, 10, WINDOW_HEIGHT);
         return trips;
     });
 }
