@@ -7,6 +7,7 @@
 #include "platform/QtCanvas.h"
 #include "SampleRouteFixture.h"
 #include "support/MessageRecorder.h"
+#include "support/PictureBothWays.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -17,13 +18,6 @@
 namespace {
 
 using testing_support::MessageRecorder;
-
-// A Qt canvas on a picture that still paints every stroke, as on a page.
-class EveryStrokeCanvas : public QtCanvas {
-public:
-    using QtCanvas::QtCanvas;
-    bool keepsStrokes() const override { return true; }
-};
 
 // A recording of what a picture is painted with.
 class PictureRecording : public RecordingCanvas {
@@ -60,18 +54,10 @@ TEST_F(GrossNetPicture, TicksPaintedOverAreLeftOutAndThePictureStaysTheSame)
     EXPECT_LT(picture.recordsOf(RecordingCanvas::Op::Line).size(),
               everyTick.recordsOf(RecordingCanvas::Op::Line).size());
 
-    QImage painted(WIDTH, HEIGHT, QImage::Format_RGB32), paintedEveryTick(WIDTH, HEIGHT, QImage::Format_RGB32);
-    painted.fill(Qt::white);
-    paintedEveryTick.fill(Qt::white);
-    {
-        QtCanvas canvas(&painted);
-        EXPECT_FALSE(canvas.keepsStrokes());
-        Draw(analysis, canvas);
-    }
-    {
-        EveryStrokeCanvas canvas(&paintedEveryTick);
-        Draw(analysis, canvas);
-    }
+    QImage blank(WIDTH, HEIGHT, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const auto [painted, paintedEveryTick] =
+        testing_support::PaintBothWays(blank, [&](QtCanvas &canvas) { Draw(analysis, canvas); });
     EXPECT_TRUE(painted == paintedEveryTick);
 
     testing_support::TempDir dir;

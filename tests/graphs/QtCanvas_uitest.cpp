@@ -2,6 +2,7 @@
 #include "graphs/Scaleinfo.h"
 #include "platform/QtCanvas.h"
 #include "platform/TextCodec.h"
+#include "support/PictureBothWays.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -327,13 +328,6 @@ TEST(QtCanvas, MarkersReachThePixels)
     EXPECT_EQ(InkIn(image, {100, 60 + 3, 200, 100}), 0); // nothing below the point but the round pen end
 }
 
-// A Qt canvas on a picture that still strokes every line, as on a page.
-class EveryStrokeCanvas : public QtCanvas {
-public:
-    using QtCanvas::QtCanvas;
-    bool keepsStrokes() const override { return true; }
-};
-
 TEST(QtCanvas, OnAPictureBoxesAndRowsOfTicksPaintedAsRectanglesLeaveTheStrokesPixels)
 {
     // Rows of ticks from row 10: runs of one colour and of several, gaps,
@@ -362,16 +356,8 @@ TEST(QtCanvas, OnAPictureBoxesAndRowsOfTicksPaintedAsRectanglesLeaveTheStrokesPi
     };
     for (const bool clipped : {false, true}) {
         SCOPED_TRACE(clipped ? "clipped" : "whole picture");
-        QImage painted = WhiteImage(), stroked = WhiteImage();
-        {
-            QtCanvas canvas(&painted);
-            ASSERT_FALSE(canvas.keepsStrokes());
-            draw(canvas, clipped);
-        }
-        {
-            EveryStrokeCanvas canvas(&stroked);
-            draw(canvas, clipped);
-        }
+        const auto [painted, stroked] =
+            testing_support::PaintBothWays(WhiteImage(), [&](QtCanvas &canvas) { draw(canvas, clipped); });
         EXPECT_TRUE(painted == stroked);
         EXPECT_EQ(PixelAt(painted, 7, 17), clFuchsia);
     }
