@@ -739,12 +739,8 @@ namespace {
 [[gnu::noinline]] int checked_trip_stops(Qdb_handle handle, int trip, qdb_stop_span *stops)
 {
     const char *name = "qdb_trip_stops";
-    if (!qdb_verify_handle(name, handle))
-        return qdb_error_number;
-    if (!stops)
-        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: no place for the stops given", name);
     qdb_trip_ref ref;
-    if (!qdb_get_trip(handle, trip, &ref))
+    if (!qdb_verify_trip(name, handle, trip, stops, "stops", &ref))
         return qdb_error_number;
     qdb_stop_range range;
     qdb_stop_range_of(ref, &range);
@@ -795,12 +791,8 @@ int qdb_beacon_mpma(Qdb_handle handle, int trip, int beacon)
 
 int qdb_trip_beacons(Qdb_handle handle, int trip, qdb_beacon_span *beacons)
 {
-    if (!qdb_verify_handle(__func__, handle))
-        return qdb_error_number;
-    if (!beacons)
-        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: no place for the beacons given", __func__);
     qdb_trip_ref ref;
-    if (!qdb_get_trip(handle, trip, &ref))
+    if (!qdb_verify_trip(__func__, handle, trip, beacons, "beacons", &ref))
         return qdb_error_number;
     beacons->beacons = std::max(handle->dy_nbh, 0);
     beacons->count = std::min(qdb_ref_beacon_count(ref), beacons->beacons);

@@ -322,6 +322,19 @@ inline bool qdb_verify_trip(const char *caller, Qdb_handle handle, int trip, qdb
 {
     return qdb_verify_handle(caller, handle) && qdb_get_trip(handle, trip, ref);
 }
+// The same for a call that hands a trip's records out into result, named
+// what in the message when there is no result to fill.
+inline bool qdb_verify_trip(const char *caller, Qdb_handle handle, int trip, const void *result, const char *what,
+                            qdb_trip_ref *ref)
+{
+    if (!qdb_verify_handle(caller, handle))
+        return false;
+    if (!result) {
+        qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: no place for the %s given", caller, what);
+        return false;
+    }
+    return qdb_get_trip(handle, trip, ref);
+}
 // A module number limited to low .. high.
 inline int qdb_clamp_module(int value, int low, int high)
 {

@@ -266,12 +266,8 @@ int qdb_stop_npa(Qdb_handle handle, int trip, int module, int balanced)
 
 int qdb_trip_balanced_counts(Qdb_handle handle, int trip, qdb_balanced_span *counts)
 {
-    if (!qdb_verify_handle(__func__, handle))
-        return qdb_error_number;
-    if (!counts)
-        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: no place for the counts given", __func__);
     qdb_trip_ref ref;
-    if (!qdb_get_trip(handle, trip, &ref))
+    if (!qdb_verify_trip(__func__, handle, trip, counts, "counts", &ref))
         return qdb_error_number;
     const int first = qdb_ref_first_module(ref);
     const int last = qdb_ref_last_module(ref);
