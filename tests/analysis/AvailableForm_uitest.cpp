@@ -35,95 +35,13 @@ using testing_support::TempDir;
 
 namespace {
 
-constexpr int FROM = 20210104;
-constexpr int TO = 20210110;
-
-std::vector<std::string> Lines(const std::filesystem::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::string Row(const TextTable &table, int row)
-{
-    std::string line = table.cell(0, row);
-    for (int column = 1; column < table.colCount(); ++column)
-        line += "\t" + table.cell(column, row);
-    return line;
-}
-
 // Every window created, the selection on the first line route of a
 // generated week: stops 1 to 8, every day selected.
-class AvailableFormTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(
-            testing_support::OpenSampleWindows(dir.path() / "company", FROM, TO, 1, 8));
-    }
-
-    void TearDown() override
-    {
-        DestroyForms();
-        ReleaseDayTable();
-        ResetSelectionState();
-        ResetSettings();
-    }
-
-    // Opens a window through the Graph menu and lets its first
-    // resizes happen.
-    TGraphWindow &Open(QAction *item, QWidget *form)
-    {
-        FormMain->ItemGraphClick();
-        EXPECT_TRUE(item->isEnabled());
-        item->trigger();
-        TGraphWindow &window = *static_cast<TGraphWindow *>(form);
-        QApplication::processEvents();
-        window.resize(900, 700);
-        QApplication::processEvents();
-        window.Redraw();
-        return window;
-    }
-
-    // The table tab saved as a table file: the summary's two lines, then
-    // every row of the table.
-    void ExpectSavedTable(TGraphWindow &window, const std::string &name)
-    {
-        window.TabControl->setCurrentIndex(window.Member().tableTab);
-        EXPECT_FALSE(window.ItemCopy->isEnabled());
-        const TextTable &table = window.StringGrid->Table();
-        const std::filesystem::path file = dir.path() / (name + ".txt");
-        window.TableFileName = file.string();
-        ASSERT_TRUE(Save(window.SaveObject(), window.Member().saveName, window.Summary(), window.ImageFileName,
-                         window.TableFileName));
-        const std::vector<std::string> lines = Lines(file);
-        ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 + table.rowCount()));
-        EXPECT_EQ(lines[1].substr(0, std::string(window.Member().saveName).size() + 1),
-                  std::string(window.Member().saveName) + "\t");
-        EXPECT_EQ(lines[2], Row(table, 0));
-        EXPECT_EQ(lines.back(), Row(table, table.rowCount() - 1));
-    }
-
-    // The table printed to a PDF file, read back as text.
-    std::string PrintedTable(TGraphWindow &window, const std::string &name)
-    {
-        window.TabControl->setCurrentIndex(window.Member().tableTab);
-        const std::string pdf = (dir.path() / (name + ".pdf")).string();
-        testing_support::AnswerPrintDialogWithPdf(pdf);
-        window.ItemPrintClick();
-        EXPECT_TRUE(std::filesystem::exists(pdf));
-        return testing_support::PdfText(pdf).toStdString();
-    }
-
-    TempDir dir;
-};
+class AvailableFormTest : public testing_support::SampleWindowsTest {};
 
 TEST_F(AvailableFormTest, FromTheGraphMenuToASavedAndPrintedTable)
 {
-    auto &window = static_cast<TFormAvailable &>(Open(FormMain->ItemAvailableData, FormAvailable));
+    auto &window = Open<TFormAvailable>(FormMain->ItemAvailableData, FormAvailable);
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle().toStdString(), "Available Data");
     const TextTable &table = window.StringGrid->Table();

@@ -40,51 +40,16 @@ using testing_support::TempDir;
 
 namespace {
 
-constexpr int FROM = 20210104;
-constexpr int TO = 20210110;
-
-std::vector<std::string> Lines(const std::filesystem::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Every window created, the selection on the first line route of a
 // generated week: stops 1 to 8, every day selected.
-class DevtabWindowTest : public ::testing::Test {
+class DevtabWindowTest : public testing_support::SampleWindowsTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(
-            testing_support::OpenSampleWindows(dir.path() / "company", FROM, TO, 1, 8));
-    }
-
-    void TearDown() override
-    {
-        DestroyForms();
-        ReleaseDayTable();
-        ResetSelectionState();
-        ResetSettings();
-    }
-
     // Opens the window through the Graph menu and lets its first resizes happen.
     TFormDeviations &Open()
     {
-        FormMain->ItemGraphClick();
-        EXPECT_TRUE(FormMain->ItemPunctualityDeviations->isEnabled());
-        FormMain->ItemPunctualityDeviations->trigger();
-        TFormDeviations &window = *static_cast<TFormDeviations *>(FormDeviations);
-        QApplication::processEvents();
-        window.resize(900, 700);
-        QApplication::processEvents();
-        window.Redraw();
-        return window;
+        return SampleWindowsTest::Open<TFormDeviations>(FormMain->ItemPunctualityDeviations, FormDeviations);
     }
 
-    TempDir dir;
     // Trips without their arrival at the last stop are asked about; the
     // default answer, Yes, leaves them out.
     MessageRecorder questions;
@@ -105,24 +70,9 @@ TEST_F(DevtabWindowTest, FromTheGraphMenuToASavedTable)
     EXPECT_FALSE(window.ImageGraph->Picture().isNull());
 
     // The table tab, and the table saved as a text file.
-    window.TabControl->setCurrentIndex(Devtab::TAB_TABLE);
+    EXPECT_EQ(std::string(window.Member().saveName), "Punctuality Deviations");
+    ExpectSavedTable(window, "deviations");
     EXPECT_TRUE(window.StringGrid->isVisible());
-    EXPECT_FALSE(window.ItemCopy->isEnabled());
-    const std::filesystem::path file = dir.path() / "deviations.txt";
-    window.TableFileName = file.string();
-    ASSERT_TRUE(Save(window.SaveObject(), window.Member().saveName, window.Summary(), window.ImageFileName,
-                     window.TableFileName));
-    const std::vector<std::string> lines = Lines(file);
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 + table.rowCount()));
-    EXPECT_EQ(lines[1].substr(0, std::string("Punctuality Deviations\t").size()), "Punctuality Deviations\t");
-    std::string header = table.cell(0, 0);
-    for (int column = 1; column < table.colCount(); ++column)
-        header += "\t" + table.cell(column, 0);
-    EXPECT_EQ(lines[2], header);
-    std::string lastRow = table.cell(0, table.rowCount() - 1);
-    for (int column = 1; column < table.colCount(); ++column)
-        lastRow += "\t" + table.cell(column, table.rowCount() - 1);
-    EXPECT_EQ(lines.back(), lastRow);
 }
 
 // A View item that changes what is collected collects again; the

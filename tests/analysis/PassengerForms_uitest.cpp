@@ -38,96 +38,14 @@ using testing_support::TempDir;
 
 namespace {
 
-constexpr int FROM = 20210104;
-constexpr int TO = 20210110;
-
-std::vector<std::string> Lines(const std::filesystem::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::string Row(const TextTable &table, int row)
-{
-    std::string line = table.cell(0, row);
-    for (int column = 1; column < table.colCount(); ++column)
-        line += "\t" + table.cell(column, row);
-    return line;
-}
-
 // Every window created, the selection on the first line route of a
 // generated week: stops 1 to 8, every day selected.
-class PassengerFormsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(
-            testing_support::OpenSampleWindows(dir.path() / "company", FROM, TO, 1, 8));
-    }
-
-    void TearDown() override
-    {
-        DestroyForms();
-        ReleaseDayTable();
-        ResetSelectionState();
-        ResetSettings();
-    }
-
-    // Opens a window through the Passenger counts submenu and lets its first
-    // resizes happen.
-    TGraphWindow &Open(QAction *item, QWidget *form)
-    {
-        FormMain->ItemGraphClick();
-        EXPECT_TRUE(FormMain->ItemPassengerCounts->menuAction()->isEnabled());
-        EXPECT_TRUE(item->isEnabled());
-        item->trigger();
-        TGraphWindow &window = *static_cast<TGraphWindow *>(form);
-        QApplication::processEvents();
-        window.resize(900, 700);
-        QApplication::processEvents();
-        window.Redraw();
-        return window;
-    }
-
-    // The table tab saved as a table file: the summary's two lines, then
-    // every row of the table.
-    void ExpectSavedTable(TGraphWindow &window, const std::string &name)
-    {
-        window.TabControl->setCurrentIndex(window.Member().tableTab);
-        EXPECT_FALSE(window.ItemCopy->isEnabled());
-        const TextTable &table = window.StringGrid->Table();
-        const std::filesystem::path file = dir.path() / (name + ".txt");
-        window.TableFileName = file.string();
-        ASSERT_TRUE(Save(window.SaveObject(), window.Member().saveName, window.Summary(), window.ImageFileName,
-                         window.TableFileName));
-        const std::vector<std::string> lines = Lines(file);
-        ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 + table.rowCount()));
-        EXPECT_EQ(lines[1].substr(0, std::string(window.Member().saveName).size() + 1),
-                  std::string(window.Member().saveName) + "\t");
-        EXPECT_EQ(lines[2], Row(table, 0));
-        EXPECT_EQ(lines.back(), Row(table, table.rowCount() - 1));
-    }
-
-    // The table printed to a PDF file, read back as text.
-    std::string PrintedTable(TGraphWindow &window, const std::string &name)
-    {
-        window.TabControl->setCurrentIndex(window.Member().tableTab);
-        const std::string pdf = (dir.path() / (name + ".pdf")).string();
-        testing_support::AnswerPrintDialogWithPdf(pdf);
-        window.ItemPrintClick();
-        EXPECT_TRUE(std::filesystem::exists(pdf));
-        return testing_support::PdfText(pdf).toStdString();
-    }
-
-    TempDir dir;
-};
+class PassengerFormsTest : public testing_support::SampleWindowsTest {};
 
 TEST_F(PassengerFormsTest, CountsAtStopsFromTheSubmenuToASavedAndPrintedTable)
 {
-    auto &window = static_cast<TFormPassengers &>(Open(FormMain->ItemPassengerCountsAtStops, FormPassengers));
+    auto &window = Open<TFormPassengers>(FormMain->ItemPassengerCountsAtStops, FormPassengers);
+    EXPECT_TRUE(FormMain->ItemPassengerCounts->menuAction()->isEnabled());
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle().toStdString(), "Passenger counts and distance");
     const TextTable &table = window.StringGrid->Table();
@@ -175,7 +93,8 @@ TEST_F(PassengerFormsTest, TripQuantitiesFromTheSubmenuToASavedAndPrintedTable)
     // The weekend runs other trips than the Monday the table is laid out on:
     // asked once per run, and Yes leaves them out.
     MessageRecorder recorder;
-    auto &window = static_cast<TFormPassDay &>(Open(FormMain->ItemPassengercountsOfTrips, FormPassDay));
+    auto &window = Open<TFormPassDay>(FormMain->ItemPassengercountsOfTrips, FormPassDay);
+    EXPECT_TRUE(FormMain->ItemPassengerCounts->menuAction()->isEnabled());
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle().toStdString(), "Passenger counts and time of day");
     const TextTable &table = window.StringGrid->Table();
@@ -191,13 +110,13 @@ TEST_F(PassengerFormsTest, TripQuantitiesFromTheSubmenuToASavedAndPrintedTable)
     EXPECT_EQ(window.Quantity(), TripQuantity::UnlinkedTrips);
 
     // The quantity items only draw anew, one at a time.
-    const std::string statistics = Row(table, PASSDAY_STATISTICS_ROW);
+    const std::string statistics = testing_support::TableRow(table, PASSDAY_STATISTICS_ROW);
     const QImage unlinked = window.ImageGraph->Picture();
     window.ItemMaximumLoad->trigger();
     EXPECT_FALSE(window.ItemUnlinkedTrips->isChecked());
     EXPECT_EQ(window.Quantity(), TripQuantity::MaximumLoad);
     EXPECT_NE(window.ImageGraph->Picture(), unlinked);
-    EXPECT_EQ(Row(table, PASSDAY_STATISTICS_ROW), statistics);
+    EXPECT_EQ(testing_support::TableRow(table, PASSDAY_STATISTICS_ROW), statistics);
     window.ItemAverageOccupancy->trigger();
     EXPECT_EQ(window.Quantity(), TripQuantity::AverageOccupancy);
 

@@ -41,15 +41,6 @@ namespace {
 constexpr int FROM = 20210104;
 constexpr int TO = 20210108; // a working week, one timetable
 
-std::vector<std::string> Lines(const std::filesystem::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 bool Drawn(const QImage &image)
 {
     if (image.isNull())
@@ -62,76 +53,16 @@ bool Drawn(const QImage &image)
 }
 
 // Every window created, the selection on the first line route of a
-// generated week: stops 1 to 8, every day selected.
-class RegularityFormsTest : public ::testing::Test {
+// generated working week: stops 1 to 8, every day selected.
+class RegularityFormsTest : public testing_support::SampleWindowsTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(
-            testing_support::OpenSampleWindows(dir.path() / "company", FROM, TO, 1, 8));
-    }
-
-    void TearDown() override
-    {
-        DestroyForms();
-        ReleaseDayTable();
-        ResetSelectionState();
-        ResetSettings();
-    }
-
-    // Opens a window through the Irregularity submenu and lets its first resizes happen.
-    template <typename Form>
-    Form &Open(QAction *item, QWidget *form)
-    {
-        FormMain->ItemGraphClick();
-        EXPECT_TRUE(FormMain->ItemIrregularity->menuAction()->isEnabled());
-        EXPECT_TRUE(item->isEnabled());
-        item->trigger();
-        Form &window = *static_cast<Form *>(form);
-        QApplication::processEvents();
-        window.resize(900, 700);
-        QApplication::processEvents();
-        window.Redraw();
-        return window;
-    }
-
-    // Saves the window's table as a table file and checks it line by line.
-    void ExpectSavedTable(TGraphWindow &window, const std::string &saveName)
-    {
-        const TextTable &table = window.StringGrid->Table();
-        window.TabControl->setCurrentIndex(window.Member().tableTab);
-        const std::filesystem::path file = dir.path() / (saveName + ".txt");
-        window.TableFileName = file.string();
-        ASSERT_TRUE(Save(window.SaveObject(), window.Member().saveName, window.Summary(), window.ImageFileName,
-                         window.TableFileName));
-        const std::vector<std::string> lines = Lines(file);
-        ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 + table.rowCount()));
-        EXPECT_EQ(lines[1].substr(0, saveName.size() + 1), saveName + "\t");
-        for (int row : {0, 1, table.rowCount() - 1}) {
-            std::string line = table.cell(0, row);
-            for (int column = 1; column < table.colCount(); ++column)
-                line += "\t" + table.cell(column, row);
-            EXPECT_EQ(lines[static_cast<std::size_t>(2 + row)], line) << "row " << row;
-        }
-    }
-
-    // Prints the window's table tab into a PDF file; its text, or "" without pdftotext.
-    std::string PrintedTable(TGraphWindow &window)
-    {
-        window.TabControl->setCurrentIndex(window.Member().tableTab);
-        const std::string pdf = (dir.path() / "table.pdf").string();
-        testing_support::AnswerPrintDialogWithPdf(pdf);
-        window.ItemPrintClick();
-        EXPECT_TRUE(std::filesystem::exists(pdf));
-        return testing_support::PdfText(pdf).toStdString();
-    }
-
-    TempDir dir;
+    RegularityFormsTest() : SampleWindowsTest(FROM, TO) {}
 };
 
 TEST_F(RegularityFormsTest, AtStopsFromTheMenuToASavedAndPrintedTable)
 {
     auto &window = Open<TFormRegularity>(FormMain->ItemIrregularityOfStops, FormRegularity);
+    EXPECT_TRUE(FormMain->ItemIrregularity->menuAction()->isEnabled());
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle().toStdString(), "Irregularity and distance");
     const TextTable &table = window.StringGrid->Table();
@@ -170,8 +101,9 @@ TEST_F(RegularityFormsTest, AtStopsFromTheMenuToASavedAndPrintedTable)
     EXPECT_FALSE(window.CellTarget(3, RegTab::ROW_50).has_value());
 
     testing_support::ExpectCellsWhole(*window.StringGrid);
+    EXPECT_EQ(std::string(window.Member().saveName), "Irregularity and Distance");
     ExpectSavedTable(window, "Irregularity and Distance");
-    const std::string printed = PrintedTable(window);
+    const std::string printed = PrintedTable(window, "table");
     if (!printed.empty()) {
         EXPECT_NE(printed.find("Relative Irregularities Table - Page 1"), std::string::npos) << printed;
     }
@@ -180,6 +112,7 @@ TEST_F(RegularityFormsTest, AtStopsFromTheMenuToASavedAndPrintedTable)
 TEST_F(RegularityFormsTest, OfTripsFromTheMenuToASavedAndPrintedTable)
 {
     auto &window = Open<TFormRegDay>(FormMain->IrregularityOfTrips, FormRegDay);
+    EXPECT_TRUE(FormMain->ItemIrregularity->menuAction()->isEnabled());
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle().toStdString(), "Regularity / Irregularity and time of day");
     const TextTable &table = window.StringGrid->Table();
@@ -210,8 +143,9 @@ TEST_F(RegularityFormsTest, OfTripsFromTheMenuToASavedAndPrintedTable)
     EXPECT_FALSE(window.CellTarget(2, RegDayTab::ROW_50).has_value());
 
     testing_support::ExpectCellsWhole(*window.StringGrid);
+    EXPECT_EQ(std::string(window.Member().saveName), "Irregularity of Trips");
     ExpectSavedTable(window, "Irregularity of Trips");
-    const std::string printed = PrintedTable(window);
+    const std::string printed = PrintedTable(window, "table");
     if (!printed.empty()) {
         EXPECT_NE(printed.find("Relative Irregularities Table - Page 1"), std::string::npos) << printed;
     }

@@ -74,13 +74,7 @@ protected:
             testing_support::OpenSampleWindows(dir.path() / "company", FROM, TO, 1, 4));
     }
 
-    void TearDown() override
-    {
-        DestroyForms();
-        ReleaseDayTable();
-        ResetSelectionState();
-        ResetSettings();
-    }
+    void TearDown() override { testing_support::ReleaseSampleWindows(); }
 
     TFormCollect &Window() { return *static_cast<TFormCollect *>(FormCollect); }
 

@@ -209,13 +209,7 @@ protected:
         ASSERT_TRUE(SaveReportDefinition(definition, ReportFilePath(CompanyDirectory, "weekly"), message)) << message;
     }
 
-    void TearDown() override
-    {
-        DestroyForms();
-        ReleaseDayTable();
-        ResetSelectionState();
-        ResetSettings();
-    }
+    void TearDown() override { testing_support::ReleaseSampleWindows(); }
 
     testing_support::TempDir dir;
 };

@@ -175,13 +175,7 @@ protected:
         }
     }
 
-    void TearDown() override
-    {
-        DestroyForms();
-        ReleaseDayTable();
-        ResetSelectionState();
-        ResetSettings();
-    }
+    void TearDown() override { testing_support::ReleaseSampleWindows(); }
 
     TFormQuality &Open()
     {
