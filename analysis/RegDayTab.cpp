@@ -432,11 +432,16 @@ void TripRegularity::DrawImage(Canvas &canvas, const GraphView &view, bool onScr
     } else {
         SetThinPen(canvas);
         canvas.pen.colour = clGreen;
+        // Every date's ticks of a trip stand at the trip's place, in one size.
+        const int tick = MarkerSize(canvas, size);
+        std::vector<int> places(columns_.size());
+        for (std::size_t k = 0; k < columns_.size(); ++k)
+            places[k] = x(columns_[k].trip);
         for (int row = FIXED_ROWS; row < FIXED_ROWS + DateRows(); ++row)
             for (std::size_t k = 0; k < columns_.size(); ++k) {
-                const int px = x(columns_[k].trip);
+                const int px = places[k];
                 if (const std::optional<double> v = Value(FIXED_COLS + static_cast<int>(k), row); v && visible(px))
-                    DrawTickMarker(canvas, px, y(*v), size);
+                    DrawLimitedTickMarker(canvas, px, y(*v), tick);
             }
     }
 

@@ -123,6 +123,18 @@ void DrawLimitedTickMarker(Canvas &canvas, int x, int y, int size)
 {
     const int h = size / 2;
     const int q = size / 4;
+    if (ThinLinesArePixels(canvas)) {
+        // Each stroke is the row of pixels it covers; the pen ends where the
+        // last stroke would leave it.
+        const CanvasBrush brush = canvas.brush;
+        canvas.brush = {clWhite, BrushStyle::Solid};
+        canvas.fillRect(LinePixels(x - h - q, y, x + h + q, y));
+        canvas.brush.colour = canvas.pen.colour;
+        canvas.fillRect(LinePixels(x - h, y, x + h, y));
+        canvas.brush = brush;
+        canvas.moveTo(x + h, y);
+        return;
+    }
     const Colour colour = canvas.pen.colour;
     canvas.pen.colour = clWhite;
     Stroke(canvas, x - h - q, y, x + h + q, y);

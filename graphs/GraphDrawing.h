@@ -30,7 +30,9 @@ void DrawArrowDown(Canvas &canvas, int x, int y, int size);
 // A blue star of four strokes on a small white square; leaves a thin blue
 // pen. Its size is at least the width of "n".
 void DrawStarMarker(Canvas &canvas, int x, int y, int size);
-// A horizontal tick in the pen colour on a longer white one.
+// A horizontal tick in the pen colour on a longer white one. On a picture
+// with a thin solid pen both are painted as the rows of pixels their strokes
+// cover; the pen position is left as the strokes leave it.
 void DrawTickMarker(Canvas &canvas, int x, int y, int size);
 // The size a marker of size draws with in the canvas font (measuring the
 // font is what a marker costs most on a window image), and a tick of a size

@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPdfWriter>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -351,6 +352,16 @@ TEST(QtCanvas, OnAPictureBoxesAndRowsOfTicksPaintedAsRectanglesLeaveTheStrokesPi
             DrawLimitedTickRows(canvas, 100 + 2 * size, 10, rows, size);
         DrawLimitedTickRows(canvas, 196, 0, std::vector<Colour>(100, clRed), 9); // every row, beyond the right edge
         EXPECT_EQ(canvas.pen.colour, clPurple);
+        // Single ticks overlapping each other, across the edges, of even, odd
+        // and negative sizes; a stroke goes on from where each leaves the pen.
+        for (const int size : {0, 1, 2, 3, 6, 7, 12, 41, -9}) {
+            canvas.pen.colour = size % 2 != 0 ? clGreen : clMaroon;
+            DrawLimitedTickMarker(canvas, 4 + 7 * std::abs(size), 14 + 5 * std::abs(size) % 90, size);
+            canvas.lineTo(canvas.penPos().x + 1, canvas.penPos().y + 4);
+        }
+        canvas.font.size = 2; // small enough to limit the size
+        DrawTickMarker(canvas, 180, 98, 50);
+        EXPECT_EQ(canvas.pen.colour, clGreen);
         canvas.brush.colour = clFuchsia; // the brush was restored: a box in it
         canvas.fillRect({6, 16, 8, 18});
     };
