@@ -1293,18 +1293,32 @@ struct Float32Memo {
 // busy route has 90 of them: in 256 places they pushed each other out).
 constexpr int kFloat32MemoBits = 11;
 thread_local std::array<Float32Memo, size_t{1} << kFloat32MemoBits> float32_memo;
+// The same floats by their place in the last modules read on this thread
+// (module x 3 + which float): the next day of that route finds each where it
+// was, one after the other, instead of at scattered places of the memo above,
+// which the day's records in between have pushed out of the caches.
+thread_local std::vector<Float32Memo> float32_by_place;
 
 // The module float of kind Float IEEE 32bit (item) at bytes (7 of them) into
-// *out, as geo_float reads it item by item.
-void read_float32(const Db_item *item, const unsigned char *bytes, const char *name, float *out)
+// *out, as geo_float reads it item by item; here, when not null, is its
+// place's memo.
+void read_float32(const Db_item *item, const unsigned char *bytes, const char *name, float *out,
+                  Float32Memo *here)
 {
     constexpr int kSize = 7;
     uint64_t key = 0;
     std::memcpy(&key, bytes, kSize);
+    if (here && here->valid && here->key == key) {
+        if (!here->passed_over)
+            *out = here->value;
+        return;
+    }
     Float32Memo &memo = float32_memo[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kFloat32MemoBits))];
     if (memo.valid && memo.key == key) {
         if (!memo.passed_over)
             *out = memo.value;
+        if (here)
+            *here = memo;
         return;
     }
     // A reserved nibble makes the bytes unreadable: the float stays as it was.
@@ -1315,6 +1329,8 @@ void read_float32(const Db_item *item, const unsigned char *bytes, const char *n
     if (readable)
         parse_geo_float(text.dv_text, name, &value); // text that is no number throws: not kept
     memo = Float32Memo{key, value, true, !readable};
+    if (here)
+        *here = memo;
     if (readable)
         *out = value;
 }
@@ -1347,6 +1363,15 @@ public:
     void import(day *d) const
     {
         const unsigned char *data = db_->data.get();
+        const size_t places = static_cast<size_t>(d->dy_nmh) * 3;
+        if (float32_by_place.size() < places) {
+            try {
+                float32_by_place.resize(places);
+            } catch (const std::bad_alloc &) {
+                // Read through the memo alone.
+            }
+        }
+        Float32Memo *by_place = float32_by_place.size() >= places ? float32_by_place.data() : nullptr;
         for (int m = 0; m < d->dy_nmh; ++m) {
             qdb_module &module = d->dy_modules[static_cast<size_t>(m)];
             uint64_t at = static_cast<uint64_t>(m) * module_size_;
@@ -1363,7 +1388,7 @@ public:
             for (int i = 0; i < 3; ++i)
                 if (geo_[i].present())
                     read_float32(geo_[i].item, data + geo_[i].offset + at, kGeoFloatNames[i],
-                                 &(module.*kGeoFloatFields[i]));
+                                 &(module.*kGeoFloatFields[i]), by_place ? by_place + 3 * m + i : nullptr);
         }
     }
 
