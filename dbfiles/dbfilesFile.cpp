@@ -99,6 +99,7 @@ bool grow_file_block(FileBytes &bytes, size_t capacity)
             bytes.data.reset(static_cast<unsigned char *>(spare));
             return true;
         }
+        capacity = db_file_spares().capacity_for(capacity);
     } else if (size >= capacity) {
         return true;
     }

@@ -95,8 +95,9 @@ std::byte *qdb_day_records::allocate(size_t bytes)
         capacity_ = capacity;
         return data_;
     }
-    data_ = new std::byte[bytes];
-    capacity_ = bytes;
+    capacity = record_spares().capacity_for(bytes);
+    data_ = new std::byte[capacity];
+    capacity_ = capacity;
     return data_;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dbfiles/dbfiles.h"
+#include "dbfiles/dbfilesSpare.h"
 #include "dbfiles/qdb.h"
 
 #include <algorithm>
@@ -238,7 +239,8 @@ struct day {
     int32_t dy_sort_module = -1;            // -1: file order
     double dy_default_speed = 1.0;          // m/s, for extrapolation
     std::vector<qdb_times> dy_extrapolated; // trips x modules, by sorted number
-    std::vector<qdb_trip> dy_trips;         // none of its own for a virtual route
+    // None of its own for a virtual route; a loaded day's list lies in a shared spare block.
+    std::vector<qdb_trip, Db_spare_allocator<qdb_trip>> dy_trips;
     int dy_nbh = 0;
     std::vector<qdb_beacon> dy_beacons;
     // Virtual route: member routes and the trips gathered from them (pair i
