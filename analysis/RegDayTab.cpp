@@ -71,6 +71,21 @@ std::optional<double> TripValueSums::Value(RegularityType type) const
     return count == 0 ? std::nullopt : std::optional<double>(total / count);
 }
 
+void SumDay(DayHeadways &headways, RegularityType type, std::vector<TripValueSums> &sums)
+{
+    // Stop by stop, each trip's sums taking the stops in the section's order.
+    const int n = headways.Through();
+    sums.assign(static_cast<std::size_t>(n), TripValueSums{});
+    TripValueSums *each = sums.data();
+    for (int object = headways.First(); object <= headways.Last(); ++object) {
+        const int *actual = nullptr;
+        const int *scheduled = nullptr;
+        headways.Column(object, object == headways.Last(), &actual, &scheduled);
+        for (int i = 0; i < n; ++i)
+            each[i].Add(actual[i], scheduled[i], type);
+    }
+}
+
 std::optional<double> TripValue(const std::vector<StopHeadway> &headways, RegularityType type)
 {
     TripValueSums sums;
@@ -111,7 +126,8 @@ int TripRegularity::Show(const CollectInput &input, RouteTolerance tolerance, Co
     run_.BeginRun(input, tolerance);
     return Collect(
         [&](const CollectFunction &callback, DaysUsed &summary) {
-            return CollectTrips(input, callback, summary, CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0},
+            return CollectTrips(input, callback, summary,
+                                CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0, COLLECT_DEFAULT_WORKERS, &stage_},
                                 progress);
         },
         [&input, this]() {
@@ -146,17 +162,20 @@ int TripRegularity::Collect(const Devtab::TripCollection &collect, const std::fu
     filled_.clear();
     headways_.BeginRun();
     dayValuesRead_ = 0;
+    staged_.reset();
     columnsDay_.reset();
     firstTrip_ = 0;
     lastTrip_ = -1;
     largestHeadway_ = 1.0;
     type_ = type;
+    stage_.type = type;
 
     const int n = collect(
         [this](int collected, Qdb_handle day, int trip, int from, int until) {
             return CollectRegDay(collected, day, trip, from, until);
         },
         summary_);
+    staged_.reset();
     if (n <= 0) {
         numbers_ = std::make_shared<TableNumbers>();
         rowDates_.clear();
@@ -283,12 +302,18 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
             run_.AskTimetableDay(IntToDate(DATE_AS_YYYYMMDD, firstDate), IntToDate(DATE_AS_YYYYMMDD, date)));
     }
 
-    headways_.Day(day, QDB_MODULE, fromStop, untilStop);
     std::optional<double> value;
-    if (const int at = headways_.IndexOf(trip); at >= 0) {
-        if (dayValuesRead_ != headways_.Reads())
-            SumDay();
-        value = dayValues_[static_cast<std::size_t>(at)].Value(type_);
+    const DayTripValues *staged = staged_.get();
+    if (staged && staged->day == day && staged->date == date && staged->fromStop == fromStop &&
+        staged->untilStop == untilStop && trip < static_cast<int>(staged->trips.size()) &&
+        staged->trips[static_cast<std::size_t>(trip)].through) {
+        value = staged->trips[static_cast<std::size_t>(trip)].value;
+    } else if (headways_.Day(day, QDB_MODULE, fromStop, untilStop); headways_.IndexOf(trip) >= 0) {
+        if (dayValuesRead_ != headways_.Reads()) {
+            SumDay(headways_, type_, dayValues_);
+            dayValuesRead_ = headways_.Reads();
+        }
+        value = dayValues_[static_cast<std::size_t>(headways_.IndexOf(trip))].Value(type_);
     } else {
         headways_.TripHeadways(trip, stopHeadways_);
         value = TripValue(stopHeadways_, type_);
@@ -307,21 +332,32 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
     return COLLECT_COUNT_DAY;
 }
 
-void TripRegularity::SumDay()
+std::unique_ptr<CollectDayWork> TripRegularity::Stage::Prepare(Qdb_handle day, int fromStop, int untilStop) const
 {
-    // Stop by stop, each trip's sums taking the stops in the section's order.
-    dayValues_.assign(static_cast<std::size_t>(headways_.Through()), TripValueSums{});
-    TripValueSums *sums = dayValues_.data();
-    const int n = headways_.Through();
-    const RegularityType kind = type_;
-    for (int object = headways_.First(); object <= headways_.Last(); ++object) {
-        const int *actual = nullptr;
-        const int *scheduled = nullptr;
-        headways_.Column(object, object == headways_.Last(), &actual, &scheduled);
-        for (int i = 0; i < n; ++i)
-            sums[i].Add(actual[i], scheduled[i], kind);
-    }
-    dayValuesRead_ = headways_.Reads();
+    // Working space kept for the thread: a worker prepares day after day.
+    thread_local DayHeadways headways;
+    thread_local std::vector<TripValueSums> sums;
+    headways.BeginRun(); // a day closed before may have left its handle to this one
+    headways.Day(day, QDB_MODULE, fromStop, untilStop);
+    SumDay(headways, type, sums);
+    auto work = std::make_unique<DayTripValues>();
+    work->day = day;
+    work->date = qdb_date(day);
+    work->fromStop = fromStop;
+    work->untilStop = untilStop;
+    work->trips.resize(static_cast<std::size_t>(std::max(qdb_nth(day), 0)));
+    for (std::size_t trip = 0; trip < work->trips.size(); ++trip)
+        if (const int at = headways.IndexOf(static_cast<int>(trip)); at >= 0)
+            work->trips[trip] = {true, sums[static_cast<std::size_t>(at)].Value(type)};
+    return work;
+}
+
+void TripRegularity::Stage::Take(Qdb_handle, std::unique_ptr<CollectDayWork> work)
+{
+    auto *values = dynamic_cast<DayTripValues *>(work.get());
+    if (values)
+        work.release();
+    window_.staged_.reset(values);
 }
 
 void TripRegularity::ComputeStatistics()

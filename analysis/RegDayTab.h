@@ -95,6 +95,25 @@ struct TripValueSums {
     std::optional<double> Value(RegularityType type) const;
 };
 
+// The values of a day's trips (TripValueSums::Value), worked out for the
+// whole day at once where the collection loaded it (TripRegularity's day
+// stage): by trip number, whether the trip runs through the section, and its
+// value then.
+struct DayTripValues : CollectDayWork {
+    Qdb_handle day = nullptr; // the day and section they were worked out for
+    int date = -1;
+    int fromStop = -1, untilStop = -1;
+    struct Value {
+        bool through = false; // false: worked out when the trip comes
+        std::optional<double> value;
+    };
+    std::vector<Value> trips;
+};
+
+// Every trip's sums of the day and section headways read last, by its index
+// there, each taking the stops in the section's order.
+void SumDay(DayHeadways &headways, RegularityType type, std::vector<TripValueSums> &sums);
+
 // One column: a scheduled trip of the reference day.
 struct TripColumn {
     int trip = -1;              // its number on the reference day
@@ -125,6 +144,9 @@ public:
     void SetupTripColumns(Qdb_handle day, int fromStop, int untilStop);
     // The per-trip callback (the collector's protocol).
     int CollectRegDay(int collected, Qdb_handle day, int trip, int fromStop, int untilStop);
+    // The work on each whole day that Show's collection does where it loads
+    // the day (every trip's value); the callback gives the same without it.
+    CollectDayStage &DayStage() { return stage_; }
 
     RegularityType type = RegularityType::AbsoluteIrregularity;
 
@@ -173,9 +195,21 @@ private:
     std::vector<StopHeadway> stopHeadways_; // of the trip being collected
     // The sums of every trip through the section on the day headways_ read
     // last (its reading dayValuesRead_), by its index there.
-    void SumDay();
     std::vector<TripValueSums> dayValues_;
     unsigned dayValuesRead_ = 0;
+    // Every trip's value of a whole day, for the regularity type of the run.
+    class Stage : public CollectDayStage {
+    public:
+        explicit Stage(TripRegularity &window) : window_(window) {}
+        std::unique_ptr<CollectDayWork> Prepare(Qdb_handle day, int fromStop, int untilStop) const override;
+        void Take(Qdb_handle day, std::unique_ptr<CollectDayWork> work) override;
+        RegularityType type = RegularityType::AbsoluteIrregularity; // set before a run, read by Prepare
+
+    private:
+        TripRegularity &window_;
+    };
+    Stage stage_{*this};
+    std::unique_ptr<DayTripValues> staged_; // of the day being collected, null none
     std::unique_ptr<scaleinfo> graph_;
 };
 

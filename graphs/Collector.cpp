@@ -270,6 +270,7 @@ std::vector<TripPass> PassTrips(Qdb_handle day, const TripFilter &filter)
 struct FedDay {
     PreparedRouteDay prepared;
     std::vector<TripPass> passes;
+    std::unique_ptr<CollectDayWork> work; // the run's day stage's, null without
 };
 
 // Hands the walk the days of a run in the run's order, each loaded and
@@ -466,8 +467,9 @@ WorkerPool &CollectPool()
 
 class DayFeed {
 public:
-    DayFeed(const RouteSource &route, const std::vector<std::int32_t> &dates, const TripFilter &filter, int workers)
-        : route_(route), dates_(dates), filter_(filter)
+    DayFeed(const RouteSource &route, const std::vector<std::int32_t> &dates, const TripFilter &filter, int workers,
+            const CollectDayStage *stage)
+        : route_(route), dates_(dates), filter_(filter), stage_(stage)
     {
         const auto count = static_cast<std::size_t>(std::max(workers, 0));
         const std::size_t threads = std::min(count, dates_.size());
@@ -588,6 +590,16 @@ private:
             fed.prepared.load = RouteDayLoad::Unreadable;
             fed.prepared.errorMessage = failure.what();
             fed.passes.clear();
+            return fed;
+        }
+        // The window's work on the day, while the day is in this thread's
+        // cache; without it the callback works the day out itself.
+        if (stage_ && fed.prepared.day && qdb_nth(fed.prepared.day.get()) > 0) {
+            try {
+                fed.work = stage_->Prepare(fed.prepared.day.get(), filter_.firstStop, filter_.lastStop);
+            } catch (const std::exception &) {
+                fed.work.reset();
+            }
         }
         return fed;
     }
@@ -632,6 +644,7 @@ private:
     const RouteSource &route_;
     const std::vector<std::int32_t> &dates_;
     const TripFilter filter_;
+    const CollectDayStage *const stage_; // null none
     std::mutex lock_;
     std::condition_variable dayReady_; // the walk waits for the next day
     std::condition_variable roomFree_; // workers wait for room ahead of the walk
@@ -789,7 +802,8 @@ int CollectCallBack(Run &run)
                             run.options.collectflags};
     KeepFreedMemoryForNextDays();
     DayFeed feed(input.route, dates, filter,
-                 run.options.workers == COLLECT_DEFAULT_WORKERS ? CollectWorkersNow() : run.options.workers);
+                 run.options.workers == COLLECT_DEFAULT_WORKERS ? CollectWorkersNow() : run.options.workers,
+                 run.options.dayStage);
     for (std::int32_t date : dates) {
         if (CollectCancelled)
             return COLLECT_CANCELLED;
@@ -829,6 +843,8 @@ int CollectCallBack(Run &run)
                       IntToDate(DATE_AS_YYYYMMDD, date).c_str(), run.tripsUsed);
         progress.SetText(text);
 
+        if (run.options.dayStage)
+            run.options.dayStage->Take(day.get(), std::move(fed.work));
         DayWalk walk = WalkTrips(run, day.get(), fed.passes, feed.LastFromWorker());
         if (walk.aborted)
             return COLLECT_CANCELLED;

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,18 +160,41 @@ CollectInput CollectInputFromProgram();
 // workers of CollectRun: as many as CollectWorkersNow gives.
 constexpr int COLLECT_DEFAULT_WORKERS = -1;
 
+// What a window works out of a whole day ahead of its trips (CollectDayStage).
+struct CollectDayWork {
+    virtual ~CollectDayWork() = default;
+};
+
+// A window's work on a whole day that its callback then reads for the day's
+// trips, done where the day is loaded: with workers mostly on a worker
+// thread, ahead of the walk, several days at once. Prepare may read only the
+// day and the stage's own settings (fixed for the run), shows nothing and
+// touches no program state; a failure in it gives null. Take runs on the
+// calling thread with Prepare's result for the day, before the first of the
+// day's trips goes to the callback, for every day that has trips. The
+// callback must give the same answers whether a day's work came or not
+// (null, or a collection without the stage).
+class CollectDayStage {
+public:
+    virtual ~CollectDayStage() = default;
+    virtual std::unique_ptr<CollectDayWork> Prepare(Qdb_handle day, int firstStop, int lastStop) const = 0;
+    virtual void Take(Qdb_handle day, std::unique_ptr<CollectDayWork> work) = 0;
+};
+
 // How a run walks: collectflags (COLLECT_* bits), grouping (GROUP_BY_*),
 // passes and pass, which let several runs share one progress bar (analysis
 // windows pass 1 and 0), and workers, the threads that load and sort the
 // next days while the walk goes on: 0 loads each day on the calling thread
 // when the walk comes to it; with n, up to n + 2 days are loaded ahead (the
-// calling thread loads some of them too while its next day is not ready).
+// calling thread loads some of them too while its next day is not ready);
+// dayStage, a window's work on each whole day (null none).
 struct CollectRun {
     int collectflags = 0;
     int grouping = GROUP_BY_DATE;
     int passes = 1;
     int pass = 0;
     int workers = COLLECT_DEFAULT_WORKERS;
+    CollectDayStage *dayStage = nullptr;
 };
 
 // The worker threads kept between runs: a run starts only those it needs

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -259,6 +262,64 @@ TEST_F(RegDayTabSample, EveryColumnCellAndRowAgreesWithTheTruthFile)
             EXPECT_NEAR(got.values.minimum, values.front(), 1e-9 * std::max(1.0, std::abs(values.front())));
         }
         EXPECT_GT(emptyCells, 0) << "days without a trip in some column";
+    }
+}
+
+// Every value the same bit for bit whether each day's values were worked out
+// ahead where the collection loaded the day (with or without worker threads)
+// or trip by trip in the callback, and the same as Show's.
+TEST_F(RegDayTabSample, DaysWorkedOutAheadGiveTheSameValuesAsTripByTrip)
+{
+    std::vector<std::int32_t> dates = Weekdays();
+    dates.resize(std::min<std::size_t>(dates.size(), 40));
+    for (RegularityType type : {RegularityType::AbsoluteIrregularity, RegularityType::SignedIrregularity,
+                                RegularityType::ExpectedWaitingTime}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const CollectInput input = Input(dates, true, true);
+        const ReferenceDayOpener opener = [&input](Qdb_handle, int date) { return OpenRouteDay(input.route, date); };
+        // What a run leaves: its table's text, its values and its columns' sums.
+        struct Outcome {
+            std::vector<std::string> cells;
+            std::vector<std::uint64_t> bits; // every value's bits, an empty cell as all ones
+            bool operator==(const Outcome &) const = default;
+        };
+        const auto outcome = [](const RegDayTab::TripRegularity &analysis) {
+            Outcome o;
+            const TextTable &table = analysis.Table();
+            for (int row = 0; row < table.rowCount(); ++row)
+                for (int column = 0; column < table.colCount(); ++column) {
+                    o.cells.push_back(table.cell(column, row));
+                    const std::optional<double> v = analysis.Value(column, row);
+                    o.bits.push_back(v ? std::bit_cast<std::uint64_t>(*v) : ~std::uint64_t{0});
+                }
+            for (const RegDayTab::TripColumn &c : analysis.Columns())
+                for (double v : {c.values.sum, c.values.sumOfSquares, c.values.minimum, c.values.maximum,
+                                 c.fifty.value_or(-1.0)})
+                    o.bits.push_back(std::bit_cast<std::uint64_t>(v));
+            return o;
+        };
+        const auto run = [&](int workers, bool ahead) {
+            RegDayTab::TripRegularity analysis(nullptr, opener);
+            analysis.type = type;
+            CollectDayStage *stage = ahead ? &analysis.DayStage() : nullptr;
+            const int used = analysis.Show(
+                [&](const CollectFunction &callback, DaysUsed &summary) {
+                    return CollectTrips(input, callback, summary,
+                                        CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0, workers, stage});
+                },
+                input.earliestDeparture, input.latestDeparture, RouteTolerance{});
+            EXPECT_GT(used, 500);
+            return outcome(analysis);
+        };
+        const Outcome tripByTrip = run(0, false);
+        for (int workers : {0, 1, 4}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers");
+            EXPECT_TRUE(run(workers, true) == tripByTrip);
+        }
+        RegDayTab::TripRegularity shown;
+        shown.type = type;
+        shown.Show(input, RouteTolerance{});
+        EXPECT_TRUE(outcome(shown) == tripByTrip);
     }
 }
 

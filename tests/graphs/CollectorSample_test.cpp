@@ -19,7 +19,10 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -333,6 +336,96 @@ TEST_F(CollectorSample, WorkerThreadsHandTheCallbackTheSameSequence)
             EXPECT_TRUE(threaded == alone);
         }
     }
+}
+
+// A window's work on whole days: what the stage makes of each day where it is
+// loaded, and which day the walk hands it back for.
+struct DayDigest : CollectDayWork {
+    int date = 0;
+    long codes = 0; // every trip's company code, weighted by its number
+};
+
+long DigestOf(Qdb_handle day)
+{
+    long codes = 0;
+    for (int trip = 0; trip < qdb_nth(day); ++trip)
+        codes += static_cast<long>(trip + 1) * qdb_trip_company_code(day, trip);
+    return codes;
+}
+
+class DigestStage : public CollectDayStage {
+public:
+    std::unique_ptr<CollectDayWork> Prepare(Qdb_handle day, int firstStop, int lastStop) const override
+    {
+        EXPECT_EQ(firstStop, expectedFirst);
+        EXPECT_EQ(lastStop, expectedLast);
+        // A stage that fails on some days: the walk goes on without their work.
+        if (failOnOddDays && qdb_date(day) % 2 == 1)
+            throw std::runtime_error("no work today");
+        auto work = std::make_unique<DayDigest>();
+        work->date = qdb_date(day);
+        work->codes = DigestOf(day);
+        return work;
+    }
+    void Take(Qdb_handle day, std::unique_ptr<CollectDayWork> work) override
+    {
+        EXPECT_EQ(std::this_thread::get_id(), walk) << "taken on the calling thread";
+        const auto *digest = dynamic_cast<const DayDigest *>(work.get());
+        current = qdb_date(day);
+        taken.push_back(current);
+        if (failOnOddDays && current % 2 == 1) {
+            EXPECT_EQ(work, nullptr) << current;
+            return;
+        }
+        ASSERT_NE(digest, nullptr) << current;
+        EXPECT_EQ(digest->date, current);
+        EXPECT_EQ(digest->codes, DigestOf(day)) << current;
+    }
+
+    int expectedFirst = 0, expectedLast = 0;
+    bool failOnOddDays = false;
+    std::thread::id walk = std::this_thread::get_id();
+    int current = 0;          // the date of the day taken last
+    std::vector<int> taken;   // the dates of the days taken, in order
+};
+
+TEST_F(CollectorSample, ADayStageWorksOutEachDayAheadAndHandsItOverBeforeItsTrips)
+{
+    SelectRange(*std::min_element(truth->damaged.begin(), truth->damaged.end()), TO);
+    input.firstStop = 1;
+    input.lastStop = truth->stops - 2;
+    input.earliestDeparture = 6 * 3600;
+    input.latestDeparture = 21 * 3600;
+    const SeenRun alone = CollectSeen(0, 2, GROUP_BY_WEEKDAY, {}, MixedAnswer);
+    ASSERT_GT(alone.calls.size(), 100u);
+    std::vector<int> takenAlone;
+    for (bool failing : {false, true})
+        for (int workerCount : {0, 1, 4, 9}) {
+            SCOPED_TRACE(std::to_string(workerCount) + " workers" + (failing ? ", failing on odd days" : ""));
+            DigestStage stage;
+            stage.expectedFirst = input.firstStop;
+            stage.expectedLast = input.lastStop;
+            stage.failOnOddDays = failing;
+            ThreadNotingRecorder messages;
+            SeenRun seen;
+            seen.used = CollectTrips(
+                input,
+                [&](int collected, Qdb_handle day, int trip, int firstStop, int lastStop) {
+                    seen.calls.push_back(ReadCall(collected, day, trip, firstStop, lastStop));
+                    EXPECT_EQ(stage.current, qdb_date(day)) << "the day's work is taken before its trips";
+                    return MixedAnswer(seen.calls.back());
+                },
+                seen.summary, CollectRun{2, GROUP_BY_WEEKDAY, 1, 0, workerCount, &stage}, &progress);
+            seen.result = progress.lastResult;
+            for (const MessageBoxRequest &box : messages.boxes())
+                seen.boxes.push_back(box.caption + "\n" + box.text);
+            EXPECT_TRUE(seen == alone);
+            // Every day with trips once, in the walk's order.
+            EXPECT_EQ(static_cast<int>(stage.taken.size()), alone.summary.da_DayCount);
+            if (takenAlone.empty())
+                takenAlone = stage.taken;
+            EXPECT_EQ(stage.taken, takenAlone);
+        }
 }
 
 // The day on which the callback ends the run, at its first trip numbered 3 or
