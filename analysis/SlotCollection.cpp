@@ -30,6 +30,8 @@ public:
     {
         return direct_ && first >= stops_.first && last <= stops_.last && first <= last ? &stops_.at(first) : nullptr;
     }
+    // The trip's records as qdb_trip_stops gave them; null when it failed.
+    const qdb_stop_span *Span() const { return direct_ ? &stops_ : nullptr; }
     // As TripFirstDeparture.
     int FirstDeparture() const
     {
@@ -132,6 +134,8 @@ void SlotCollection::BeginRun(const CollectInput &collection, const SlotRunInput
     referenceDepartures_.clear();
     referenceTripTimes_.clear();
     rowDate_ = NO_ROW_DATE;
+    dayCells_ = nullptr;
+    largestWritten_ = 0.0;
     FirstSlot = 0;
     LastSlot = -1;
     LastDayRow = layout_.fixedRows - 1;
@@ -148,7 +152,8 @@ int SlotCollection::Take(int collected, Qdb_handle day, int trip, int firstStop,
         if (TripCheck check = CheckTimetable(day, trip, stops, firstStop, lastStop); check != TripCheck::Pass)
             return CollectResult(check);
     }
-    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, lastStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM);
+    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, lastStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM,
+                                                        MissingArrival::Impossible, stops.Span());
         check != TripCheck::Pass)
         return CollectResult(check);
     if (layout_.compareRoute) {
@@ -170,14 +175,9 @@ int SlotCollection::Take(int collected, Qdb_handle day, int trip, int firstStop,
     return SLOT_TAKEN;
 }
 
-void SlotCollection::Write(int slot, int offset, std::int32_t seconds)
+void SlotCollection::WriteOutside() const
 {
-    const int row = LastDayRow - layout_.fixedRows;
-    const bool inside = slot >= FirstSlot && slot <= LastSlot && offset >= 0 && offset < layout_.columnsPerSlot &&
-                        row >= 0 && row < numbers_->Rows();
-    AssertCheck(inside, "slot and day row inside the table", "SlotCollection::Write", __FILE__, __LINE__);
-    if (inside)
-        numbers_->Set(NumberColumn(slot, offset), row, seconds);
+    AssertCheck(false, "slot and day row inside the table", "SlotCollection::Write", __FILE__, __LINE__);
 }
 
 void SlotCollection::EndRun()
@@ -204,6 +204,8 @@ void SlotCollection::SetUp(Qdb_handle day, int firstStop, int lastStop)
     LastDayRow = layout_.fixedRows - 1;
     rowDate_ = NO_ROW_DATE;
     numbers_->Reset(SlotCount() * layout_.columnsPerSlot);
+    dayCells_ = nullptr;
+    largestWritten_ = 0.0;
     labels_ = MakeDayRowLabels();
     referenceDepartures_.clear();
     referenceTripTimes_.clear();
@@ -283,18 +285,22 @@ bool SlotCollection::SectionTimes(const TripStops &stops, int firstStop, int las
     // The stops after the first, the last only when the section ends with
     // its departure.
     const int until = input_.departureAtEndStop ? lastStop : lastStop - 1;
-    const auto leaveOut = [&](int stopTime) {
-        const int beyond = stopTime - input_.adjustTDSA;
-        if (stopTime >= 0 && beyond > 0)
-            time.net -= beyond;
+    const int allowed = input_.adjustTDSA;
+    // Summed apart and without a branch (a year of trips passes about 30
+    // stops each): the same whole number as taking each part off in turn.
+    const auto beyond = [allowed](int stopTime) {
+        const int over = stopTime - allowed;
+        return stopTime >= 0 && over > 0 ? over : 0;
     };
+    int leftOut = 0;
     if (const stopinfo *records = stops.Records(firstStop + 1, until)) {
         for (int i = 0; i <= until - firstStop - 1; ++i)
-            leaveOut(records[i].TCSA);
+            leftOut += beyond(records[i].TCSA);
     } else {
         for (int m = firstStop + 1; m <= until; ++m)
-            leaveOut(stops.Tcsa(m));
+            leftOut += beyond(stops.Tcsa(m));
     }
+    time.net = time.gross - leftOut;
     return true;
 }
 
@@ -312,7 +318,7 @@ void SlotCollection::StartDayRow(Qdb_handle day)
     }
     ++LastDayRow;
     rowDate_ = date;
-    numbers_->AddRow();
+    dayCells_ = numbers_->RowCells(numbers_->AddRow());
     labels_->AddRow({date});
 }
 
@@ -362,6 +368,8 @@ void DrawSlotCounts(Canvas &canvas, scaleinfo &graph, const std::vector<std::int
 
 double SlotCollection::LargestDayTime() const
 {
+    if (largestWritten_)
+        return *largestWritten_;
     double largest = 0;
     for (int row = 0; row < numbers_->Rows(); ++row)
         for (int column = 0; column < numbers_->Columns(); ++column)

@@ -32,6 +32,7 @@
 #include "graphs/TextTable.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -115,8 +116,20 @@ public:
     int Take(int collected, Qdb_handle day, int trip, int firstStop, int lastStop, SectionTime &time);
 
     // Keeps seconds in the day's row, in column offset (0 .. columnsPerSlot
-    // - 1) of slot.
-    void Write(int slot, int offset, std::int32_t seconds);
+    // - 1) of slot. Inline: a year of trips writes one or two cells each.
+    void Write(int slot, int offset, std::int32_t seconds)
+    {
+        if (!dayCells_ || slot < FirstSlot || slot > LastSlot || offset < 0 || offset >= layout_.columnsPerSlot) {
+            WriteOutside();
+            return;
+        }
+        double &cell = dayCells_[NumberColumn(slot, offset)];
+        if (!std::isnan(cell))
+            largestWritten_.reset(); // a time replaced: the largest is looked for again
+        cell = seconds;
+        if (largestWritten_ && seconds > *largestWritten_)
+            largestWritten_ = seconds;
+    }
 
     // After the run: the table keeps the fixed rows and shows the collected days.
     void EndRun();
@@ -137,7 +150,8 @@ public:
     std::optional<SlotCellTarget> CellSelection(int column, int row) const;
     // The first row of the collected days and the number of days.
     int FirstDayRow() const { return layout_.fixedRows; }
-    // The largest section time in the days' rows, 0 without any.
+    // The largest section time in the days' rows, 0 without any (kept while
+    // the run writes them; each graph drawing asks).
     double LargestDayTime() const;
     int DayRows() const { return LastDayRow - layout_.fixedRows + 1; }
 
@@ -163,6 +177,7 @@ private:
     bool SectionTimes(const TripStops &stops, int firstStop, int lastStop, SectionTime &time) const;
     void StartDayRow(Qdb_handle day);
     std::string DayRowText(int row) const;
+    void WriteOutside() const;
 
     SlotTableLayout layout_;
     SlotRunInput input_;
@@ -174,6 +189,9 @@ private:
     std::vector<std::optional<std::int32_t>> referenceTripTimes_; // per slot from FirstSlot
     static constexpr int NO_ROW_DATE = INT_MIN; // no qdb_date result, not even an error
     int rowDate_ = NO_ROW_DATE; // the date of the day row LastDayRow, as qdb_date gives it
+    double *dayCells_ = nullptr; // the numbers of day row LastDayRow, null before the first
+    // The largest time written (at least 0), none after a cell was written twice.
+    std::optional<double> largestWritten_ = 0.0;
 };
 
 class Canvas;

@@ -18,19 +18,7 @@ void SlotSums::Clear()
     std::fill(SlotMaximum.begin(), SlotMaximum.end(), 0);
 }
 
-void SlotSums::Add(int slot, std::int32_t seconds)
+void SlotSums::Outside()
 {
-    QUELBAR_ASSERT(slot >= 0 && slot < MAX_COLLECT_TRIPS, "SlotSums::Add");
-    const auto s = static_cast<std::size_t>(slot);
-    if (counts[s] == 0) {
-        SlotMaximum[s] = seconds;
-        SlotSum[s] = 0;
-        SlotSumOfSquares[s] = 0;
-    } else if (seconds > SlotMaximum[s]) {
-        SlotMaximum[s] = seconds;
-    }
-    SlotSum[s] += seconds;
-    // In double: a 32-bit product overflows beyond 12.9 hours.
-    SlotSumOfSquares[s] += static_cast<double>(seconds) * seconds;
-    ++counts[s];
+    AssertCheck(false, "slot >= 0 && slot < MAX_COLLECT_TRIPS", "SlotSums::Add", __FILE__, __LINE__);
 }

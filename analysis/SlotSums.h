@@ -6,6 +6,7 @@
 
 #include "graphs/Collector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,5 +21,27 @@ struct SlotSums {
     // Sets every slot's count and sums to 0.
     void Clear();
     // Adds one section time (seconds) to a slot 0 .. MAX_COLLECT_TRIPS - 1.
-    void Add(int slot, std::int32_t seconds);
+    // Inline: a year of trips adds one or two each.
+    void Add(int slot, std::int32_t seconds)
+    {
+        if (slot < 0 || slot >= MAX_COLLECT_TRIPS) {
+            Outside();
+            return;
+        }
+        const auto s = static_cast<std::size_t>(slot);
+        if (counts[s] == 0) {
+            SlotMaximum[s] = seconds;
+            SlotSum[s] = 0;
+            SlotSumOfSquares[s] = 0;
+        } else if (seconds > SlotMaximum[s]) {
+            SlotMaximum[s] = seconds;
+        }
+        SlotSum[s] += seconds;
+        // In double: a 32-bit product overflows beyond 12.9 hours.
+        SlotSumOfSquares[s] += static_cast<double>(seconds) * seconds;
+        ++counts[s];
+    }
+
+private:
+    static void Outside();
 };

@@ -223,6 +223,13 @@ TEST_F(SectionWindows, TheTimeAxisReachesTheLargestCollectedTimeOfAnyDay)
     GrossNetAnalysis grossNet;
     ASSERT_EQ(grossNet.Show(Input(true), slotInput), 4);
     EXPECT_EQ(grossNet.collection.LargestDayTime(), 900);
+    // A time written again replaces the last day's (slot 0's gross 520): the
+    // largest follows what the days' rows hold.
+    grossNet.collection.Write(0, 0, 1000);
+    EXPECT_EQ(grossNet.collection.LargestDayTime(), 1000);
+    grossNet.collection.Write(0, 0, 100);
+    EXPECT_EQ(grossNet.collection.LargestDayTime(), 900);
+    EXPECT_EQ(grossNet.collection.Numbers().At(0, grossNet.collection.DayRows() - 1), 100);
 }
 
 TEST_F(SectionWindows, TheGraphOfAllValuesTicksEveryDaysGrossAndNetTimeAndTheTimetable)
