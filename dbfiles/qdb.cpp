@@ -624,7 +624,10 @@ const char *qdb_trip_source_filename(Qdb_handle handle, int trip)
 {
     qdb_trip_ref ref;
     qdb_trip *t = checked_trip(__func__, handle, trip, &ref);
-    return t ? t->trip_source_filename : nullptr;
+    if (!t)
+        return nullptr;
+    qdb_read_deferred(ref.owner);
+    return t->trip_source_filename;
 }
 
 int qdb_trip_nml(Qdb_handle handle, int trip)
@@ -670,6 +673,7 @@ const char *qdb_trip_flag_comment(Qdb_handle handle, int trip, int which_flag)
     qdb_trip *t = checked_trip(__func__, handle, trip, &ref);
     if (!t || !flag_ok(__func__, which_flag))
         return nullptr;
+    qdb_read_deferred(ref.owner);
     qdb_copy_text(comment, sizeof comment, t->trip_flag_comments[which_flag]);
     return comment;
 }
@@ -825,6 +829,8 @@ int set_flag(const char *caller, Qdb_handle handle, int trip, int which_flag, in
     if (ref.owner && ref.owner != handle)
         qdb_drop_trip_caches(ref.owner);
     if (comment) {
+        // The other comments read first, so that they cannot overwrite this one.
+        qdb_read_deferred(ref.owner);
         char copy[QDB_FLAG_COMMENT_LENGTH + 1];
         qdb_copy_text(copy, sizeof copy, comment);
         std::memcpy(ref.trip->trip_flag_comments[which_flag], copy, sizeof copy);

@@ -899,10 +899,13 @@ public:
                     (values[flag_bits_[i].offset + static_cast<uint64_t>(bit >> 3)] >> (bit & 7)) & 1);
             }
         }
+        const bool texts = !d->dy_deferred.texts;
+        if (texts) {
 #pragma GCC unroll 4
-        for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
-            copy_ascii(values + comment_.offset + static_cast<uint64_t>(i) * comment_size_, comment_.size,
-                       trip.trip_flag_comments[i], sizeof trip.trip_flag_comments[i]);
+            for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
+                copy_ascii(values + comment_.offset + static_cast<uint64_t>(i) * comment_size_, comment_.size,
+                           trip.trip_flag_comments[i], sizeof trip.trip_flag_comments[i]);
+        }
         auto stop_number = [values](const Place &p) {
             return p.size == 1 ? static_cast<int>(static_cast<int8_t>(values[p.offset]))
                                : static_cast<int>(int16_at(values + p.offset));
@@ -910,8 +913,9 @@ public:
         set_stretch(number, stop_number(first_stop_), stop_number(last_stop_), d, trip);
         for (int i = 0; i < 3; ++i)
             trip.*kVehicleFields[i] = int16_at(values + vehicle_[i].offset);
-        copy_ascii(values + source_filename_.offset, source_filename_.size, trip.trip_source_filename,
-                   sizeof trip.trip_source_filename);
+        if (texts)
+            copy_ascii(values + source_filename_.offset, source_filename_.size, trip.trip_source_filename,
+                       sizeof trip.trip_source_filename);
         trip.begin_odometer_value = int32_at(values + source_[0].offset);
         trip.end_odometer_value = int32_at(values + source_[1].offset);
         trip.begin_time = hhmmss(values + source_[2].offset);
@@ -1008,17 +1012,66 @@ public:
                 trip.stops[static_cast<size_t>(s)].no_control_time_allowed = 0;
         }
         if (d->dy_nbh > 0 && mpma_.kind == DB_HHMMSS) {
-            // The next passing's bytes follow each but the last one's: read
-            // as four bytes.
-            const unsigned char *passing = db_->data.get() + mpma_.offset + at;
-            beaconinfo *beacon = trip.beacons.begin();
-            for (int b = 0; b + 1 < d->dy_nbh; ++b, ++beacon, passing += beacon_size_)
-                beacon->MPMA = hhmmss_in_four(passing);
-            beacon->MPMA = hhmmss(passing);
+            if (!d->dy_deferred.passings)
+                read_passings(db_->data.get() + mpma_.offset + at, beacon_size_, d->dy_nbh, trip);
         } else {
             for (int b = 0; b < d->dy_nbh; ++b)
                 trip.beacons[static_cast<size_t>(b)].MPMA =
                     integer(mpma_, at + static_cast<uint64_t>(b) * beacon_size_, "MPMA");
+        }
+    }
+
+    // What of the trips import_trip may leave in the block for later
+    // (qdb_deferred): the texts when every trip value is of the usual kinds,
+    // the passing times when they are HHMMSS (nothing can fail then).
+    qdb_deferred deferral(const day *d) const
+    {
+        qdb_deferred later;
+        later.trip_size = trip_size_;
+        if (usual_trip_values_) {
+            later.texts = true;
+            later.comment_at = comment_.offset;
+            later.comment_step = comment_size_;
+            later.comment_width = comment_.size;
+            later.source_at = source_filename_.offset;
+            later.source_width = source_filename_.size;
+        }
+        if (d->dy_nbh > 0 && mpma_.kind == DB_HHMMSS) {
+            later.passings = true;
+            later.passing_at = mpma_.offset;
+            later.passing_step = beacon_size_;
+        }
+        return later;
+    }
+
+    // The passing times of a trip, HHMMSS each, the first at passing, the next
+    // step bytes on: the next passing's bytes follow each but the last one's,
+    // so each is read as four bytes.
+    static void read_passings(const unsigned char *passing, uint64_t step, int nbh, qdb_trip &trip)
+    {
+        beaconinfo *beacon = trip.beacons.begin();
+        for (int b = 0; b + 1 < nbh; ++b, ++beacon, passing += step)
+            beacon->MPMA = hhmmss_in_four(passing);
+        beacon->MPMA = hhmmss(passing);
+    }
+
+    // The texts and passing times left in the block (see deferral) of every
+    // trip of d, read from data as import_trip would have read them.
+    static void read_deferred(const unsigned char *data, day *d)
+    {
+        const qdb_deferred &later = d->dy_deferred;
+        for (size_t t = 0; t < d->dy_trips.size(); ++t) {
+            qdb_trip &trip = d->dy_trips[t];
+            const unsigned char *values = data + static_cast<uint64_t>(t) * later.trip_size;
+            if (later.texts) {
+                for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
+                    copy_ascii(values + later.comment_at + static_cast<uint64_t>(i) * later.comment_step,
+                               later.comment_width, trip.trip_flag_comments[i], sizeof trip.trip_flag_comments[i]);
+                copy_ascii(values + later.source_at, later.source_width, trip.trip_source_filename,
+                           sizeof trip.trip_source_filename);
+            }
+            if (later.passings)
+                read_passings(values + later.passing_at, later.passing_step, d->dy_nbh, trip);
         }
     }
 
@@ -1497,7 +1550,9 @@ void import_trips(const Reader &r, day *d)
         layout.direct->rebind(db, r.file());
     }
     if (layout.direct && !qdb_import_item_by_item) {
-        // Sets every value of every record.
+        // Sets every value of every record, but for those left in the block
+        // until asked (most readers never ask for them).
+        d->dy_deferred = layout.direct->deferral(d);
         for (int t = 0; t < d->dy_nth; ++t)
             layout.direct->import_trip(t, d, d->dy_trips[static_cast<size_t>(t)]);
         return;
@@ -1601,6 +1656,29 @@ void import_members(const Reader &r, day *d)
             fail(-result, "member route %d of \"%s\" is refused: %s", i, r.file(), qdb_error_message);
     }
 }
+
+} // namespace
+
+void qdb_read_deferred_now(day *d)
+{
+    if (d->dy_db && d->dy_db->data) {
+        DirectTrips::read_deferred(d->dy_db->data.get(), d);
+    } else {
+        // Unreachable: whatever replaces the tree reads them first. As qdb_new leaves them.
+        for (qdb_trip &trip : d->dy_trips) {
+            if (d->dy_deferred.texts) {
+                for (auto &comment : trip.trip_flag_comments)
+                    comment[0] = '\0';
+                trip.trip_source_filename[0] = '\0';
+            }
+            if (d->dy_deferred.passings)
+                std::fill(trip.beacons.begin(), trip.beacons.end(), beaconinfo{});
+        }
+    }
+    d->dy_deferred = qdb_deferred{};
+}
+
+namespace {
 
 // Fills a day made from the file's basic information (qdb_import_data).
 void qdb_import_data(day *d, Db_handle db, const char *file)
@@ -2357,6 +2435,8 @@ int qdb_save(Qdb_handle handle)
     }
 
     bool kept = d->dy_db != nullptr && !virtual_route;
+    // Written from the records, into the tree they would otherwise be read from.
+    qdb_read_deferred(d);
     if (qdb_build_db_structure(d, target.c_str(), fn) != 0)
         return qdb_error_number;
     FieldFailure failure;

@@ -207,6 +207,21 @@ struct qdb_member_trip {
 // Longest member directory of a virtual route: one that qdb_filename takes.
 constexpr int QDB_MAX_MEMBER_BASEDIR_LENGTH = QDB_MAX_BASEDIR_LENGTH;
 
+// Values of a loaded day's trips that loading leaves in the file's data block
+// (dy_db's) until the first call that asks for one of them: then every trip's
+// are read at once (qdb_read_deferred). Only values whose reading cannot fail
+// are left: those of the kinds this program writes, at places checked to lie
+// in the block.
+struct qdb_deferred {
+    bool texts = false;    // the trips' flag comments and source file names
+    bool passings = false; // the trips' passing times at the beacons
+    uint64_t trip_size = 0;
+    uint64_t comment_at = 0, comment_step = 0; // the first comment of trip 0, the next one's distance
+    uint64_t source_at = 0;
+    int comment_width = 0, source_width = 0;
+    uint64_t passing_at = 0, passing_step = 0; // MPMA at the first beacon of trip 0, the next one's distance
+};
+
 struct day {
     uint32_t magic = QDB_MAGIC; // first: qdb_verify_handle reads it
     uint8_t dy_kind = DY_NORMAL;
@@ -229,6 +244,8 @@ struct day {
     int dy_adjusted_trip = -1;
     // The loaded base file's tree, written into by qdb_save; owned.
     Db_handle dy_db = nullptr;
+    // What of the trips is still to be read from dy_db's data block.
+    qdb_deferred dy_deferred;
     // The file the day was loaded from; empty for a day made by qdb_new.
     std::string dy_loaded_from;
     char dy_company[QDB_COMPANY_LENGTH + 1] = {};
@@ -367,13 +384,27 @@ inline int qdb_ref_last_module(const qdb_trip_ref &ref)
 // in the message "qdb_get_stop_info (<accessor>): ...". Found through
 // qdb_get_stop_range, as qdb_trip_stops hands the records out.
 stopinfo *qdb_get_stop_info(const char *accessor, Qdb_handle handle, int trip, int module);
+// Reads what loading left in the data block of d (dy_deferred): before
+// anything reads or writes a trip's flag comments, source file name or
+// passing times, and before the day's tree is written into or replaced.
+void qdb_read_deferred_now(day *d);
+inline void qdb_read_deferred(day *d)
+{
+    if (d && (d->dy_deferred.texts || d->dy_deferred.passings))
+        qdb_read_deferred_now(d);
+}
 // How many of the trip's beacon records hold its passing times, by beacon
 // number from 0: none for a member trip of a virtual route (its beacons are
 // those of its own route). Every reading of a passing time asks this, so
-// qdb_trip_beacons hands out what the accessors read.
+// qdb_trip_beacons hands out what the accessors read; the passing times are
+// read from the file then when loading left them.
 inline int qdb_ref_beacon_count(const qdb_trip_ref &ref)
 {
-    return ref.member ? 0 : static_cast<int>(ref.trip->beacons.size());
+    if (ref.member)
+        return 0;
+    if (ref.owner && ref.owner->dy_deferred.passings)
+        qdb_read_deferred_now(ref.owner);
+    return static_cast<int>(ref.trip->beacons.size());
 }
 
 // A trip's stop records by the route's module numbers: the trip's first and

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,9 +27,11 @@ using testing_support::TempDir;
 
 // Every value a loaded day holds for its trips, stop records and beacon
 // passings included (also those outside a trip's own modules, which saving
-// writes back), as text.
-std::string TripRecords(const day *d)
+// writes back), as text; those that loading left in the file read first, as
+// the first call that asks for one of them reads them.
+std::string TripRecords(day *d)
 {
+    qdb_read_deferred(d);
     std::string text;
     auto add = [&text](long long value) { text += std::to_string(value) + " "; };
     for (const qdb_trip &trip : d->dy_trips) {
@@ -353,6 +356,84 @@ TEST(QdbImport, TextsOfEveryLengthReadTheSameBothWays)
         EXPECT_EQ(std::string(qdb_trip_flag_comment(d.get(), 2, 1)), text.substr(0, length / 2));
         EXPECT_EQ(std::string(qdb_trip_source_filename(d.get(), 1)), text.substr(0, 20));
         EXPECT_EQ(std::string(qdb_module_name(d.get(), 1)), text.substr(0, 30));
+    }
+}
+
+// What the accessors give of the values that loading may leave in the file
+// until asked: every trip's flag comments, source file name and passing times
+// (through qdb_beacon_mpma, qdb_trip_beacons and the object list), as text.
+std::string AskedLater(Qdb_handle d)
+{
+    std::string text;
+    const int beacons = qdb_noh(d, QDB_BEACON);
+    for (int t = 0; t < qdb_nth(d); ++t) {
+        for (int f = 0; f < QDB_TRIP_FLAG_COUNT; ++f)
+            text += std::string("\"") + qdb_trip_flag_comment(d, t, f) + "\" ";
+        text += std::string("\"") + qdb_trip_source_filename(d, t) + "\" |";
+        qdb_beacon_span span;
+        EXPECT_EQ(qdb_trip_beacons(d, t, &span), 0);
+        for (int b = 0; b < beacons; ++b)
+            text += " " + std::to_string(qdb_beacon_mpma(d, t, b)) + "/" + std::to_string(span.mpma(b)) + "/" +
+                    std::to_string(qdb_object_maa(d, t, qdb_object_number(d, b, QDB_BEACON, QDB_BEACON), QDB_BEACON));
+        text += "\n";
+    }
+    return text;
+}
+
+// Loading leaves a day's comments, source file names and passing times in
+// the file until a call asks for one of them; whichever call comes first
+// (reading any of them, setting a flag or a comment, saving), it and every
+// call after it give what they give on the day read value by value, and a
+// saved day writes them back.
+TEST(QdbImport, ValuesLeftInTheFileAreTheFilesWhateverComesFirst)
+{
+    TempDir dir;
+    auto load = [](const std::string &file, Reading reading) {
+        qdb_import_item_by_item = reading == Reading::item_by_item;
+        QdbPtr d(qdb_load(file.c_str()));
+        qdb_import_item_by_item = false;
+        EXPECT_NE(d, nullptr) << qdb_error_message;
+        return d;
+    };
+    for (const builder::BaseFileDescription &description : {qdbtest::FullDay(), testing_support::BusyDay()}) {
+        const std::string file = qdbtest::WriteDay(description, dir.path());
+        const QdbPtr original = load(file, Reading::item_by_item);
+        ASSERT_NE(original, nullptr);
+        const std::string as_written = AskedLater(original.get());
+        const int last = qdb_nth(original.get()) - 1;
+        const struct {
+            const char *name;
+            std::function<std::string(Qdb_handle)> first; // its result, as text
+        } cases[] = {
+            {"a comment", [&](Qdb_handle d) { return std::string(qdb_trip_flag_comment(d, last, 2)); }},
+            {"a source file name", [&](Qdb_handle d) { return std::string(qdb_trip_source_filename(d, last)); }},
+            {"a passing time", [&](Qdb_handle d) { return std::to_string(qdb_beacon_mpma(d, last, 1)); }},
+            {"a trip's passing times", [&](Qdb_handle d) {
+                 qdb_beacon_span span;
+                 return std::to_string(qdb_trip_beacons(d, last, &span)) + " " + std::to_string(span.mpma(0));
+             }},
+            {"a passing time through the objects", [&](Qdb_handle d) {
+                 return std::to_string(
+                     qdb_object_maa(d, last, qdb_object_number(d, 1, QDB_BEACON, QDB_BEACON), QDB_BEACON));
+             }},
+            {"setting a flag", [&](Qdb_handle d) { return std::to_string(qdb_set_trip_flag(d, 1, 3, 1)); }},
+            {"setting a comment", [&](Qdb_handle d) {
+                 return std::to_string(qdb_set_commented_trip_flag(d, 1, 2, 0, "set first"));
+             }},
+            {"saving", [&](Qdb_handle d) { return std::to_string(qdb_save(d)); }},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(file + ", first " + c.name);
+            QdbPtr reference = load(file, Reading::item_by_item);
+            QdbPtr d = load(file, Reading::direct);
+            ASSERT_TRUE(reference && d);
+            const std::string answer = c.first(d.get());
+            EXPECT_EQ(answer, c.first(reference.get()));
+            EXPECT_EQ(AskedLater(d.get()), AskedLater(reference.get()));
+        }
+        // The saves wrote every value back as it was.
+        EXPECT_EQ(AskedLater(load(file, Reading::item_by_item).get()), as_written);
+        std::filesystem::remove(file);
     }
 }
 
