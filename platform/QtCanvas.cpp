@@ -55,6 +55,7 @@ struct TextHash {
 
 constexpr std::size_t KEPT_FONTS = 32;
 constexpr std::size_t KEPT_TEXTS = 4096; // of a font, before they are all forgotten
+constexpr long SMALL_FILL = 512;          // pixels: a fill written straight into a picture's rows
 
 } // namespace
 
@@ -306,10 +307,42 @@ void QtCanvas::fillRect(const CanvasRect &rect)
 {
     if (!painter_->isActive() || brush.style == BrushStyle::Clear || rect.isEmpty())
         return;
-    if (brush.style == BrushStyle::Solid)
-        painter_->fillRect(ToQRect(rect), ToQColor(brush.colour)); // no brush to build
-    else
+    if (brush.style == BrushStyle::Solid) {
+        if (!fillPictureRows(rect))
+            painter_->fillRect(ToQRect(rect), ToQColor(brush.colour)); // no brush to build
+    } else {
         painter_->fillRect(ToQRect(rect), qtBrush());
+    }
+}
+
+bool QtCanvas::fillPictureRows(const CanvasRect &rect)
+{
+    // Only on a picture of this canvas's own painter (no clip but clip_),
+    // painted at its own pixels, decided at the first fill; only while the
+    // picture is still the buffer the painter paints and an opaque colour
+    // simply replaces its pixels; and only for small rectangles, where Qt's
+    // set-up outweighs its faster filling of long rows.
+    if (!pictureChecked_) {
+        pictureChecked_ = true;
+        QPaintDevice *device = painter_->device();
+        if (ownPainter_ && painter_->isActive() && !keepsStrokes() && device->devType() == QInternal::Image &&
+            static_cast<QImage *>(device)->format() == QImage::Format_RGB32) {
+            picture_ = static_cast<QImage *>(device);
+            pictureClip_ = clipRect();
+        }
+    }
+    if (!picture_ || static_cast<long>(rect.width()) * rect.height() > SMALL_FILL || !picture_->isDetached() ||
+        painter_->compositionMode() != QPainter::CompositionMode_SourceOver || painter_->opacity() != 1.0)
+        return false;
+    const int left = std::max(rect.left, pictureClip_.left), right = std::min(rect.right, pictureClip_.right);
+    const int top = std::max(rect.top, pictureClip_.top), bottom = std::min(rect.bottom, pictureClip_.bottom);
+    const QRgb pixel = qRgb(RedOf(brush.colour), GreenOf(brush.colour), BlueOf(brush.colour));
+    for (int y = top; y < bottom && left < right; ++y) {
+        // constScanLine: scanLine would detach the picture from the painter's buffer.
+        auto *row = reinterpret_cast<QRgb *>(const_cast<uchar *>(picture_->constScanLine(y)));
+        std::fill(row + left, row + right, pixel);
+    }
+    return true;
 }
 
 void QtCanvas::frameRect(const CanvasRect &rect)
@@ -390,6 +423,8 @@ void QtCanvas::setClipRect(const CanvasRect &rect)
     clip_ = rect.normalized();
     if (painter_->isActive())
         painter_->setClipRect(ToQRect(*clip_));
+    if (picture_)
+        pictureClip_ = clipRect();
 }
 
 void QtCanvas::resetClip()
@@ -397,6 +432,8 @@ void QtCanvas::resetClip()
     clip_.reset();
     if (painter_->isActive())
         painter_->setClipping(false);
+    if (picture_)
+        pictureClip_ = clipRect();
 }
 
 int QtCanvas::pixelsPerInch() const

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+class QImage;
 class QPaintDevice;
 
 class QtCanvas : public Canvas {
@@ -70,6 +71,11 @@ private:
     QPen qtPen() const;
     const QPen &outlinePen(); // qtPen, kept for the next strokes with the same pen
     QBrush qtBrush() const;
+    // A solid fill written straight into the rows of a window's picture
+    // (Qt's fill costs hundreds of instructions before its first pixel, and a
+    // graph fills tens of thousands of small rectangles); false, and nothing
+    // done, where the painter must paint it.
+    bool fillPictureRows(const CanvasRect &rect);
     // Sets the pen and the raster operation of the pen mode for an outline;
     // false when the pen draws nothing.
     bool beginOutline();
@@ -93,4 +99,9 @@ private:
     std::array<std::pair<CanvasPen, QPen>, 4> pens_;
     std::size_t keptPens_ = 0;
     std::size_t nextPen_ = 0;
+    // The picture small fills are written into, and the part of it drawing
+    // reaches (see fillPictureRows); null when there is none.
+    bool pictureChecked_ = false;
+    QImage *picture_ = nullptr;
+    CanvasRect pictureClip_;
 };

@@ -13,6 +13,8 @@
 #include <QPdfWriter>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <utility>
 #include <vector>
 
 using testing_support::TempDir;
@@ -375,6 +377,42 @@ TEST(QtCanvas, OnAPictureBoxesAndRowsOfTicksPaintedAsRectanglesLeaveTheStrokesPi
     QImage scaled = WhiteImage(); // painted at twice its pixels: every stroke kept
     scaled.setDevicePixelRatio(2);
     EXPECT_TRUE(QtCanvas(&scaled).keepsStrokes());
+}
+
+TEST(QtCanvas, SolidFillsOnAPictureLeaveThePixelsOfQtsFills)
+{
+    // Rectangles inside, across every edge, beyond the picture, of one pixel,
+    // with corners the wrong way round (nothing), in colours with stray bits
+    // above the blue byte; clipped, and again after the clip is gone.
+    // Most small, as a graph's ticks and boxes, some large.
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> across(-30, 230), down(-30, 130), small(-3, 30);
+    std::vector<std::pair<CanvasRect, Colour>> fills{{{5, 5, 6, 6}, clRed}, {{0, 0, 200, 1}, clGreen},
+                                                     {{199, 0, 200, 100}, clBlue}, {{0, 99, 200, 100}, clPurple},
+                                                     {{-10, -10, 210, 110}, clYellow}};
+    for (int i = 0; i < 400; ++i) {
+        const int left = across(random), top = down(random);
+        fills.push_back({i % 5 == 0 ? CanvasRect{left, top, across(random), down(random)}
+                                    : CanvasRect{left, top, left + small(random), top + small(random)},
+                         static_cast<Colour>(random())});
+    }
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "clipped" : "whole picture");
+        const auto [painted, stroked] = testing_support::PaintBothWays(WhiteImage(), [&](QtCanvas &canvas) {
+            canvas.fillRect({1, 1, 3, 3}); // before the clip
+            if (clipped)
+                canvas.setClipRect({150, 70, 7, 9});
+            for (const auto &[rect, colour] : fills) {
+                canvas.brush = {colour, BrushStyle::Solid};
+                canvas.fillRect(rect);
+            }
+            canvas.resetClip();
+            canvas.brush.colour = clTeal;
+            canvas.fillRect({190, 95, 205, 105});
+        });
+        EXPECT_TRUE(painted == stroked);
+        EXPECT_EQ(PixelAt(painted, 199, 99), clTeal);
+    }
 }
 
 TEST(QtCanvas, DrawsOnAPdfPage)
