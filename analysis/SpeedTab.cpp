@@ -8,7 +8,9 @@
 #include "graphs/Statistics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -128,6 +130,7 @@ void SpeedAnalysis::SetUpTable(Qdb_handle day)
     numbers_->Reset(highestObject_ - lowestObject_ + 1);
     labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     lengthsDay_ = nullptr;
+    memoFactors_.clear();
 }
 
 int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, int fromStop, int untilStop)
@@ -163,6 +166,7 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
                 StretchLength(day, whole ? lowestObject_ : index - 1, whole ? highestObject_ : index, kinds_),
                 distanceUnit_));
         }
+        MemoFactors();
     }
     records_.Trip(day, trip, lowestObject_, highestObject_, kinds_, span);
     // The usual trip has every stop's record one after the other: its
@@ -187,16 +191,45 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
     double *const cells = numbers_->RowCells(row);
     const std::optional<double> *const factors = lengths_.data();
     RunningSums *const sums = running_.data();
+    SpeedMemo *const memo = memo_.data();
     for (int column = 0; column < count; ++column) {
-        const std::optional<double> speed = StretchSpeedOver(factors[column], times[column]);
-        if (!speed) {
+        const std::optional<int> seconds = times[column];
+        if (!factors[column] || !seconds || *seconds <= 0) {
             cells[column] = TableNumbers::EMPTY;
             continue;
         }
-        sums[column].Add(*speed);
-        cells[column] = ShownNumber(*speed, SPEED_DECIMALS);
+        SpeedMemo &slot = memo[static_cast<std::size_t>(column) * SPEED_MEMO_SLOTS +
+                               static_cast<std::size_t>(*seconds & (SPEED_MEMO_SLOTS - 1))];
+        if (slot.seconds != *seconds) {
+            slot.seconds = *seconds;
+            slot.speed = *StretchSpeedOver(factors[column], seconds);
+            slot.shown = ShownNumber(slot.speed, SPEED_DECIMALS);
+        }
+        sums[column].Add(slot.speed);
+        cells[column] = slot.shown;
     }
     return COLLECT_COUNT_DAY;
+}
+
+void SpeedAnalysis::MemoFactors()
+{
+    const std::size_t columns = lengths_.size();
+    if (memoFactors_.size() != columns) {
+        memoFactors_.assign(columns, std::nullopt);
+        memo_.assign(columns * SPEED_MEMO_SLOTS, SpeedMemo{});
+    }
+    // The same factor to the bit: a -0 or another rounding gives other speeds.
+    const auto same = [](const std::optional<double> &a, const std::optional<double> &b) {
+        return a.has_value() == b.has_value() &&
+               (!a || std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b));
+    };
+    for (std::size_t column = 0; column < columns; ++column) {
+        if (same(memoFactors_[column], lengths_[column]))
+            continue;
+        memoFactors_[column] = lengths_[column];
+        std::fill_n(memo_.begin() + static_cast<std::ptrdiff_t>(column * SPEED_MEMO_SLOTS), SPEED_MEMO_SLOTS,
+                    SpeedMemo{});
+    }
 }
 
 void SpeedAnalysis::ComputeStatistics()

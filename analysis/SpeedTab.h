@@ -23,6 +23,7 @@
 #include "graphs/TextTable.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,4 +145,20 @@ private:
     std::vector<std::optional<double>> lengths_;
     Qdb_handle lengthsDay_ = nullptr;
     int lengthsDate_ = -1;
+
+    // A stretch's speed and its shown number follow from its length factor
+    // and its whole seconds alone, and a year of trips takes the same few
+    // hundred seconds over a stretch again and again: each column keeps the
+    // last ones worked out (the same bits as working them out again) instead
+    // of two divisions per cell. Slots by seconds modulo SPEED_MEMO_SLOTS;
+    // a column's slots are emptied when its factor changes.
+    static constexpr int SPEED_MEMO_SLOTS = 256;
+    struct SpeedMemo {
+        std::int64_t seconds = 0; // 0: empty (a stretch with a speed takes more than 0 seconds)
+        double speed = 0;
+        double shown = 0;
+    };
+    std::vector<SpeedMemo> memo_;                 // SPEED_MEMO_SLOTS per column
+    std::vector<std::optional<double>> memoFactors_; // the factor each column's slots hold speeds for
+    void MemoFactors();
 };

@@ -1,12 +1,16 @@
 // The speed and delays analyses over a generated year of one line route and
 // over a busy one, on the whole route: each collection with its statistics
 // and table, and the graph of the first tab the window then draws, as a
-// multiple of reading the same base files ("x reading", SampleYear.h).
+// multiple of reading the same base files ("x reading", SampleYear.h). The
+// speed graph is painted into a window-sized image through the Qt canvas, as
+// the window paints it on the screen; the delays graph is recorded.
+#include "OffscreenMain.h"
 #include "SampleYear.h"
 
 #include "analysis/Delaytab.h"
 #include "analysis/SpeedTab.h"
 #include "graphs/RecordingCanvas.h"
+#include "platform/QtCanvas.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,9 +33,8 @@ void BM_Speed(benchmark::State &state)
     analysis.SetSpeedType(static_cast<int>(state.range(0)), "speed");
     MeasureAgainstReading(state, year->files, [&] {
         const int trips = analysis.Collect(year->input, 1000, RouteTolerance{});
-        RecordingCanvas canvas(1000, 800);
-        analysis.DrawImage(canvas, GraphView{}, true, 10, 10, 1000, 10, 10, 800);
-        benchmark::DoNotOptimize(canvas.records.size());
+        QtCanvas canvas(&WindowPicture());
+        analysis.DrawImage(canvas, GraphView{}, true, 10, 10, WINDOW_WIDTH, 10, 10, WINDOW_HEIGHT);
         return trips;
     });
     state.SetLabel(YearName(busy));
@@ -62,3 +65,8 @@ void BM_Delays(benchmark::State &state)
 BENCHMARK(BM_Delays)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarksOffscreen(argc, argv);
+}

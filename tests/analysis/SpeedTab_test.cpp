@@ -122,6 +122,28 @@ TEST_F(SpeedTabTest, EachDefinitionGivesItsSpeedsPerStretchAndOverTheSection)
     }
 }
 
+// A stretch's length may differ a little from day to day (within the route
+// tolerance): each day's trips take that day's length, even with the same
+// seconds as a trip of another day.
+TEST_F(SpeedTabTest, ADayWithALongerStretchGivesItsOwnSpeeds)
+{
+    builder::BaseFileDescription day2 = MakeDay(DAY2, {{RegularTrip(T0600)}});
+    day2.modules[3].distance = 2130; // C to D 630 m instead of 600
+    route.Write(day2);
+    SpeedAnalysis analysis;
+    ASSERT_EQ(Collect(analysis, SPEED_OPERATIONAL), 4);
+    const TextTable &t = analysis.Table();
+    ASSERT_EQ(t.cell(0, ROW1 + 3), "2008/06/18 06:00:00");
+    // Day 1's trip 1 and day 2's trip: 80 s to C, 60 s from C to D's arrival, 140 s in all.
+    EXPECT_EQ(t.cell(COL_C, ROW1), "40.5");
+    EXPECT_EQ(t.cell(COL_D, ROW1), "36.0");
+    EXPECT_EQ(t.cell(COL_TOTAL, ROW1), "38.6");
+    EXPECT_EQ(t.cell(COL_C, ROW1 + 3), "40.5");
+    EXPECT_EQ(t.cell(COL_D, ROW1 + 3), "37.8");     // 630 m in 60 s
+    EXPECT_EQ(t.cell(COL_TOTAL, ROW1 + 3), "39.3"); // 1530 m in 140 s
+    EXPECT_DOUBLE_EQ(analysis.StatisticsAt(3).speeds.maximum, 630 * 3.6 / 60);
+}
+
 TEST_F(SpeedTabTest, StatisticsCountOnlyTheTripsWithASpeed)
 {
     SpeedAnalysis analysis;
