@@ -184,6 +184,7 @@ const QFontMetrics &QtCanvas::metrics()
         cachedFont_ = font;
         cachedPixelsPerInch_ = ppi;
         qfont_ = ToQFont(font, ppi);
+        painterHasFont_ = false;
         metrics_.emplace(qfont_, painter_->device());
         fontHeight_ = metrics_->height();
     }
@@ -207,6 +208,23 @@ void QtCanvas::textOut(int x, int y, std::string_view text)
         return;
     const QString s = DecodeText(text);
     const QFontMetrics &fm = metrics();
+    if (!font.turned && painter_->deviceTransform().type() == QTransform::TxNone) {
+        // At the surface's own pixels a text is placed where the moved
+        // painter below places it, pixel for pixel; the painter keeps the
+        // font for the next text (setting it makes Qt look for the font's
+        // glyphs again, which costs a label more than shaping it).
+        if (brush.style == BrushStyle::Solid) {
+            const CanvasSize box = textExtent(text);
+            painter_->fillRect(QRect(x, y, box.width, box.height), ToQColor(brush.colour));
+        }
+        if (!painterHasFont_) {
+            painter_->setFont(qfont_);
+            painterHasFont_ = true;
+        }
+        painter_->setPen(ToQColor(font.colour));
+        painter_->drawText(QPoint(x, y + fm.ascent()), s);
+        return;
+    }
     painter_->save();
     painter_->translate(x, y);
     if (font.turned)

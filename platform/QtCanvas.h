@@ -91,6 +91,7 @@ private:
     QFont qfont_;
     std::optional<QFontMetrics> metrics_;
     int fontHeight_ = 0;
+    bool painterHasFont_ = false; // the painter's font is qfont_ (set by textOut, kept between texts)
     // The extents of the last canvas font measured (kept for the thread, see
     // QtCanvas.cpp).
     FontExtents *extents_ = nullptr;

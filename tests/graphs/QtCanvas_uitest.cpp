@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QPdfWriter>
 #include <cstdlib>
 #include <filesystem>
@@ -281,6 +282,75 @@ TEST(QtCanvas, TextStandsAtItsTopLeftCornerOnTheBrush)
     EXPECT_GT(InkIn(image, turned), 20);
     EXPECT_EQ(InkIn(image, {0, 181, 300, 200}), 0);
     EXPECT_EQ(InkIn(image, {turned.right + 1, turned.top, 300, 180}), 0);
+}
+
+TEST(QtCanvas, TextsOnAPictureAreThePixelsOfEachTextPaintedWithTheMovedPainter)
+{
+    // Texts in turn in changing fonts, sizes, styles and colours, on a clear
+    // and on a solid brush, one turned, each followed by a line: the same
+    // pixels as each text painted on its own with the painter moved to its
+    // corner (font and pen set for it alone), the lines drawn by the canvas.
+    struct Text {
+        int x, y;
+        const char *text;
+        int size;
+        unsigned style;
+        Colour colour;
+        bool solid;
+        bool turned;
+    };
+    const Text texts[] = {{10, 10, "261", 8, 0, clBlack, false, false},
+                          {40, 10, "260", 8, 0, clBlack, false, false},
+                          {70, 12, "Gross", 12, FontBold, clRed, true, false},
+                          {10, 40, "Z\xFCrich 12", 8, FontItalic, clBlue, false, false},
+                          {150, 190, "up", 10, 0, clGreen, false, true},
+                          {160, 60, "261", 8, 0, clBlack, true, false},
+                          {-5, 80, "edge", 20, 0, clPurple, false, false}};
+    const auto line = [](Canvas &canvas, const Text &text) {
+        canvas.pen.colour = clTeal;
+        canvas.moveTo(0, text.y + 30);
+        canvas.lineTo(280, text.y + 31);
+    };
+    const auto fontOf = [](const Text &text) {
+        CanvasFont font;
+        font.size = text.size;
+        font.style = text.style;
+        font.colour = text.colour;
+        font.turned = text.turned;
+        return font;
+    };
+    QImage painted = WhiteImage(300, 200), expected = WhiteImage(300, 200);
+    {
+        QtCanvas canvas(&painted);
+        for (const Text &text : texts) {
+            canvas.font = fontOf(text);
+            canvas.brush = {clYellow, text.solid ? BrushStyle::Solid : BrushStyle::Clear};
+            canvas.textOut(text.x, text.y, text.text);
+            line(canvas, text);
+        }
+    }
+    {
+        QPainter painter(&expected);
+        QtCanvas canvas(&painter);
+        for (const Text &text : texts) {
+            const QFont font = QtCanvas::ToQFont(fontOf(text), 96);
+            const QFontMetrics metrics(font, &expected);
+            painter.save();
+            painter.translate(text.x, text.y);
+            if (text.turned)
+                painter.rotate(-90);
+            if (text.solid)
+                painter.fillRect(QRect(0, 0, metrics.horizontalAdvance(DecodeText(text.text)), metrics.height()),
+                                 QtCanvas::ToQColor(clYellow));
+            painter.setFont(font);
+            painter.setPen(QtCanvas::ToQColor(text.colour));
+            painter.drawText(QPoint(0, metrics.ascent()), DecodeText(text.text));
+            painter.restore();
+            line(canvas, text);
+        }
+    }
+    EXPECT_GT(InkIn(painted, {0, 0, 300, 200}), 300);
+    EXPECT_TRUE(painted == expected);
 }
 
 TEST(QtCanvas, StretchDrawsAndLoadsImages)
