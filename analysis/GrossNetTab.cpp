@@ -7,6 +7,7 @@
 #include "graphs/Statistics.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -25,15 +26,48 @@ std::string ValueCell(double value)
     return std::to_string(static_cast<long long>(value));
 }
 
+// The pixel row of a number of seconds on the time axis, worked out once for
+// each whole number up to the largest time: the graph of all times places
+// every day's two times of every slot (over a busy year 110,000) on a few
+// thousand different rows. Any other number is worked out each time.
+class SecondsRows {
+public:
+    SecondsRows(const SlotPixels &pixels, double largest) : pixels_(pixels)
+    {
+        // A day's times beyond 36 hours (damaged files) are not kept.
+        constexpr double KEPT = 36 * 3600;
+        rows_.assign(static_cast<std::size_t>(std::clamp(largest, 0.0, KEPT)) + 1, UNKNOWN);
+    }
+    int y(double seconds)
+    {
+        if (seconds >= 0 && seconds < static_cast<double>(rows_.size())) {
+            const auto whole = static_cast<std::size_t>(seconds);
+            if (static_cast<double>(whole) == seconds) {
+                int &row = rows_[whole];
+                if (row == UNKNOWN)
+                    row = pixels_.y(seconds);
+                return row;
+            }
+        }
+        return pixels_.y(seconds);
+    }
+
+private:
+    static constexpr int UNKNOWN = INT_MIN;
+    const SlotPixels &pixels_;
+    std::vector<int> rows_;
+};
+
 // Every day's gross (red) and net (lime) time of a slot as a tick at x, day
 // by day. A slot's ticks all cover the same pixels of their row, so on a
 // picture of pixels the last tick of a row is all that shows of the row's
 // ticks: there each row's last tick alone is painted, and a run of rows at
 // once (a busy year has hundreds of days to a slot and a few hundred rows).
 // Where strokes are kept every tick is drawn. rows: room for the picture's
-// rows.
-void DrawDayTicks(Canvas &canvas, const SlotPixels &pixels, const TableNumbers &numbers, int column, int x, int size,
-                  std::vector<Colour> &rows)
+// rows, clNone throughout between calls; ticked: room for the rows a slot's
+// ticks reach.
+void DrawDayTicks(Canvas &canvas, SecondsRows &ys, const TableNumbers &numbers, int column, int x, int size,
+                  std::vector<Colour> &rows, std::vector<Colour> &ticked)
 {
     const Colour colours[] = {clRed, clLime};
     if (canvas.keepsStrokes()) {
@@ -41,23 +75,34 @@ void DrawDayTicks(Canvas &canvas, const SlotPixels &pixels, const TableNumbers &
             for (int series = 0; series < 2; ++series)
                 if (const std::optional<double> value = numbers.Value(column + series, row)) {
                     canvas.pen.colour = colours[series];
-                    DrawLimitedTickMarker(canvas, x, pixels.y(*value), size);
+                    DrawLimitedTickMarker(canvas, x, ys.y(*value), size);
                 }
         return;
     }
     // Rows outside the picture's clip keep no pixels.
     const CanvasRect clip = canvas.clipRect();
-    rows.assign(static_cast<std::size_t>(std::max(clip.height(), 0)), clNone);
+    rows.resize(static_cast<std::size_t>(std::max(clip.height(), 0)), clNone);
     Colour last = canvas.pen.colour;
+    int first = INT_MAX, final = INT_MIN; // the rows ticked, from the clip's top
     for (int row = 0; row < numbers.Rows(); ++row)
         for (int series = 0; series < 2; ++series)
             if (const std::optional<double> value = numbers.Value(column + series, row)) {
                 last = colours[series];
-                const int y = pixels.y(*value);
-                if (y >= clip.top && y < clip.bottom)
-                    rows[static_cast<std::size_t>(y - clip.top)] = last;
+                const int y = ys.y(*value);
+                if (y >= clip.top && y < clip.bottom) {
+                    const int at = y - clip.top;
+                    rows[static_cast<std::size_t>(at)] = last;
+                    first = std::min(first, at);
+                    final = std::max(final, at);
+                }
             }
-    DrawLimitedTickRows(canvas, x, clip.top, rows, size);
+    if (first <= final) {
+        // Only the rows the ticks reach are looked through.
+        const auto from = rows.begin() + first, to = rows.begin() + final + 1;
+        ticked.assign(from, to);
+        std::fill(from, to, clNone);
+        DrawLimitedTickRows(canvas, x, clip.top + first, ticked, size);
+    }
     canvas.pen.colour = last;
 }
 
@@ -204,7 +249,8 @@ void GrossNetAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int ri
 
     DrawSlotCounts(canvas, graph, gross.counts, first, last, w);
 
-    std::vector<Colour> rows;
+    std::vector<Colour> rows, ticked;
+    SecondsRows ys(pixels, largest);
 
     for (int s = first; s <= last; ++s) {
         // A slot's pixel is looked up once (placed by departure it reads the
@@ -216,7 +262,7 @@ void GrossNetAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int ri
         const int column = collection.NumberColumn(s);
         if (view.tab == GROSSNET_TAB_ALL) {
             SetThinPen(canvas);
-            DrawDayTicks(canvas, pixels, numbers, column, x, MarkerSize(canvas, w), rows);
+            DrawDayTicks(canvas, ys, numbers, column, x, MarkerSize(canvas, w), rows, ticked);
         }
         if (const std::optional<std::int32_t> ttt = collection.ReferenceTripTime(s)) {
             SetThickPen(canvas);
