@@ -165,12 +165,37 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     if (endTime < 0 || (first ? first->MLA : qdb_object_mla(day, trip, low, kinds)) < 0)
         return COLLECT_SKIP;
 
+    // The trip's row: a cell for each object with a time, the others empty.
+    TableNumbers &numbers = *numbers_;
+    while (numbers.Rows() <= collectedSoFar)
+        numbers.AddRow();
+    const int row = collectedSoFar;
+    labels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip, span)});
+    double *cells = numbers.RowCells(row);
+
     // Remaining net time from each object to the end; none where the trip
     // has no time (a detector it passed unseen, a stop without its
     // departure). A stop's excess stop time counts for the objects before
     // it, and the last stop's only when the section ends at its departure.
+    // Each time goes into its object's sums as soon as it is known; its cell
+    // (the time from the departure, which needs the section's) is marked
+    // and written after the walk.
     std::array<int, PASS_MAX_OBJECTS> timeToEnd;
-    std::array<bool, PASS_MAX_OBJECTS> hasTime;
+    int *count = state.PassCount.data();
+    double *sum = state.PassSum.data();
+    double *squares = state.PassSumSquares.data();
+    SecondsCounts *seconds = countSeconds_ ? secondsCounts_.data() : nullptr;
+    const auto take = [&](int at, int time) {
+        const auto i = static_cast<std::size_t>(at);
+        timeToEnd[i] = time;
+        const double t = time;
+        count[at] += 1;
+        sum[at] += t;
+        squares[at] += t * t;
+        if (seconds)
+            seconds[at].Add(time);
+        cells[at] = 0; // has a time
+    };
     const int adjust = state.AdjustTDSA;
     const bool departureAtEnd = state.DepartureAtEnd;
     int excess = 0;
@@ -189,9 +214,10 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         // without asking each object's kind and record.
         for (int at = objects - 1; at >= 0; --at) {
             const stopinfo &stop = records[at];
-            const auto i = static_cast<std::size_t>(at);
-            hasTime[i] = at == objects - 1 || stop.MLA >= 0;
-            timeToEnd[i] = at == objects - 1 ? 0 : endTime - stop.MLA - excess;
+            if (at == objects - 1)
+                take(at, 0);
+            else if (stop.MLA >= 0)
+                take(at, endTime - stop.MLA - excess);
             if ((at != objects - 1 || departureAtEnd) && stop.TCSA >= 0 && stop.TCSA - adjust > 0)
                 excess += stop.TCSA - adjust;
         }
@@ -204,18 +230,19 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         const DayObject *dayObjects = dayObjects_.data();
         for (int at = objects - 1; at >= 0; --at) {
             const DayObject &object = dayObjects[at];
-            const auto i = static_cast<std::size_t>(at);
             if (object.kind == QDB_BEACON) {
                 const int passing = object.position >= tripFrom && object.position <= tripTo
                                         ? beacons.mpma(object.rank)
                                         : qdb_object_maa(day, trip, low + at, kinds);
-                hasTime[i] = passing >= 0;
-                timeToEnd[i] = endTime - passing - excess;
+                if (passing >= 0)
+                    take(at, endTime - passing - excess);
                 continue;
             }
             const stopinfo &stop = span->at(object.rank);
-            hasTime[i] = at == objects - 1 || stop.MLA >= 0;
-            timeToEnd[i] = at == objects - 1 ? 0 : endTime - stop.MLA - excess;
+            if (at == objects - 1)
+                take(at, 0);
+            else if (stop.MLA >= 0)
+                take(at, endTime - stop.MLA - excess);
             if ((at != objects - 1 || departureAtEnd) && stop.TCSA >= 0 && stop.TCSA - adjust > 0)
                 excess += stop.TCSA - adjust;
         }
@@ -230,29 +257,23 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
             tripTo = tripFrom - 1;
     }
     for (int object = records || mixed ? low - 1 : high; object >= low; --object) { // the general case
-        const std::size_t at = static_cast<std::size_t>(object - low);
-        hasTime[at] = false;
+        const int at = object - low;
         const int kind = records_.Kind(object);
         if (kind == QDB_BEACON) {
             // A beacon's departure is its passing time, as is its arrival.
-            const int position = dayObjects_[at].position;
+            const int position = dayObjects_[static_cast<std::size_t>(at)].position;
             const int passing = position >= tripFrom && position <= tripTo
                                     ? qdb_beacon_mpma(day, trip, records_.Rank(object))
                                     : qdb_object_maa(day, trip, object, kinds);
-            if (passing >= 0) {
-                timeToEnd[at] = endTime - passing - excess;
-                hasTime[at] = true;
-            }
+            if (passing >= 0)
+                take(at, endTime - passing - excess);
             continue;
         }
         const stopinfo *stop = records_.Record(object);
-        if (object == high) {
-            timeToEnd[at] = 0;
-            hasTime[at] = true;
-        } else if (const int leave = stop ? stop->MLA : qdb_object_mla(day, trip, object, kinds); leave >= 0) {
-            timeToEnd[at] = endTime - leave - excess;
-            hasTime[at] = true;
-        }
+        if (object == high)
+            take(at, 0);
+        else if (const int leave = stop ? stop->MLA : qdb_object_mla(day, trip, object, kinds); leave >= 0)
+            take(at, endTime - leave - excess);
         if (kind == QDB_MODULE && (object != high || departureAtEnd)) {
             const int stopTime = stop ? stop->TCSA : qdb_stop_tcsa(day, trip, records_.Rank(object));
             if (stopTime >= 0 && stopTime - adjust > 0)
@@ -260,29 +281,11 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         }
     }
 
-    TableNumbers &numbers = *numbers_;
-    while (numbers.Rows() <= collectedSoFar)
-        numbers.AddRow();
-    const int row = collectedSoFar;
-    labels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip, span)});
+    // Every used trip has its time at the first stop: the section's.
     const int whole = timeToEnd[0];
-    int *count = state.PassCount.data();
-    double *sum = state.PassSum.data();
-    double *squares = state.PassSumSquares.data();
-    SecondsCounts *seconds = countSeconds_ ? secondsCounts_.data() : nullptr;
-    double *cells = numbers.RowCells(row);
-    for (int at = 0; at < objects; ++at) {
-        if (!hasTime[static_cast<std::size_t>(at)])
-            continue;
-        const int time = timeToEnd[static_cast<std::size_t>(at)];
-        const double t = time;
-        count[at] += 1;
-        sum[at] += t;
-        squares[at] += t * t;
-        if (seconds)
-            seconds[at].Add(time);
-        cells[at] = whole - time;
-    }
+    for (int at = 0; at < objects; ++at)
+        if (!std::isnan(cells[at]))
+            cells[at] = whole - timeToEnd[static_cast<std::size_t>(at)];
     return COLLECT_COUNT_DAY;
 }
 
