@@ -23,6 +23,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool known(int64_t time)
@@ -491,25 +495,32 @@ private:
             at += 2;
             // MAT and MLT side by side, compared as one word; one test a trip.
             static_assert(offsetof(stopinfo, MLT) == offsetof(stopinfo, MAT) + sizeof(int32_t));
-            // Two records a step, each into its own word of differences.
-            uint64_t differ[2] = {0, 0};
+            uint64_t differ = 0;
             const stopinfo *s = trip.stops.begin() + first;
             const stopinfo *stop_end = s + modules;
-            auto compare = [](const stopinfo *record, const int32_t *values, uint64_t &word) {
-                uint64_t held, kept;
-                std::memcpy(&held, &record->MAT, sizeof held);
-                std::memcpy(&kept, values, sizeof kept);
-                word |= held ^ kept;
+#if defined(__SSE2__)
+            // Four records a step: the pairs of two records side by side in
+            // one register against the next four kept values.
+            __m128i differ4 = _mm_setzero_si128();
+            auto pairs_of = [](const stopinfo *a, const stopinfo *b) {
+                return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&a->MAT)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&b->MAT)));
             };
-            for (; stop_end - s >= 2; s += 2, at += 4) {
-                compare(s, at, differ[0]);
-                compare(s + 1, at + 2, differ[1]);
+            for (; stop_end - s >= 4; s += 4, at += 8) {
+                const __m128i kept01 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+                const __m128i kept23 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 4));
+                differ4 = _mm_or_si128(differ4, _mm_xor_si128(pairs_of(s, s + 1), kept01));
+                differ4 = _mm_or_si128(differ4, _mm_xor_si128(pairs_of(s + 2, s + 3), kept23));
             }
-            if (s < stop_end) {
-                compare(s, at, differ[0]);
-                at += 2;
+            differ = _mm_movemask_epi8(_mm_cmpeq_epi8(differ4, _mm_setzero_si128())) == 0xffff ? 0 : 1;
+#endif
+            for (; s < stop_end; ++s, at += 2) {
+                uint64_t held, kept;
+                std::memcpy(&held, &s->MAT, sizeof held);
+                std::memcpy(&kept, at, sizeof kept);
+                differ |= held ^ kept;
             }
-            if ((differ[0] | differ[1]) != 0)
+            if (differ != 0)
                 return false;
         }
         return at == end;

@@ -843,6 +843,32 @@ TEST(QdbSortAsPlain, ADayLikeOneSortedBeforeSortsByItsOwnValues)
     }
 }
 
+// A day like one sorted before but for one departure, at any module of a
+// long route (wherever it lies among the values compared), sorts by it.
+TEST(QdbSortAsPlain, ADayLikeOneSortedBeforeButForOneDepartureSortsByIt)
+{
+    constexpr int kModules = 11;
+    auto make_day = [] {
+        QdbPtr d = Route(kModules, 2);
+        if (d) {
+            SetFullTrip(d.get(), 0, 1000, 120, 30);
+            SetFullTrip(d.get(), 1, 1100, 120, 30);
+        }
+        return d;
+    };
+    for (int module = 0; module < kModules; ++module) {
+        SCOPED_TRACE("departure at module " + std::to_string(module));
+        QdbPtr kept = make_day();
+        ASSERT_NE(kept, nullptr) << qdb_error_message;
+        ASSERT_EQ(qdb_sort_trips(kept.get(), module, 1.0), 0) << qdb_error_message;
+        ASSERT_EQ(kept->dy_trip_sort, (std::vector<int32_t>{0, 1}));
+        QdbPtr d = make_day();
+        d->dy_trips[0].stops[static_cast<size_t>(module)].MLT += 500;
+        ASSERT_EQ(qdb_sort_trips(d.get(), module, 1.0), 0) << qdb_error_message;
+        EXPECT_EQ(d->dy_trip_sort, (std::vector<int32_t>{1, 0}));
+    }
+}
+
 // Days of random times: gaps, trips of one module at either end of the route,
 // departures before arrivals and arrivals before the departure before, equal
 // times. Whatever such data gives, both computations give the same.
