@@ -995,7 +995,7 @@ public:
         trip.stops[static_cast<size_t>(d->dy_nmh)] = stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
         if (packed_stop_events_ && ssse3_) {
             if (counted)
-                qdb_set_loads(&trip, true);
+                set_counted_loads(trip);
             else // the stops' loads are missing already
                 trip.stops[static_cast<size_t>(d->dy_nmh)].NPA = QDB_NO_VALUE;
         } else
@@ -1109,6 +1109,58 @@ private:
                 flags += stop_size_;
             }
         }
+    }
+
+    // qdb_set_loads(&trip, true) of a trip whose records hold no load yet
+    // (read_stops_ssse3 leaves them so): the loads from its first module to
+    // the one after its last, four stops at a time where SSE2 is there.
+    static void set_counted_loads(qdb_trip &trip)
+    {
+        stopinfo *stops = trip.stops.begin();
+        const int first = trip.first_stop;
+        const int last = trip.last_stop;
+        auto known = [](int16_t value) { return value == -1 ? 0 : static_cast<int32_t>(value); };
+        int32_t load = known(trip.inherited) + known(stops[first].NPAA);
+        stops[first].NPA = load;
+        int s = first;
+#if defined(__SSE2__)
+        static_assert(offsetof(stopinfo, NPBA) == offsetof(stopinfo, NPAA) + 2);
+        // A stop's alighting count in the low half of a 32-bit lane, its
+        // boarding count in the high half: one multiply-add gives boarding
+        // less alighting, exact for any two 16-bit values.
+        const __m128i difference = _mm_set1_epi32(0x0001ffff);
+        const __m128i missing = _mm_set1_epi16(-1);
+        auto counts_at = [stops](int stop) {
+            int32_t pair;
+            std::memcpy(&pair, &stops[stop].NPAA, sizeof pair);
+            return pair;
+        };
+        for (; last - s >= 3; s += 4) {
+            __m128i pairs = _mm_setr_epi32(counts_at(s), counts_at(s + 1), counts_at(s + 2), counts_at(s + 3));
+            pairs = _mm_andnot_si128(_mm_cmpeq_epi16(pairs, missing), pairs); // a missing count adds nothing
+            __m128i loads = _mm_madd_epi16(pairs, difference);
+            // Running sums across the four lanes, from the load before them.
+            loads = _mm_add_epi32(loads, _mm_slli_si128(loads, 4));
+            loads = _mm_add_epi32(loads, _mm_slli_si128(loads, 8));
+            loads = _mm_add_epi32(loads, _mm_set1_epi32(load));
+            int32_t after[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(after), loads);
+            stops[s + 1].NPA = after[0];
+            stops[s + 2].NPA = after[1];
+            stops[s + 3].NPA = after[2];
+            stops[s + 4].NPA = after[3];
+            load = after[3];
+        }
+#endif
+        for (; s <= last; ++s) {
+            load += known(stops[s].NPBA) - known(stops[s].NPAA);
+            stops[s + 1].NPA = load;
+        }
+        // None after the one after the last module (the record after the
+        // route's last module among them).
+        const int count = static_cast<int>(trip.stops.size());
+        for (s = last + 2; s < count; ++s)
+            stops[s].NPA = QDB_NO_VALUE;
     }
 
 #if QDB_SSSE3_STOP_EVENTS
