@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -95,12 +97,12 @@ void DayHeadways::Day(Qdb_handle day, int kinds, int firstObject, int lastObject
         records_.Trip(day, trip, firstObject, lastObject, kinds, direct ? &stops : nullptr);
         int *values = &values_[n * rowSize];
         if (const stopinfo *row = records_.Row()) {
-            for (int k = 0; k < objects; ++k, values += FIELDS) {
-                values[MAT] = row[k].MAT;
-                values[MLT] = row[k].MLT;
-                values[MAA] = row[k].MAA;
-                values[MLA] = row[k].MLA;
-            }
+            // A record's four times lie in the order of a row's fields.
+            static_assert(offsetof(stopinfo, MLT) == offsetof(stopinfo, MAT) + (MLT - MAT) * sizeof(int) &&
+                          offsetof(stopinfo, MAA) == offsetof(stopinfo, MAT) + (MAA - MAT) * sizeof(int) &&
+                          offsetof(stopinfo, MLA) == offsetof(stopinfo, MAT) + (MLA - MAT) * sizeof(int));
+            for (int k = 0; k < objects; ++k, values += FIELDS)
+                std::memcpy(values + MAT, &row[k].MAT, FIELDS * sizeof(int));
         } else {
             for (int object = firstObject; object <= lastObject; ++object, values += FIELDS) {
                 if (const stopinfo *stop = records_.Record(object)) {
@@ -164,13 +166,29 @@ void DayHeadways::WorkOut(Times &times)
     // lowest times of the trips after it (worked out already).
     const int count = static_cast<int>(n);
     int lowest = INT_MAX;
+    int lowestAfter = INT_MAX; // lowestAhead of the trip after this one
     for (int i = count - 1; i >= 0; --i) {
         const int actual = actuals[i];
         lowest = actual < 0 ? INT_MAX : std::min(lowest, actual);
         lowestAhead[i] = lowest;
         int time = -1;
-        const int before =
-            actual >= 0 ? VehicleBefore(actuals, highestBack, lowestAhead, count, i, true, actual, &time) : -1;
+        int before = -1;
+        if (actual >= 0) {
+            // Where vehicles keep their order, the trip before passed last:
+            // it passed at or before this one and not too long before, no
+            // trip back to the last missing time passed later than it, and
+            // none ahead to the next missing time passed at or before this
+            // one. The search would take it and stop on either side.
+            const int last = i > 0 ? actuals[i - 1] : -1;
+            if (last >= 0 && last <= actual && actual - last <= MAX_HEADWAY_SEARCH && highestBack[i - 1] == last &&
+                lowestAfter > actual) {
+                before = i - 1;
+                time = last;
+            } else {
+                before = VehicleBefore(actuals, highestBack, lowestAhead, count, i, true, actual, &time);
+            }
+        }
+        lowestAfter = lowest;
         previous[i] = before;
         headways[i] = before < 0 ? -1 : actual - time;
     }

@@ -71,6 +71,18 @@ std::optional<double> TripValueSums::Value(RegularityType type) const
     return count == 0 ? std::nullopt : std::optional<double>(total / count);
 }
 
+namespace {
+
+// One stop's headways added to every trip's sums, the type fixed for the loop.
+template <RegularityType type>
+void AddStop(TripValueSums *sums, const int *actual, const int *scheduled, int n)
+{
+    for (int i = 0; i < n; ++i)
+        sums[i].Add(actual[i], scheduled[i], type);
+}
+
+} // namespace
+
 void SumDay(DayHeadways &headways, RegularityType type, std::vector<TripValueSums> &sums)
 {
     // Stop by stop, each trip's sums taking the stops in the section's order.
@@ -81,8 +93,17 @@ void SumDay(DayHeadways &headways, RegularityType type, std::vector<TripValueSum
         const int *actual = nullptr;
         const int *scheduled = nullptr;
         headways.Column(object, object == headways.Last(), &actual, &scheduled);
-        for (int i = 0; i < n; ++i)
-            each[i].Add(actual[i], scheduled[i], type);
+        switch (type) {
+        case RegularityType::AbsoluteIrregularity:
+            AddStop<RegularityType::AbsoluteIrregularity>(each, actual, scheduled, n);
+            break;
+        case RegularityType::SignedIrregularity:
+            AddStop<RegularityType::SignedIrregularity>(each, actual, scheduled, n);
+            break;
+        case RegularityType::ExpectedWaitingTime:
+            AddStop<RegularityType::ExpectedWaitingTime>(each, actual, scheduled, n);
+            break;
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -160,6 +161,55 @@ TEST(DayHeadways, TripsHeadwaysAtOnceSameAsIntervalTime)
         const int objects = qdb_noh(day.get(), QDB_MODULE | QDB_BEACON);
         ExpectSameTripHeadways(day.get(), QDB_MODULE | QDB_BEACON, 0, objects - 1);
     }
+}
+
+// Vehicles in their order, all times known, the trips apart by gaps around
+// the search's bound: the trip before is taken exactly up to it.
+TEST(DayHeadways, SameAsIntervalTimeAtTheSearchsBound)
+{
+    testing_support::TempDir dir;
+    builder::BaseFileDescription d;
+    for (int m = 0; m < MODULES; ++m) {
+        builder::ModuleDescription module;
+        module.stop_id = 10 + m;
+        module.distance = APART[static_cast<std::size_t>(m)];
+        module.name = "Stop " + std::to_string(m);
+        d.modules.push_back(module);
+    }
+    int departure = 4 * 3600;
+    const int gaps[] = {0, 600, MAX_HEADWAY_SEARCH, MAX_HEADWAY_SEARCH + 1, MAX_HEADWAY_SEARCH - 1, 300,
+                        MAX_HEADWAY_SEARCH};
+    for (int t = 0; t < static_cast<int>(std::size(gaps)); ++t) {
+        departure += gaps[t];
+        builder::TripDescription trip;
+        trip.trip_id = t;
+        trip.flags = {true, false, false, false};
+        trip.first_stop = 0;
+        trip.last_stop = MODULES - 1;
+        trip.stops.resize(MODULES);
+        for (int m = 0; m < MODULES; ++m) {
+            builder::StopEventDescription &stop = trip.stops[static_cast<std::size_t>(m)];
+            const int at = departure + 400 * m;
+            stop.mat = at - 30;
+            stop.mlt = at;
+            stop.maa = at - 30 + 60;
+            stop.mla = at + 60;
+        }
+        d.trips.push_back(trip);
+    }
+    const std::string file = (dir / "bound.qdb").string();
+    std::string error;
+    ASSERT_TRUE(builder::WriteBaseFile(d, file, &error)) << error;
+    RouteDayPtr day(qdb_load(file.c_str()));
+    ASSERT_TRUE(day) << qdb_error_message;
+    ExpectSameHeadways(day.get(), QDB_MODULE, 0, MODULES - 1);
+    ExpectSameTripHeadways(day.get(), QDB_MODULE, 0, MODULES - 1);
+    // What is at stake: a headway of the bound itself, and none beyond it.
+    DayHeadways headways;
+    headways.BeginRun();
+    headways.Day(day.get(), QDB_MODULE, 0, MODULES - 1);
+    EXPECT_EQ(headways.Headway(2, 1, false, nullptr, nullptr), MAX_HEADWAY_SEARCH);
+    EXPECT_EQ(headways.Headway(3, 1, false, nullptr, nullptr), -1);
 }
 
 // Where two stops share a distance, a trip's first and last object are
