@@ -278,10 +278,9 @@ struct FedDay {
 // to. Without workers a day is loaded when the walk asks for it. With
 // workers, they load the next days ahead, never more than
 // AheadOfWalk(workers) beyond the one the walk holds; the walk takes them
-// strictly in order and hands each back when it is done with it, to be closed
-// by the next worker that wakes, before it loads another day (the walk does
-// not wait for it, and a day's blocks are spare again before the next load
-// asks for them: every day still open is memory a first run faults in).
+// strictly in order and closes each when it is done with it (a day closes in
+// a few microseconds), so that its blocks are spare again before the next
+// load asks for them: every day still open is memory a first run faults in.
 // When the walk's next day is not ready yet, the walk loads the next
 // unclaimed day itself rather than sleep: a woken thread may wait long for a
 // processor on a busy machine, and the walk is otherwise idle most of a run.
@@ -487,7 +486,7 @@ public:
         roomFree_.notify_all();
         if (workers_ > 0)
             pool_.Finish();
-        // ready_ and handedBack_ close the days left in them.
+        // ready_ closes the days left in it.
     }
 
     DayFeed(const DayFeed &) = delete;
@@ -541,14 +540,9 @@ public:
     // Whether a worker loaded the day Next gave last (the walk did otherwise).
     bool LastFromWorker() const { return workers_ > 0 && lastLoader_ != LoadedByWalk; }
 
-    // The walk is done with the day Next gave last.
-    void HandBack(RouteDayPtr day)
-    {
-        if (!day || workers_ == 0)
-            return; // closed here
-        std::lock_guard<std::mutex> guard(lock_);
-        handedBack_.push_back(std::move(day));
-    }
+    // The walk is done with the day Next gave last: closed here and now, so
+    // that its blocks serve the next day loaded.
+    void HandBack(RouteDayPtr day) { day.reset(); }
 
 private:
     static constexpr std::size_t LoadedByWalk = ~std::size_t{0};
@@ -604,14 +598,12 @@ private:
         return fed;
     }
 
-    // A worker: closes the days handed back so far, claims the next date while
-    // fewer than ready_.size() days are loaded or being loaded ahead of the
-    // walk, loads it and puts it in its slot.
+    // A worker: claims the next date while fewer than ready_.size() days are
+    // loaded or being loaded ahead of the walk, loads it and puts it in its
+    // slot.
     void Work(std::size_t worker)
     {
-        std::vector<RouteDayPtr> closing;
         for (;;) {
-            closing.clear(); // outside the lock
             std::size_t position = 0;
             {
                 std::unique_lock<std::mutex> guard(lock_);
@@ -620,12 +612,10 @@ private:
                     return stopping_ || claimed_ >= dates_.size() || claimed_ < taken_ + ready_.size();
                 });
                 --waitingWorkers_;
-                closing.swap(handedBack_);
                 if (stopping_ || claimed_ >= dates_.size())
                     break;
                 position = claimed_++;
             }
-            closing.clear();
             FedDay loaded = Load(position);
             bool wakeWalk = false;
             {
@@ -651,7 +641,6 @@ private:
     // Position p of dates_ is in slot p % size once loaded; the claimed
     // positions not yet taken are fewer than its size, so none share a slot.
     std::vector<Slot> ready_;
-    std::vector<RouteDayPtr> handedBack_; // days the walk is done with, to close
     std::size_t claimed_ = 0;     // positions handed to workers
     std::size_t taken_ = 0;       // positions handed to the walk
     std::size_t lastLoader_ = 0;  // the worker that loaded the day the walk holds, or LoadedByWalk
