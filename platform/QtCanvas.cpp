@@ -55,6 +55,7 @@ struct TextHash {
 
 constexpr std::size_t KEPT_FONTS = 32;
 constexpr std::size_t KEPT_TEXTS = 4096; // of a font, before they are all forgotten
+constexpr std::size_t KEPT_CANVAS_FONTS = 16;
 constexpr long SMALL_FILL = 512;          // pixels: a fill written straight into a picture's rows
 
 } // namespace
@@ -180,15 +181,24 @@ CanvasImage QtCanvas::FromQImage(const QImage &source)
 const QFontMetrics &QtCanvas::metrics()
 {
     const int ppi = pixelsPerInch();
-    if (!metrics_ || !(cachedFont_ == font) || cachedPixelsPerInch_ != ppi) {
-        cachedFont_ = font;
-        cachedPixelsPerInch_ = ppi;
-        qfont_ = ToQFont(font, ppi);
-        painterHasFont_ = false;
-        metrics_.emplace(qfont_, painter_->device());
-        fontHeight_ = metrics_->height();
+    const auto current = [&](const KeptFont &kept) {
+        return kept.size == font.size && kept.style == font.style && kept.pixelsPerInch == ppi && kept.name == font.name;
+    };
+    if (fonts_.empty() || !current(fonts_[font_])) {
+        if (const auto at = std::find_if(fonts_.begin(), fonts_.end(), current); at != fonts_.end()) {
+            font_ = static_cast<std::size_t>(at - fonts_.begin());
+            painterHasFont_ = false;
+        } else {
+            if (fonts_.size() >= KEPT_CANVAS_FONTS)
+                fonts_.erase(fonts_.begin());
+            const QFont qfont = ToQFont(font, ppi);
+            const QFontMetrics metrics(qfont, painter_->device());
+            fonts_.push_back({font.name, font.size, font.style, ppi, qfont, metrics, metrics.height()});
+            font_ = fonts_.size() - 1;
+            painterHasFont_ = false;
+        }
     }
-    return *metrics_;
+    return fonts_[font_].metrics;
 }
 
 QtCanvas::FontExtents &QtCanvas::extents()
@@ -218,7 +228,7 @@ void QtCanvas::textOut(int x, int y, std::string_view text)
             painter_->fillRect(QRect(x, y, box.width, box.height), ToQColor(brush.colour));
         }
         if (!painterHasFont_) {
-            painter_->setFont(qfont_);
+            painter_->setFont(fonts_[font_].qfont);
             painterHasFont_ = true;
         }
         painter_->setPen(ToQColor(font.colour));
@@ -233,7 +243,7 @@ void QtCanvas::textOut(int x, int y, std::string_view text)
         const CanvasSize box = textExtent(text);
         painter_->fillRect(QRect(0, 0, box.width, box.height), ToQColor(brush.colour));
     }
-    painter_->setFont(qfont_);
+    painter_->setFont(fonts_[font_].qfont);
     painter_->setPen(ToQColor(font.colour));
     painter_->drawText(QPoint(0, fm.ascent()), s);
     painter_->restore();
@@ -245,7 +255,7 @@ CanvasSize QtCanvas::textExtent(std::string_view text)
     if (const auto at = kept.sizes.find(text); at != kept.sizes.end())
         return at->second;
     const QFontMetrics &fm = metrics();
-    const CanvasSize extent{fm.horizontalAdvance(DecodeText(text)), fontHeight_};
+    const CanvasSize extent{fm.horizontalAdvance(DecodeText(text)), fonts_[font_].height};
     if (kept.sizes.size() >= KEPT_TEXTS)
         kept.sizes.clear();
     kept.sizes.emplace(std::string(text), extent);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QImage;
 class QPaintDevice;
@@ -84,14 +85,22 @@ private:
     std::unique_ptr<QPainter> ownPainter_;
     QPainter *painter_;
     std::optional<CanvasRect> clip_;
-    // The Qt font of the last canvas font drawn or measured without a kept
-    // extent, and its metrics.
-    CanvasFont cachedFont_;
-    int cachedPixelsPerInch_ = 0;
-    QFont qfont_;
-    std::optional<QFontMetrics> metrics_;
-    int fontHeight_ = 0;
-    bool painterHasFont_ = false; // the painter's font is qfont_ (set by textOut, kept between texts)
+    // The Qt fonts of the last canvas fonts drawn or measured without a kept
+    // extent, with their metrics, fonts_[font_] the current one: fitting a
+    // text tries several sizes for each label, and making a Qt font and its
+    // metrics costs about as much as measuring a text.
+    struct KeptFont {
+        std::string name;
+        int size;
+        unsigned style;
+        int pixelsPerInch;
+        QFont qfont;
+        QFontMetrics metrics;
+        int height;
+    };
+    std::vector<KeptFont> fonts_;
+    std::size_t font_ = 0;
+    bool painterHasFont_ = false; // the painter's font is fonts_[font_].qfont (set by textOut, kept between texts)
     // The extents of the last canvas font measured (kept for the thread, see
     // QtCanvas.cpp).
     FontExtents *extents_ = nullptr;

@@ -252,6 +252,43 @@ TEST(QtCanvas, TextExtentsKeptFromCanvasToCanvasAreThoseOfTheirFontAndSurface)
             }
 }
 
+TEST(QtCanvas, ACanvasGoingBackToAFontMeasuresAndDrawsInThatFont)
+{
+    // One canvas switches between more faces, sizes and styles than it keeps
+    // and back, measuring and drawing new texts; each text is measured and
+    // drawn as by a canvas of its own in that font.
+    struct Face {
+        const char *name;
+        int size;
+        unsigned style;
+    };
+    std::vector<Face> faces;
+    for (const char *name : {"Arial", "Times New Roman"})
+        for (const unsigned style : {0u, FontBold, FontItalic})
+            for (const int size : {5, 6, 7, 8})
+                faces.push_back({name, size, style});
+    QImage switching = WhiteImage(400, 400), fresh = WhiteImage(400, 400);
+    QtCanvas canvas(&switching);
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            const Face &face = faces[round == 1 ? faces.size() - 1 - i : (i * 7) % faces.size()];
+            const std::string text = "Wy" + std::to_string(round * 100 + static_cast<int>(i));
+            const int x = 10 + 60 * (static_cast<int>(i) % 6), y = 10 + 130 * round + 20 * (static_cast<int>(i) / 6);
+            canvas.font = {face.name, face.size, face.style, i % 2 != 0 ? clRed : clBlack};
+            const QFontMetrics metrics(QtCanvas::ToQFont(canvas.font, canvas.pixelsPerInch()), &switching);
+            SCOPED_TRACE(testing::Message() << face.name << " " << face.size << " " << face.style << " " << text);
+            const CanvasSize extent = canvas.textExtent(text);
+            EXPECT_EQ(extent.width, metrics.horizontalAdvance(DecodeText(text)));
+            EXPECT_EQ(extent.height, metrics.height());
+            canvas.textOut(x, y, text);
+            QtCanvas own(&fresh);
+            own.font = canvas.font;
+            own.textOut(x, y, text);
+        }
+    canvas.painter()->end();
+    EXPECT_TRUE(switching == fresh);
+}
+
 TEST(QtCanvas, TextStandsAtItsTopLeftCornerOnTheBrush)
 {
     QImage image = WhiteImage(300, 200);
