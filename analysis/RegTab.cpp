@@ -46,6 +46,50 @@ private:
     bool started_ = false;
 };
 
+// A trip's irregularities against the trip before it at every object of
+// lowest .. highest, handed to take(index, arrival, departure) in order: from
+// both trips' records (spans: what qdb_trip_stops gave, null when it failed)
+// where they have them, else from the accessors. The callback and the day's
+// work on the workers both take them from here.
+template <typename Take>
+void TripIrregularities(Qdb_handle day, int trip, int previous, int lowest, int highest, int kinds,
+                        const qdb_stop_span *ownSpan, const qdb_stop_span *beforeSpan, ObjectRecords &records,
+                        ObjectRecords &previousRecords, const Take &take)
+{
+    records.Trip(day, trip, lowest, highest, kinds, ownSpan);
+    previousRecords.Trip(day, previous, lowest, highest, kinds, beforeSpan);
+    // Where both trips hold every object's record one after the other, the
+    // records are read as rows.
+    const stopinfo *ownRow = records.Row();
+    const stopinfo *beforeRow = previousRecords.Row();
+    if (ownRow && beforeRow) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(highest - lowest + 1); ++i) {
+            const stopinfo &own = ownRow[i];
+            const stopinfo &before = beforeRow[i];
+            const std::optional<double> arrival = HeadwayIrregularity(own.MAA, own.MAT, before.MAA, before.MAT);
+            const std::optional<double> departure = HeadwayIrregularity(own.MLA, own.MLT, before.MLA, before.MLT);
+            take(i, arrival, departure);
+        }
+        return;
+    }
+    for (int object = lowest; object <= highest; ++object) {
+        const std::size_t i = static_cast<std::size_t>(object - lowest);
+        const stopinfo *own = ownRow ? ownRow + i : records.Record(object);
+        const stopinfo *before = beforeRow ? beforeRow + i : previousRecords.Record(object);
+        const std::optional<double> arrival =
+            HeadwayIrregularity(own ? own->MAA : qdb_object_maa(day, trip, object, kinds),
+                                own ? own->MAT : qdb_object_mat(day, trip, object, kinds),
+                                before ? before->MAA : qdb_object_maa(day, previous, object, kinds),
+                                before ? before->MAT : qdb_object_mat(day, previous, object, kinds));
+        const std::optional<double> departure =
+            HeadwayIrregularity(own ? own->MLA : qdb_object_mla(day, trip, object, kinds),
+                                own ? own->MLT : qdb_object_mlt(day, trip, object, kinds),
+                                before ? before->MLA : qdb_object_mla(day, previous, object, kinds),
+                                before ? before->MLT : qdb_object_mlt(day, previous, object, kinds));
+        take(i, arrival, departure);
+    }
+}
+
 } // namespace
 
 bool UsableTripBefore(Qdb_handle day, int trip, int fromStop, int untilStop)
@@ -139,7 +183,9 @@ int Regularity::Show(const CollectInput &input, RouteTolerance tolerance, Collec
 {
     run_.BeginRun(input, tolerance);
     return Collect([&](const CollectFunction &callback, DaysUsed &summary) {
-        return CollectTrips(input, callback, summary, CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0}, progress);
+        return CollectTrips(input, callback, summary,
+                            CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0, COLLECT_DEFAULT_WORKERS, &stage_},
+                            progress);
     });
 }
 
@@ -164,6 +210,8 @@ int Regularity::Collect(const Devtab::TripCollection &collect)
     highestObject_ = -1;
     times_ = view.times;
     kinds_ = view.includeDetectors ? QDB_MODULE | QDB_BEACON : QDB_MODULE;
+    stage_.kinds = kinds_;
+    staged_.reset();
     arrivalSums_.clear();
     departureSums_.clear();
     const int n = collect(
@@ -171,6 +219,7 @@ int Regularity::Collect(const Devtab::TripCollection &collect)
             return CollectRegularity(collected, day, trip, from, until);
         },
         summary_);
+    staged_.reset();
     for (std::size_t i = 0; i < statistics_.size() && i < arrivalSums_.size(); ++i) {
         statistics_[i].arrival = arrivalSums_[i].Sums();
         statistics_[i].departure = departureSums_[i].Sums();
@@ -271,12 +320,6 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
     rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
     rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip, ownSpan)};
 
-    records_.Trip(day, trip, lowestObject_, highestObject_, kinds_, ownSpan);
-    previousRecords_.Trip(day, previous, lowestObject_, highestObject_, kinds_, beforeSpan);
-    // Where both trips hold every object's record one after the other, the
-    // records are read as rows.
-    const stopinfo *ownRow = records_.Row();
-    const stopinfo *beforeRow = previousRecords_.Row();
     double *rowCells = numbers_->RowCells(row);
     const ObjectCells *cells = cells_.data();
     RunningSums *arrivals = arrivalSums_.data();
@@ -294,33 +337,81 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
         }
     };
     const std::size_t objects = static_cast<std::size_t>(highestObject_ - lowestObject_ + 1);
-    if (ownRow && beforeRow) {
+    if (const DayStopValues *staged = staged_.get();
+        staged && staged->day == day && staged->date == qdb_date(day) && staged->fromStop == fromStop &&
+        staged->untilStop == untilStop && staged->kinds == kinds_ && staged->lowestObject == lowestObject_ &&
+        staged->highestObject == highestObject_ && trip < staged->trips) {
+        // Worked out with the day: only the sums and cells are left.
+        const std::size_t at = static_cast<std::size_t>(trip) * objects * 2;
+        const double *values = staged->values.data() + at;
+        const unsigned char *known = staged->known.data() + at;
         for (std::size_t i = 0; i < objects; ++i) {
-            const stopinfo &own = ownRow[i];
-            const stopinfo &before = beforeRow[i];
-            const std::optional<double> arrival = HeadwayIrregularity(own.MAA, own.MAT, before.MAA, before.MAT);
-            const std::optional<double> departure = HeadwayIrregularity(own.MLA, own.MLT, before.MLA, before.MLT);
+            const std::optional<double> arrival =
+                known[2 * i] ? std::optional<double>(values[2 * i]) : std::nullopt;
+            const std::optional<double> departure =
+                known[2 * i + 1] ? std::optional<double>(values[2 * i + 1]) : std::nullopt;
             take(i, arrival, departure);
         }
         return COLLECT_COUNT_DAY;
     }
-    for (int object = lowestObject_; object <= highestObject_; ++object) {
-        const std::size_t i = static_cast<std::size_t>(object - lowestObject_);
-        const stopinfo *own = ownRow ? ownRow + i : records_.Record(object);
-        const stopinfo *before = beforeRow ? beforeRow + i : previousRecords_.Record(object);
-        const std::optional<double> arrival =
-            HeadwayIrregularity(own ? own->MAA : qdb_object_maa(day, trip, object, kinds_),
-                                own ? own->MAT : qdb_object_mat(day, trip, object, kinds_),
-                                before ? before->MAA : qdb_object_maa(day, previous, object, kinds_),
-                                before ? before->MAT : qdb_object_mat(day, previous, object, kinds_));
-        const std::optional<double> departure =
-            HeadwayIrregularity(own ? own->MLA : qdb_object_mla(day, trip, object, kinds_),
-                                own ? own->MLT : qdb_object_mlt(day, trip, object, kinds_),
-                                before ? before->MLA : qdb_object_mla(day, previous, object, kinds_),
-                                before ? before->MLT : qdb_object_mlt(day, previous, object, kinds_));
-        take(i, arrival, departure);
-    }
+    TripIrregularities(day, trip, previous, lowestObject_, highestObject_, kinds_, ownSpan, beforeSpan, records_,
+                       previousRecords_, take);
     return COLLECT_COUNT_DAY;
+}
+
+std::unique_ptr<CollectDayWork> Regularity::Stage::Prepare(Qdb_handle day, int fromStop, int untilStop) const
+{
+    // The objects as a run's set-up finds them; the callback takes the
+    // values only where its run has the same.
+    const int lowest = qdb_object_number(day, fromStop, QDB_MODULE, kinds);
+    const int highest = qdb_object_number(day, untilStop, QDB_MODULE, kinds);
+    if (lowest < 0 || highest < lowest || highest - lowest >= MAX_COLLECT_STOPS)
+        return nullptr;
+    // Working space kept for the thread: a worker prepares day after day.
+    thread_local ObjectRecords records, previousRecords;
+    records.BeginRun(); // a day closed before may have left its handle to this one
+    previousRecords.BeginRun();
+    auto work = std::make_unique<DayStopValues>();
+    work->day = day;
+    work->date = qdb_date(day);
+    work->fromStop = fromStop;
+    work->untilStop = untilStop;
+    work->kinds = kinds;
+    work->lowestObject = lowest;
+    work->highestObject = highest;
+    work->trips = std::max(qdb_nth(day), 0);
+    const std::size_t objects = static_cast<std::size_t>(highest - lowest + 1);
+    work->values.assign(static_cast<std::size_t>(work->trips) * objects * 2, 0.0);
+    work->known.assign(work->values.size(), 0);
+    qdb_stop_span beforeStops;
+    const qdb_stop_span *beforeSpan =
+        work->trips > 0 && qdb_trip_stops(day, 0, &beforeStops) == 0 ? &beforeStops : nullptr;
+    for (int trip = 1; trip < work->trips; ++trip) {
+        qdb_stop_span ownStops;
+        const qdb_stop_span *ownSpan = qdb_trip_stops(day, trip, &ownStops) == 0 ? &ownStops : nullptr;
+        double *values = work->values.data() + static_cast<std::size_t>(trip) * objects * 2;
+        unsigned char *known = work->known.data() + static_cast<std::size_t>(trip) * objects * 2;
+        TripIrregularities(day, trip, trip - 1, lowest, highest, kinds, ownSpan, beforeSpan, records,
+                           previousRecords,
+                           [&](std::size_t i, const std::optional<double> &arrival,
+                               const std::optional<double> &departure) {
+                               known[2 * i] = arrival.has_value();
+                               values[2 * i] = arrival.value_or(0.0);
+                               known[2 * i + 1] = departure.has_value();
+                               values[2 * i + 1] = departure.value_or(0.0);
+                           });
+        beforeStops = ownStops;
+        beforeSpan = ownSpan ? &beforeStops : nullptr;
+    }
+    return work;
+}
+
+void Regularity::Stage::Take(Qdb_handle, std::unique_ptr<CollectDayWork> work)
+{
+    auto *values = dynamic_cast<DayStopValues *>(work.get());
+    if (values)
+        work.release();
+    window_.staged_.reset(values);
 }
 
 void Regularity::ComputeStatistics()

@@ -111,6 +111,22 @@ struct CellTarget {
 using ::TRIP_GRID_MAA;
 using ::TRIP_GRID_MLA;
 
+// The irregularities of every trip of a day against the trip before it,
+// worked out where the collection loaded the day (Regularity's day stage):
+// per trip from 1, per object of the range, the arrival's and the
+// departure's, as the callback would work them out.
+struct DayStopValues : CollectDayWork {
+    Qdb_handle day = nullptr; // the day, section, kinds and objects they are of
+    int date = -1;
+    int fromStop = -1, untilStop = -1;
+    int kinds = 0;
+    int lowestObject = 0, highestObject = -1;
+    int trips = 0;
+    // (trip * objects + object - lowestObject) * 2, then + 1 for the departure.
+    std::vector<double> values;
+    std::vector<unsigned char> known; // the same places: whether the value is there
+};
+
 // The window's data and computations.
 class Regularity {
 public:
@@ -130,6 +146,9 @@ public:
 
     // The per-trip callback (the collector's protocol): 1 used, 0 skipped, -1 abort.
     int CollectRegularity(int collected, Qdb_handle day, int trip, int fromStop, int untilStop);
+    // The work on each whole day that Show's collection does where it loads
+    // the day (every trip's irregularities); the callback gives the same without it.
+    CollectDayStage &DayStage() { return stage_; }
 
     // Which times are used at object under the current view.
     int Which(int object) const;
@@ -217,6 +236,18 @@ private:
     ObjectRecords records_;         // the trip being collected
     ObjectRecords previousRecords_; // the trip before it
     std::unique_ptr<scaleinfo> graph_;
+    class Stage : public CollectDayStage {
+    public:
+        explicit Stage(Regularity &window) : window_(window) {}
+        std::unique_ptr<CollectDayWork> Prepare(Qdb_handle day, int fromStop, int untilStop) const override;
+        void Take(Qdb_handle day, std::unique_ptr<CollectDayWork> work) override;
+        int kinds = QDB_MODULE; // set before a run, read by Prepare
+
+    private:
+        Regularity &window_;
+    };
+    Stage stage_{*this};
+    std::unique_ptr<DayStopValues> staged_; // of the day being collected, null none
 };
 
 } // namespace RegTab

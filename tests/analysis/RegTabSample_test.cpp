@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -243,6 +245,73 @@ TEST_F(RegTabSample, ATripScheduledWithTheOneBeforeItHasAnEmptyRow)
         }
         EXPECT_EQ(found, 1);
     }
+}
+
+// Every value and sum the same bit for bit whether each day's irregularities
+// were worked out ahead where the collection loaded the day (with or without
+// worker threads) or trip by trip in the callback, and the same as Show's;
+// stops alone and with the detectors.
+TEST_F(RegTabSample, DaysWorkedOutAheadGiveTheSameValuesAsTripByTrip)
+{
+    const std::vector<std::int32_t> dates = AllDates();
+    for (bool detectors : {false, true})
+        for (TimesUsed times : {TimesUsed::Mixed, TimesUsed::ArrivalAndDeparture}) {
+            SCOPED_TRACE(std::string(detectors ? "with" : "without") + " detectors, times " +
+                         std::to_string(static_cast<int>(times)));
+            const CollectInput input = Input(dates, true, true);
+            const ReferenceDayOpener opener = [&input](Qdb_handle, int date) {
+                return OpenRouteDay(input.route, date);
+            };
+            // What a run leaves: its table's text, its values and every object's sums.
+            struct Outcome {
+                std::vector<std::string> cells;
+                std::vector<std::uint64_t> bits; // every value's bits, an empty cell as all ones
+                bool operator==(const Outcome &) const = default;
+            };
+            const auto outcome = [](const RegTab::Regularity &analysis) {
+                Outcome o;
+                const TextTable &table = analysis.Table();
+                for (int row = 0; row < table.rowCount(); ++row)
+                    for (int column = 0; column < table.colCount(); ++column) {
+                        o.cells.push_back(table.cell(column, row));
+                        const std::optional<double> v = analysis.Value(column, row);
+                        o.bits.push_back(v ? std::bit_cast<std::uint64_t>(*v) : ~std::uint64_t{0});
+                    }
+                for (int object = analysis.LowestObject(); object <= analysis.HighestObject(); ++object) {
+                    const RegTab::ObjectStatistics &s = analysis.Statistics(object);
+                    for (const ColumnSums *sums : {&s.arrival, &s.departure}) {
+                        o.bits.push_back(static_cast<std::uint64_t>(sums->count));
+                        for (double v : {sums->sum, sums->sumOfSquares, sums->minimum, sums->maximum})
+                            o.bits.push_back(std::bit_cast<std::uint64_t>(v));
+                    }
+                }
+                return o;
+            };
+            const auto run = [&](int workers, bool ahead) {
+                RegTab::Regularity analysis(nullptr, opener);
+                analysis.view.includeDetectors = detectors;
+                analysis.view.times = times;
+                CollectDayStage *stage = ahead ? &analysis.DayStage() : nullptr;
+                const int used = analysis.Show(
+                    [&](const CollectFunction &callback, DaysUsed &summary) {
+                        return CollectTrips(input, callback, summary,
+                                            CollectRun{COLLECT_REFUSE_TIMES, GROUP_BY_DATE, 1, 0, workers, stage});
+                    },
+                    RouteTolerance{});
+                EXPECT_GT(used, 500);
+                return outcome(analysis);
+            };
+            const Outcome tripByTrip = run(0, false);
+            for (int workers : {0, 1, 4}) {
+                SCOPED_TRACE(std::to_string(workers) + " workers");
+                EXPECT_TRUE(run(workers, true) == tripByTrip);
+            }
+            RegTab::Regularity shown;
+            shown.view.includeDetectors = detectors;
+            shown.view.times = times;
+            shown.Show(input, RouteTolerance{});
+            EXPECT_TRUE(outcome(shown) == tripByTrip);
+        }
 }
 
 } // namespace
