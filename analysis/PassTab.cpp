@@ -177,24 +177,22 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     // has no time (a detector it passed unseen, a stop without its
     // departure). A stop's excess stop time counts for the objects before
     // it, and the last stop's only when the section ends at its departure.
-    // Each time goes into its object's sums as soon as it is known; its cell
-    // (the time from the departure, which needs the section's) is marked
-    // and written after the walk.
-    std::array<int, PASS_MAX_OBJECTS> timeToEnd;
+    // Each time goes into its object's sums as soon as it is known; its cell,
+    // the time from the departure, is the section's less it: the walk keeps
+    // minus the time there (whole seconds, exact) and adds the section's
+    // after it, an empty cell staying empty.
     int *count = state.PassCount.data();
     double *sum = state.PassSum.data();
     double *squares = state.PassSumSquares.data();
     SecondsCounts *seconds = countSeconds_ ? secondsCounts_.data() : nullptr;
     const auto take = [&](int at, int time) {
-        const auto i = static_cast<std::size_t>(at);
-        timeToEnd[i] = time;
         const double t = time;
         count[at] += 1;
         sum[at] += t;
         squares[at] += t * t;
         if (seconds)
             seconds[at].Add(time);
-        cells[at] = 0; // has a time
+        cells[at] = -t;
     };
     const int adjust = state.AdjustTDSA;
     const bool departureAtEnd = state.DepartureAtEnd;
@@ -282,10 +280,9 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     }
 
     // Every used trip has its time at the first stop: the section's.
-    const int whole = timeToEnd[0];
+    const double whole = -cells[0];
     for (int at = 0; at < objects; ++at)
-        if (!std::isnan(cells[at]))
-            cells[at] = whole - timeToEnd[static_cast<std::size_t>(at)];
+        cells[at] += whole;
     return COLLECT_COUNT_DAY;
 }
 
