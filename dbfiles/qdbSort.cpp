@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <utility>
@@ -374,13 +375,16 @@ int own_times_of_trips(day *d, const char *name, std::vector<own_times> *trips)
     return 0;
 }
 
-// The orders that sorts on this thread gave lately, each with everything
+// The orders that sorts gave lately, on any thread, each with everything
 // the order depends on: the route's module count and distances, the sort
 // module and speed, and every trip's first and last module and timetable
 // arrival and departure there, in file order. A day of the same timetable as
 // one sorted before (the days of a timetable period mostly are) takes that
 // order after one comparison of those values, instead of building the
 // duration blocks again: the order is a function of exactly these values.
+// One memo serves every thread (under sort_memo_lock): a timetable sorted on
+// one worker serves its days loaded on the others, and its times are kept
+// once, not by every thread that loads days.
 class sort_memo {
 public:
     // The order kept for a day equal in every value above, or null.
@@ -447,7 +451,7 @@ public:
     }
 
 private:
-    // About 4 MB a thread at most: a day of 1,000 trips over 100 modules.
+    // About 4 MB at most: a day of 1,000 trips over 100 modules.
     static constexpr size_t kLargestTimes = size_t{1} << 20;
     static constexpr int kCount = 4; // a few timetables (weekday, Saturday, Sunday ...)
 
@@ -530,14 +534,13 @@ private:
     uint64_t clock_ = 0;
 };
 
-// Set when this thread's memo is gone (thread exit): sorts after that work
-// every order out.
-thread_local bool sort_memo_gone = false;
-struct sort_memo_holder {
-    sort_memo memo;
-    ~sort_memo_holder() { sort_memo_gone = true; }
-};
-thread_local sort_memo_holder sort_orders;
+std::mutex sort_memo_lock;
+// Never destroyed: days may be sorted until the program's very end.
+sort_memo &sort_orders()
+{
+    static auto *memo = new sort_memo;
+    return *memo;
+}
 
 } // namespace
 
@@ -735,10 +738,11 @@ int qdb_sort_trips(Qdb_handle handle, int module, double default_speed)
     const char *extrapolation = "qdb_extrapolate_times";
     if (d->dy_modules.size() < nmh)
         return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad route", extrapolation);
-    // A normal day of a timetable sorted lately on this thread: its order.
-    const bool memo = d->dy_kind == DY_NORMAL && !sort_memo_gone;
-    if (memo)
-        if (const std::vector<int32_t> *order = sort_orders.memo.find(d, module)) {
+    // A normal day of a timetable sorted lately: its order.
+    const bool memo = d->dy_kind == DY_NORMAL;
+    if (memo) {
+        std::lock_guard<std::mutex> guard(sort_memo_lock);
+        if (const std::vector<int32_t> *order = sort_orders().find(d, module)) {
             try {
                 d->dy_trip_sort = *order;
             } catch (const std::bad_alloc &) {
@@ -746,6 +750,7 @@ int qdb_sort_trips(Qdb_handle handle, int module, double default_speed)
             }
             return 0;
         }
+    }
     std::vector<own_times> trips;
     if (error = own_times_of_trips(d, extrapolation, &trips); error != 0)
         return error;
@@ -775,8 +780,10 @@ int qdb_sort_trips(Qdb_handle handle, int module, double default_speed)
     if (!std::is_sorted(departures.begin(), departures.end()) && !sort_by_keys(order, departures))
         std::stable_sort(order.begin(), order.end(), qdb_compare_trips_at_module{&departures});
     // The file order is in force, so sorted number i is file trip order[i].
-    if (memo)
-        sort_orders.memo.keep(d, module, order);
+    if (memo) {
+        std::lock_guard<std::mutex> guard(sort_memo_lock);
+        sort_orders().keep(d, module, order);
+    }
     d->dy_trip_sort = std::move(order);
     return 0;
 }
