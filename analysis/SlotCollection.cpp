@@ -294,8 +294,23 @@ bool SlotCollection::SectionTimes(const TripStops &stops, int firstStop, int las
     };
     int leftOut = 0;
     if (const stopinfo *records = stops.Records(firstStop + 1, until)) {
-        for (int i = 0; i <= until - firstStop - 1; ++i)
-            leftOut += beyond(records[i].TCSA);
+        const int count = until - firstStop;
+        if (allowed >= 0) {
+            // A stop time beyond an allowance of 0 or more is positive (a
+            // missing one never is): only the part beyond counts. Two sums
+            // at a time.
+            int even = 0, odd = 0, i = 0;
+            for (; i + 1 < count; i += 2) {
+                even += std::max(records[i].TCSA - allowed, 0);
+                odd += std::max(records[i + 1].TCSA - allowed, 0);
+            }
+            if (i < count)
+                even += std::max(records[i].TCSA - allowed, 0);
+            leftOut = even + odd;
+        } else {
+            for (int i = 0; i < count; ++i)
+                leftOut += beyond(records[i].TCSA);
+        }
     } else {
         for (int m = firstStop + 1; m <= until; ++m)
             leftOut += beyond(stops.Tcsa(m));
