@@ -340,7 +340,8 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
     if (const DayStopValues *staged = staged_.get();
         staged && staged->day == day && staged->date == qdb_date(day) && staged->fromStop == fromStop &&
         staged->untilStop == untilStop && staged->kinds == kinds_ && staged->lowestObject == lowestObject_ &&
-        staged->highestObject == highestObject_ && trip < staged->trips) {
+        staged->highestObject == highestObject_ && trip < staged->trips &&
+        staged->done[static_cast<std::size_t>(trip)]) {
         // Worked out with the day: only the sums and cells are left.
         const std::size_t at = static_cast<std::size_t>(trip) * objects * 2;
         const double *values = staged->values.data() + at;
@@ -386,9 +387,21 @@ std::unique_ptr<CollectDayWork> Regularity::Stage::Prepare(Qdb_handle day, int f
     qdb_stop_span beforeStops;
     const qdb_stop_span *beforeSpan =
         work->trips > 0 && qdb_trip_stops(day, 0, &beforeStops) == 0 ? &beforeStops : nullptr;
+    work->done.assign(static_cast<std::size_t>(work->trips), 0);
+    const auto covers = [fromStop, untilStop](const qdb_stop_span *span) {
+        return span && span->first <= fromStop && span->last >= untilStop;
+    };
     for (int trip = 1; trip < work->trips; ++trip) {
         qdb_stop_span ownStops;
         const qdb_stop_span *ownSpan = qdb_trip_stops(day, trip, &ownStops) == 0 ? &ownStops : nullptr;
+        // Only pairs of trips over the whole section, as the callback is
+        // offered; any other trip it works out itself.
+        if (!covers(ownSpan) || !covers(beforeSpan)) {
+            beforeStops = ownStops;
+            beforeSpan = ownSpan ? &beforeStops : nullptr;
+            continue;
+        }
+        work->done[static_cast<std::size_t>(trip)] = 1;
         double *values = work->values.data() + static_cast<std::size_t>(trip) * objects * 2;
         unsigned char *known = work->known.data() + static_cast<std::size_t>(trip) * objects * 2;
         TripIrregularities(day, trip, trip - 1, lowest, highest, kinds, ownSpan, beforeSpan, records,

@@ -122,6 +122,7 @@ struct DayStopValues : CollectDayWork {
     int kinds = 0;
     int lowestObject = 0, highestObject = -1;
     int trips = 0;
+    std::vector<unsigned char> done; // by trip: whether its values below were worked out
     // (trip * objects + object - lowestObject) * 2, then + 1 for the departure.
     std::vector<double> values;
     std::vector<unsigned char> known; // the same places: whether the value is there
