@@ -35,6 +35,15 @@ int MinutesRoundedUp(double seconds)
 
 } // namespace
 
+std::unique_ptr<CollectDayWork> PassAnalysis::BeaconsAhead::Prepare(Qdb_handle day, int, int) const
+{
+    // Asking for one trip's passing times reads the whole day's.
+    qdb_beacon_span beacons;
+    if (qdb_nth(day) > 0)
+        qdb_trip_beacons(day, 0, &beacons);
+    return nullptr;
+}
+
 PassRunInput PassRunInputFromProgram(bool includeDetectors)
 {
     PassRunInput input;
@@ -77,6 +86,8 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     run_.BeginRun(input, runInput.tolerance);
     CollectRun how;
     how.collectflags = COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS;
+    if (runInput.includeDetectors)
+        how.dayStage = &beaconsAhead_;
     const int used = CollectTrips(
         input,
         [this](int collected, Qdb_handle day, int trip, int from, int until) {

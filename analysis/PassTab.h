@@ -196,6 +196,17 @@ public:
     PassState state;
 
 private:
+    // With detectors the callback reads every trip's passing times at the
+    // beacons, which a loaded day leaves in its file until they are first
+    // asked for: they are asked for where the day is loaded (on a worker
+    // thread with workers), so that the walk does not read them.
+    class BeaconsAhead final : public CollectDayStage {
+    public:
+        std::unique_ptr<CollectDayWork> Prepare(Qdb_handle day, int firstStop, int lastStop) const override;
+        void Take(Qdb_handle, std::unique_ptr<CollectDayWork>) override {}
+    };
+    BeaconsAhead beaconsAhead_;
+
     void SetUpRun(Qdb_handle day, int fromStop, int untilStop);
     void CalculatedRow(double z);
     void CountedRow();
