@@ -468,10 +468,13 @@ class DayFeed {
 public:
     DayFeed(const RouteSource &route, const std::vector<std::int32_t> &dates, const TripFilter &filter, int workers,
             const CollectDayStage *stage)
-        : route_(route), dates_(dates), filter_(filter), stage_(stage)
+        : route_(route), dates_(dates), filter_(filter)
     {
         const auto count = static_cast<std::size_t>(std::max(workers, 0));
         const std::size_t threads = std::min(count, dates_.size());
+        // Without workers the stage's work would only move within the one
+        // thread, at the cost of keeping it: the callback does it itself.
+        stage_ = threads > 0 ? stage : nullptr;
         ready_.resize(AheadOfWalk(threads));
         // Everything a worker touches is there before it starts.
         workers_ = pool_.Start(threads, [this](std::size_t worker) { Work(worker); });
@@ -634,7 +637,7 @@ private:
     const RouteSource &route_;
     const std::vector<std::int32_t> &dates_;
     const TripFilter filter_;
-    const CollectDayStage *const stage_; // null none
+    const CollectDayStage *stage_ = nullptr; // null none; set before the workers start
     std::mutex lock_;
     std::condition_variable dayReady_; // the walk waits for the next day
     std::condition_variable roomFree_; // workers wait for room ahead of the walk

@@ -169,7 +169,9 @@ struct CollectDayWork {
 // trips, done where the day is loaded: with workers mostly on a worker
 // thread, ahead of the walk, several days at once. Prepare may read only the
 // day and the stage's own settings (fixed for the run), shows nothing and
-// touches no program state; a failure in it gives null. Take runs on the
+// touches no program state; a failure in it gives null, and so does a run
+// without workers, where it would only move work within the one thread (and
+// cost the keeping of its result). Take runs on the
 // calling thread with Prepare's result for the day, before the first of the
 // day's trips goes to the callback, for every day that has trips. The
 // callback must give the same answers whether a day's work came or not

@@ -373,7 +373,7 @@ public:
         const auto *digest = dynamic_cast<const DayDigest *>(work.get());
         current = qdb_date(day);
         taken.push_back(current);
-        if (failOnOddDays && current % 2 == 1) {
+        if (!withWorkers || (failOnOddDays && current % 2 == 1)) {
             EXPECT_EQ(work, nullptr) << current;
             return;
         }
@@ -384,6 +384,7 @@ public:
 
     int expectedFirst = 0, expectedLast = 0;
     bool failOnOddDays = false;
+    bool withWorkers = true; // without, no day is worked out ahead
     std::thread::id walk = std::this_thread::get_id();
     int current = 0;          // the date of the day taken last
     std::vector<int> taken;   // the dates of the days taken, in order
@@ -406,6 +407,7 @@ TEST_F(CollectorSample, ADayStageWorksOutEachDayAheadAndHandsItOverBeforeItsTrip
             stage.expectedFirst = input.firstStop;
             stage.expectedLast = input.lastStop;
             stage.failOnOddDays = failing;
+            stage.withWorkers = workerCount > 0;
             ThreadNotingRecorder messages;
             SeenRun seen;
             seen.used = CollectTrips(
