@@ -125,7 +125,7 @@ int PassengerAnalysis::Collect(const CollectInput &input, int distanceUnit, Rout
     balanced_ = balancedNext_;
     tripsUsed_ = 0;
     counts_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
-    rowLabels_.clear();
+    rowLabels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     statistics_.clear();
     route_ = input.route;
     run_.BeginRun(input, tolerance);
@@ -166,7 +166,7 @@ void PassengerAnalysis::SetUpTable(Qdb_handle day)
     table_->setColCount((lastStop_ - firstStop_ + 2) * 3 + PASSENGER_FIXED_COLS);
     counts_->Reset(table_->colCount() - PASSENGER_FIXED_COLS);
     sums_.assign(static_cast<std::size_t>(counts_->Columns()), ColumnSums{});
-    rowLabels_.clear();
+    rowLabels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     distances_.clear();
     for (int m = firstStop_; m <= lastStop_; ++m)
         distances_.push_back(qdb_module_distance(day, m));
@@ -244,7 +244,7 @@ int PassengerAnalysis::CollectPassengers(int collectedSoFar, Qdb_handle day, int
             counts_->Set(static_cast<int>(c), row, row_[c]);
             sums_[c].Add(row_[c]);
         }
-    rowLabels_.emplace_back(qdb_date(day), TripFirstDeparture(day, trip));
+    rowLabels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip)});
     return COLLECT_COUNT_DAY;
 }
 
@@ -277,13 +277,11 @@ void PassengerAnalysis::ComputeStatistics()
 void PassengerAnalysis::WriteRows()
 {
     const int trips = counts_->Rows();
-    if (trips > 0)
+    if (trips > 0) {
         table_->showNumbers(PASSENGER_FIXED_COLS, PASSENGER_FIXED_ROWS, counts_);
-    else
+        table_->showLabels(0, PASSENGER_FIXED_ROWS, rowLabels_);
+    } else {
         table_->setRowCount(PASSENGER_FIXED_ROWS + 1);
-    for (int row = 0; row < trips; ++row) {
-        const std::pair<int, int> &label = rowLabels_[static_cast<std::size_t>(row)];
-        table_->setCell(0, PASSENGER_FIXED_ROWS + row, TripRowLabel(label.first, label.second));
     }
     for (std::size_t c = 0; c < statistics_.size(); ++c) {
         const PassengerStatistics &s = statistics_[c];

@@ -143,7 +143,7 @@ private:
     int lastStop_ = 0;
     int tripsUsed_ = 0;
     std::vector<int> distances_;                 // metres, of the stops of the section
-    std::vector<std::pair<int, int>> rowLabels_; // date and first departure of each trip row
+    std::shared_ptr<TableLabels> rowLabels_; // date and first departure of each trip row, written when read
     // The counts, per trip row and data column (no count: empty); the table shows them.
     std::shared_ptr<TableNumbers> counts_ = std::make_shared<TableNumbers>();
     std::vector<int> row_; // the trip being collected, per data column; -1 none
