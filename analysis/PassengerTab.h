@@ -143,7 +143,8 @@ private:
     int lastStop_ = 0;
     int tripsUsed_ = 0;
     std::vector<int> distances_;                 // metres, of the stops of the section
-    std::shared_ptr<TableLabels> rowLabels_; // date and first departure of each trip row, written when read
+    // The date and first departure of each trip row, written when the table reads it.
+    std::shared_ptr<TableLabels> rowLabels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     // The counts, per trip row and data column (no count: empty); the table shows them.
     std::shared_ptr<TableNumbers> counts_ = std::make_shared<TableNumbers>();
     std::vector<int> row_; // the trip being collected, per data column; -1 none

@@ -201,7 +201,7 @@ int Regularity::Collect(const Devtab::TripCollection &collect)
     table_->setColCount(FIXED_COLS + 1);
     table_->setRowCount(FIXED_ROWS + 1);
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
-    rowLabels_.clear();
+    rowLabels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     records_.BeginRun();
     previousRecords_.BeginRun();
     statistics_.clear();
@@ -228,10 +228,7 @@ int Regularity::Collect(const Devtab::TripCollection &collect)
         table_->setCell(0, 0, "Date and MLT[" + table_->cell(1, 0) + "]");
         table_->setCell(0, ROW_50, "50% value");
         table_->showNumbers(FIXED_COLS, FIXED_ROWS, numbers_, 1);
-        char label[TRIP_ROW_LABEL_SIZE];
-        for (std::size_t r = 0; r < rowLabels_.size(); ++r)
-            table_->setCell(0, FIXED_ROWS + static_cast<int>(r),
-                            WriteTripRowLabel(rowLabels_[r].first, rowLabels_[r].second, TIME_AS_HHMMSS, label));
+        table_->showLabels(0, FIXED_ROWS, rowLabels_);
         ComputeStatistics();
     }
     infoLabel_ = TripsCollectedLabel(n);
@@ -276,7 +273,7 @@ void Regularity::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
         cells_.push_back(cells);
     }
     numbers_->Reset(dataColumns_);
-    rowLabels_.clear();
+    rowLabels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
 
     trackBarMaximum_ = std::max(dataColumns_ - 1, 0);
     int position = trackBarPosition_ * columnsPerObject_ / previousColumnsPerObject;
@@ -317,8 +314,7 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
     while (numbers_->Rows() <= collected)
         numbers_->AddRow();
     const int row = collected;
-    rowLabels_.resize(static_cast<std::size_t>(numbers_->Rows()));
-    rowLabels_[static_cast<std::size_t>(row)] = {qdb_date(day), TripFirstDeparture(day, trip, ownSpan)};
+    rowLabels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip, ownSpan)});
 
     double *rowCells = numbers_->RowCells(row);
     const ObjectCells *cells = cells_.data();

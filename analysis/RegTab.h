@@ -223,7 +223,8 @@ private:
     // The cells' numbers (data rows in collection order, data columns); the
     // table shows them.
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
-    std::vector<std::pair<int, int>> rowLabels_; // date and first departure of each data row
+    // The date and first departure of each data row, written when the table reads it.
+    std::shared_ptr<TableLabels> rowLabels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     // Where a trip's values at an object go, by object - lowest object: the
     // data columns of its arrival and departure (-1 not shown), and their
     // sums while the run goes on (statistics_ gets them at its end).
