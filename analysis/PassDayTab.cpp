@@ -167,12 +167,17 @@ int PassDayAnalysis::Collect(const CollectInput &input, int distanceUnit, const 
     run_.BeginRun(input, RouteTolerance{});
     CollectRun how;
     how.collectflags = COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS;
+    how.workers = workers;
+    balancedAhead_.Forget();
+    if (balanced_)
+        how.dayStage = &balancedAhead_;
     const int used = CollectTrips(
         input,
         [this](int collected, Qdb_handle day, int trip, int from, int until) {
             return CollectTripQuantities(collected, day, trip, from, until);
         },
         summary_, how, progress);
+    balancedAhead_.Forget();
     // Offered no trip: the departures and section of the run's own route,
     // not the last run's.
     if (!setUp_ && run_.ReferenceDay())
@@ -250,7 +255,7 @@ int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int tr
 
     const int first = qdb_trip_nml(day, trip);
     const int last = qdb_trip_nmh(day, trip);
-    const TripPassengerCounts counts(day, trip, balanced_);
+    const TripPassengerCounts counts(day, trip, balanced_, balancedAhead_.For(day, trip));
     // A stop's distance depends on the day alone.
     if (day != distancesDay_ || qdb_date(day) != distancesDate_) {
         distancesDay_ = day;

@@ -24,6 +24,7 @@
 
 #include "analysis/GraphView.h"
 #include "analysis/StatisticsRun.h"
+#include "analysis/TripPassengerCounts.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/TextTable.h"
@@ -136,7 +137,12 @@ public:
     // The graph's title.
     std::string Title(TripQuantity quantity, int tab) const;
 
+    // The collection's worker threads (COLLECT_DEFAULT_WORKERS: as many as
+    // the machine gives); tests fix them.
+    int workers = COLLECT_DEFAULT_WORKERS;
+
 private:
+    BalancedCountsAhead balancedAhead_; // a day's trips balanced where the day is loaded
     struct DayRow {
         int date = 0;
         std::vector<TripQuantityCell> cells; // per data column

@@ -131,12 +131,17 @@ int PassengerAnalysis::Collect(const CollectInput &input, int distanceUnit, Rout
     run_.BeginRun(input, tolerance);
     CollectRun how;
     how.collectflags = COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS;
+    how.workers = workers;
+    balancedAhead_.Forget();
+    if (balanced_)
+        how.dayStage = &balancedAhead_;
     const int used = CollectTrips(
         input,
         [this](int collected, Qdb_handle day, int trip, int from, int until) {
             return CollectPassengers(collected, day, trip, from, until);
         },
         summary_, how, progress);
+    balancedAhead_.Forget();
     // Offered no trip: the stops of the run's own route, not the last run's.
     if (!run_.RunSetUp() && run_.ReferenceDay())
         SetUpSection(run_.ReferenceDay(), input.firstStop, input.lastStop);
@@ -206,7 +211,7 @@ int PassengerAnalysis::CollectPassengers(int collectedSoFar, Qdb_handle day, int
     if (qdb_trip_flag(day, trip, QDB_VEHICLE_COUNTED_PASSENGERS) != 1)
         return COLLECT_SKIP;
 
-    const TripPassengerCounts counts(day, trip, balanced_);
+    const TripPassengerCounts counts(day, trip, balanced_, balancedAhead_.For(day, trip));
     const auto alightings = [&counts](int m) { return counts.Alightings(m); };
     const auto boardings = [&counts](int m) { return counts.Boardings(m); };
     const auto load = [&counts](int m) { return counts.Load(m); };

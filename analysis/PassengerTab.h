@@ -19,6 +19,7 @@
 
 #include "analysis/GraphView.h"
 #include "analysis/StatisticsRun.h"
+#include "analysis/TripPassengerCounts.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/TableNumbers.h"
@@ -122,7 +123,12 @@ public:
     // The graph's title for a tab.
     std::string Title(int tab) const;
 
+    // The collection's worker threads (COLLECT_DEFAULT_WORKERS: as many as
+    // the machine gives); tests fix them.
+    int workers = COLLECT_DEFAULT_WORKERS;
+
 private:
+    BalancedCountsAhead balancedAhead_; // a day's trips balanced where the day is loaded
     // The section fromStop .. untilStop of day and the table laid out for
     // it; false when the range does not fit.
     bool SetUpSection(Qdb_handle day, int fromStop, int untilStop);

@@ -5,17 +5,56 @@
 // (modules outside the trip, a trip the database refuses) is asked of the
 // accessors, so a missing count or an error number stays what they give.
 // Valid while the day and its balanced trip are left as they are.
+// BalancedCountsAhead balances a whole day's trips where the collection loads
+// the day (on a worker thread with workers), since balancing is most of what
+// the passenger windows do with a trip.
 #pragma once
 
 #include "dbfiles/qdb.h"
+#include "graphs/Collector.h"
+
+#include <memory>
+#include <vector>
+
+class BalancedCountsAhead final : public CollectDayStage {
+public:
+    // What qdb_trip_balanced_counts gave for a trip: 0 and the counts, or the
+    // error number.
+    struct Trip {
+        int status = 0;
+        qdb_balanced_span counts{};
+    };
+
+    std::unique_ptr<CollectDayWork> Prepare(Qdb_handle day, int firstStop, int lastStop) const override;
+    void Take(Qdb_handle day, std::unique_ptr<CollectDayWork> work) override;
+    // The trip of the day taken last, or null where the day was not worked
+    // out ahead.
+    const Trip *For(Qdb_handle day, int trip) const;
+    // Before a run: nothing taken.
+    void Forget();
+
+private:
+    struct Day : CollectDayWork {
+        std::vector<Trip> trips;
+        std::vector<adjustedpassengerinfo> records; // every trip's, one after the other
+    };
+    Qdb_handle day_ = nullptr;
+    std::unique_ptr<Day> taken_;
+};
 
 class TripPassengerCounts {
 public:
-    TripPassengerCounts(Qdb_handle day, int trip, bool balanced)
+    // ahead: the trip's balanced counts worked out before, or null.
+    TripPassengerCounts(Qdb_handle day, int trip, bool balanced, const BalancedCountsAhead::Trip *ahead = nullptr)
         : day_(day), trip_(trip), mode_(balanced ? 1 : 0)
     {
         direct_ = !balanced && qdb_trip_stops(day, trip, &stops_) == 0;
-        directBalanced_ = balanced && qdb_trip_balanced_counts(day, trip, &adjusted_) == 0;
+        if (balanced && ahead) {
+            directBalanced_ = ahead->status == 0;
+            adjusted_ = ahead->counts;
+        } else {
+            directBalanced_ = balanced && qdb_trip_balanced_counts(day, trip, &adjusted_) == 0;
+        }
     }
 
     int Alightings(int module) const

@@ -34,12 +34,18 @@ struct RunCase {
     bool balanced;
     bool counting;
     bool middleRange;
+    int workers = 0; // with workers, a day's trips are balanced where it is loaded
 };
 
 const RunCase runCases[] = {
-    {"raw, calculated, whole route", false, false, false},  {"raw, counted, whole route", false, true, false},
-    {"balanced, calculated, whole route", true, false, false}, {"balanced, counted, whole route", true, true, false},
-    {"raw, counted, middle stops", false, true, true},      {"balanced, calculated, middle stops", true, false, true},
+    {"raw, calculated, whole route", false, false, false},
+    {"raw, counted, whole route", false, true, false},
+    {"balanced, calculated, whole route", true, false, false},
+    {"balanced, counted, whole route", true, true, false},
+    {"raw, counted, middle stops", false, true, true},
+    {"balanced, calculated, middle stops", true, false, true},
+    {"balanced, counted, whole route, 4 workers", true, true, false, 4},
+    {"balanced, calculated, middle stops, 2 workers", true, false, true, 2},
 };
 
 // The route's stop distances, metres.
@@ -142,6 +148,7 @@ TEST_F(PassengerSample, EveryCellOfTheCountsAtStopsAgreesWithTheTruthFile)
 
         PassengerAnalysis analysis;
         analysis.SetBalanced(c.balanced);
+        analysis.workers = c.workers;
         MessageRecorder recorder;
         const int used = analysis.Collect(input, 1000, RouteTolerance{});
         EXPECT_TRUE(recorder.boxes().empty());
@@ -284,6 +291,7 @@ TEST_F(PassengerSample, EveryCellOfTheTripQuantitiesAgreesWithTheTruthFile)
         const int L = input.firstStop, H = input.lastStop;
         PassDayAnalysis analysis;
         analysis.SetBalanced(c.balanced);
+        analysis.workers = c.workers;
         MessageRecorder recorder;
         const int used = analysis.Collect(input, 1000, "km");
         EXPECT_TRUE(recorder.boxes().empty()) << "every weekday runs the same timetable";

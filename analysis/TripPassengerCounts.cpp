@@ -1,0 +1,48 @@
+#include "analysis/TripPassengerCounts.h"
+
+std::unique_ptr<CollectDayWork> BalancedCountsAhead::Prepare(Qdb_handle day, int, int) const
+{
+    auto work = std::make_unique<Day>();
+    const int trips = qdb_nth(day);
+    if (trips <= 0)
+        return work;
+    work->trips.resize(static_cast<std::size_t>(trips));
+    std::vector<std::size_t> at(static_cast<std::size_t>(trips), 0);
+    for (int t = 0; t < trips; ++t) {
+        Trip &trip = work->trips[static_cast<std::size_t>(t)];
+        trip.status = qdb_trip_balanced_counts(day, t, &trip.counts);
+        if (trip.status != 0 || trip.counts.last < trip.counts.first) {
+            trip.counts.records = nullptr;
+            continue;
+        }
+        // The day keeps one trip's balanced counts at a time: copied out.
+        at[static_cast<std::size_t>(t)] = work->records.size();
+        work->records.insert(work->records.end(), trip.counts.records,
+                             trip.counts.records + (trip.counts.last - trip.counts.first + 1));
+    }
+    for (int t = 0; t < trips; ++t) {
+        Trip &trip = work->trips[static_cast<std::size_t>(t)];
+        if (trip.counts.records)
+            trip.counts.records = work->records.data() + at[static_cast<std::size_t>(t)];
+    }
+    return work;
+}
+
+void BalancedCountsAhead::Take(Qdb_handle day, std::unique_ptr<CollectDayWork> work)
+{
+    day_ = day;
+    taken_.reset(static_cast<Day *>(work.release()));
+}
+
+const BalancedCountsAhead::Trip *BalancedCountsAhead::For(Qdb_handle day, int trip) const
+{
+    if (!taken_ || day != day_ || trip < 0 || static_cast<std::size_t>(trip) >= taken_->trips.size())
+        return nullptr;
+    return &taken_->trips[static_cast<std::size_t>(trip)];
+}
+
+void BalancedCountsAhead::Forget()
+{
+    day_ = nullptr;
+    taken_.reset();
+}
