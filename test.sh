@@ -2,8 +2,8 @@
 # Builds Quelbar and runs every test: the whole program in build/, then the
 # Qt-free libraries and their tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/, then the tests of the trip
-# database and the collector, which run on worker threads, under
-# ThreadSanitizer in build-tsan/. Installs what is missing first.
+# database, the collector and the analyses, whose code runs on worker
+# threads, under ThreadSanitizer in build-tsan/. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
@@ -47,5 +47,5 @@ no_randomisation=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then
     no_randomisation=(setarch "$(uname -m)" -R)
 fi
-run_tests build-tsan "trip-database and collector tests under ThreadSanitizer" "${no_randomisation[@]}" || status=1
+run_tests build-tsan "trip-database, collector and analysis tests under ThreadSanitizer" "${no_randomisation[@]}" || status=1
 exit $status
