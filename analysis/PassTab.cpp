@@ -218,18 +218,21 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         ReadDayObjects(day);
         mixed = span && records_.Whole() && dayRanksValid_ && qdb_trip_beacons(day, trip, &beacons) == 0;
     }
+    // A stop whose record is at hand: its time from the departure, then its
+    // stop time beyond the allowance for the objects before it.
+    const auto takeStop = [&](int at, const stopinfo &stop) {
+        if (at == objects - 1)
+            take(at, 0);
+        else if (stop.MLA >= 0)
+            take(at, endTime - stop.MLA - excess);
+        if ((at != objects - 1 || departureAtEnd) && stop.TCSA >= 0 && stop.TCSA - adjust > 0)
+            excess += stop.TCSA - adjust;
+    };
     if (records) {
         // Stops one after the other, each with its record: the loop below
         // without asking each object's kind and record.
-        for (int at = objects - 1; at >= 0; --at) {
-            const stopinfo &stop = records[at];
-            if (at == objects - 1)
-                take(at, 0);
-            else if (stop.MLA >= 0)
-                take(at, endTime - stop.MLA - excess);
-            if ((at != objects - 1 || departureAtEnd) && stop.TCSA >= 0 && stop.TCSA - adjust > 0)
-                excess += stop.TCSA - adjust;
-        }
+        for (int at = objects - 1; at >= 0; --at)
+            takeStop(at, records[at]);
     } else if (mixed) {
         // The loop below with each object's kind and rank of the day, a
         // stop's record and a beacon's passing time read straight. A beacon
@@ -247,13 +250,7 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
                     take(at, endTime - passing - excess);
                 continue;
             }
-            const stopinfo &stop = span->at(object.rank);
-            if (at == objects - 1)
-                take(at, 0);
-            else if (stop.MLA >= 0)
-                take(at, endTime - stop.MLA - excess);
-            if ((at != objects - 1 || departureAtEnd) && stop.TCSA >= 0 && stop.TCSA - adjust > 0)
-                excess += stop.TCSA - adjust;
+            takeStop(at, span->at(object.rank));
         }
     }
     // A detector between the trip's first and last stop: its passing time

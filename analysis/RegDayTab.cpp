@@ -375,10 +375,7 @@ std::unique_ptr<CollectDayWork> TripRegularity::Stage::Prepare(Qdb_handle day, i
 
 void TripRegularity::Stage::Take(Qdb_handle, std::unique_ptr<CollectDayWork> work)
 {
-    auto *values = dynamic_cast<DayTripValues *>(work.get());
-    if (values)
-        work.release();
-    window_.staged_.reset(values);
+    window_.staged_ = TakenWork<DayTripValues>(std::move(work));
 }
 
 void TripRegularity::ComputeStatistics()

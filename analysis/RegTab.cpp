@@ -417,10 +417,7 @@ std::unique_ptr<CollectDayWork> Regularity::Stage::Prepare(Qdb_handle day, int f
 
 void Regularity::Stage::Take(Qdb_handle, std::unique_ptr<CollectDayWork> work)
 {
-    auto *values = dynamic_cast<DayStopValues *>(work.get());
-    if (values)
-        work.release();
-    window_.staged_.reset(values);
+    window_.staged_ = TakenWork<DayStopValues>(std::move(work));
 }
 
 void Regularity::ComputeStatistics()

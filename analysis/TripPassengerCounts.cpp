@@ -1,5 +1,7 @@
 #include "analysis/TripPassengerCounts.h"
 
+#include <utility>
+
 std::unique_ptr<CollectDayWork> BalancedCountsAhead::Prepare(Qdb_handle day, int, int) const
 {
     auto work = std::make_unique<Day>();
@@ -31,7 +33,7 @@ std::unique_ptr<CollectDayWork> BalancedCountsAhead::Prepare(Qdb_handle day, int
 void BalancedCountsAhead::Take(Qdb_handle day, std::unique_ptr<CollectDayWork> work)
 {
     day_ = day;
-    taken_.reset(static_cast<Day *>(work.release()));
+    taken_ = TakenWork<Day>(std::move(work));
 }
 
 const BalancedCountsAhead::Trip *BalancedCountsAhead::For(Qdb_handle day, int trip) const

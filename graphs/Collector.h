@@ -183,6 +183,17 @@ public:
     virtual void Take(Qdb_handle day, std::unique_ptr<CollectDayWork> work) = 0;
 };
 
+// A day's work as the stage's own kind, as Take receives it: null when none
+// came or it is of another kind.
+template <typename Work>
+std::unique_ptr<Work> TakenWork(std::unique_ptr<CollectDayWork> work)
+{
+    auto *own = dynamic_cast<Work *>(work.get());
+    if (own)
+        work.release();
+    return std::unique_ptr<Work>(own);
+}
+
 // How a run walks: collectflags (COLLECT_* bits), grouping (GROUP_BY_*),
 // passes and pass, which let several runs share one progress bar (analysis
 // windows pass 1 and 0), and workers, the threads that load and sort the
