@@ -129,19 +129,12 @@ int PassengerAnalysis::Collect(const CollectInput &input, int distanceUnit, Rout
     statistics_.clear();
     route_ = input.route;
     run_.BeginRun(input, tolerance);
-    CollectRun how;
-    how.collectflags = COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS;
-    how.workers = workers;
-    balancedAhead_.Forget();
-    if (balanced_)
-        how.dayStage = &balancedAhead_;
-    const int used = CollectTrips(
-        input,
+    const int used = balancedAhead_.CollectCounted(
+        input, balanced_, workers,
         [this](int collected, Qdb_handle day, int trip, int from, int until) {
             return CollectPassengers(collected, day, trip, from, until);
         },
-        summary_, how, progress);
-    balancedAhead_.Forget();
+        summary_, progress);
     // Offered no trip: the stops of the run's own route, not the last run's.
     if (!run_.RunSetUp() && run_.ReferenceDay())
         SetUpSection(run_.ReferenceDay(), input.firstStop, input.lastStop);

@@ -48,3 +48,18 @@ void BalancedCountsAhead::Forget()
     day_ = nullptr;
     taken_.reset();
 }
+
+int BalancedCountsAhead::CollectCounted(const CollectInput &input, bool balanced, int workers,
+                                        const CollectFunction &callback, DaysUsed &summary,
+                                        CollectProgress *progress)
+{
+    CollectRun how;
+    how.collectflags = COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS;
+    how.workers = workers;
+    Forget();
+    if (balanced)
+        how.dayStage = this;
+    const int used = CollectTrips(input, callback, summary, how, progress);
+    Forget();
+    return used;
+}

@@ -33,6 +33,13 @@ public:
     // Before a run: nothing taken.
     void Forget();
 
+    // The passenger windows' collection: refuses trips flagged not to use
+    // their times or their passengers and, for balanced counts, has each
+    // day's trips balanced ahead by this stage. Returns what CollectTrips
+    // returns; nothing is kept taken afterwards.
+    int CollectCounted(const CollectInput &input, bool balanced, int workers, const CollectFunction &callback,
+                       DaysUsed &summary, CollectProgress *progress);
+
 private:
     struct Day : CollectDayWork {
         std::vector<Trip> trips;
