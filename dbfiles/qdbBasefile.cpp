@@ -69,6 +69,7 @@
 // packed stop events are read with it where the processor has it.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QDB_SSSE3_STOP_EVENTS 1
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -76,6 +77,7 @@ namespace fs = std::filesystem;
 
 thread_local bool qdb_import_item_by_item = false;
 thread_local bool qdb_import_without_ssse3 = false;
+thread_local bool qdb_import_without_avx2 = false;
 
 namespace {
 
@@ -836,9 +838,22 @@ public:
         // The times as the 16 bytes from the first one too: inside what the counts need.
         static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
         ssse3_ = wide_counts_ && has_ssse3 && !qdb_import_without_ssse3;
+        // A stop event's 32 bytes of records in one register (AVX2): the
+        // times and the counts from one load each, one shuffle, one shift.
+        static const bool has_avx2 = __builtin_cpu_supports("avx2");
+        avx2_ = ssse3_ && has_avx2 && !qdb_import_without_avx2;
 #endif
         ok = ok && (!m.no_control_time_allowed.present() ||
                     place(stops / 0 / m.stop_flags.index, m.no_control_time_allowed, &no_control_, stop_size_, nmh));
+#if QDB_SSSE3_STOP_EVENTS
+        if (ok && avx2_) {
+            // A stop's load and no-control byte, as read_stops_avx2 writes
+            // them, by the byte that holds the no-control bit.
+            const unsigned mask = 1u << (no_control_.bit & 7);
+            for (unsigned value = 0; value < stop_tail_.size(); ++value)
+                stop_tail_[value] = stop_tail((value & mask) != 0 ? 1 : 0);
+        }
+#endif
         if (ok && d->dy_nbh > 0) {
             Path passings = trip / m.beacon_events.index;
             ok = element_size(passings, &beacon_size_) &&
@@ -952,7 +967,9 @@ public:
         if (packed_stop_events_) {
             const unsigned char *event = db_->data.get() + at + times_[0].offset;
             const unsigned char *flags = no_control_.present() ? db_->data.get() + at + no_control_.offset : nullptr;
-            if (ssse3_)
+            if (avx2_)
+                counted = read_stops_avx2(event, flags, d->dy_nmh, first, last, trip);
+            else if (ssse3_)
                 counted = read_stops_ssse3(event, flags, d->dy_nmh, first, last, trip);
             else if (flags && wide_counts_)
                 read_packed_stops<true, true>(event, flags, d->dy_nmh, trip);
@@ -993,7 +1010,7 @@ public:
         // The day was made with its records unset (qdb_new_day): the record
         // after the last module as qdb_new leaves it, its load computed next.
         trip.stops[static_cast<size_t>(d->dy_nmh)] = stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        if (packed_stop_events_ && ssse3_) {
+        if (packed_stop_events_ && ssse3_) { // avx2_ too
             if (counted)
                 set_counted_loads(trip);
             else // the stops' loads are missing already
@@ -1228,6 +1245,73 @@ private:
         }
         *positive = seen;
     }
+
+    // read_stops_ssse3 with a whole stop event a step in one AVX2 register:
+    // the times from the 16 bytes at event in its low half, the counts from
+    // the 16 at event + 12 in its high half, the first 32 bytes of the
+    // stopinfo in one store; its load (none) and no-control byte in one more,
+    // from stop_tail_ by the byte that holds the no-control bit.
+    bool read_stops_avx2(const unsigned char *event, const unsigned char *flags, int nmh, int first, int last,
+                         qdb_trip &trip) const
+    {
+        if (flags)
+            return read_stops_avx2<true>(event, flags, nmh, first, last, trip.stops.begin());
+        return read_stops_avx2<false>(event, flags, nmh, first, last, trip.stops.begin());
+    }
+    // The last eight bytes of a stopinfo as read_stops_avx2 writes them: no
+    // load, the no-control flag, zeros in the padding.
+    static uint64_t stop_tail(uint8_t no_control)
+    {
+        static_assert(offsetof(stopinfo, NPA) == 32 && offsetof(stopinfo, no_control_time_allowed) == 36 &&
+                      sizeof(stopinfo) == 40);
+        unsigned char bytes[8] = {};
+        const int32_t none = QDB_NO_VALUE;
+        std::memcpy(bytes, &none, sizeof none);
+        bytes[4] = no_control;
+        uint64_t tail;
+        std::memcpy(&tail, bytes, sizeof tail);
+        return tail;
+    }
+    template <bool WithFlags>
+    __attribute__((target("avx2"))) bool read_stops_avx2(const unsigned char *event, const unsigned char *flags,
+                                                         int nmh, int first, int last, stopinfo *stop) const
+    {
+        std::ptrdiff_t to_flags = 0;
+        if constexpr (WithFlags)
+            to_flags = (flags + (no_control_.bit >> 3)) - event;
+        __m256i positive = _mm256_setzero_si256(); // 16-bit lanes of counts above 0 seen in first .. last - 1
+        stops_avx2<WithFlags, false>(event, to_flags, 0, first, stop, &positive);
+        stops_avx2<WithFlags, true>(event, to_flags, first, last, stop, &positive);
+        stops_avx2<WithFlags, false>(event, to_flags, last, nmh, stop, &positive);
+        // NPAA and NPBA: bytes 26 to 29 of the register, as of the stopinfo.
+        return (static_cast<unsigned>(_mm256_movemask_epi8(positive)) & 0x3c000000u) != 0;
+    }
+    template <bool WithFlags, bool Accumulate>
+    [[gnu::always_inline]] __attribute__((target("avx2"))) inline void
+    stops_avx2(const unsigned char *&event, std::ptrdiff_t to_flags, int from, int to, stopinfo *&stop,
+               __m256i *positive) const
+    {
+        // Low half as the times of stops_ssse3, then shifted down 8 with
+        // their sign; high half as its counts, not shifted.
+        const __m256i shuffle = _mm256_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, //
+                                                 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+        const __m256i shifts = _mm256_setr_epi32(8, 8, 8, 8, 0, 0, 0, 0);
+        const uint64_t none = stop_tail(0);
+        const uint64_t step = stop_size_;
+        __m256i seen = *positive;
+#pragma GCC unroll 2
+        for (int s = from; s < to; ++s, ++stop, event += step) {
+            __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(event + 12),
+                                            reinterpret_cast<const __m128i *>(event));
+            v = _mm256_srav_epi32(_mm256_shuffle_epi8(v, shuffle), shifts);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(stop), v);
+            const uint64_t tail = WithFlags ? stop_tail_[event[to_flags]] : none;
+            std::memcpy(reinterpret_cast<unsigned char *>(stop) + 32, &tail, sizeof tail);
+            if constexpr (Accumulate)
+                seen = _mm256_or_si256(seen, _mm256_cmpgt_epi16(v, _mm256_setzero_si256()));
+        }
+        *positive = seen;
+    }
 #endif
 
     // The seven big-endian Int16 counts from bytes (16 bytes readable) into
@@ -1362,6 +1446,8 @@ private:
     uint64_t flag_byte_ = 0;
     std::array<std::array<uint8_t, QDB_TRIP_FLAG_COUNT>, 256> flag_spread_{};
     bool ssse3_ = false; // wide_counts_ and the processor has SSSE3
+    bool avx2_ = false;  // ssse3_ and the processor has AVX2
+    std::array<uint64_t, 256> stop_tail_{}; // see read_stops_avx2
     uint64_t nth_ = 0;
     uint64_t trip_size_ = 0, stop_size_ = 0, beacon_size_ = 0, comment_size_ = 0;
     Place ids_[5];
@@ -1563,6 +1649,7 @@ struct TripLayout {
     std::shared_ptr<Db_item> tree;
     size_t data_size = 0; // the tree's, checked all the same
     bool without_ssse3 = false;
+    bool without_avx2 = false;
     Path trips;
     TripMembers members;
     std::optional<DirectTrips> direct; // none: read item by item
@@ -1581,7 +1668,7 @@ void import_trips(const Reader &r, day *d)
     if (!qdb_import_item_by_item && db->base && db->data)
         for (TripLayout &kept : layouts.kept)
             if (kept.tree == db->base && kept.data_size == db->data_size &&
-                kept.without_ssse3 == qdb_import_without_ssse3)
+                kept.without_ssse3 == qdb_import_without_ssse3 && kept.without_avx2 == qdb_import_without_avx2)
                 found = &kept;
     TripLayout &layout = found ? *found : layouts.kept[layouts.next];
     if (!found) {
@@ -1597,6 +1684,7 @@ void import_trips(const Reader &r, day *d)
                 direct.reset();
         }
         layout = TripLayout{qdb_import_item_by_item ? nullptr : db->base, db->data_size, qdb_import_without_ssse3,
+                            qdb_import_without_avx2,
                             trips, members, std::move(direct)};
     } else if (layout.direct) {
         layout.direct->rebind(db, r.file());

@@ -520,6 +520,9 @@ extern thread_local bool qdb_import_item_by_item;
 // newer processors, as on a processor that lacks them: for the tests. False
 // in the program.
 extern thread_local bool qdb_import_without_ssse3;
+// Reads them with SSSE3 where the processor has it but not AVX2, as on a
+// processor without AVX2: for the tests. False in the program.
+extern thread_local bool qdb_import_without_avx2;
 
 // ---- Virtual routes (qdbVirtual.cpp) ----
 // Writes every member day whose trips were changed back to its base file

@@ -104,8 +104,9 @@ void ScribbleSpareRecordBlocks()
     }
 }
 
-// How a file is read.
-enum class Reading { direct, without_ssse3, item_by_item };
+// How a file is read: straight from the block with the newest instructions
+// the processor has, with SSSE3 but not AVX2, with neither, item by item.
+enum class Reading { direct, without_avx2, without_ssse3, item_by_item };
 
 // What loading the file gives: the error number and message, or the records.
 std::string Loaded(const std::string &file, Reading reading)
@@ -113,21 +114,24 @@ std::string Loaded(const std::string &file, Reading reading)
     ScribbleSpareRecordBlocks();
     qdb_import_item_by_item = reading == Reading::item_by_item;
     qdb_import_without_ssse3 = reading == Reading::without_ssse3;
+    qdb_import_without_avx2 = reading == Reading::without_avx2;
     QdbPtr d(qdb_load(file.c_str()));
     qdb_import_item_by_item = false;
     qdb_import_without_ssse3 = false;
+    qdb_import_without_avx2 = false;
     if (!d)
         return "error " + std::to_string(qdb_error_number) + ": " + qdb_error_message;
     return "nth " + std::to_string(qdb_nth(d.get())) + "\n" + TripRecords(d.get()) + RouteRecords(d.get());
 }
 
-// Loads the file both ways (the direct one also as on an older processor);
+// Loads the file both ways (the direct one also as on older processors);
 // returns what they gave (when they agree).
 std::string ExpectBothWaysAgree(const std::string &file)
 {
     std::string direct = Loaded(file, Reading::direct);
     std::string item_by_item = Loaded(file, Reading::item_by_item);
     EXPECT_EQ(direct, item_by_item);
+    EXPECT_EQ(Loaded(file, Reading::without_avx2), item_by_item);
     EXPECT_EQ(Loaded(file, Reading::without_ssse3), item_by_item);
     return direct;
 }
