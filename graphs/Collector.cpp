@@ -311,10 +311,12 @@ void KeepFreedMemoryForNextDays()
 
 // How many days may be loaded or loading ahead of the walk: one per worker,
 // and two the walk may load itself while its next day is not ready. Every day
-// ahead is memory (a busy day about 800 KB) that a first run in a process
+// ahead is memory (a busy day about 750 KB) that a first run in a process
 // faults in and that is read back from another processor's cache, so the
 // queue is no deeper than it needs to be: a worker that is late no longer
-// holds the walk up (the walk then loads that day itself).
+// holds the walk up (the walk then loads that day itself). A run without a
+// day stage has at most COLLECT_MOST_LOADING_WORKERS workers, so at most four
+// days ahead.
 std::size_t AheadOfWalk(std::size_t workers)
 {
     return workers + 2;
@@ -471,10 +473,12 @@ public:
         : route_(route), dates_(dates), filter_(filter)
     {
         const auto count = static_cast<std::size_t>(std::max(workers, 0));
-        const std::size_t threads = std::min(count, dates_.size());
+        std::size_t threads = std::min(count, dates_.size());
         // Without workers the stage's work would only move within the one
         // thread, at the cost of keeping it: the callback does it itself.
         stage_ = threads > 0 ? stage : nullptr;
+        if (!stage_)
+            threads = std::min(threads, static_cast<std::size_t>(COLLECT_MOST_LOADING_WORKERS));
         ready_.resize(AheadOfWalk(threads));
         // Everything a worker touches is there before it starts.
         workers_ = pool_.Start(threads, [this](std::size_t worker) { Work(worker); });

@@ -194,13 +194,22 @@ std::unique_ptr<Work> TakenWork(std::unique_ptr<CollectDayWork> work)
     return std::unique_ptr<Work>(own);
 }
 
+// The most workers a run without a day stage takes, whatever it asks for.
+// Such workers only load days, and loading a day is bound by memory (reading
+// its file, writing its records): on a busy year more than two loaded no
+// faster, while each day they hold at once is memory that the first run of a
+// process faults in (a busy day about 750 KB) and a later one reads back from
+// another processor's cache. A day stage's work gains from every worker.
+constexpr int COLLECT_MOST_LOADING_WORKERS = 2;
+
 // How a run walks: collectflags (COLLECT_* bits), grouping (GROUP_BY_*),
 // passes and pass, which let several runs share one progress bar (analysis
 // windows pass 1 and 0), and workers, the threads that load and sort the
-// next days while the walk goes on: 0 loads each day on the calling thread
-// when the walk comes to it; with n, up to n + 2 days are loaded ahead (the
-// calling thread loads some of them too while its next day is not ready);
-// dayStage, a window's work on each whole day (null none).
+// next days while the walk goes on (at most COLLECT_MOST_LOADING_WORKERS
+// without a day stage): 0 loads each day on the calling thread when the walk
+// comes to it; with n, up to n + 2 days are loaded ahead (the calling thread
+// loads some of them too while its next day is not ready); dayStage, a
+// window's work on each whole day (null none).
 struct CollectRun {
     int collectflags = 0;
     int grouping = GROUP_BY_DATE;

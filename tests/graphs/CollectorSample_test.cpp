@@ -422,6 +422,8 @@ TEST_F(CollectorSample, ADayStageWorksOutEachDayAheadAndHandsItOverBeforeItsTrip
             for (const MessageBoxRequest &box : messages.boxes())
                 seen.boxes.push_back(box.caption + "\n" + box.text);
             EXPECT_TRUE(seen == alone);
+            // A day stage's work gains from every worker: the run takes all it asks for.
+            EXPECT_GE(CollectWorkersKept(), static_cast<std::size_t>(workerCount));
             // Every day with trips once, in the walk's order.
             EXPECT_EQ(static_cast<int>(stage.taken.size()), alone.summary.da_DayCount);
             if (takenAlone.empty())
@@ -492,11 +494,13 @@ TEST_F(CollectorSample, KeptWorkerThreadsServeRunAfterRun)
     SelectRange(FROM, TO);
     const SeenRun alone = CollectSeen(0, 2, GROUP_BY_DATE, {}, MixedAnswer);
     ASSERT_GT(alone.calls.size(), 100u);
-    // The same count run after run, fewer, more, then fewer again.
+    // The same count run after run, fewer, more, then fewer again (a run
+    // without a day stage takes at most COLLECT_MOST_LOADING_WORKERS).
     for (int workerCount : {4, 4, 4, 2, 9, 1, 4}) {
         SCOPED_TRACE(std::to_string(workerCount) + " workers");
         EXPECT_TRUE(CollectSeen(workerCount, 2, GROUP_BY_DATE, {}, MixedAnswer) == alone);
-        EXPECT_GE(CollectWorkersKept(), static_cast<std::size_t>(workerCount));
+        EXPECT_GE(CollectWorkersKept(),
+                  static_cast<std::size_t>(std::min(workerCount, COLLECT_MOST_LOADING_WORKERS)));
     }
     // Runs the kept threads can serve start none.
     const std::size_t kept = CollectWorkersKept();
@@ -537,7 +541,7 @@ void RunThenEndTheProgram(const std::function<int()> &run)
     alarm(60);
 #endif
     const int used = run();
-    std::exit(used > 100 && CollectWorkersKept() >= 4 ? 0 : 1);
+    std::exit(used > 100 && CollectWorkersKept() >= static_cast<std::size_t>(COLLECT_MOST_LOADING_WORKERS) ? 0 : 1);
 }
 
 TEST_F(CollectorSample, TheProgramEndsWithWorkerThreadsAsleep)
@@ -546,6 +550,26 @@ TEST_F(CollectorSample, TheProgramEndsWithWorkerThreadsAsleep)
     // A program of its own (the test run again in a new process).
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunThenEndTheProgram([this] { return CollectSeen(4, 2, GROUP_BY_DATE, {}, MixedAnswer).used; }),
+                testing::ExitedWithCode(0), "");
+}
+
+// Without a day stage the workers only load days: a run starts no more than
+// COLLECT_MOST_LOADING_WORKERS of them, however many it asks for (a program
+// of its own, so that no threads of earlier runs are kept).
+void RunThenCountTheWorkersKept(const std::function<int()> &run)
+{
+    const int used = run();
+    std::exit(used > 100 && CollectWorkersKept() == static_cast<std::size_t>(COLLECT_MOST_LOADING_WORKERS) ? 0 : 1);
+}
+
+TEST_F(CollectorSample, ARunWithoutADayStageStartsNoMoreThanTheLoadingWorkers)
+{
+    SelectRange(FROM, TO);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunThenCountTheWorkersKept([this] {
+                    const SeenRun alone = CollectSeen(0, 2, GROUP_BY_DATE, {}, MixedAnswer);
+                    return CollectSeen(9, 2, GROUP_BY_DATE, {}, MixedAnswer) == alone ? alone.used : 0;
+                }),
                 testing::ExitedWithCode(0), "");
 }
 
