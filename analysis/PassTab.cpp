@@ -35,13 +35,61 @@ int MinutesRoundedUp(double seconds)
 
 } // namespace
 
-std::unique_ptr<CollectDayWork> PassAnalysis::BeaconsAhead::Prepare(Qdb_handle day, int, int) const
+void PassAnalysis::DayAhead::BeginRun(const WalkSettings &settings)
 {
-    // Asking for one trip's passing times reads the whole day's.
-    qdb_beacon_span beacons;
-    if (qdb_nth(day) > 0)
-        qdb_trip_beacons(day, 0, &beacons);
-    return nullptr;
+    settings_ = settings;
+    day_ = nullptr;
+    taken_.reset();
+}
+
+std::unique_ptr<CollectDayWork> PassAnalysis::DayAhead::Prepare(Qdb_handle day, int firstStop, int lastStop) const
+{
+    auto work = std::make_unique<Day>();
+    work->low = qdb_object_number(day, firstStop, QDB_MODULE, settings_.kinds);
+    work->high = qdb_object_number(day, lastStop, QDB_MODULE, settings_.kinds);
+    work->untilStop = lastStop;
+    const int objects = work->high - work->low + 1;
+    const int trips = qdb_nth(day);
+    if (work->low < 0 || objects < 1 || objects > PASS_MAX_OBJECTS || trips <= 0)
+        return nullptr;
+    work->trips.resize(static_cast<std::size_t>(trips));
+    work->times.resize(static_cast<std::size_t>(trips) * static_cast<std::size_t>(objects));
+    TripWalker walker;
+    walker.BeginRun();
+    for (int t = 0; t < trips; ++t) {
+        Trip &trip = work->trips[static_cast<std::size_t>(t)];
+        // What the callback's checks and label read, where the records hold
+        // it; anything else is left to the callback.
+        qdb_stop_span stops;
+        if (qdb_trip_stops(day, t, &stops) != 0 || stops.first > stops.last || lastStop < stops.first ||
+            lastStop > stops.last)
+            continue;
+        trip.arrival = stops.at(lastStop).MAA;
+        trip.planned = stops.at(lastStop).MAT;
+        trip.departure = TripFirstDeparture(day, t, &stops);
+        trip.times = walker.Walk(day, t, &stops, work->low, work->high, lastStop, settings_, true,
+                                 work->times.data() + static_cast<std::size_t>(t) * static_cast<std::size_t>(objects));
+    }
+    return work;
+}
+
+void PassAnalysis::DayAhead::Take(Qdb_handle day, std::unique_ptr<CollectDayWork> work)
+{
+    day_ = day;
+    taken_ = TakenWork<Day>(std::move(work));
+}
+
+const PassAnalysis::DayAhead::Trip *PassAnalysis::DayAhead::For(Qdb_handle day, int trip, int low, int high,
+                                                                int untilStop, const std::int32_t *&times) const
+{
+    if (!taken_ || day != day_ || low != taken_->low || high != taken_->high || untilStop != taken_->untilStop ||
+        trip < 0 || static_cast<std::size_t>(trip) >= taken_->trips.size())
+        return nullptr;
+    const Trip &found = taken_->trips[static_cast<std::size_t>(trip)];
+    if (found.times == TripTimes::NeedsAccessors)
+        return nullptr;
+    times = taken_->times.data() + static_cast<std::size_t>(trip) * static_cast<std::size_t>(high - low + 1);
+    return &found;
 }
 
 PassRunInput PassRunInputFromProgram(bool includeDetectors)
@@ -70,12 +118,13 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     sectionsSorted_ = false;
     secondsCounts_.clear();
     countSeconds_ = input.usePercentageCounting;
+    pending_.clear();
+    pendingTrips_ = 0;
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
     labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     moments_.clear();
     proposed_.clear();
-    objectsDay_ = nullptr;
-    records_.BeginRun();
+    walker_.BeginRun();
     if (state.PassAttainability < 0)
         state.PassAttainability = input.companyAttainability;
     state.PassTripsUsed = 0;
@@ -84,16 +133,21 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     earliest_ = input.earliestDeparture;
     latest_ = input.latestDeparture;
     run_.BeginRun(input, runInput.tolerance);
+    walkSettings_.kinds = runInput.includeDetectors ? QDB_MODULE | QDB_BEACON : QDB_MODULE;
+    walkSettings_.adjust = runInput.adjustTDSA;
+    walkSettings_.departureAtEnd = runInput.departureAtEndStop;
+    dayAhead_.BeginRun(walkSettings_);
     CollectRun how;
     how.collectflags = COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS;
-    if (runInput.includeDetectors)
-        how.dayStage = &beaconsAhead_;
+    how.workers = workers;
+    how.dayStage = &dayAhead_;
     const int used = CollectTrips(
         input,
         [this](int collected, Qdb_handle day, int trip, int from, int until) {
             return CollectPassingMoments(collected, day, trip, from, until);
         },
         daysUsed_, how, progress);
+    CountPending();
     // Offered no trip: the stops of the run's own route, not the last run's.
     if (!run_.RunSetUp() && run_.ReferenceDay())
         SetUpRun(run_.ReferenceDay(), input.firstStop, input.lastStop);
@@ -113,7 +167,7 @@ void PassAnalysis::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
 {
     state.DepartureAtEnd = runInput_.departureAtEndStop;
     state.AdjustTDSA = runInput_.adjustTDSA;
-    state.PassKinds = runInput_.includeDetectors ? QDB_MODULE | QDB_BEACON : QDB_MODULE;
+    state.PassKinds = walkSettings_.kinds;
     state.Fixedcols = table_->fixedCols();
     state.Fixedrows = table_->fixedRows();
     FindTripWindow(day, earliest_, latest_, nullptr, nullptr, &state.LastWindowTrip, &state.FirstWindowTrip);
@@ -127,8 +181,11 @@ void PassAnalysis::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
     }
     table_->setColCount(objects + state.Fixedcols);
     numbers_->Reset(objects);
-    if (countSeconds_)
+    if (countSeconds_) {
         secondsCounts_.assign(static_cast<std::size_t>(objects), SecondsCounts{});
+        pending_.assign(static_cast<std::size_t>(objects) * PENDING_TRIPS, NO_TIME);
+        pendingTrips_ = 0;
+    }
     labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     const int kinds = state.PassKinds;
     const int endDistance = qdb_module_distance(day, untilStop);
@@ -153,27 +210,40 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     if (high < low)
         return COLLECT_SKIP;
 
-    // The trip's stop records, taken once for the checks, the label and the values.
-    qdb_stop_span stops;
-    const qdb_stop_span *span = qdb_trip_stops(day, trip, &stops) == 0 ? &stops : nullptr;
-    if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM,
-                                                        MissingArrival::Impossible, span);
-        check != TripCheck::Pass)
-        return CollectResult(check);
-    if (TripCheck check = run_.CheckRoute(day, trip, low, high - low + 1, kinds, OPENING_SEGMENT_VARIES);
-        check != TripCheck::Pass)
-        return CollectResult(check);
-
+    // The trip's times, worked out where its day was loaded or here from its
+    // stop records, taken once for the checks, the label and the values.
+    const std::int32_t *times = nullptr;
+    std::int32_t ownTimes[PASS_MAX_OBJECTS];
+    TripTimes found = TripTimes::NoSectionTime;
+    int departure = -1;
+    if (const DayAhead::Trip *ahead = dayAhead_.For(day, trip, low, high, untilStop, times)) {
+        if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM,
+                                                            MissingArrival::Impossible, ahead->arrival, ahead->planned);
+            check != TripCheck::Pass)
+            return CollectResult(check);
+        if (TripCheck check = run_.CheckRoute(day, trip, low, high - low + 1, kinds, OPENING_SEGMENT_VARIES);
+            check != TripCheck::Pass)
+            return CollectResult(check);
+        found = ahead->times;
+        departure = ahead->departure;
+    } else {
+        qdb_stop_span stops;
+        const qdb_stop_span *span = qdb_trip_stops(day, trip, &stops) == 0 ? &stops : nullptr;
+        if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM,
+                                                            MissingArrival::Impossible, span);
+            check != TripCheck::Pass)
+            return CollectResult(check);
+        if (TripCheck check = run_.CheckRoute(day, trip, low, high - low + 1, kinds, OPENING_SEGMENT_VARIES);
+            check != TripCheck::Pass)
+            return CollectResult(check);
+        found = walker_.Walk(day, trip, span, low, high, untilStop, walkSettings_, false, ownTimes);
+        times = ownTimes;
+        if (found == TripTimes::Values)
+            departure = TripFirstDeparture(day, trip, span);
+    }
     // Without the departure from the first stop or the end time the trip
-    // has no section time: nothing of it can enter the sums. A stop's values
-    // come from the trip's stop records where they hold them.
-    records_.Trip(day, trip, low, high, kinds, span);
-    const stopinfo *last = records_.Rank(high) == untilStop ? records_.Record(high) : nullptr;
-    const int endTime = last ? (state.DepartureAtEnd ? last->MLA : last->MAA)
-                             : (state.DepartureAtEnd ? qdb_stop_mla(day, trip, untilStop)
-                                                     : qdb_stop_maa(day, trip, untilStop));
-    const stopinfo *first = records_.Record(low);
-    if (endTime < 0 || (first ? first->MLA : qdb_object_mla(day, trip, low, kinds)) < 0)
+    // has no section time: nothing of it can enter the sums.
+    if (found != TripTimes::Values)
         return COLLECT_SKIP;
 
     // The trip's row: a cell for each object with a time, the others empty.
@@ -181,50 +251,119 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     while (numbers.Rows() <= collectedSoFar)
         numbers.AddRow();
     const int row = collectedSoFar;
-    labels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip, span)});
+    labels_->SetRow(row, {qdb_date(day), departure});
     double *cells = numbers.RowCells(row);
+
+    // Each time into its object's sums; its cell, the time from the
+    // departure, is the section's (the time at the first stop, which every
+    // used trip has) less it: whole seconds, exact.
+    int *count = state.PassCount.data();
+    double *sum = state.PassSum.data();
+    double *squares = state.PassSumSquares.data();
+    const int objects = high - low + 1;
+    const double whole = times[0];
+    for (int at = 0; at < objects; ++at) {
+        const std::int32_t time = times[at];
+        if (time == NO_TIME)
+            continue;
+        const double t = time;
+        count[at] += 1;
+        sum[at] += t;
+        squares[at] += t * t;
+        cells[at] = whole - t;
+    }
+    if (countSeconds_ && static_cast<std::size_t>(objects) == secondsCounts_.size()) {
+        std::copy_n(times, objects, pending_.data() + static_cast<std::size_t>(pendingTrips_) * objects);
+        if (++pendingTrips_ == PENDING_TRIPS)
+            CountPending();
+    }
+    return COLLECT_COUNT_DAY;
+}
+
+void PassAnalysis::CountPending()
+{
+    const std::size_t objects = secondsCounts_.size();
+    for (std::size_t at = 0; at < objects; ++at)
+        secondsCounts_[at].AddEvery(pending_.data() + at, objects, pendingTrips_);
+    pendingTrips_ = 0;
+}
+
+void PassAnalysis::SecondsCounts::AddEvery(const std::int32_t *value, std::size_t stride, int n)
+{
+    // Add, with the counts' place, size and lowest value kept at hand: they
+    // change only where a value lies outside the counts.
+    std::uint32_t *counts = counts_.data();
+    std::uint64_t size = counts_.size();
+    std::int64_t lowest = lowest_;
+    int added = 0;
+    for (int i = 0; i < n; ++i, value += stride) {
+        const std::int32_t time = *value;
+        if (time == NO_TIME)
+            continue;
+        const auto offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(time) - lowest);
+        if (offset < size) {
+            ++counts[offset];
+            ++added;
+            continue;
+        }
+        total_ += added; // growing looks at the count so far
+        added = 0;
+        AddOutside(time);
+        counts = counts_.data();
+        size = counts_.size();
+        lowest = lowest_;
+    }
+    total_ += added;
+}
+
+void PassAnalysis::TripWalker::BeginRun()
+{
+    records_.BeginRun();
+    objectsDay_ = nullptr;
+    objectsDate_ = -1;
+}
+
+PassAnalysis::TripTimes PassAnalysis::TripWalker::Walk(Qdb_handle day, int trip, const qdb_stop_span *span, int low,
+                                                      int high, int untilStop, const WalkSettings &settings,
+                                                      bool recordsOnly, std::int32_t *times)
+{
+    // A stop's values come from the trip's stop records where they hold them.
+    const int kinds = settings.kinds;
+    records_.Trip(day, trip, low, high, kinds, span);
+    const stopinfo *last = records_.Rank(high) == untilStop ? records_.Record(high) : nullptr;
+    const stopinfo *first = records_.Record(low);
+    if (recordsOnly && (!last || !first))
+        return TripTimes::NeedsAccessors;
+    const int endTime = last ? (settings.departureAtEnd ? last->MLA : last->MAA)
+                             : (settings.departureAtEnd ? qdb_stop_mla(day, trip, untilStop)
+                                                        : qdb_stop_maa(day, trip, untilStop));
+    if (endTime < 0 || (first ? first->MLA : qdb_object_mla(day, trip, low, kinds)) < 0)
+        return TripTimes::NoSectionTime;
 
     // Remaining net time from each object to the end; none where the trip
     // has no time (a detector it passed unseen, a stop without its
     // departure). A stop's excess stop time counts for the objects before
     // it, and the last stop's only when the section ends at its departure.
-    // Each time goes into its object's sums as soon as it is known; its cell,
-    // the time from the departure, is the section's less it: the walk keeps
-    // minus the time there (whole seconds, exact) and adds the section's
-    // after it, an empty cell staying empty.
-    int *count = state.PassCount.data();
-    double *sum = state.PassSum.data();
-    double *squares = state.PassSumSquares.data();
-    SecondsCounts *seconds = countSeconds_ ? secondsCounts_.data() : nullptr;
-    const auto take = [&](int at, int time) {
-        const double t = time;
-        count[at] += 1;
-        sum[at] += t;
-        squares[at] += t * t;
-        if (seconds)
-            seconds[at].Add(time);
-        cells[at] = -t;
-    };
-    const int adjust = state.AdjustTDSA;
-    const bool departureAtEnd = state.DepartureAtEnd;
-    int excess = 0;
+    // Every path writes each object's entry once.
     const int objects = high - low + 1;
+    const int adjust = settings.adjust;
+    const bool departureAtEnd = settings.departureAtEnd;
+    int excess = 0;
     const stopinfo *records = records_.Row();
     // With detectors, on a trip whose records hold every stop of the section:
     // its passing times at the beacons read straight from the trip.
     qdb_beacon_span beacons;
     bool mixed = false;
     if (!records && (kinds & QDB_BEACON) != 0) {
-        ReadDayObjects(day);
+        ReadDayObjects(day, low, high, kinds);
         mixed = span && records_.Whole() && dayRanksValid_ && qdb_trip_beacons(day, trip, &beacons) == 0;
     }
+    if (recordsOnly && !records && !mixed)
+        return TripTimes::NeedsAccessors;
     // A stop whose record is at hand: its time from the departure, then its
     // stop time beyond the allowance for the objects before it.
     const auto takeStop = [&](int at, const stopinfo &stop) {
-        if (at == objects - 1)
-            take(at, 0);
-        else if (stop.MLA >= 0)
-            take(at, endTime - stop.MLA - excess);
+        times[at] = at == objects - 1 ? 0 : stop.MLA >= 0 ? endTime - stop.MLA - excess : NO_TIME;
         if ((at != objects - 1 || departureAtEnd) && stop.TCSA >= 0 && stop.TCSA - adjust > 0)
             excess += stop.TCSA - adjust;
     };
@@ -233,7 +372,9 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         // without asking each object's kind and record.
         for (int at = objects - 1; at >= 0; --at)
             takeStop(at, records[at]);
-    } else if (mixed) {
+        return TripTimes::Values;
+    }
+    if (mixed) {
         // The loop below with each object's kind and rank of the day, a
         // stop's record and a beacon's passing time read straight. A beacon
         // between the trip's first and last stop has its passing time there,
@@ -243,26 +384,28 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         for (int at = objects - 1; at >= 0; --at) {
             const DayObject &object = dayObjects[at];
             if (object.kind == QDB_BEACON) {
-                const int passing = object.position >= tripFrom && object.position <= tripTo
-                                        ? beacons.mpma(object.rank)
-                                        : qdb_object_maa(day, trip, low + at, kinds);
-                if (passing >= 0)
-                    take(at, endTime - passing - excess);
+                const bool within = object.position >= tripFrom && object.position <= tripTo;
+                if (!within && recordsOnly)
+                    return TripTimes::NeedsAccessors;
+                const int passing = within ? beacons.mpma(object.rank) : qdb_object_maa(day, trip, low + at, kinds);
+                times[at] = passing >= 0 ? endTime - passing - excess : NO_TIME;
                 continue;
             }
             takeStop(at, span->at(object.rank));
         }
+        return TripTimes::Values;
     }
-    // A detector between the trip's first and last stop: its passing time
-    // straight from the trip, as the object accessor gives it there.
+    // The general case. A detector between the trip's first and last stop:
+    // its passing time straight from the trip, as the object accessor gives
+    // it there.
     int tripFrom = 0, tripTo = -1;
-    if (!records && !mixed && (kinds & QDB_BEACON) != 0 && span) {
+    if ((kinds & QDB_BEACON) != 0 && span) {
         tripFrom = qdb_module_distance(day, span->first);
         tripTo = qdb_module_distance(day, span->last);
         if (tripFrom < 0 || tripTo < 0)
             tripTo = tripFrom - 1;
     }
-    for (int object = records || mixed ? low - 1 : high; object >= low; --object) { // the general case
+    for (int object = high; object >= low; --object) {
         const int at = object - low;
         const int kind = records_.Kind(object);
         if (kind == QDB_BEACON) {
@@ -271,30 +414,26 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
             const int passing = position >= tripFrom && position <= tripTo
                                     ? qdb_beacon_mpma(day, trip, records_.Rank(object))
                                     : qdb_object_maa(day, trip, object, kinds);
-            if (passing >= 0)
-                take(at, endTime - passing - excess);
+            times[at] = passing >= 0 ? endTime - passing - excess : NO_TIME;
             continue;
         }
         const stopinfo *stop = records_.Record(object);
-        if (object == high)
-            take(at, 0);
-        else if (const int leave = stop ? stop->MLA : qdb_object_mla(day, trip, object, kinds); leave >= 0)
-            take(at, endTime - leave - excess);
+        if (object == high) {
+            times[at] = 0;
+        } else {
+            const int leave = stop ? stop->MLA : qdb_object_mla(day, trip, object, kinds);
+            times[at] = leave >= 0 ? endTime - leave - excess : NO_TIME;
+        }
         if (kind == QDB_MODULE && (object != high || departureAtEnd)) {
             const int stopTime = stop ? stop->TCSA : qdb_stop_tcsa(day, trip, records_.Rank(object));
             if (stopTime >= 0 && stopTime - adjust > 0)
                 excess += stopTime - adjust;
         }
     }
-
-    // Every used trip has its time at the first stop: the section's.
-    const double whole = -cells[0];
-    for (int at = 0; at < objects; ++at)
-        cells[at] += whole;
-    return COLLECT_COUNT_DAY;
+    return TripTimes::Values;
 }
 
-void PassAnalysis::ReadDayObjects(Qdb_handle day)
+void PassAnalysis::TripWalker::ReadDayObjects(Qdb_handle day, int low, int high, int kinds)
 {
     const int date = qdb_date(day);
     if (day == objectsDay_ && date == objectsDate_)
@@ -304,9 +443,8 @@ void PassAnalysis::ReadDayObjects(Qdb_handle day)
     objectsDate_ = date;
     dayObjects_.clear();
     dayRanksValid_ = true;
-    const int kinds = state.PassKinds;
     const int beacons = qdb_noh(day, QDB_BEACON);
-    for (int object = state.Lowestobject; object <= state.Highestobject; ++object) {
+    for (int object = low; object <= high; ++object) {
         DayObject at;
         at.kind = qdb_object_kind(day, object, kinds);
         at.rank = qdb_object_rank(day, object, kinds);

@@ -194,18 +194,84 @@ public:
     Qdb_handle PassReference() const { return run_.ReferenceDay(); }
 
     PassState state;
+    // The collection's worker threads (COLLECT_DEFAULT_WORKERS: as many as
+    // the machine gives); tests fix them.
+    int workers = COLLECT_DEFAULT_WORKERS;
 
 private:
-    // With detectors the callback reads every trip's passing times at the
-    // beacons, which a loaded day leaves in its file until they are first
-    // asked for: they are asked for where the day is loaded (on a worker
-    // thread with workers), so that the walk does not read them.
-    class BeaconsAhead final : public CollectDayStage {
-    public:
-        std::unique_ptr<CollectDayWork> Prepare(Qdb_handle day, int firstStop, int lastStop) const override;
-        void Take(Qdb_handle, std::unique_ptr<CollectDayWork>) override {}
+    // A trip's remaining times from each object of the section to its end.
+    enum class TripTimes : std::uint8_t {
+        Values,         // worked out (an object without one: NO_TIME)
+        NoSectionTime,  // no departure from the first stop or no end time: the trip stays out
+        NeedsAccessors, // worked out ahead only from records, and an object accessor would be asked
     };
-    BeaconsAhead beaconsAhead_;
+    static constexpr std::int32_t NO_TIME = INT32_MIN;
+    // What a trip's times depend on beyond the day and the section: fixed for a run.
+    struct WalkSettings {
+        int kinds = QDB_MODULE;
+        std::int32_t adjust = 0; // AdjustTDSA
+        bool departureAtEnd = false;
+    };
+    // Works out a trip's times, keeping what depends only on the day (each
+    // object's kind, rank and position) from trip to trip of a day.
+    class TripWalker {
+    public:
+        void BeginRun();
+        // The times at objects low .. high (the section ending at untilStop)
+        // into times[0 .. high - low]; stops: what qdb_trip_stops gave for
+        // the trip, null when it failed. recordsOnly: NeedsAccessors where an
+        // object accessor would have to say.
+        TripTimes Walk(Qdb_handle day, int trip, const qdb_stop_span *stops, int low, int high, int untilStop,
+                       const WalkSettings &settings, bool recordsOnly, std::int32_t *times);
+
+    private:
+        void ReadDayObjects(Qdb_handle day, int low, int high, int kinds);
+        struct DayObject {
+            int kind = 0;
+            int rank = -1;
+            int position = -1;
+        };
+        ObjectRecords records_; // the trip being worked out
+        Qdb_handle objectsDay_ = nullptr;
+        int objectsDate_ = -1;
+        std::vector<DayObject> dayObjects_;
+        bool dayRanksValid_ = false; // every object a stop or a beacon of a valid rank
+    };
+
+    // Every trip's times of a day worked out where the day is loaded (on a
+    // worker thread with workers), from the trip's records, with what the
+    // callback's checks read of it: the walk then reads a few numbers a trip
+    // instead of its records. A trip that needs an object accessor is left
+    // to the callback.
+    class DayAhead final : public CollectDayStage {
+    public:
+        struct Trip {
+            TripTimes times = TripTimes::NeedsAccessors;
+            int arrival = -1, planned = -1; // at the section's last stop, as its record holds them
+            int departure = -1;             // TripFirstDeparture
+        };
+        // Before a run: its settings; nothing taken.
+        void BeginRun(const WalkSettings &settings);
+        std::unique_ptr<CollectDayWork> Prepare(Qdb_handle day, int firstStop, int lastStop) const override;
+        void Take(Qdb_handle day, std::unique_ptr<CollectDayWork> work) override;
+        // The trip of the day taken last when it was worked out for objects
+        // low .. high up to untilStop, with its times; else null.
+        const Trip *For(Qdb_handle day, int trip, int low, int high, int untilStop,
+                        const std::int32_t *&times) const;
+
+    private:
+        struct Day : CollectDayWork {
+            int low = 0, high = -1, untilStop = -1;
+            std::vector<Trip> trips;
+            std::vector<std::int32_t> times; // every trip's, high - low + 1 each
+        };
+        WalkSettings settings_;
+        Qdb_handle day_ = nullptr;
+        std::unique_ptr<Day> taken_;
+    };
+    DayAhead dayAhead_;
+    WalkSettings walkSettings_; // the run's
+    TripWalker walker_;         // for the trips not worked out ahead
 
     void SetUpRun(Qdb_handle day, int fromStop, int untilStop);
     void CalculatedRow(double z);
@@ -224,16 +290,8 @@ private:
     // them up; then every percentile comes from the sorted numbers.
     class SecondsCounts {
     public:
-        void Add(int value)
-        {
-            const auto offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(value) - lowest_);
-            if (offset < counts_.size()) {
-                ++counts_[static_cast<std::size_t>(offset)];
-                ++total_;
-            } else {
-                AddOutside(value);
-            }
-        }
+        // Adds n values, each stride entries after the last, leaving out NO_TIME.
+        void AddEvery(const std::int32_t *value, std::size_t stride, int n);
         bool GaveUp() const { return gaveUp_; }
         int Count() const { return total_; }
         // The index-th smallest value, 0 <= index < Count().
@@ -251,6 +309,14 @@ private:
     };
     std::vector<SecondsCounts> secondsCounts_; // per object column, while counting
     bool countSeconds_ = false;                // the run counts its percentiles
+    // The times of the last trips used, not yet counted: counted an object
+    // at a time (each object's in the trips' order), so that one object's
+    // counts stay in the cache for a few hundred trips instead of the
+    // objects' counts taking turns trip by trip.
+    static constexpr int PENDING_TRIPS = 256;
+    std::vector<std::int32_t> pending_; // trip by trip, the objects' times one after the other
+    int pendingTrips_ = 0;
+    void CountPending();
     bool CountsHold() const;
     // The counted percentile p of every trip's section time, and of the
     // remaining times at the object column at; none without values.
@@ -287,17 +353,4 @@ private:
     // The fixed rows' numbers, per object column from Lowestobject on.
     std::vector<std::optional<double>> moments_; // ROW_PASSING_MOMENTS
     ProposedRow proposed_;                       // ROW_PROPOSED
-    ObjectRecords records_; // the trip being collected
-    // Each object's kind, rank and position on the day collected (a
-    // detector's above all), read once a day.
-    void ReadDayObjects(Qdb_handle day);
-    struct DayObject {
-        int kind = 0;
-        int rank = -1;
-        int position = -1;
-    };
-    Qdb_handle objectsDay_ = nullptr;
-    int objectsDate_ = -1;
-    std::vector<DayObject> dayObjects_;
-    bool dayRanksValid_ = false; // every object a stop or a beacon of a valid rank
 };

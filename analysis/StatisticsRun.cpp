@@ -129,6 +129,12 @@ TripCheck StatisticsRun::CheckImpossibleDeviation(Qdb_handle day, int trip, int 
     const bool direct = stops && lastStop >= stops->first && lastStop <= stops->last;
     const int actual = direct ? stops->at(lastStop).MAA : qdb_stop_maa(day, trip, lastStop);
     const int planned = direct ? stops->at(lastStop).MAT : qdb_stop_mat(day, trip, lastStop);
+    return CheckImpossibleDeviation(day, trip, lastStop, closingLine, missing, actual, planned);
+}
+
+TripCheck StatisticsRun::CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine,
+                                                   MissingArrival missing, int actual, int planned)
+{
     if ((actual < 0 || planned < 0) && missing == MissingArrival::Passes)
         return TripCheck::Pass;
     if (actual < 0 && planned < 0)

@@ -154,6 +154,10 @@ public:
     // (stops: what qdb_trip_stops gave for the trip, null when it failed).
     TripCheck CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine,
                                        MissingArrival missing, const qdb_stop_span *stops);
+    // The same with the trip's arrival and timetable arrival at lastStop as
+    // its stop record holds them (a window that read them ahead).
+    TripCheck CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine,
+                                       MissingArrival missing, int actual, int planned);
 
     // Question 2: count objects of kinds from object first differ in their
     // stretch lengths between the reference day and day beyond the run's

@@ -124,15 +124,18 @@ struct SampleCase {
     bool counting;
     bool middleRange;
     bool toDeparture;
+    int workers; // with workers, a day's trips are worked out where it is loaded
 };
 
 const SampleCase sampleCases[] = {
-    {"calculated, whole route", false, false, false},
-    {"counted, whole route", true, false, false},
-    {"calculated, middle stops", false, true, false},
-    {"counted, middle stops", true, true, false},
-    {"calculated, to the departure", false, false, true},
-    {"counted, middle stops to the departure", true, true, true},
+    {"calculated, whole route", false, false, false, 0},
+    {"counted, whole route", true, false, false, 0},
+    {"calculated, middle stops", false, true, false, 0},
+    {"counted, middle stops", true, true, false, 0},
+    {"calculated, to the departure", false, false, true, 0},
+    {"counted, middle stops to the departure", true, true, true, 0},
+    {"counted, whole route, 4 workers", true, false, false, 4},
+    {"calculated, middle stops to the departure, 2 workers", false, true, true, 2},
 };
 
 TEST_F(PassSample, NetTimesAndPassingMomentsAt85PercentAgreeWithTheTruthFile)
@@ -147,6 +150,7 @@ TEST_F(PassSample, NetTimesAndPassingMomentsAt85PercentAgreeWithTheTruthFile)
         run.adjustTDSA = ADJUST_TDSA;
         run.departureAtEndStop = c.toDeparture;
         PassAnalysis analysis;
+        analysis.workers = c.workers;
         MessageRecorder recorder; // an impossible deviation is asked about once; Yes is the default
         const int used = analysis.Collect(input, run);
         analysis.SetAttainabilityTarget(85);
@@ -238,12 +242,13 @@ TEST_F(PassSample, WithDetectorsTheNetTimesAtBeaconsAgreeWithTheTruthFile)
             times;
     }
 
-    for (const bool counting : {false, true}) {
-        SCOPED_TRACE(counting ? "counted" : "calculated");
+    for (const auto &[counting, workers] : {std::pair{false, 0}, std::pair{true, 0}, std::pair{true, 4}}) {
+        SCOPED_TRACE(std::string(counting ? "counted, " : "calculated, ") + std::to_string(workers) + " workers");
         PassRunInput run;
         run.adjustTDSA = ADJUST_TDSA;
         run.includeDetectors = true;
         PassAnalysis analysis;
+        analysis.workers = workers;
         MessageRecorder recorder;
         ASSERT_EQ(analysis.Collect(Input(dates, counting, false), run), static_cast<int>(expected.size()));
         analysis.SetAttainabilityTarget(85);

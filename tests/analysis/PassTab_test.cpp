@@ -172,17 +172,20 @@ TEST(PassTab, TripRowsHoldNetTimesFromTheDeparture)
         {"no departure at an inner stop", noDepartureAtB, false, false, {"0", "", "310", "450"}},
     };
     for (const RowCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        PassRoute route;
-        route.Write(Day(DAY1, {c.trip}));
-        PassAnalysis analysis;
-        ASSERT_EQ(analysis.Collect(route.All(), RunInput(c.departureAtEnd, c.detectors)), 1);
-        EXPECT_EQ(Row(analysis, PASS_FIXED_ROWS), c.expected);
-        EXPECT_EQ(analysis.Table().cell(0, PASS_FIXED_ROWS), "2008/06/17 08:00:00");
-        EXPECT_EQ(analysis.state.PassKinds, c.detectors ? QDB_MODULE | QDB_BEACON : QDB_MODULE);
-        // Only the timing points with a time count.
-        for (std::size_t i = 0; i < c.expected.size(); ++i)
-            EXPECT_EQ(analysis.state.PassCount[i], c.expected[i].empty() ? 0 : 1) << i;
+        for (int workers : {0, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+            PassRoute route;
+            route.Write(Day(DAY1, {c.trip}));
+            PassAnalysis analysis;
+            analysis.workers = workers; // with workers the trip is worked out where its day is loaded
+            ASSERT_EQ(analysis.Collect(route.All(), RunInput(c.departureAtEnd, c.detectors)), 1);
+            EXPECT_EQ(Row(analysis, PASS_FIXED_ROWS), c.expected);
+            EXPECT_EQ(analysis.Table().cell(0, PASS_FIXED_ROWS), "2008/06/17 08:00:00");
+            EXPECT_EQ(analysis.state.PassKinds, c.detectors ? QDB_MODULE | QDB_BEACON : QDB_MODULE);
+            // Only the timing points with a time count.
+            for (std::size_t i = 0; i < c.expected.size(); ++i)
+                EXPECT_EQ(analysis.state.PassCount[i], c.expected[i].empty() ? 0 : 1) << i;
+        }
     }
 }
 
@@ -201,16 +204,20 @@ TEST(PassTab, TripsWithoutDepartureOrEndTimeStayOutOfTheSums)
     PassRoute route;
     route.Write(Day(DAY1, {Regular(8 * 3600), noEnd, noStart, noLastDeparture}));
     for (bool departureAtEnd : {false, true}) {
-        SCOPED_TRACE(departureAtEnd ? "ending at the departure" : "ending at the arrival");
-        MessageRecorder messages;
-        messages.Script({ANSWER_YES});
-        PassAnalysis analysis;
-        EXPECT_EQ(analysis.Collect(route.All(), RunInput(departureAtEnd, false)), departureAtEnd ? 1 : 2);
-        ASSERT_EQ(messages.boxes().size(), 1u);
-        EXPECT_NE(messages.boxes()[0].text.find("Trip  2008/06/17 09:00:00\nDeviation unknown: no recorded arrival"),
-                  std::string::npos);
-        EXPECT_EQ(analysis.state.PassCount[0], departureAtEnd ? 1 : 2);
-        EXPECT_EQ(analysis.state.PassSum[0], departureAtEnd ? 470.0 : 900.0);
+        for (int workers : {0, 2}) {
+            SCOPED_TRACE(std::string(departureAtEnd ? "ending at the departure, " : "ending at the arrival, ") +
+                         std::to_string(workers) + " workers");
+            MessageRecorder messages;
+            messages.Script({ANSWER_YES});
+            PassAnalysis analysis;
+            analysis.workers = workers;
+            EXPECT_EQ(analysis.Collect(route.All(), RunInput(departureAtEnd, false)), departureAtEnd ? 1 : 2);
+            ASSERT_EQ(messages.boxes().size(), 1u);
+            EXPECT_NE(messages.boxes()[0].text.find("Trip  2008/06/17 09:00:00\nDeviation unknown: no recorded arrival"),
+                      std::string::npos);
+            EXPECT_EQ(analysis.state.PassCount[0], departureAtEnd ? 1 : 2);
+            EXPECT_EQ(analysis.state.PassSum[0], departureAtEnd ? 470.0 : 900.0);
+        }
     }
 }
 
@@ -298,37 +305,44 @@ TEST(PassTab, CalculatedPassingMoments)
     EXPECT_EQ(analysis.state.DefaultRunningTime, static_cast<int>(std::ceil(mean / 60)));
 }
 
+// The trips in the order of their section times, and in an order whose
+// times move down and up again (the counts grow on either side).
 TEST(PassTab, CountedPassingMoments)
 {
-    PassRoute route;
-    std::vector<TripPlan> trips;
-    for (std::size_t i = 0; i < std::size(FACTORS); ++i)
-        trips.push_back(Stretched(7 * 3600 + static_cast<int>(i) * 600, FACTORS[i]));
-    TripPlan unseen = Stretched(9 * 3600, 1.2);
-    unseen.detector = M;
-    trips.push_back(unseen);
-    route.Write(Day(DAY1, trips));
-    PassAnalysis analysis;
-    ASSERT_EQ(analysis.Collect(route.All(true), RunInput(false, true)), 5);
-    analysis.SetAttainabilityTarget(80);
-    const TextTable &t = analysis.Table();
-    std::vector<double> sections;
-    for (int row = PASS_FIXED_ROWS; row < t.rowCount(); ++row)
-        sections.push_back(*CellToDouble(t.cell(5, row)));
-    std::sort(sections.begin(), sections.end());
-    const double total = Percentile(sections.data(), 5, 0.8);
-    for (int column = 1; column <= 5; ++column) {
-        std::vector<double> rest;
+    const std::vector<double> orders[] = {{std::begin(FACTORS), std::end(FACTORS)}, {1.1, 0.9, 1.3, 1.0}};
+    for (const std::vector<double> &factors : orders) {
+        SCOPED_TRACE(factors.front());
+        PassRoute route;
+        std::vector<TripPlan> trips;
+        for (std::size_t i = 0; i < factors.size(); ++i)
+            trips.push_back(Stretched(7 * 3600 + static_cast<int>(i) * 600, factors[i]));
+        TripPlan unseen = Stretched(9 * 3600, 1.2);
+        unseen.detector = M;
+        trips.push_back(unseen);
+        route.Write(Day(DAY1, trips));
+        PassAnalysis analysis;
+        ASSERT_EQ(analysis.Collect(route.All(true), RunInput(false, true)), 5);
+        analysis.SetAttainabilityTarget(80);
+        const TextTable &t = analysis.Table();
+        std::vector<double> sections;
         for (int row = PASS_FIXED_ROWS; row < t.rowCount(); ++row)
-            if (const std::optional<double> here = CellToDouble(t.cell(column, row)))
-                rest.push_back(*CellToDouble(t.cell(5, row)) - *here);
-        std::sort(rest.begin(), rest.end());
-        const double moment = total - std::trunc(Percentile(rest.data(), static_cast<int>(rest.size()), 0.8));
-        EXPECT_EQ(t.cell(column, ROW_PASSING_MOMENTS), std::to_string(static_cast<long long>(std::trunc(moment))))
-            << column;
+            sections.push_back(*CellToDouble(t.cell(5, row)));
+        std::sort(sections.begin(), sections.end());
+        const double total = Percentile(sections.data(), 5, 0.8);
+        for (int column = 1; column <= 5; ++column) {
+            std::vector<double> rest;
+            for (int row = PASS_FIXED_ROWS; row < t.rowCount(); ++row)
+                if (const std::optional<double> here = CellToDouble(t.cell(column, row)))
+                    rest.push_back(*CellToDouble(t.cell(5, row)) - *here);
+            std::sort(rest.begin(), rest.end());
+            const double moment = total - std::trunc(Percentile(rest.data(), static_cast<int>(rest.size()), 0.8));
+            EXPECT_EQ(t.cell(column, ROW_PASSING_MOMENTS), std::to_string(static_cast<long long>(std::trunc(moment))))
+                << column;
+        }
+        EXPECT_EQ(analysis.state.PassCount[2], 4); // the detector: one trip passed it unseen
+        EXPECT_EQ(analysis.state.DefaultRunningTime,
+                  static_cast<int>(std::ceil(Percentile(sections.data(), 5, 0.5) / 60)));
     }
-    EXPECT_EQ(analysis.state.PassCount[2], 4); // the detector: one trip passed it unseen
-    EXPECT_EQ(analysis.state.DefaultRunningTime, static_cast<int>(std::ceil(Percentile(sections.data(), 5, 0.5) / 60)));
 }
 
 // Counted percentiles of times too far apart to be counted second by second
