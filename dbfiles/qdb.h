@@ -472,8 +472,17 @@ Qdb_handle qdb_load(const char *filename);
 // its base directory. A virtual route is always written to its dateless name
 // (its date only chooses the member days): first every member day whose trip
 // flags or comments were changed through the route goes back to its own base
-// file, then the route's file. 0 or the error number.
+// file, then the route's file. A day that let go of its file
+// (qdb_let_go_of_file) is not saved (33). 0 or the error number.
 int qdb_save(Qdb_handle handle);
+// For a loaded day that is only read from now on (a collection's days waiting
+// for the walk): reads what loading left in the file (the trips' flag
+// comments, source file names and passing times) and lets the file's bytes
+// go, so that the next day loaded reads into them. Every accessor gives what
+// it gave before; the day can no longer be saved, since the items of its
+// file that it does not read went with them. A virtual route keeps its
+// member days' files. 0 or the error number.
+int qdb_let_go_of_file(Qdb_handle handle);
 // The base file's path for the day: <basedir>/T<line><route>_<yyyy>_<ww><d>.qdb
 // (line and route right-aligned in 8 characters padded with "_"; ISO year, week
 // and weekday of date), or <basedir>/T<line><route>_________.qdb for date < 0.

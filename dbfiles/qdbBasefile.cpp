@@ -1818,6 +1818,20 @@ void qdb_read_deferred_now(day *d)
     d->dy_deferred = qdb_deferred{};
 }
 
+int qdb_let_go_of_file(Qdb_handle handle)
+{
+    if (!qdb_verify_handle("qdb_let_go_of_file", handle))
+        return qdb_error_number;
+    day *d = handle;
+    if (d->dy_kind != DY_NORMAL || !d->dy_db)
+        return 0;
+    qdb_read_deferred(d);
+    db_close(d->dy_db);
+    d->dy_db = nullptr;
+    d->dy_file_let_go = true;
+    return 0;
+}
+
 namespace {
 
 // Fills a day made from the file's basic information (qdb_import_data).
@@ -2549,6 +2563,9 @@ int qdb_save(Qdb_handle handle)
     // the dateless name (a dated one would pass for a day's base file). Its
     // date only chose the member days, whose changed trip flags go back to
     // their own files first.
+    // Saved from a new tree, it would lose the items of its file that it does not read.
+    if (d->dy_file_let_go)
+        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: the day was read without keeping its file; not saved", fn);
     bool virtual_route = d->dy_kind == DY_VIRTUAL;
     if (virtual_route && qdb_save_virtual_members(d, fn) != 0)
         return qdb_error_number;

@@ -246,6 +246,8 @@ struct day {
     Db_handle dy_db = nullptr;
     // What of the trips is still to be read from dy_db's data block.
     qdb_deferred dy_deferred;
+    // The day let go of its loaded file's tree (qdb_let_go_of_file): not saved.
+    bool dy_file_let_go = false;
     // The file the day was loaded from; empty for a day made by qdb_new.
     std::string dy_loaded_from;
     char dy_company[QDB_COMPANY_LENGTH + 1] = {};

@@ -503,7 +503,7 @@ public:
     FedDay Next()
     {
         if (workers_ == 0)
-            return Load(taken_++);
+            return Load(taken_++, Waiting::No);
         const std::size_t position = taken_;
         std::unique_lock<std::mutex> guard(lock_);
         Slot &slot = ready_[position % ready_.size()];
@@ -511,7 +511,7 @@ public:
             // Nothing to walk yet: load the next unclaimed day here.
             const std::size_t claim = claimed_++;
             guard.unlock();
-            FedDay loaded = TimedLoad(claim);
+            FedDay loaded = TimedLoad(claim, Waiting::Yes);
             guard.lock();
             ready_[claim % ready_.size()] = Slot{std::move(loaded), LoadedByWalk};
         }
@@ -539,7 +539,7 @@ public:
             // Its worker is late, perhaps waiting for a processor on a busy
             // machine (for much longer than a day takes to load): the walk
             // loads the day itself rather than wait.
-            next = TimedLoad(position);
+            next = TimedLoad(position, Waiting::No);
         }
         return next;
     }
@@ -554,16 +554,20 @@ public:
 private:
     static constexpr std::size_t LoadedByWalk = ~std::size_t{0};
 
+    // Whether a day loaded is to wait for the walk (loaded ahead), or the walk
+    // takes it at once.
+    enum class Waiting : bool { No, Yes };
+
     struct Slot {
         std::optional<FedDay> day;
         std::size_t loader = 0; // the worker that loaded it, or LoadedByWalk
     };
 
     // Load on the walk's thread, timed for Patience.
-    FedDay TimedLoad(std::size_t position)
+    FedDay TimedLoad(std::size_t position, Waiting waiting)
     {
         const auto start = std::chrono::steady_clock::now();
-        FedDay loaded = Load(position);
+        FedDay loaded = Load(position, waiting);
         walkLoadTime_ += std::chrono::steady_clock::now() - start;
         ++walkLoads_;
         return loaded;
@@ -578,7 +582,7 @@ private:
         return 2 * walkLoadTime_ / walkLoads_;
     }
 
-    FedDay Load(std::size_t position) const
+    FedDay Load(std::size_t position, Waiting waiting) const
     {
         FedDay fed;
         try {
@@ -602,6 +606,12 @@ private:
                 fed.work.reset();
             }
         }
+        // A day that waits for the walk lets go of its file (what a callback
+        // may still ask of it read now), so that the file's block serves the
+        // next day loaded instead of lying idle beside the day's records: the
+        // days a run holds at once are memory its first run faults in.
+        if (waiting == Waiting::Yes && fed.prepared.day)
+            qdb_let_go_of_file(fed.prepared.day.get());
         return fed;
     }
 
@@ -623,7 +633,7 @@ private:
                     break;
                 position = claimed_++;
             }
-            FedDay loaded = Load(position);
+            FedDay loaded = Load(position, Waiting::Yes);
             bool wakeWalk = false;
             {
                 std::lock_guard<std::mutex> guard(lock_);

@@ -15,7 +15,9 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -438,6 +440,38 @@ TEST(QdbImport, ValuesLeftInTheFileAreTheFilesWhateverComesFirst)
         // The saves wrote every value back as it was.
         EXPECT_EQ(AskedLater(load(file, Reading::item_by_item).get()), as_written);
         std::filesystem::remove(file);
+    }
+}
+
+// A day that lets go of its file (a collection's day waiting for the walk)
+// has every value it had, as the records and the accessors give them, and
+// may be changed in memory; but it is not saved, and its file stays as it was.
+TEST(QdbImport, ADayThatLetGoOfItsFileKeepsEveryValueAndIsNotSaved)
+{
+    TempDir dir;
+    auto bytes = [](const std::string &file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const builder::BaseFileDescription &description : {qdbtest::FullDay(), testing_support::BusyDay()}) {
+        const std::string file = qdbtest::WriteDay(description, dir.path());
+        SCOPED_TRACE(file);
+        const std::string written = bytes(file);
+        QdbPtr reference(qdb_load(file.c_str()));
+        QdbPtr d(qdb_load(file.c_str()));
+        ASSERT_TRUE(reference && d) << qdb_error_message;
+        EXPECT_EQ(qdb_let_go_of_file(d.get()), 0);
+        EXPECT_EQ(d->dy_db, nullptr);
+        EXPECT_EQ(qdb_let_go_of_file(d.get()), 0) << "once more: nothing left to let go";
+        EXPECT_EQ(AskedLater(d.get()), AskedLater(reference.get()));
+        EXPECT_EQ(TripRecords(d.get()), TripRecords(reference.get()));
+        EXPECT_EQ(RouteRecords(d.get()), RouteRecords(reference.get()));
+        EXPECT_EQ(qdb_set_commented_trip_flag(d.get(), 1, 2, 1, "changed"), 0);
+        EXPECT_STREQ(qdb_trip_flag_comment(d.get(), 1, 2), "changed");
+        EXPECT_EQ(qdb_save(d.get()), QDB_ERROR_BAD_ARGUMENT);
+        EXPECT_NE(std::string(qdb_error_message).find("not saved"), std::string::npos) << qdb_error_message;
+        EXPECT_EQ(bytes(file), written);
+        EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
     }
 }
 

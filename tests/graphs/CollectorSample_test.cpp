@@ -432,6 +432,42 @@ TEST_F(CollectorSample, ADayStageWorksOutEachDayAheadAndHandsItOverBeforeItsTrip
         }
 }
 
+// A day loaded ahead of the walk lets go of its file: what loading left in the
+// file (flag comments, source file names, passing times) reads the same in
+// the callback with and without workers.
+TEST_F(CollectorSample, ValuesLeftInTheFileReadTheSameWithWorkerThreads)
+{
+    SelectRange(FROM, TO);
+    auto readAll = [this](int workerCount) {
+        workers = workerCount;
+        std::vector<std::string> seen;
+        DaysUsed summary;
+        Collect(
+            [&seen](int, Qdb_handle day, int trip, int, int) {
+                std::string text = std::to_string(qdb_date(day)) + " " + std::to_string(trip) + ":";
+                for (int f = 0; f < QDB_TRIP_FLAG_COUNT; ++f)
+                    text += std::string(" \"") + qdb_trip_flag_comment(day, trip, f) + "\"";
+                text += std::string(" \"") + qdb_trip_source_filename(day, trip) + "\"";
+                for (int b = 0; b < qdb_noh(day, QDB_BEACON); ++b)
+                    text += " " + std::to_string(qdb_beacon_mpma(day, trip, b));
+                seen.push_back(text);
+                return COLLECT_COUNT;
+            },
+            summary, 2);
+        return seen;
+    };
+    const std::vector<std::string> alone = readAll(0);
+    ASSERT_GT(alone.size(), 100u);
+    // Not all of it empty or missing: source file names and passing times are there.
+    EXPECT_TRUE(std::any_of(alone.begin(), alone.end(), [](const std::string &text) {
+        return text.find("\"\" \"\" \"\" \"\" \"\"") == std::string::npos;
+    }));
+    for (int workerCount : {1, 4, 9}) {
+        SCOPED_TRACE(std::to_string(workerCount) + " workers");
+        EXPECT_EQ(readAll(workerCount), alone);
+    }
+}
+
 // The day on which the callback ends the run, at its first trip numbered 3 or
 // higher: as COLLECT_ABORT, or as a result no run knows (a program error).
 int endingDate = 0;
