@@ -72,7 +72,11 @@ PreparedRouteDay PrepareSortedBaseFile(const std::string &fileName)
 {
     PreparedRouteDay prepared;
     prepared.fileName = fileName;
-    RouteDayPtr day(qdb_load(fileName.c_str()));
+    // Sorted as it is loaded (the same order, sooner); a failed sort is
+    // reported after the checks of the name, as if sorted after them.
+    int sorted = 0;
+    RouteDayPtr day(qdb_load_sorted(fileName.c_str(), 0, 10.0, &sorted));
+    const std::string sortMessage = day && sorted != 0 ? qdb_error_message : "";
     if (!day) {
         prepared.errorMessage = qdb_error_message;
         std::error_code error;
@@ -91,10 +95,10 @@ PreparedRouteDay PrepareSortedBaseFile(const std::string &fileName)
     if (named == 0) // the name the day's contents give, without directory
         prepared.expectedName = DayText(qdb_filename("", line.c_str(), route.c_str(), date));
     prepared.load = named == 0 ? RouteDayLoad::WrongName : RouteDayLoad::Opened;
-    if (qdb_sort_trips(day.get(), 0, 10.0) != 0) {
+    if (sorted != 0) {
         // A wrongly named day stays WrongName without a day: the warning
         // comes first, and once it is off the day is unreadable.
-        prepared.errorMessage = qdb_error_message;
+        prepared.errorMessage = sortMessage;
         if (prepared.load == RouteDayLoad::Opened)
             prepared.load = RouteDayLoad::Unreadable;
         return prepared;

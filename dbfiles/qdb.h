@@ -464,6 +464,12 @@ int qdb_week_to_date(int iso_year, int iso_week, int day_of_week);
 // by qdb_update_virtual_member, or one whose directory is longer than 9967
 // characters, refuses the file.
 Qdb_handle qdb_load(const char *filename);
+// qdb_load, then qdb_sort_trips(day, module, default_speed) on the day as
+// loaded: the same day in the same order, sooner (its timetable is compared
+// with one sorted lately while its trips are read). Null as qdb_load; else the
+// day, also when the sort fails, with the sort's result in *sort_result: 0, or
+// its error number with its message in qdb_error_message.
+Qdb_handle qdb_load_sorted(const char *filename, int module, double default_speed, int *sort_result);
 // Writes the day to its base file through "<file>.tmp" and a rename, so that a
 // failed save leaves the old file as it was. A loaded day is written back to
 // the file it came from, keeping the items that only that file has; when the

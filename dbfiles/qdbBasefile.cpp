@@ -61,6 +61,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -757,6 +758,29 @@ bool find_place(Db_state *db, const Path &parent, const Member &m, uint64_t elem
     out[length] = '\0';
 }
 
+// A kept timetable (qdb_kept_times) compared with the trips of a day while
+// they are read, trip after trip in file order.
+struct TimetableCheck {
+    const int32_t *at = nullptr, *end = nullptr; // the next trip's first module, and the end
+    bool same = true;                            // so far
+    // The kept arrival and departure pairs of a trip from first to last when
+    // the trips so far were the same and the kept trip has that stretch;
+    // else null, and the check has failed.
+    const int32_t *next(int first, int last)
+    {
+        const size_t values = 2 + 2 * static_cast<size_t>(last - first + 1);
+        const int32_t stretch[2] = {first, last};
+        if (!same || static_cast<size_t>(end - at) < values || std::memcmp(at, stretch, sizeof stretch) != 0) {
+            same = false;
+            return nullptr;
+        }
+        const int32_t *pairs = at + 2;
+        at += values;
+        return pairs;
+    }
+    bool all_same() const { return same && at == end; }
+};
+
 class DirectTrips {
 public:
     DirectTrips(Db_handle db, const char *file) : db_(db), file_(file) {}
@@ -952,7 +976,9 @@ public:
         trip.last_stop = static_cast<int16_t>(last);
     }
 
-    void import_trip(int number, day *d, qdb_trip &trip) const
+    // check, when not null, compares the trip's stretch and timetable times
+    // with a kept timetable's next trip (on the AVX2 path only: see compares_timetables).
+    void import_trip(int number, day *d, qdb_trip &trip, TimetableCheck *check = nullptr) const
     {
         uint64_t at = static_cast<uint64_t>(number) * trip_size_;
         if (usual_trip_values_)
@@ -968,7 +994,7 @@ public:
             const unsigned char *event = db_->data.get() + at + times_[0].offset;
             const unsigned char *flags = no_control_.present() ? db_->data.get() + at + no_control_.offset : nullptr;
             if (avx2_)
-                counted = read_stops_avx2(event, flags, d->dy_nmh, first, last, trip);
+                counted = read_stops_avx2(event, flags, d->dy_nmh, first, last, trip, check);
             else if (ssse3_)
                 counted = read_stops_ssse3(event, flags, d->dy_nmh, first, last, trip);
             else if (flags && wide_counts_)
@@ -1036,6 +1062,16 @@ public:
                 trip.beacons[static_cast<size_t>(b)].MPMA =
                     integer(mpma_, at + static_cast<uint64_t>(b) * beacon_size_, "MPMA");
         }
+    }
+
+    // Whether import_trip compares the trips with a kept timetable it is given.
+    bool compares_timetables() const
+    {
+#if QDB_SSSE3_STOP_EVENTS
+        return packed_stop_events_ && avx2_;
+#else
+        return false;
+#endif
     }
 
     // What of the trips import_trip may leave in the block for later
@@ -1251,12 +1287,15 @@ private:
     // the 16 at event + 12 in its high half, the first 32 bytes of the
     // stopinfo in one store; its load (none) and no-control byte in one more,
     // from stop_tail_ by the byte that holds the no-control bit.
+    // With check, the arrival and departure of each stop from first to last
+    // are compared with the kept timetable's next trip, while in the register.
     bool read_stops_avx2(const unsigned char *event, const unsigned char *flags, int nmh, int first, int last,
-                         qdb_trip &trip) const
+                         qdb_trip &trip, TimetableCheck *check) const
     {
+        const int32_t *kept = check ? check->next(first, last) : nullptr;
         if (flags)
-            return read_stops_avx2<true>(event, flags, nmh, first, last, trip.stops.begin());
-        return read_stops_avx2<false>(event, flags, nmh, first, last, trip.stops.begin());
+            return read_stops_avx2<true>(event, flags, nmh, first, last, trip.stops.begin(), kept, check);
+        return read_stops_avx2<false>(event, flags, nmh, first, last, trip.stops.begin(), kept, check);
     }
     // The last eight bytes of a stopinfo as read_stops_avx2 writes them: no
     // load, the no-control flag, zeros in the padding.
@@ -1274,22 +1313,41 @@ private:
     }
     template <bool WithFlags>
     __attribute__((target("avx2"))) bool read_stops_avx2(const unsigned char *event, const unsigned char *flags,
-                                                         int nmh, int first, int last, stopinfo *stop) const
+                                                         int nmh, int first, int last, stopinfo *stop,
+                                                         const int32_t *kept, TimetableCheck *check) const
     {
         std::ptrdiff_t to_flags = 0;
         if constexpr (WithFlags)
             to_flags = (flags + (no_control_.bit >> 3)) - event;
         __m256i positive = _mm256_setzero_si256(); // 16-bit lanes of counts above 0 seen in first .. last - 1
-        stops_avx2<WithFlags, false>(event, to_flags, 0, first, stop, &positive);
-        stops_avx2<WithFlags, true>(event, to_flags, first, last, stop, &positive);
-        stops_avx2<WithFlags, false>(event, to_flags, last, nmh, stop, &positive);
+        stops_avx2<WithFlags, false, false>(event, to_flags, 0, first, stop, &positive, nullptr, nullptr);
+        if (kept) {
+            // The low 8 bytes: the arrivals and departures from first to
+            // last - 1 that differ; the last stop's pair once it is read.
+            __m128i differ = _mm_setzero_si128();
+            const int32_t *pairs = kept;
+            stops_avx2<WithFlags, true, true>(event, to_flags, first, last, stop, &positive, &pairs, &differ);
+            const stopinfo *at_last = stop;
+            stops_avx2<WithFlags, false, false>(event, to_flags, last, nmh, stop, &positive, nullptr, nullptr);
+            uint64_t held, pair;
+            std::memcpy(&held, &at_last->MAT, sizeof held);
+            std::memcpy(&pair, pairs, sizeof pair);
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) & 0xff) != 0xff || held != pair)
+                check->same = false;
+        } else {
+            stops_avx2<WithFlags, true, false>(event, to_flags, first, last, stop, &positive, nullptr, nullptr);
+            stops_avx2<WithFlags, false, false>(event, to_flags, last, nmh, stop, &positive, nullptr, nullptr);
+        }
         // NPAA and NPBA: bytes 26 to 29 of the register, as of the stopinfo.
         return (static_cast<unsigned>(_mm256_movemask_epi8(positive)) & 0x3c000000u) != 0;
     }
-    template <bool WithFlags, bool Accumulate>
+    // With Compare, each stop's arrival and departure xor'ed with the pair at
+    // *kept (moved on) into the low 8 bytes of *differ; read as 16 bytes, the
+    // next pair too (there is one: the stop after the last is not compared).
+    template <bool WithFlags, bool Accumulate, bool Compare>
     [[gnu::always_inline]] __attribute__((target("avx2"))) inline void
     stops_avx2(const unsigned char *&event, std::ptrdiff_t to_flags, int from, int to, stopinfo *&stop,
-               __m256i *positive) const
+               __m256i *positive, const int32_t **kept, __m128i *differ) const
     {
         // Low half as the times of stops_ssse3, then shifted down 8 with
         // their sign; high half as its counts, not shifted.
@@ -1309,6 +1367,11 @@ private:
             std::memcpy(reinterpret_cast<unsigned char *>(stop) + 32, &tail, sizeof tail);
             if constexpr (Accumulate)
                 seen = _mm256_or_si256(seen, _mm256_cmpgt_epi16(v, _mm256_setzero_si256()));
+            if constexpr (Compare) {
+                const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i *>(*kept));
+                *differ = _mm_or_si128(*differ, _mm_xor_si128(_mm256_castsi256_si128(v), pairs));
+                *kept += 2;
+            }
         }
         *positive = seen;
     }
@@ -1660,6 +1723,11 @@ struct TripLayouts {
 };
 thread_local TripLayouts trip_layouts;
 
+// Where qdb_load_sorted wants what loading finds of the next day's timetable
+// loaded on this thread (taken by that day's trips, so a day loaded while
+// loading it, should there be one, does not take it); null: nothing wanted.
+thread_local qdb_timetable_probe *wanted_probe = nullptr;
+
 void import_trips(const Reader &r, day *d)
 {
     Db_state *db = r.db();
@@ -1693,8 +1761,23 @@ void import_trips(const Reader &r, day *d)
         // Sets every value of every record, but for those left in the block
         // until asked (most readers never ask for them).
         d->dy_deferred = layout.direct->deferral(d);
+        // To be sorted next: compared with the timetable sorted last of its
+        // size as it is read (not to be compared: all the same).
+        qdb_timetable_probe *probe = std::exchange(wanted_probe, nullptr);
+        TimetableCheck check;
+        if (probe && d->dy_kind == DY_NORMAL && layout.direct->compares_timetables()) {
+            probe->loaded = d;
+            probe->times = qdb_sorted_timetable(d->dy_nmh, d->dy_nth);
+            if (probe->times) {
+                check.at = probe->times->data();
+                check.end = check.at + probe->times->size();
+            }
+        }
+        TimetableCheck *compare = probe && probe->times ? &check : nullptr;
         for (int t = 0; t < d->dy_nth; ++t)
-            layout.direct->import_trip(t, d, d->dy_trips[static_cast<size_t>(t)]);
+            layout.direct->import_trip(t, d, d->dy_trips[static_cast<size_t>(t)], compare);
+        if (compare)
+            probe->same = check.all_same();
         return;
     }
     // Item by item, a value of a record is set only where the file has it.
@@ -2428,6 +2511,27 @@ Qdb_handle load_day(const char *filename);
 } // namespace
 
 // ---- Loading and saving ----------------------------------------------------
+
+Qdb_handle qdb_load_probed(const char *filename, qdb_timetable_probe *probe)
+{
+    struct Wanted {
+        explicit Wanted(qdb_timetable_probe *probe) { wanted_probe = probe; }
+        ~Wanted() { wanted_probe = nullptr; }
+    } wanted(probe);
+    return qdb_load(filename);
+}
+
+Qdb_handle qdb_load_sorted(const char *filename, int module, double default_speed, int *sort_result)
+{
+    qdb_timetable_probe probe;
+    Qdb_handle d = qdb_load_probed(filename, &probe);
+    if (d) {
+        const int sorted = qdb_sort_loaded_trips(d, module, default_speed, &probe);
+        if (sort_result)
+            *sort_result = sorted;
+    }
+    return d;
+}
 
 Qdb_handle qdb_load(const char *filename)
 {

@@ -532,6 +532,29 @@ extern thread_local bool qdb_import_without_avx2;
 int qdb_save_virtual_members(day *d, const char *caller);
 
 // ---- Extrapolation and sorting (qdbSort.cpp) ----
+// The times of a timetable that a sort keeps with the order it gave (by trip:
+// its first and last module, then the timetable arrival and departure of each
+// module from the first to the last); never changed once kept.
+using qdb_kept_times = std::shared_ptr<const std::vector<int32_t>>;
+// The times of the timetable of nth trips over nmh modules that was sorted or
+// found last, or null: what a day loaded to be sorted is compared with while
+// its trips are read.
+qdb_kept_times qdb_sorted_timetable(int nmh, int nth);
+// What loading found of a day's trips as read: same when every trip's first
+// and last module and timetable times are exactly times.
+struct qdb_timetable_probe {
+    const day *loaded = nullptr; // the day it is of
+    qdb_kept_times times;
+    bool same = false;
+};
+// qdb_sort_trips of a day whose trips have not changed since loading compared
+// them (probe, null when nothing was compared): a kept order of those very
+// times is then taken without comparing the trips again.
+int qdb_sort_loaded_trips(Qdb_handle handle, int module, double default_speed, const qdb_timetable_probe *probe);
+// qdb_load, comparing the day's trips as they are read with the timetable
+// sorted last of the day's size (qdb_sorted_timetable) into *probe (nothing
+// compared: probe->times null): only when they are read with AVX2.
+Qdb_handle qdb_load_probed(const char *filename, qdb_timetable_probe *probe);
 // One trip's run to, or dwell at, one module: the middle of it (-1: the trip
 // has no such times) and its length, seconds.
 struct qdb_duration {

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <numeric>
@@ -387,15 +388,26 @@ int own_times_of_trips(day *d, const char *name, std::vector<own_times> *trips)
 // once, not by every thread that loads days.
 class sort_memo {
 public:
-    // The order kept for a day equal in every value above, or null.
-    const std::vector<int32_t> *find(const day *d, int module)
+    // The order kept for a day equal in every value above, or null. probe,
+    // when not null, is what loading found of the day's trips as read.
+    const std::vector<int32_t> *find(const day *d, int module, const qdb_timetable_probe *probe)
     {
         for (entry &e : entries_)
-            if (!e.order.empty() && matches(e, d, module)) {
+            if (!e.order.empty() && matches(e, d, module, probe)) {
                 e.used = ++clock_;
                 return &e.order;
             }
         return nullptr;
+    }
+
+    // The times of the timetable of nth trips over nmh modules used last, or null.
+    qdb_kept_times latest(int nmh, int nth) const
+    {
+        const entry *found = nullptr;
+        for (const entry &e : entries_)
+            if (!e.order.empty() && e.nmh == nmh && e.nth == nth && (!found || e.used > found->used))
+                found = &e;
+        return found ? found->times : nullptr;
     }
 
     // Keeps the order a sort gave d at module, in place of the entry used
@@ -424,8 +436,8 @@ public:
             }
             if (size > kLargestTimes)
                 return;
-            e.times.resize(size);
-            int32_t *at = e.times.data();
+            auto times = std::make_shared<std::vector<int32_t>>(size);
+            int32_t *at = times->data();
             for (const qdb_trip &trip : d->dy_trips) {
                 int first = 0, last = 0;
                 stretch_of(d, trip, &first, &last);
@@ -436,6 +448,7 @@ public:
                     *at++ = s->MLT;
                 }
             }
+            e.times = std::move(times);
             e.distances.resize(static_cast<size_t>(d->dy_nmh));
             for (int m = 0; m < d->dy_nmh; ++m)
                 e.distances[static_cast<size_t>(m)] = d->dy_modules[static_cast<size_t>(m)].distance;
@@ -459,7 +472,7 @@ private:
         int nmh = 0, nth = 0, module = -1;
         double speed = 0;
         std::vector<int32_t> distances;
-        std::vector<int32_t> times; // by trip: first, last, then MAT and MLT of each module first .. last
+        qdb_kept_times times; // by trip: first, last, then MAT and MLT of each module first .. last; never changed
         std::vector<int32_t> order; // empty: nothing kept
         uint64_t used = 0;
     };
@@ -478,7 +491,7 @@ private:
                static_cast<size_t>(*last) < trip.stops.size();
     }
 
-    static bool matches(const entry &e, const day *d, int module)
+    static bool matches(const entry &e, const day *d, int module, const qdb_timetable_probe *probe)
     {
         if (e.nmh != d->dy_nmh || e.nth != d->dy_nth || e.module != module || e.speed != d->dy_default_speed ||
             d->dy_trips.size() != static_cast<size_t>(d->dy_nth) ||
@@ -487,8 +500,13 @@ private:
         for (int m = 0; m < d->dy_nmh; ++m)
             if (e.distances[static_cast<size_t>(m)] != d->dy_modules[static_cast<size_t>(m)].distance)
                 return false;
-        const int32_t *at = e.times.data();
-        const int32_t *end = at + e.times.size();
+        // Loading compared the trips as read with these very times and found
+        // them the same (every trip's stretch as stretch_of takes it from a
+        // loaded day, and each time in it).
+        if (probe && probe->same && probe->times && probe->times == e.times)
+            return true;
+        const int32_t *at = e.times->data();
+        const int32_t *end = at + e.times->size();
         for (const qdb_trip &trip : d->dy_trips) {
             int first = 0, last = 0;
             if (!stretch_of(d, trip, &first, &last))
@@ -707,7 +725,18 @@ const qdb_times *qdb_get_extrapolated_times(day *d, int trip, int module)
                                static_cast<size_t>(module)];
 }
 
+qdb_kept_times qdb_sorted_timetable(int nmh, int nth)
+{
+    std::lock_guard<std::mutex> guard(sort_memo_lock);
+    return sort_orders().latest(nmh, nth);
+}
+
 int qdb_sort_trips(Qdb_handle handle, int module, double default_speed)
+{
+    return qdb_sort_loaded_trips(handle, module, default_speed, nullptr);
+}
+
+int qdb_sort_loaded_trips(Qdb_handle handle, int module, double default_speed, const qdb_timetable_probe *probe)
 {
     const char *name = "qdb_sort_trips";
     if (!qdb_verify_handle(name, handle))
@@ -740,9 +769,11 @@ int qdb_sort_trips(Qdb_handle handle, int module, double default_speed)
         return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad route", extrapolation);
     // A normal day of a timetable sorted lately: its order.
     const bool memo = d->dy_kind == DY_NORMAL;
+    if (probe && probe->loaded != d)
+        probe = nullptr;
     if (memo) {
         std::lock_guard<std::mutex> guard(sort_memo_lock);
-        if (const std::vector<int32_t> *order = sort_orders().find(d, module)) {
+        if (const std::vector<int32_t> *order = sort_orders().find(d, module, probe)) {
             try {
                 d->dy_trip_sort = *order;
             } catch (const std::bad_alloc &) {

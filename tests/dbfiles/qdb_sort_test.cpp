@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -895,6 +896,143 @@ TEST(QdbSortAsPlain, DaysOfInconsistentTimes)
             SetTrip(d.get(), t, first, last, mat, mlt);
         }
         ExpectSortAsThePlainComputation(d.get(), 1.0 + dice.Below(10), {0, dice.Below(nmh), nmh - 1});
+    }
+}
+
+// ---- Sorting a day as it is loaded ------------------------------------------------
+
+// A day loaded to be sorted (qdb_load_sorted) is compared, while its trips are
+// read, with the timetable sorted last of its numbers of trips and modules:
+// the same only when every trip's stretch and every timetable time in it are
+// the kept ones (times outside a stretch and the actual times are no part of
+// it); one changed time at any place of the comparison (a trip's first,
+// middle and last module, the first, a middle and the last trip of the file)
+// or a changed stretch makes it differ. Whatever it found, the day gets the
+// order that loading it item by item and sorting it give.
+TEST(QdbSortAsLoaded, ADayIsTheKeptTimetableOnlyWhenEveryTimeAndStretchIsTheSame)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "trips are compared while read with AVX2 only";
+    TempDir dir;
+    testing_support::BusyDayShape shape;
+    shape.trips = 40;
+    shape.modules = 13;
+    shape.seed = 5;
+    const builder::BaseFileDescription kept = testing_support::BusyDay(shape);
+    auto write = [&dir](const builder::BaseFileDescription &day, const std::string &name) {
+        std::filesystem::create_directories(dir.path() / name);
+        return qdbtest::WriteDay(day, dir.path() / name);
+    };
+    const std::string kept_file = write(kept, "kept");
+    auto last_of = [&](const builder::TripDescription &trip) {
+        return trip.last_stop == builder::MISSING ? shape.modules - 1 : trip.last_stop;
+    };
+    size_t short_trip = 0;
+    while (short_trip < kept.trips.size() && kept.trips[short_trip].first_stop == 0)
+        ++short_trip;
+    ASSERT_LT(short_trip, kept.trips.size());
+
+    struct Case {
+        std::string what;
+        std::function<void(builder::BaseFileDescription &)> change;
+        bool same;
+        int reorders = -1; // 1 or 0: whether the order differs from the kept one's; -1 either
+    };
+    std::vector<Case> cases = {
+        {"nothing", [](builder::BaseFileDescription &) {}, true, 0},
+        {"every actual time", [](builder::BaseFileDescription &d) {
+             for (builder::TripDescription &trip : d.trips)
+                 for (builder::StopEventDescription &stop : trip.stops) {
+                     stop.maa = stop.maa < 0 ? 100 : stop.maa + 7;
+                     stop.mla = -1;
+                 }
+         }, true, 0},
+        {"a departure before a short trip's first module", [&](builder::BaseFileDescription &d) {
+             d.trips[short_trip].stops[static_cast<size_t>(d.trips[short_trip].first_stop) - 1].mlt = 5000;
+         }, true, 0},
+        {"a short trip's first module", [&](builder::BaseFileDescription &d) { --d.trips[short_trip].first_stop; },
+         false},
+        {"a short trip's last module", [&](builder::BaseFileDescription &d) {
+             d.trips[short_trip].last_stop = last_of(d.trips[short_trip]) + 1;
+         }, false},
+        {"a departure moved past the next trips'", [](builder::BaseFileDescription &d) {
+             d.trips[20].stops[0].mlt += 1800;
+         }, false, 1},
+    };
+    for (size_t trip : {size_t{0}, size_t{20}, kept.trips.size() - 1}) {
+        const int first = kept.trips[trip].first_stop;
+        const int last = last_of(kept.trips[trip]);
+        for (int module : {first, (first + last) / 2, last}) {
+            for (bool departure : {false, true}) {
+                cases.push_back({(departure ? "the departure of trip " : "the arrival of trip ") +
+                                     std::to_string(trip) + " at module " + std::to_string(module),
+                                 [=](builder::BaseFileDescription &d) {
+                                     builder::StopEventDescription &stop =
+                                         d.trips[trip].stops[static_cast<size_t>(module)];
+                                     int32_t &time = departure ? stop.mlt : stop.mat;
+                                     time = time < 0 ? 1000 : time + 1;
+                                 },
+                                 false});
+            }
+        }
+    }
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const Case &test = cases[c];
+        SCOPED_TRACE(test.what);
+        builder::BaseFileDescription changed = kept;
+        test.change(changed);
+        const std::string file = write(changed, "case" + std::to_string(c));
+        // The kept timetable the last one sorted of its size.
+        int sorted = -1;
+        QdbPtr first(qdb_load_sorted(kept_file.c_str(), 0, 10.0, &sorted));
+        ASSERT_NE(first, nullptr) << qdb_error_message;
+        ASSERT_EQ(sorted, 0) << qdb_error_message;
+        const std::vector<int32_t> kept_order = first->dy_trip_sort;
+
+        qdb_timetable_probe probe;
+        QdbPtr probed(qdb_load_probed(file.c_str(), &probe));
+        ASSERT_NE(probed, nullptr) << qdb_error_message;
+        EXPECT_EQ(probe.loaded, probed.get());
+        EXPECT_NE(probe.times, nullptr);
+        EXPECT_EQ(probe.same, test.same);
+
+        QdbPtr d(qdb_load_sorted(file.c_str(), 0, 10.0, &sorted));
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        ASSERT_EQ(sorted, 0) << qdb_error_message;
+        qdb_import_item_by_item = true;
+        QdbPtr reference(qdb_load(file.c_str()));
+        qdb_import_item_by_item = false;
+        ASSERT_NE(reference, nullptr) << qdb_error_message;
+        ASSERT_EQ(qdb_sort_trips(reference.get(), 0, 10.0), 0) << qdb_error_message;
+        EXPECT_EQ(d->dy_trip_sort, reference->dy_trip_sort);
+        if (test.reorders >= 0)
+            EXPECT_EQ(d->dy_trip_sort != kept_order, test.reorders == 1);
+    }
+
+    // Of other numbers of trips, or read without AVX2: nothing compared, the same order.
+    builder::BaseFileDescription more = kept;
+    more.trips.push_back(kept.trips[3]);
+    const std::string more_file = write(more, "more");
+    for (bool avx2 : {true, false}) {
+        SCOPED_TRACE(avx2 ? "one trip more" : "the same day without AVX2");
+        int sorted = -1;
+        QdbPtr first(qdb_load_sorted(kept_file.c_str(), 0, 10.0, &sorted));
+        ASSERT_NE(first, nullptr) << qdb_error_message;
+        qdb_import_without_avx2 = !avx2;
+        qdb_timetable_probe probe;
+        const std::string &file = avx2 ? more_file : kept_file;
+        QdbPtr probed(qdb_load_probed(file.c_str(), &probe));
+        QdbPtr d(qdb_load_sorted(file.c_str(), 0, 10.0, &sorted));
+        qdb_import_without_avx2 = false;
+        ASSERT_NE(probed, nullptr) << qdb_error_message;
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        EXPECT_EQ(probe.times, nullptr);
+        EXPECT_FALSE(probe.same);
+        EXPECT_EQ(sorted, 0) << qdb_error_message;
+        QdbPtr reference(qdb_load(file.c_str()));
+        ASSERT_NE(reference, nullptr) << qdb_error_message;
+        ASSERT_EQ(qdb_sort_trips(reference.get(), 0, 10.0), 0) << qdb_error_message;
+        EXPECT_EQ(d->dy_trip_sort, reference->dy_trip_sort);
     }
 }
 
