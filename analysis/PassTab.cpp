@@ -183,7 +183,7 @@ void PassAnalysis::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
     numbers_->Reset(objects);
     if (countSeconds_) {
         secondsCounts_.assign(static_cast<std::size_t>(objects), SecondsCounts{});
-        pending_.assign(static_cast<std::size_t>(objects) * PENDING_TRIPS, NO_TIME);
+        pending_.assign(static_cast<std::size_t>(objects) * PENDING_COLUMN, NO_TIME);
         pendingTrips_ = 0;
     }
     labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
@@ -262,8 +262,13 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     double *squares = state.PassSumSquares.data();
     const int objects = high - low + 1;
     const double whole = times[0];
+    // The times to be counted go to their objects' pending columns.
+    const bool counting = countSeconds_ && static_cast<std::size_t>(objects) == secondsCounts_.size();
+    std::int32_t *pending = counting ? pending_.data() + pendingTrips_ : nullptr;
     for (int at = 0; at < objects; ++at) {
         const std::int32_t time = times[at];
+        if (pending)
+            pending[static_cast<std::size_t>(at) * PENDING_COLUMN] = time;
         if (time == NO_TIME)
             continue;
         const double t = time;
@@ -272,11 +277,8 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         squares[at] += t * t;
         cells[at] = whole - t;
     }
-    if (countSeconds_ && static_cast<std::size_t>(objects) == secondsCounts_.size()) {
-        std::copy_n(times, objects, pending_.data() + static_cast<std::size_t>(pendingTrips_) * objects);
-        if (++pendingTrips_ == PENDING_TRIPS)
-            CountPending();
-    }
+    if (counting && ++pendingTrips_ == PENDING_TRIPS)
+        CountPending();
     return COLLECT_COUNT_DAY;
 }
 
@@ -284,11 +286,11 @@ void PassAnalysis::CountPending()
 {
     const std::size_t objects = secondsCounts_.size();
     for (std::size_t at = 0; at < objects; ++at)
-        secondsCounts_[at].AddEvery(pending_.data() + at, objects, pendingTrips_);
+        secondsCounts_[at].AddEvery(pending_.data() + at * PENDING_COLUMN, pendingTrips_);
     pendingTrips_ = 0;
 }
 
-void PassAnalysis::SecondsCounts::AddEvery(const std::int32_t *value, std::size_t stride, int n)
+void PassAnalysis::SecondsCounts::AddEvery(const std::int32_t *value, int n)
 {
     // Add, with the counts' place, size and lowest value kept at hand: they
     // change only where a value lies outside the counts.
@@ -296,7 +298,7 @@ void PassAnalysis::SecondsCounts::AddEvery(const std::int32_t *value, std::size_
     std::uint64_t size = counts_.size();
     std::int64_t lowest = lowest_;
     int added = 0;
-    for (int i = 0; i < n; ++i, value += stride) {
+    for (const std::int32_t *end = value + n; value != end; ++value) {
         const std::int32_t time = *value;
         if (time == NO_TIME)
             continue;
