@@ -227,6 +227,17 @@ void Deviations::SetUpRun(Qdb_handle day, int from, int until)
     layout_.clear();
     for (int object = firstObject_; object <= lastObject_; ++object)
         layout_.push_back(ObjectLayout{ColumnOf(object) - firstDataColumn_, Which(object), {}, {}});
+    plainSplit_ = -1;
+    if (columnsPerStop_ == 1) {
+        std::size_t split = 0;
+        while (split < layout_.size() && layout_[split].which == USE_DEPARTURE)
+            ++split;
+        bool plain = true;
+        for (std::size_t i = 0; i < layout_.size(); ++i)
+            plain = plain && layout_[i].column == static_cast<int>(i) && (i < split || layout_[i].which == USE_ARRIVAL);
+        if (plain)
+            plainSplit_ = static_cast<int>(split);
+    }
     numbers_->Reset(std::max(objects, 0) * columnsPerStop_);
     labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
 
@@ -271,10 +282,14 @@ int Deviations::CollectDeviation(int collected, Qdb_handle day, int trip, int fr
     records_.Trip(day, trip, firstObject_, lastObject_, kinds_, span);
 
     // The usual trip has every stop's record one after the other.
-    if (const stopinfo *inRow = records_.Row())
-        TripValues<true>(day, trip, row, inRow);
-    else
+    if (const stopinfo *inRow = records_.Row()) {
+        if (delayMode_ == DELAY_OBSERVED && plainSplit_ >= 0)
+            PlainTripValues(row, inRow);
+        else
+            TripValues<true>(day, trip, row, inRow);
+    } else {
         TripValues<false>(day, trip, row, nullptr);
+    }
     return COLLECT_COUNT_DAY;
 }
 
@@ -346,6 +361,37 @@ void Deviations::TripValues(Qdb_handle day, int trip, int row, const stopinfo *s
             cells[column + 1] = departure;
         }
     }
+}
+
+namespace {
+
+// The deviations of one kind of time at records stops[from .. until - 1]
+// into their cells and sums (cells and sums by the same index); a record
+// without both times leaves its cell empty and its sums as they are.
+template <std::int32_t stopinfo::*Actual, std::int32_t stopinfo::*Timetable, typename Layout, typename Sums>
+void PlainDeviations(const stopinfo *stops, int from, int until, double *cells, Layout *layouts, Sums Layout::*sums)
+{
+    for (int i = from; i < until; ++i) {
+        const int actual = stops[i].*Actual;
+        const int timetable = stops[i].*Timetable;
+        if (actual < 0 || timetable < 0)
+            continue;
+        const int deviation = actual - timetable;
+        (layouts[i].*sums).Add(deviation);
+        cells[i] = deviation;
+    }
+}
+
+} // namespace
+
+void Deviations::PlainTripValues(int row, const stopinfo *stops)
+{
+    double *const cells = numbers_->RowCells(row);
+    const int objects = static_cast<int>(layout_.size());
+    PlainDeviations<&stopinfo::MLA, &stopinfo::MLT>(stops, 0, plainSplit_, cells, layout_.data(),
+                                                    &ObjectLayout::departures);
+    PlainDeviations<&stopinfo::MAA, &stopinfo::MAT>(stops, plainSplit_, objects, cells, layout_.data(),
+                                                    &ObjectLayout::arrivals);
 }
 
 // Counted rows take the numbers each column holds: fewer than the trips

@@ -206,6 +206,10 @@ private:
     // the objects' records are stops[0], stops[1], ... (ObjectRecords::Row).
     template <bool InRow>
     void TripValues(Qdb_handle day, int trip, int row, const stopinfo *stops);
+    // The same for the usual run (observed times, one column per object,
+    // departures up to plainSplit_ and arrivals after) over a trip whose
+    // records lie in a row: two straight loops over the records.
+    void PlainTripValues(int row, const stopinfo *stops);
 
     StatisticsRun run_;
     TextTable ownTable_;
@@ -235,6 +239,10 @@ private:
         RunningSums departures;
     };
     std::vector<ObjectLayout> layout_;
+    // With one column per object, each in the object's own column: how many
+    // objects from the first use their departure only, the rest using their
+    // arrival only; -1 for any other layout.
+    int plainSplit_ = -1;
     // The data cells' numbers and each row's label (date, departure at the
     // first stop), which the table shows once the run is done.
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();

@@ -234,6 +234,41 @@ TEST_F(DevtabTest, MissingTimesLeaveEmptyCells)
     EXPECT_EQ(Row(deviations, 4), (std::vector<std::string>{"10", "10", "", "", "10", "10", "10", "10"}));
 }
 
+// On stops alone, with one column per stop: a stop's cell stays empty and
+// uncounted when either time it uses is missing, the recorded one or the
+// timetable's, whichever times the view uses; taking out delays of none
+// gives the same cells and counts.
+TEST_F(DevtabTest, MissingTimesOnStopsLeaveEmptyCellsUncounted)
+{
+    TripPlan gaps = LateBy(10);
+    gaps.departure[1] = M; // no recorded departure at stop 1
+    gaps.arrival[2] = M;   // no recorded arrival at stop 2
+    builder::BaseFileDescription description = Day(DATE, {gaps, LateBy(20, 7 * 3600)});
+    description.trips[0].stops[2].mlt = M; // no timetable departure at stop 2
+    description.trips[0].stops[1].mat = M; // no timetable arrival at stop 1
+    DayPtr day = files.Write(description);
+
+    const std::vector<std::string> cells = {"10", "", "", "10"};
+    for (TimesUsed times : {TimesUsed::Mixed, TimesUsed::Departure, TimesUsed::Arrival}) {
+        for (Devtab::DelayMode mode : {Devtab::DELAY_OBSERVED, Devtab::DELAY_REMOVE_ALL}) {
+            SCOPED_TRACE(static_cast<int>(times) * 10 + mode);
+            Devtab::Deviations deviations(nullptr, files.Opener());
+            deviations.view.times = times;
+            deviations.view.delayMode = mode;
+            ASSERT_EQ(Show(deviations, {day.get()}), 2);
+            EXPECT_EQ(Row(deviations, Devtab::FIXED_ROWS), cells);
+            for (int stop = 0; stop < MODULES; ++stop) {
+                const Devtab::ObjectStatistics &s = deviations.Statistics(stop);
+                const ColumnSums &used = deviations.Which(stop) == Devtab::USE_ARRIVAL ? s.arrival : s.departure;
+                const ColumnSums &unused = deviations.Which(stop) == Devtab::USE_ARRIVAL ? s.departure : s.arrival;
+                EXPECT_EQ(used.count, stop == 1 || stop == 2 ? 1 : 2) << stop;
+                EXPECT_EQ(used.sum, stop == 1 || stop == 2 ? 20 : 30) << stop;
+                EXPECT_EQ(unused.count, 0) << stop;
+            }
+        }
+    }
+}
+
 // The track bar keeps the same stop when the columns per stop change: stop
 // k's column becomes its departure column 2k + 1, and back.
 TEST_F(DevtabTest, TrackBarKeepsTheStop)
