@@ -782,6 +782,18 @@ int qdb_trip_stops(Qdb_handle handle, int trip, qdb_stop_span *stops)
     return checked_trip_stops(handle, trip, stops);
 }
 
+void qdb_prefetch_trip(Qdb_handle handle, int trip)
+{
+    if (!qdb_is_live(handle))
+        return;
+    if (const qdb_trip *own = qdb_own_trip(handle, trip)) {
+        // The lines of the flags, the stop range and the records' place.
+        __builtin_prefetch(own->flags);
+        __builtin_prefetch(&own->first_stop);
+        __builtin_prefetch(&own->stops);
+    }
+}
+
 int qdb_beacon_mpma(Qdb_handle handle, int trip, int beacon)
 {
     qdb_trip_ref ref;

@@ -180,6 +180,11 @@ struct qdb_stop_span {
 // 0 or the error number: 6 invalid handle (or a day whose trip records do not
 // cover the trip's modules), 33 bad trip number or a null stops.
 int qdb_trip_stops(Qdb_handle handle, int trip, qdb_stop_span *stops);
+// Asks the processor to fetch what qdb_trip_stops reads of the trip into the
+// cache, for a day loaded on another thread: a caller that knows which trip
+// it reads next hides the wait behind the trip it reads now. Only a hint: no
+// result, no message, nothing for a trip it cannot hand out at once.
+void qdb_prefetch_trip(Qdb_handle handle, int trip);
 
 int qdb_stop_mat(Qdb_handle handle, int trip, int module); // timetable arrival, -1 missing
 int qdb_stop_mlt(Qdb_handle handle, int trip, int module); // timetable departure

@@ -725,6 +725,8 @@ DayWalk WalkTrips(Run &run, Qdb_handle day, const std::vector<TripPass> &passes,
         // This trip and the next candidate fetched before the callback reads this one.
         for (fetched = std::max(fetched, i); fetched < passes.size(); ++fetched) {
             FetchSelectedStops(passes[fetched], selectedBytes);
+            if (passes[fetched].selected)
+                qdb_prefetch_trip(day, passes[fetched].trip);
             if (fetched > i && passes[fetched].fit == TripFit::Candidate) {
                 ++fetched;
                 break;

@@ -281,6 +281,23 @@ TEST(QdbTripStops, RefusesWhatTheAccessorsRefuse)
     }
 }
 
+// The fetch hint reads nothing it may not and says nothing: any handle and
+// trip number leave the last error as it was.
+TEST(QdbTripStops, PrefetchHintIsSilentOnAnyArgument)
+{
+    TempDir dir;
+    QdbPtr day = LoadSorted(qdbtest::WriteDay(qdbtest::FullDay(), dir.path()));
+    ASSERT_NE(day, nullptr) << qdb_error_message;
+    qdb_stop_span stops;
+    ASSERT_EQ(qdb_trip_stops(day.get(), 99, &stops), QDB_ERROR_BAD_ARGUMENT);
+    const std::string before = qdb_error_message;
+    for (Qdb_handle handle : {static_cast<Qdb_handle>(nullptr), day.get()})
+        for (int trip : {-1, 0, 2, 3, 1 << 30})
+            qdb_prefetch_trip(handle, trip);
+    EXPECT_EQ(qdb_error_number, QDB_ERROR_BAD_ARGUMENT);
+    EXPECT_EQ(qdb_error_message, before);
+}
+
 TEST(QdbTripStops, BeaconsRefuseWhatTheAccessorRefuses)
 {
     TempDir dir;
