@@ -24,12 +24,18 @@ TableLabels::TableLabels(int valuesPerRow, Writer writer, int option)
 int TableLabels::AddRow(std::initializer_list<std::int32_t> values)
 {
     QUELBAR_ASSERT(static_cast<int>(values.size()) <= valuesPerRow_, "TableLabels::AddRow");
-    const int row = Rows();
-    const std::size_t start = values_.size();
-    values_.resize(start + static_cast<std::size_t>(valuesPerRow_));
-    std::copy_n(values.begin(), std::min<std::size_t>(values.size(), static_cast<std::size_t>(valuesPerRow_)),
-                values_.begin() + static_cast<std::ptrdiff_t>(start));
-    return row;
+    // Appended value by value: a year of rows, each a few numbers, where a
+    // resize and a copy cost several times more.
+    // Room made first, so that a failure adds no part of a row.
+    const auto perRow = static_cast<std::size_t>(valuesPerRow_);
+    if (values_.capacity() - values_.size() < perRow)
+        values_.reserve(std::max(2 * values_.capacity(), values_.size() + perRow));
+    const std::size_t given = std::min(values.size(), perRow);
+    for (std::size_t i = 0; i < given; ++i)
+        values_.push_back(values.begin()[i]);
+    for (std::size_t i = given; i < perRow; ++i)
+        values_.push_back(0);
+    return rows_++;
 }
 
 void TableLabels::SetRow(int row, std::initializer_list<std::int32_t> values)

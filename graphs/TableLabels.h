@@ -31,7 +31,7 @@ public:
     TableLabels(int valuesPerRow, Writer writer, int option = 0);
 
     int ValuesPerRow() const { return valuesPerRow_; }
-    int Rows() const { return static_cast<int>(values_.size()) / valuesPerRow_; }
+    int Rows() const { return rows_; }
     int Option() const { return option_; }
 
     // Appends a row with values (ValuesPerRow() of them; missing ones are
@@ -54,4 +54,5 @@ private:
     Writer writer_;
     int option_;
     std::vector<std::int32_t> values_; // row by row
+    int rows_ = 0;                     // values_.size() / valuesPerRow_
 };
