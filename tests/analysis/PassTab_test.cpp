@@ -305,11 +305,14 @@ TEST(PassTab, CalculatedPassingMoments)
     EXPECT_EQ(analysis.state.DefaultRunningTime, static_cast<int>(std::ceil(mean / 60)));
 }
 
-// The trips in the order of their section times, and in an order whose
-// times move down and up again (the counts grow on either side).
+// The trips in the order of their section times, in an order whose times
+// move down and up again (the counts grow on either side), and in one whose
+// second trip is far shorter, so that the later times fall inside counts
+// that grew below their first value.
 TEST(PassTab, CountedPassingMoments)
 {
-    const std::vector<double> orders[] = {{std::begin(FACTORS), std::end(FACTORS)}, {1.1, 0.9, 1.3, 1.0}};
+    const std::vector<double> orders[] = {
+        {std::begin(FACTORS), std::end(FACTORS)}, {1.1, 0.9, 1.3, 1.0}, {1.3, 0.2, 1.2, 1.0}};
     for (const std::vector<double> &factors : orders) {
         SCOPED_TRACE(factors.front());
         PassRoute route;
