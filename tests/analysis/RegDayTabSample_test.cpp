@@ -9,11 +9,11 @@
 #include "HeadwayTruth.h"
 #include "SampleRouteFixture.h"
 #include "support/MessageRecorder.h"
+#include "support/TableOutcome.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +26,8 @@ using RegDayTab::RegularityType;
 namespace {
 
 using headwaytruth::Trip;
+using testing_support::TableOutcome;
+using testing_support::TableOutcomeOf;
 
 constexpr int EARLIEST = 7 * 3600;
 constexpr int LATEST = 19 * 3600;
@@ -278,24 +280,12 @@ TEST_F(RegDayTabSample, DaysWorkedOutAheadGiveTheSameValuesAsTripByTrip)
         const CollectInput input = Input(dates, true, true);
         const ReferenceDayOpener opener = [&input](Qdb_handle, int date) { return OpenRouteDay(input.route, date); };
         // What a run leaves: its table's text, its values and its columns' sums.
-        struct Outcome {
-            std::vector<std::string> cells;
-            std::vector<std::uint64_t> bits; // every value's bits, an empty cell as all ones
-            bool operator==(const Outcome &) const = default;
-        };
         const auto outcome = [](const RegDayTab::TripRegularity &analysis) {
-            Outcome o;
-            const TextTable &table = analysis.Table();
-            for (int row = 0; row < table.rowCount(); ++row)
-                for (int column = 0; column < table.colCount(); ++column) {
-                    o.cells.push_back(table.cell(column, row));
-                    const std::optional<double> v = analysis.Value(column, row);
-                    o.bits.push_back(v ? std::bit_cast<std::uint64_t>(*v) : ~std::uint64_t{0});
-                }
+            TableOutcome o = TableOutcomeOf(analysis);
             for (const RegDayTab::TripColumn &c : analysis.Columns())
                 for (double v : {c.values.sum, c.values.sumOfSquares, c.values.minimum, c.values.maximum,
                                  c.fifty.value_or(-1.0)})
-                    o.bits.push_back(std::bit_cast<std::uint64_t>(v));
+                    o.Add(v);
             return o;
         };
         const auto run = [&](int workers, bool ahead) {
@@ -311,7 +301,7 @@ TEST_F(RegDayTabSample, DaysWorkedOutAheadGiveTheSameValuesAsTripByTrip)
             EXPECT_GT(used, 500);
             return outcome(analysis);
         };
-        const Outcome tripByTrip = run(0, false);
+        const TableOutcome tripByTrip = run(0, false);
         for (int workers : {0, 1, 4}) {
             SCOPED_TRACE(std::to_string(workers) + " workers");
             EXPECT_TRUE(run(workers, true) == tripByTrip);

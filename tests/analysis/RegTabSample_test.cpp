@@ -8,10 +8,10 @@
 #include "HeadwayTruth.h"
 #include "SampleRouteFixture.h"
 #include "support/MessageRecorder.h"
+#include "support/TableOutcome.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +24,8 @@ using RegTab::TimesUsed;
 namespace {
 
 using headwaytruth::Trip;
+using testing_support::TableOutcome;
+using testing_support::TableOutcomeOf;
 
 class RegTabSample : public sampletest::SampleRouteTest<23> {
 protected:
@@ -263,26 +265,14 @@ TEST_F(RegTabSample, DaysWorkedOutAheadGiveTheSameValuesAsTripByTrip)
                 return OpenRouteDay(input.route, date);
             };
             // What a run leaves: its table's text, its values and every object's sums.
-            struct Outcome {
-                std::vector<std::string> cells;
-                std::vector<std::uint64_t> bits; // every value's bits, an empty cell as all ones
-                bool operator==(const Outcome &) const = default;
-            };
             const auto outcome = [](const RegTab::Regularity &analysis) {
-                Outcome o;
-                const TextTable &table = analysis.Table();
-                for (int row = 0; row < table.rowCount(); ++row)
-                    for (int column = 0; column < table.colCount(); ++column) {
-                        o.cells.push_back(table.cell(column, row));
-                        const std::optional<double> v = analysis.Value(column, row);
-                        o.bits.push_back(v ? std::bit_cast<std::uint64_t>(*v) : ~std::uint64_t{0});
-                    }
+                TableOutcome o = TableOutcomeOf(analysis);
                 for (int object = analysis.LowestObject(); object <= analysis.HighestObject(); ++object) {
                     const RegTab::ObjectStatistics &s = analysis.Statistics(object);
                     for (const ColumnSums *sums : {&s.arrival, &s.departure}) {
                         o.bits.push_back(static_cast<std::uint64_t>(sums->count));
                         for (double v : {sums->sum, sums->sumOfSquares, sums->minimum, sums->maximum})
-                            o.bits.push_back(std::bit_cast<std::uint64_t>(v));
+                            o.Add(v);
                     }
                 }
                 return o;
@@ -301,7 +291,7 @@ TEST_F(RegTabSample, DaysWorkedOutAheadGiveTheSameValuesAsTripByTrip)
                 EXPECT_GT(used, 500);
                 return outcome(analysis);
             };
-            const Outcome tripByTrip = run(0, false);
+            const TableOutcome tripByTrip = run(0, false);
             for (int workers : {0, 1, 4}) {
                 SCOPED_TRACE(std::to_string(workers) + " workers");
                 EXPECT_TRUE(run(workers, true) == tripByTrip);
