@@ -1188,22 +1188,29 @@ private:
             std::memcpy(&pair, &stops[stop].NPAA, sizeof pair);
             return pair;
         };
+        // The four pairs are put together and the loads taken apart in
+        // registers: built on the stack (as _mm_setr_epi32 of four loads
+        // compiles), the 16-byte read of two 8-byte writes just made waits
+        // for them to reach the cache, four stops at a time.
+        __m128i carried = _mm_set1_epi32(load);
         for (; last - s >= 3; s += 4) {
-            __m128i pairs = _mm_setr_epi32(counts_at(s), counts_at(s + 1), counts_at(s + 2), counts_at(s + 3));
+            const __m128i low = _mm_unpacklo_epi32(_mm_cvtsi32_si128(counts_at(s)), _mm_cvtsi32_si128(counts_at(s + 1)));
+            const __m128i high =
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(counts_at(s + 2)), _mm_cvtsi32_si128(counts_at(s + 3)));
+            __m128i pairs = _mm_unpacklo_epi64(low, high);
             pairs = _mm_andnot_si128(_mm_cmpeq_epi16(pairs, missing), pairs); // a missing count adds nothing
             __m128i loads = _mm_madd_epi16(pairs, difference);
             // Running sums across the four lanes, from the load before them.
             loads = _mm_add_epi32(loads, _mm_slli_si128(loads, 4));
             loads = _mm_add_epi32(loads, _mm_slli_si128(loads, 8));
-            loads = _mm_add_epi32(loads, _mm_set1_epi32(load));
-            int32_t after[4];
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(after), loads);
-            stops[s + 1].NPA = after[0];
-            stops[s + 2].NPA = after[1];
-            stops[s + 3].NPA = after[2];
-            stops[s + 4].NPA = after[3];
-            load = after[3];
+            loads = _mm_add_epi32(loads, carried);
+            stops[s + 1].NPA = _mm_cvtsi128_si32(loads);
+            stops[s + 2].NPA = _mm_cvtsi128_si32(_mm_shuffle_epi32(loads, 0x55));
+            stops[s + 3].NPA = _mm_cvtsi128_si32(_mm_shuffle_epi32(loads, 0xaa));
+            carried = _mm_shuffle_epi32(loads, 0xff);
+            stops[s + 4].NPA = _mm_cvtsi128_si32(carried);
         }
+        load = _mm_cvtsi128_si32(carried);
 #endif
         for (; s <= last; ++s) {
             load += known(stops[s].NPBA) - known(stops[s].NPAA);
