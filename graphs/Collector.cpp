@@ -213,26 +213,32 @@ struct TripPass {
 // last module (qdb_trip_nml, qdb_trip_nmh) and the timetable departure at the
 // first (-1 when missing); records, the trip's stop records from first on
 // when one check of the trip could hand them out, else null, and then its
-// flags too.
+// flags too. spans holds what qdb_trip_stops gave the day's trips, handed
+// out whose handed[trip] is set.
 struct TripStops {
     int first, last, departure;
     const stopinfo *records;
-    std::array<std::uint8_t, QDB_TRIP_FLAG_COUNT> flags;
+    const std::uint8_t *flags;
 };
 
-TripStops StopsOfTrip(Qdb_handle day, int trip)
+TripStops StopsOfTrip(Qdb_handle day, int trip, const qdb_stop_span &span, bool handed)
 {
-    qdb_stop_span span;
-    if (qdb_trip_stops(day, trip, &span) == 0) {
-        const int mlt = span.first <= span.last ? span.at(span.first).MLT : -1;
-        return {span.first, span.last, mlt < 0 ? -1 : mlt, span.records,
-                {span.flags[0], span.flags[1], span.flags[2], span.flags[3]}};
+    if (handed) {
+        const stopinfo *records = span.first <= span.last ? span.records : nullptr;
+        const int mlt = records ? records->MLT : -1;
+        return {span.first, span.last, mlt < 0 ? -1 : mlt, records, span.flags};
     }
     // What the accessors say of a trip whose records cannot be handed out.
     const int first = qdb_trip_nml(day, trip);
     const int mlt = qdb_stop_mlt(day, trip, first);
-    return {first, qdb_trip_nmh(day, trip), mlt < 0 ? -1 : mlt, nullptr, {}};
+    return {first, qdb_trip_nmh(day, trip), mlt < 0 ? -1 : mlt, nullptr, nullptr};
 }
+
+// How many trips ahead PassTrips asks for a trip's first stop record: in
+// sorted order the trips' records lie scattered over the day's block, which
+// is larger than the processor's nearer caches on a busy day, so that every
+// departure read is a wait for memory unless asked for well before.
+constexpr int kDeparturesAhead = 8;
 
 // The trips of a day that the walk comes to, in trip order, worked out where
 // the day was loaded, while its trips are at hand in that thread's cache:
@@ -242,15 +248,31 @@ std::vector<TripPass> PassTrips(Qdb_handle day, const TripFilter &filter)
 {
     std::vector<TripPass> passes;
     const int trips = std::max(qdb_nth(day), 0);
-    passes.reserve(static_cast<std::size_t>(trips));
-    for (int trip = 0; trip < trips; ++trip) {
-        const TripStops stops = StopsOfTrip(day, trip);
+    const auto count = static_cast<std::size_t>(trips);
+    passes.reserve(count);
+    // First every trip's place (its trip record only), then the departures,
+    // each first stop record fetched some trips before it is read.
+    std::vector<qdb_stop_span> spans(count);
+    std::vector<std::uint8_t> handed(count);
+    for (std::size_t trip = 0; trip < count; ++trip)
+        handed[trip] = qdb_trip_stops(day, static_cast<int>(trip), &spans[trip]) == 0;
+    const auto fetch = [&spans](std::size_t trip) {
+        if (spans[trip].first <= spans[trip].last && spans[trip].records)
+            __builtin_prefetch(spans[trip].records);
+    };
+    for (std::size_t trip = 0; trip < std::min(count, std::size_t{kDeparturesAhead}); ++trip)
+        fetch(trip);
+    for (std::size_t t = 0; t < count; ++t) {
+        if (t + kDeparturesAhead < count)
+            fetch(t + kDeparturesAhead);
+        const int trip = static_cast<int>(t);
+        const TripStops stops = StopsOfTrip(day, trip, spans[t], handed[t] != 0);
         if (stops.first > filter.firstStop || stops.last < filter.lastStop ||
             stops.departure < filter.earliestDeparture || stops.departure >= filter.latestDeparture)
             continue;
         // The flags came with the records; without them, from the accessor.
         const auto flag = [&](int which) {
-            return stops.records ? int{stops.flags[static_cast<std::size_t>(which)]} : qdb_trip_flag(day, trip, which);
+            return stops.records ? int{stops.flags[which]} : qdb_trip_flag(day, trip, which);
         };
         TripFit fit = TripFit::Candidate;
         if (!(filter.collectflags & COLLECT_UNRECOGNIZED) && flag(QDB_TRIP_IS_RECOGNIZED) != 1)
@@ -513,7 +535,7 @@ public:
             guard.unlock();
             FedDay loaded = TimedLoad(claim, Waiting::Yes);
             guard.lock();
-            ready_[claim % ready_.size()] = Slot{std::move(loaded), LoadedByWalk};
+            ready_[claim % ready_.size()] = Slot{std::move(loaded)};
         }
         if (!slot.day) {
             // A worker is loading it: wait about as long as a day takes to load.
@@ -526,9 +548,6 @@ public:
         if (!loadHere) {
             next = std::move(*slot.day);
             slot.day.reset();
-            lastLoader_ = slot.loader;
-        } else {
-            lastLoader_ = LoadedByWalk;
         }
         ++taken_; // from now on a copy the worker brings is closed by it
         const bool wakeWorker = waitingWorkers_ > 0;
@@ -544,23 +563,17 @@ public:
         return next;
     }
 
-    // Whether a worker loaded the day Next gave last (the walk did otherwise).
-    bool LastFromWorker() const { return workers_ > 0 && lastLoader_ != LoadedByWalk; }
-
     // The walk is done with the day Next gave last: closed here and now, so
     // that its blocks serve the next day loaded.
     void HandBack(RouteDayPtr day) { day.reset(); }
 
 private:
-    static constexpr std::size_t LoadedByWalk = ~std::size_t{0};
-
     // Whether a day loaded is to wait for the walk (loaded ahead), or the walk
     // takes it at once.
     enum class Waiting : bool { No, Yes };
 
     struct Slot {
         std::optional<FedDay> day;
-        std::size_t loader = 0; // the worker that loaded it, or LoadedByWalk
     };
 
     // Load on the walk's thread, timed for Patience.
@@ -618,7 +631,7 @@ private:
     // A worker: claims the next date while fewer than ready_.size() days are
     // loaded or being loaded ahead of the walk, loads it and puts it in its
     // slot.
-    void Work(std::size_t worker)
+    void Work(std::size_t)
     {
         for (;;) {
             std::size_t position = 0;
@@ -638,7 +651,7 @@ private:
             {
                 std::lock_guard<std::mutex> guard(lock_);
                 if (position >= taken_) {
-                    ready_[position % ready_.size()] = Slot{std::move(loaded), worker};
+                    ready_[position % ready_.size()] = Slot{std::move(loaded)};
                     wakeWalk = walkWaiting_ && position == taken_;
                 }
                 // else the walk loaded the day itself meanwhile: this copy is closed here
@@ -660,7 +673,6 @@ private:
     std::vector<Slot> ready_;
     std::size_t claimed_ = 0;     // positions handed to workers
     std::size_t taken_ = 0;       // positions handed to the walk
-    std::size_t lastLoader_ = 0;  // the worker that loaded the day the walk holds, or LoadedByWalk
     std::chrono::steady_clock::duration walkLoadTime_{}; // of the days the walk loaded
     std::size_t walkLoads_ = 0;
     int waitingWorkers_ = 0;
@@ -678,11 +690,13 @@ struct DayWalk {
 };
 
 // Asks the processor to fetch a candidate's selected stop records into the
-// cache, for a day loaded on another thread, most likely on another
-// processor: read cold, the records cost the callback more than they cost the
-// loading thread to write. Fetched one trip ahead, they arrive while the
-// callback reads the trip before. (A day the walk loaded itself is still in
-// its cache.)
+// cache. Read cold, the records cost the callback more than they cost the
+// loading thread to write: a day loaded on another thread is most likely in
+// another processor's cache, and on a busy day one the walk loaded itself
+// has left its nearer caches (its file and records are larger than they),
+// while the records of one trip lie together but those of the trips in
+// sorted order do not, so that the processor does not fetch them itself.
+// Fetched one trip ahead, they arrive while the callback reads the trip before.
 void FetchSelectedStops(const TripPass &pass, std::size_t bytes)
 {
     if (!pass.selected)
@@ -692,14 +706,14 @@ void FetchSelectedStops(const TripPass &pass, std::size_t bytes)
         __builtin_prefetch(from + offset);
 }
 
-DayWalk WalkTrips(Run &run, Qdb_handle day, const std::vector<TripPass> &passes, bool fetchAhead)
+DayWalk WalkTrips(Run &run, Qdb_handle day, const std::vector<TripPass> &passes)
 {
     const CollectInput &input = run.input;
     DaysUsed &summary = run.summary;
     DayWalk walk;
     const bool tooManyStops = qdb_nmh(day) >= MAX_COLLECT_STOPS;
     const auto selectedBytes = static_cast<std::size_t>(input.lastStop - input.firstStop + 1) * sizeof(stopinfo);
-    std::size_t fetched = fetchAhead ? 0 : passes.size(); // passes before this one are fetched
+    std::size_t fetched = 0; // passes before this one are fetched
     for (std::size_t i = 0; i < passes.size(); ++i) {
         const TripPass &pass = passes[i];
         const int trip = pass.trip;
@@ -853,7 +867,7 @@ int CollectCallBack(Run &run)
 
         if (run.options.dayStage)
             run.options.dayStage->Take(day.get(), std::move(fed.work));
-        DayWalk walk = WalkTrips(run, day.get(), fed.passes, feed.LastFromWorker());
+        DayWalk walk = WalkTrips(run, day.get(), fed.passes);
         if (walk.aborted)
             return COLLECT_CANCELLED;
         AccountDay(input, day.get(), date, walk, summary);
