@@ -1326,7 +1326,7 @@ private:
         std::ptrdiff_t to_flags = 0;
         if constexpr (WithFlags)
             to_flags = (flags + (no_control_.bit >> 3)) - event;
-        __m256i positive = _mm256_setzero_si256(); // 16-bit lanes of counts above 0 seen in first .. last - 1
+        __m256i positive = _mm256_setzero_si256(); // 16-bit lanes: the highest counts in first .. last - 1, or 0
         stops_avx2<WithFlags, false, false>(event, to_flags, 0, first, stop, &positive, nullptr, nullptr);
         if (kept) {
             // The low 8 bytes: the arrivals and departures from first to
@@ -1346,11 +1346,15 @@ private:
             stops_avx2<WithFlags, false, false>(event, to_flags, last, nmh, stop, &positive, nullptr, nullptr);
         }
         // NPAA and NPBA: bytes 26 to 29 of the register, as of the stopinfo.
-        return (static_cast<unsigned>(_mm256_movemask_epi8(positive)) & 0x3c000000u) != 0;
+        const __m256i above = _mm256_cmpgt_epi16(positive, _mm256_setzero_si256());
+        return (static_cast<unsigned>(_mm256_movemask_epi8(above)) & 0x3c000000u) != 0;
     }
     // With Compare, each stop's arrival and departure xor'ed with the pair at
     // *kept (moved on) into the low 8 bytes of *differ; read as 16 bytes, the
     // next pair too (there is one: the stop after the last is not compared).
+    // With Accumulate, the lanes' highest values so far in *positive (which
+    // starts at zero, so a lane above 0 there is a count above 0 seen).
+    // Four stops a turn, each at a fixed multiple of the step from the first.
     template <bool WithFlags, bool Accumulate, bool Compare>
     [[gnu::always_inline]] __attribute__((target("avx2"))) inline void
     stops_avx2(const unsigned char *&event, std::ptrdiff_t to_flags, int from, int to, stopinfo *&stop,
@@ -1362,25 +1366,53 @@ private:
                                                  1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
         const __m256i shifts = _mm256_setr_epi32(8, 8, 8, 8, 0, 0, 0, 0);
         const uint64_t none = stop_tail(0);
-        const uint64_t step = stop_size_;
+        const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(stop_size_);
         __m256i seen = *positive;
-#pragma GCC unroll 2
-        for (int s = from; s < to; ++s, ++stop, event += step) {
-            __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(event + 12),
-                                            reinterpret_cast<const __m128i *>(event));
+        __m128i differs = Compare ? *differ : _mm_setzero_si128();
+        const int32_t *pairs = Compare ? *kept : nullptr;
+        const unsigned char *flag = event + to_flags;
+        auto one = [&](const unsigned char *at, const unsigned char *flag_at, stopinfo *out, int k)
+            __attribute__((always_inline, target("avx2"))) {
+            __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(at + 12),
+                                            reinterpret_cast<const __m128i *>(at));
             v = _mm256_srav_epi32(_mm256_shuffle_epi8(v, shuffle), shifts);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(stop), v);
-            const uint64_t tail = WithFlags ? stop_tail_[event[to_flags]] : none;
-            std::memcpy(reinterpret_cast<unsigned char *>(stop) + 32, &tail, sizeof tail);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), v);
+            const uint64_t tail = WithFlags ? stop_tail_[*flag_at] : none;
+            std::memcpy(reinterpret_cast<unsigned char *>(out) + 32, &tail, sizeof tail);
             if constexpr (Accumulate)
-                seen = _mm256_or_si256(seen, _mm256_cmpgt_epi16(v, _mm256_setzero_si256()));
-            if constexpr (Compare) {
-                const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i *>(*kept));
-                *differ = _mm_or_si128(*differ, _mm_xor_si128(_mm256_castsi256_si128(v), pairs));
-                *kept += 2;
+                seen = _mm256_max_epi16(seen, v);
+            if constexpr (Compare)
+                differs = _mm_or_si128(differs, _mm_xor_si128(_mm256_castsi256_si128(v),
+                                                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(pairs + 2 * k))));
+        };
+        const int count = std::max(to - from, 0);
+        if (count >= 4) {
+            const std::ptrdiff_t step2 = 2 * step, step3 = 3 * step, step4 = 4 * step;
+            for (int turns = count / 4; turns > 0; --turns) {
+                one(event, flag, stop, 0);
+                one(event + step, flag + step, stop + 1, 1);
+                one(event + step2, flag + step2, stop + 2, 2);
+                one(event + step3, flag + step3, stop + 3, 3);
+                event += step4;
+                flag += step4;
+                stop += 4;
+                if constexpr (Compare)
+                    pairs += 8;
             }
         }
+        for (int rest = count % 4; rest > 0; --rest) {
+            one(event, flag, stop, 0);
+            event += step;
+            flag += step;
+            ++stop;
+            if constexpr (Compare)
+                pairs += 2;
+        }
         *positive = seen;
+        if constexpr (Compare) {
+            *differ = differs;
+            *kept = pairs;
+        }
     }
 #endif
 
