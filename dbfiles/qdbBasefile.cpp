@@ -976,15 +976,57 @@ public:
         trip.last_stop = static_cast<int16_t>(last);
     }
 
-    // check, when not null, compares the trip's stretch and timetable times
-    // with a kept timetable's next trip (on the AVX2 path only: see compares_timetables).
-    void import_trip(int number, day *d, qdb_trip &trip, TimetableCheck *check = nullptr) const
+    // Every trip of d, in file order. check, when not null, compares each
+    // trip's stretch and timetable times with a kept timetable's next trip (on
+    // the AVX2 path only: see compares_timetables).
+    void import_all(day *d, TimetableCheck *check) const
     {
-        uint64_t at = static_cast<uint64_t>(number) * trip_size_;
+#if QDB_SSSE3_STOP_EVENTS
+        if (packed_stop_events_ && avx2_) {
+            import_all_avx2(d, check);
+            return;
+        }
+#endif
+        for (int t = 0; t < d->dy_nth; ++t)
+            import_trip(t, d, d->dy_trips[static_cast<size_t>(t)]);
+    }
+
+private:
+#if QDB_SSSE3_STOP_EVENTS
+    // import_all's trips in one function built for AVX2: each trip's reading
+    // and its stop events' inline, what stays the same from trip to trip
+    // (shuffles, places) held across them.
+    __attribute__((target("avx2"))) void import_all_avx2(day *d, TimetableCheck *check) const
+    {
+        const unsigned char *data = db_->data.get();
+        for (int t = 0; t < d->dy_nth; ++t) {
+            qdb_trip &trip = d->dy_trips[static_cast<size_t>(t)];
+            const uint64_t at = trip_values(t, d, trip);
+            const unsigned char *flags = no_control_.present() ? data + at + no_control_.offset : nullptr;
+            const bool counted = read_stops_avx2(data + at + times_[0].offset, flags, d->dy_nmh, trip.first_stop,
+                                                 trip.last_stop, trip, check);
+            after_stops(at, d, trip, counted, flags != nullptr);
+        }
+    }
+#endif
+
+    // The values of trip number before its stop events; returns where the
+    // trip lies in the block.
+    [[gnu::always_inline]] inline uint64_t trip_values(int number, day *d, qdb_trip &trip) const
+    {
+        const uint64_t at = static_cast<uint64_t>(number) * trip_size_;
         if (usual_trip_values_)
             import_usual_trip_values(number, at, d, trip);
         else
             import_trip_values(number, at, d, trip);
+        return at;
+    }
+
+    // One trip, its stop events read as the block's layout and the processor
+    // allow, but not with AVX2 (import_all_avx2 does that).
+    void import_trip(int number, day *d, qdb_trip &trip) const
+    {
+        const uint64_t at = trip_values(number, d, trip);
         const int first = trip.first_stop;
         const int last = trip.last_stop;
 
@@ -993,9 +1035,7 @@ public:
         if (packed_stop_events_) {
             const unsigned char *event = db_->data.get() + at + times_[0].offset;
             const unsigned char *flags = no_control_.present() ? db_->data.get() + at + no_control_.offset : nullptr;
-            if (avx2_)
-                counted = read_stops_avx2(event, flags, d->dy_nmh, first, last, trip, check);
-            else if (ssse3_)
+            if (ssse3_)
                 counted = read_stops_ssse3(event, flags, d->dy_nmh, first, last, trip);
             else if (flags && wide_counts_)
                 read_packed_stops<true, true>(event, flags, d->dy_nmh, trip);
@@ -1033,6 +1073,14 @@ public:
                     stop.*kStopCountFields[i] = int16(counts_[i], event, kStopCountNames[i]);
             }
         }
+        after_stops(at, d, trip, counted, flags_read);
+    }
+
+    // What a trip's reading sets after its stop events (at: where the trip
+    // lies; counted and flags_read as the stop events' reading tells).
+    [[gnu::always_inline]] inline void after_stops(uint64_t at, day *d, qdb_trip &trip, bool counted,
+                                                   bool flags_read) const
+    {
         // The day was made with its records unset (qdb_new_day): the record
         // after the last module as qdb_new leaves it, its load computed next.
         trip.stops[static_cast<size_t>(d->dy_nmh)] = stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -1064,7 +1112,8 @@ public:
         }
     }
 
-    // Whether import_trip compares the trips with a kept timetable it is given.
+public:
+    // Whether import_all compares the trips with a kept timetable it is given.
     bool compares_timetables() const
     {
 #if QDB_SSSE3_STOP_EVENTS
@@ -1167,7 +1216,7 @@ private:
     // qdb_set_loads(&trip, true) of a trip whose records hold no load yet
     // (read_stops_ssse3 leaves them so): the loads from its first module to
     // the one after its last, four stops at a time where SSE2 is there.
-    static void set_counted_loads(qdb_trip &trip)
+    [[gnu::always_inline]] static inline void set_counted_loads(qdb_trip &trip)
     {
         stopinfo *stops = trip.stops.begin();
         const int first = trip.first_stop;
@@ -1296,8 +1345,9 @@ private:
     // from stop_tail_ by the byte that holds the no-control bit.
     // With check, the arrival and departure of each stop from first to last
     // are compared with the kept timetable's next trip, while in the register.
-    bool read_stops_avx2(const unsigned char *event, const unsigned char *flags, int nmh, int first, int last,
-                         qdb_trip &trip, TimetableCheck *check) const
+    [[gnu::always_inline]] __attribute__((target("avx2"))) inline bool
+    read_stops_avx2(const unsigned char *event, const unsigned char *flags, int nmh, int first, int last,
+                    qdb_trip &trip, TimetableCheck *check) const
     {
         const int32_t *kept = check ? check->next(first, last) : nullptr;
         if (flags)
@@ -1319,7 +1369,8 @@ private:
         return tail;
     }
     template <bool WithFlags>
-    __attribute__((target("avx2"))) bool read_stops_avx2(const unsigned char *event, const unsigned char *flags,
+    [[gnu::always_inline]] __attribute__((target("avx2"))) inline bool
+    read_stops_avx2(const unsigned char *event, const unsigned char *flags,
                                                          int nmh, int first, int last, stopinfo *stop,
                                                          const int32_t *kept, TimetableCheck *check) const
     {
@@ -1386,8 +1437,9 @@ private:
                                                               _mm_loadu_si128(reinterpret_cast<const __m128i *>(pairs + 2 * k))));
         };
         const int count = std::max(to - from, 0);
+        const std::ptrdiff_t step2 = 2 * step;
         if (count >= 4) {
-            const std::ptrdiff_t step2 = 2 * step, step3 = 3 * step, step4 = 4 * step;
+            const std::ptrdiff_t step3 = 3 * step, step4 = 4 * step;
             for (int turns = count / 4; turns > 0; --turns) {
                 one(event, flag, stop, 0);
                 one(event + step, flag + step, stop + 1, 1);
@@ -1400,10 +1452,19 @@ private:
                     pairs += 8;
             }
         }
-        for (int rest = count % 4; rest > 0; --rest) {
+        // The last one to three without a loop.
+        if ((count & 2) != 0) {
+            one(event, flag, stop, 0);
+            one(event + step, flag + step, stop + 1, 1);
+            event += step2;
+            flag += step2;
+            stop += 2;
+            if constexpr (Compare)
+                pairs += 4;
+        }
+        if ((count & 1) != 0) {
             one(event, flag, stop, 0);
             event += step;
-            flag += step;
             ++stop;
             if constexpr (Compare)
                 pairs += 2;
@@ -1813,8 +1874,7 @@ void import_trips(const Reader &r, day *d)
             }
         }
         TimetableCheck *compare = probe && probe->times ? &check : nullptr;
-        for (int t = 0; t < d->dy_nth; ++t)
-            layout.direct->import_trip(t, d, d->dy_trips[static_cast<size_t>(t)], compare);
+        layout.direct->import_all(d, compare);
         if (compare)
             probe->same = check.all_same();
         return;
