@@ -827,6 +827,12 @@ public:
         for (int i = 0; i < 7; ++i)
             ok = ok && place(stops / 0, m.counts[i], &counts_[i], stop_size_, nmh);
         usual_trip_values_ = ok && usual_kinds();
+        // The trip's begin and end times each read as four bytes when a byte
+        // of the block follows each of the last trip's.
+        trip_times_in_four_ = usual_trip_values_;
+        for (int i = 2; i < 4; ++i)
+            trip_times_in_four_ =
+                trip_times_in_four_ && source_[i].offset + (nth_ - 1) * trip_size_ + 4 <= db_->data_size;
         // The four trip flags in one byte, as this program writes them: that
         // byte's value gives all four through a table.
         flags_in_one_byte_ = usual_trip_values_;
@@ -957,8 +963,13 @@ public:
                        sizeof trip.trip_source_filename);
         trip.begin_odometer_value = int32_at(values + source_[0].offset);
         trip.end_odometer_value = int32_at(values + source_[1].offset);
-        trip.begin_time = hhmmss(values + source_[2].offset);
-        trip.end_time = hhmmss(values + source_[3].offset);
+        if (trip_times_in_four_) {
+            trip.begin_time = hhmmss_in_four(values + source_[2].offset);
+            trip.end_time = hhmmss_in_four(values + source_[3].offset);
+        } else {
+            trip.begin_time = hhmmss(values + source_[2].offset);
+            trip.end_time = hhmmss(values + source_[3].offset);
+        }
         trip.inherited = int16_at(values + inherited_.offset);
         trip.bequeathed = int16_at(values + bequeathed_.offset);
     }
@@ -1083,14 +1094,16 @@ private:
     {
         // The day was made with its records unset (qdb_new_day): the record
         // after the last module as qdb_new leaves it, its load computed next.
-        trip.stops[static_cast<size_t>(d->dy_nmh)] = stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        stopinfo &after = trip.stops[static_cast<size_t>(d->dy_nmh)];
         if (packed_stop_events_ && ssse3_) { // avx2_ too
+            // No load, as every stop's so far: a trip that counted nothing keeps them so.
+            after = stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, QDB_NO_VALUE, 0};
             if (counted)
                 set_counted_loads(trip);
-            else // the stops' loads are missing already
-                trip.stops[static_cast<size_t>(d->dy_nmh)].NPA = QDB_NO_VALUE;
-        } else
+        } else {
+            after = stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
             qdb_compute_loads(&trip, d->dy_nmh);
+        }
         if (no_control_.present() && !flags_read) {
             // A member of a Bitvector is a Bit: always a number.
             const unsigned char *flags = db_->data.get() + no_control_.offset + at;
@@ -1213,9 +1226,11 @@ private:
         }
     }
 
-    // qdb_set_loads(&trip, true) of a trip whose records hold no load yet
-    // (read_stops_ssse3 leaves them so): the loads from its first module to
-    // the one after its last, four stops at a time where SSE2 is there.
+    // qdb_set_loads(&trip, true) of a trip whose records all hold no load yet
+    // (read_stops_ssse3 and read_stops_avx2 leave them so, after_stops the
+    // record after the route's last module): the loads from its first module
+    // to the one after its last, four stops at a time where SSE2 is there;
+    // the others stay without.
     [[gnu::always_inline]] static inline void set_counted_loads(qdb_trip &trip)
     {
         stopinfo *stops = trip.stops.begin();
@@ -1265,11 +1280,6 @@ private:
             load += known(stops[s].NPBA) - known(stops[s].NPAA);
             stops[s + 1].NPA = load;
         }
-        // None after the one after the last module (the record after the
-        // route's last module among them).
-        const int count = static_cast<int>(trip.stops.size());
-        for (s = last + 2; s < count; ++s)
-            stops[s].NPA = QDB_NO_VALUE;
     }
 
 #if QDB_SSSE3_STOP_EVENTS
@@ -1603,6 +1613,7 @@ private:
     const char *file_;
     bool usual_stop_events_ = false;
     bool usual_trip_values_ = false; // see usual_kinds
+    bool trip_times_in_four_ = false;
     bool packed_stop_events_ = false;
     bool wide_counts_ = false;
     bool flags_in_one_byte_ = false; // then the trip flags from flag_spread_ of the byte at flag_byte_
