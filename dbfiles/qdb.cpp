@@ -787,10 +787,10 @@ void qdb_prefetch_trip(Qdb_handle handle, int trip)
     if (!qdb_is_live(handle))
         return;
     if (const qdb_trip *own = qdb_own_trip(handle, trip)) {
-        // The lines of the flags, the stop range and the records' place.
-        __builtin_prefetch(own->flags);
-        __builtin_prefetch(&own->first_stop);
-        __builtin_prefetch(&own->stops);
+        // The flags, the stop range and the records' place and count lie
+        // at the record's start, in one or two lines.
+        __builtin_prefetch(own);
+        __builtin_prefetch(reinterpret_cast<const char *>(&own->stops) + 2 * sizeof(void *) - 1);
     }
 }
 

@@ -104,9 +104,10 @@ public:
     }
 
 private:
-    std::vector<Record> own_;
+    // Where the records are first: what a reader of a trip's records reads.
     Record *records_ = nullptr;
     size_t count_ = 0;
+    std::vector<Record> own_;
 };
 
 // The stop and beacon records of all trips of a day, in one block. A freed
@@ -143,23 +144,26 @@ struct qdb_trip {
             std::memset(comment, 0, sizeof comment);
     }
 
+    // What a walk over a day's trips reads of each first, together in one
+    // cache line (mostly): the trips are read in sorted order, not in the
+    // order they lie in, so that every other line read is one more wait.
+    uint8_t flags[QDB_TRIP_FLAG_COUNT] = {}; // 0 or 1, by Which_flag
+    int16_t first_stop = 0; // 0 <= first_stop <= last_stop < nmh
+    int16_t last_stop = 0;
+    // nmh + 1 records: the last one holds the load after the last stop.
+    // For a trip of a day made by qdb_new both lie in the day's dy_records.
+    qdb_records<stopinfo> stops;
     int32_t trip_id = QDB_NO_VALUE;
     int32_t shift = QDB_NO_VALUE;
     int32_t driver_id = QDB_NO_VALUE;
     int32_t vehicle_id = QDB_NO_VALUE;
     int32_t observed_shift = QDB_NO_VALUE;
-    uint8_t flags[QDB_TRIP_FLAG_COUNT] = {}; // 0 or 1, by Which_flag
     char trip_flag_comments[QDB_TRIP_FLAG_COUNT][QDB_FLAG_COMMENT_LENGTH + 1]; // cleared by the constructor
-    int16_t first_stop = 0; // 0 <= first_stop <= last_stop < nmh
-    int16_t last_stop = 0;
     int16_t vehicle_seats = -1;
     int16_t vehicle_stands = -1;
     int16_t vehicle_max_load = -1;
     int16_t inherited = -1;  // passengers on board before the first stop
     int16_t bequeathed = -1; // passengers left on board after the last stop
-    // nmh + 1 records: the last one holds the load after the last stop.
-    // For a trip of a day made by qdb_new both lie in the day's dy_records.
-    qdb_records<stopinfo> stops;
     qdb_records<beaconinfo> beacons; // nbh records
     char trip_source_filename[QDB_TRIP_SOURCE_FILENAME_LENGTH + 1] = {};
     int32_t begin_odometer_value = QDB_NO_VALUE;
