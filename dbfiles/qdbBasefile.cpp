@@ -372,6 +372,26 @@ BasicInfo qdb_import_basic_info(Db_handle db, const char *file)
     return info;
 }
 
+// The seven Bits of the Bitvector at path, each 1 or 0, from the one byte
+// that holds them, as reading each through db_get_data gives them (bit i of
+// the byte is Bit i); false when they must be read one by one (no data block,
+// a member that is no Bit, a byte outside the block), nothing written then.
+bool read_day_bits_directly(Db_state *db, const Path &path, uint8_t out[7])
+{
+    Db_address at;
+    if (!db->data || db_lookup_indexlist("qdb_import_data", db, path.count, path.index.data(), &at) != 0 ||
+        DB_KIND(at.item->kind) != DB_BITVECTOR || at.item->count < 7 || at.item->subitems.size() < 7 ||
+        at.offset >= db->data_size)
+        return false;
+    for (size_t i = 0; i < 7; ++i)
+        if (DB_KIND(at.item->subitems[i].kind) != DB_BIT)
+            return false;
+    const unsigned byte = db->data[at.offset];
+    for (unsigned i = 0; i < 7; ++i)
+        out[i] = static_cast<uint8_t>((byte >> i) & 1u);
+    return true;
+}
+
 void import_timetable(const Reader &r, day *d)
 {
     const Path root;
@@ -399,8 +419,9 @@ void import_timetable(const Reader &r, day *d)
         return;
     if (DB_KIND(days.kind) != DB_BITVECTOR || r.count(v / days.index) != 7)
         fail(QDB_ERROR_BAD_HANDLE, "default_days_of_week of \"%s\" is not a Bitvector of 7 bits", r.file());
-    for (int i = 0; i < 7; ++i)
-        d->dy_days[i] = r.bit(v / days.index / i) ? 1 : 0;
+    if (qdb_import_item_by_item || !read_day_bits_directly(r.db(), v / days.index, d->dy_days))
+        for (int i = 0; i < 7; ++i)
+            d->dy_days[i] = r.bit(v / days.index / i) ? 1 : 0;
 }
 
 // A float of a module: decimal text, or "nan" in any case. An optional item,
@@ -2658,6 +2679,20 @@ Qdb_handle qdb_load(const char *filename)
 
 namespace {
 
+// The directory of a file name as fs::path(file).parent_path() gives it.
+// The usual name, a name after one "/" that follows a directory, is cut at
+// that "/" without making a path of it (which splits it into every part);
+// any other goes the long way.
+std::string directory_of(const std::string &file)
+{
+    if constexpr (fs::path::preferred_separator == '/') {
+        const size_t slash = file.rfind('/');
+        if (slash != std::string::npos && slash > 0 && slash + 1 < file.size() && file[slash - 1] != '/')
+            return file.substr(0, slash);
+    }
+    return fs::path(file).parent_path().string();
+}
+
 Qdb_handle load_day(const char *filename)
 {
     const char *fn = "qdb_load";
@@ -2722,7 +2757,7 @@ Qdb_handle load_day(const char *filename)
 
     std::string basedir;
     try {
-        basedir = fs::path(file).parent_path().string();
+        basedir = directory_of(file_copy);
         if (basedir.empty()) {
             std::error_code error;
             basedir = fs::current_path(error).string();

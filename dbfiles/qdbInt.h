@@ -15,6 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,18 +57,22 @@ template <typename Record>
 class qdb_records {
 public:
     qdb_records() = default;
+    // count records from records on, in a block that another owns.
+    qdb_records(Record *records, size_t count) noexcept : records_(records), count_(static_cast<uint32_t>(count)) {}
     qdb_records(const qdb_records &) = delete;
     qdb_records &operator=(const qdb_records &) = delete;
     qdb_records(qdb_records &&other) noexcept { *this = std::move(other); }
     qdb_records &operator=(qdb_records &&other) noexcept
     {
-        own_ = std::move(other.own_);
-        records_ = other.records_;
-        count_ = other.count_;
-        other.records_ = nullptr;
-        other.count_ = 0;
+        if (this != &other) {
+            free_own();
+            records_ = std::exchange(other.records_, nullptr);
+            count_ = std::exchange(other.count_, 0);
+            own_ = std::exchange(other.own_, false);
+        }
         return *this;
     }
+    ~qdb_records() { free_own(); }
 
     size_t size() const { return count_; }
     Record &operator[](size_t index) { return records_[index]; }
@@ -91,23 +96,35 @@ public:
     // count records from records on, in a block that another owns.
     void attach(Record *records, size_t count)
     {
-        own_.clear();
+        free_own();
         records_ = records;
-        count_ = count;
+        count_ = static_cast<uint32_t>(count);
     }
     // A block of count default records of its own. Throws std::bad_alloc.
     void resize(size_t count)
     {
-        own_.assign(count, Record{});
-        records_ = own_.data();
-        count_ = count;
+        if (count > UINT32_MAX)
+            throw std::bad_alloc();
+        Record *block = new Record[count]();
+        free_own();
+        records_ = block;
+        count_ = static_cast<uint32_t>(count);
+        own_ = true;
     }
 
 private:
+    void free_own() noexcept
+    {
+        if (own_)
+            delete[] records_;
+        own_ = false;
+    }
+
     // Where the records are first: what a reader of a trip's records reads.
+    // 16 bytes: a day holds two for each of its trips.
     Record *records_ = nullptr;
-    size_t count_ = 0;
-    std::vector<Record> own_;
+    uint32_t count_ = 0;
+    bool own_ = false; // records_ is a block of its own (new[])
 };
 
 // The stop and beacon records of all trips of a day, in one block. A freed
@@ -138,7 +155,18 @@ struct qdb_trip {
     // Provided, so that making a trip sets each member once instead of
     // clearing the whole record first; the comments one by one, which is
     // cheaper than one block clear of all of them.
-    qdb_trip() noexcept
+    qdb_trip() noexcept { clear_comments(); }
+    // A trip of a day whose stop and beacon records lie in the day's block
+    // (nstops and nbeacons records from stops and beacons on), over modules
+    // 0 .. last_stop: one pass over the trip instead of making it and then
+    // pointing it at its records.
+    qdb_trip(stopinfo *stop_records, size_t nstops, beaconinfo *beacon_records, size_t nbeacons,
+             int16_t last) noexcept
+        : last_stop(last), stops(stop_records, nstops), beacons(beacon_records, nbeacons)
+    {
+        clear_comments();
+    }
+    void clear_comments() noexcept
     {
         for (auto &comment : trip_flag_comments)
             std::memset(comment, 0, sizeof comment);
@@ -158,18 +186,19 @@ struct qdb_trip {
     int32_t driver_id = QDB_NO_VALUE;
     int32_t vehicle_id = QDB_NO_VALUE;
     int32_t observed_shift = QDB_NO_VALUE;
-    char trip_flag_comments[QDB_TRIP_FLAG_COUNT][QDB_FLAG_COMMENT_LENGTH + 1]; // cleared by the constructor
     int16_t vehicle_seats = -1;
     int16_t vehicle_stands = -1;
     int16_t vehicle_max_load = -1;
     int16_t inherited = -1;  // passengers on board before the first stop
     int16_t bequeathed = -1; // passengers left on board after the last stop
     qdb_records<beaconinfo> beacons; // nbh records
-    char trip_source_filename[QDB_TRIP_SOURCE_FILENAME_LENGTH + 1] = {};
     int32_t begin_odometer_value = QDB_NO_VALUE;
     int32_t end_odometer_value = QDB_NO_VALUE;
     int32_t begin_time = QDB_NO_VALUE;
     int32_t end_time = QDB_NO_VALUE;
+    // The texts, seldom read, last.
+    char trip_flag_comments[QDB_TRIP_FLAG_COUNT][QDB_FLAG_COMMENT_LENGTH + 1]; // cleared by the constructors
+    char trip_source_filename[QDB_TRIP_SOURCE_FILENAME_LENGTH + 1] = {};
 };
 
 // One entry of the merged list of modules and beacons.
