@@ -802,6 +802,19 @@ struct TimetableCheck {
     bool all_same() const { return same && at == end; }
 };
 
+// Where this program writes a trip's values before its stop events, from its
+// first (trip_id) on, when its stop numbers take one byte each (routes of
+// fewer than 128 modules).
+struct WrittenTrip {
+    static constexpr uint64_t ids = 0;   // five Int32
+    static constexpr uint64_t flags = 20; // Bitvector of the four, one byte
+    static constexpr uint64_t first_stop = 149, last_stop = 150;
+    static constexpr uint64_t vehicle = 151;   // three Int16
+    static constexpr uint64_t odometers = 177; // two Int32
+    static constexpr uint64_t times = 185;     // two HHMMSS
+    static constexpr uint64_t inherited = 191, bequeathed = 193;
+};
+
 class DirectTrips {
 public:
     DirectTrips(Db_handle db, const char *file) : db_(db), file_(file) {}
@@ -866,6 +879,25 @@ public:
                 for (int i = 0; i < QDB_TRIP_FLAG_COUNT; ++i)
                     flag_spread_[value][static_cast<size_t>(i)] =
                         static_cast<uint8_t>((value >> (flag_bits_[i].bit & 7)) & 1);
+        }
+        // Every value before the stop events where this program writes it,
+        // with stop numbers of one byte: read from fixed places.
+        written_trip_ = flags_in_one_byte_ && trip_times_in_four_ && first_stop_.size == 1 && last_stop_.size == 1;
+        if (written_trip_) {
+            const uint64_t base = ids_[0].offset;
+            const auto at = [base](const Place &p, uint64_t place) { return p.offset == base + place; };
+            for (int i = 0; i < 5; ++i)
+                written_trip_ = written_trip_ && at(ids_[i], WrittenTrip::ids + 4 * uint64_t(i));
+            written_trip_ = written_trip_ && flag_byte_ == base + WrittenTrip::flags &&
+                            at(first_stop_, WrittenTrip::first_stop) && at(last_stop_, WrittenTrip::last_stop);
+            for (int i = 0; i < 3; ++i)
+                written_trip_ = written_trip_ && at(vehicle_[i], WrittenTrip::vehicle + 2 * uint64_t(i));
+            written_trip_ = written_trip_ && at(source_[0], WrittenTrip::odometers) &&
+                            at(source_[1], WrittenTrip::odometers + 4) && at(source_[2], WrittenTrip::times) &&
+                            at(source_[3], WrittenTrip::times + 3) && at(inherited_, WrittenTrip::inherited) &&
+                            at(bequeathed_, WrittenTrip::bequeathed) &&
+                            // the ids read as 32 bytes
+                            base + (nth_ - 1) * trip_size_ + 32 <= db_->data_size;
         }
         usual_stop_events_ = ok;
         for (int i = 0; i < 4; ++i)
@@ -1030,15 +1062,60 @@ private:
     // (shuffles, places) held across them.
     __attribute__((target("avx2"))) void import_all_avx2(day *d, TimetableCheck *check) const
     {
+        // The texts are left in the block (see deferral) whenever the values are of the usual kinds.
+        if (written_trip_ && d->dy_deferred.texts)
+            trips_avx2<true>(d, check);
+        else
+            trips_avx2<false>(d, check);
+    }
+    // Written: every value before the stop events from its place in
+    // WrittenTrip, the texts left in the block.
+    template <bool Written>
+    [[gnu::always_inline]] __attribute__((target("avx2"))) inline void trips_avx2(day *d, TimetableCheck *check) const
+    {
         const unsigned char *data = db_->data.get();
         for (int t = 0; t < d->dy_nth; ++t) {
             qdb_trip &trip = d->dy_trips[static_cast<size_t>(t)];
-            const uint64_t at = trip_values(t, d, trip);
+            const uint64_t at = Written ? written_trip_values(t, d, trip) : trip_values(t, d, trip);
             const unsigned char *flags = no_control_.present() ? data + at + no_control_.offset : nullptr;
             const bool counted = read_stops_avx2(data + at + times_[0].offset, flags, d->dy_nmh, trip.first_stop,
                                                  trip.last_stop, trip, check);
             after_stops(at, d, trip, counted, flags != nullptr);
         }
+    }
+
+    // import_usual_trip_values of a trip written as WrittenTrip says, its
+    // texts left in the block: the five ids in one register, put in the
+    // record's order, each turned to the processor's byte order.
+    [[gnu::always_inline]] __attribute__((target("avx2"))) inline uint64_t
+    written_trip_values(int number, day *d, qdb_trip &trip) const
+    {
+        static_assert(offsetof(qdb_trip, shift) == offsetof(qdb_trip, trip_id) + 4 &&
+                      offsetof(qdb_trip, driver_id) == offsetof(qdb_trip, trip_id) + 8 &&
+                      offsetof(qdb_trip, vehicle_id) == offsetof(qdb_trip, trip_id) + 12);
+        const uint64_t at = static_cast<uint64_t>(number) * trip_size_;
+        const unsigned char *values = db_->data.get() + at + ids_[0].offset;
+        // In the file trip_id, shift, observed_shift, driver_id, vehicle_id.
+        const __m256i order = _mm256_setr_epi32(0, 1, 3, 4, 2, 2, 2, 2);
+        const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, //
+                                              3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+        const __m256i ids = _mm256_shuffle_epi8(
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(values)), order), swap);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&trip.trip_id), _mm256_castsi256_si128(ids));
+        trip.observed_shift = _mm_cvtsi128_si32(_mm256_extracti128_si256(ids, 1));
+        static_assert(sizeof trip.flags == sizeof flag_spread_[0]);
+        std::memcpy(trip.flags, flag_spread_[values[WrittenTrip::flags]].data(), sizeof trip.flags);
+        set_stretch(number, static_cast<int8_t>(values[WrittenTrip::first_stop]),
+                    static_cast<int8_t>(values[WrittenTrip::last_stop]), d, trip);
+        for (int i = 0; i < 3; ++i)
+            trip.*kVehicleFields[i] = int16_at(values + WrittenTrip::vehicle + 2 * i);
+        trip.begin_odometer_value = int32_at(values + WrittenTrip::odometers);
+        trip.end_odometer_value = int32_at(values + WrittenTrip::odometers + 4);
+        trip.begin_time = hhmmss_in_four(values + WrittenTrip::times);
+        trip.end_time = hhmmss_in_four(values + WrittenTrip::times + 3);
+        trip.inherited = int16_at(values + WrittenTrip::inherited);
+        trip.bequeathed = int16_at(values + WrittenTrip::bequeathed);
+        return at;
     }
 #endif
 
@@ -1635,6 +1712,7 @@ private:
     bool usual_stop_events_ = false;
     bool usual_trip_values_ = false; // see usual_kinds
     bool trip_times_in_four_ = false;
+    bool written_trip_ = false; // see WrittenTrip
     bool packed_stop_events_ = false;
     bool wide_counts_ = false;
     bool flags_in_one_byte_ = false; // then the trip flags from flag_spread_ of the byte at flag_byte_
