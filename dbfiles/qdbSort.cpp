@@ -443,9 +443,10 @@ public:
                 stretch_of(d, trip, &first, &last);
                 *at++ = first;
                 *at++ = last;
+                // MAT and MLT side by side (as matches reads them), one copy.
                 for (const stopinfo *s = trip.stops.begin() + first, *end = s + (last - first + 1); s < end; ++s) {
-                    *at++ = s->MAT;
-                    *at++ = s->MLT;
+                    std::memcpy(at, &s->MAT, 2 * sizeof(int32_t));
+                    at += 2;
                 }
             }
             e.times = std::move(times);
@@ -797,10 +798,20 @@ int qdb_sort_loaded_trips(Qdb_handle handle, int module, double default_speed, c
     }
     duration_table table(trips, d->dy_nmh);
     for (size_t t = 0; t < nth; ++t) {
+        // A trip that runs through the module and departs there keeps that
+        // departure: nothing is carried there (most trips of a day).
+        const own_times &trip = trips[t];
+        if (trip.first <= module && module <= trip.last) {
+            const int32_t own = trip.mlt(module);
+            if (known(own)) {
+                departures[t] = own;
+                continue;
+            }
+        }
         // Every pair missing: all bytes of -1 are 0xff.
         static_assert(QDB_NO_VALUE == -1 && sizeof(qdb_times) == 2 * sizeof(int32_t));
         std::memset(static_cast<void *>(row.data()), 0xff, row.size() * sizeof(qdb_times));
-        extrapolate_trip(trips[t], table, d, d->dy_default_speed, row.data(), module, module);
+        extrapolate_trip(trip, table, d, d->dy_default_speed, row.data(), module, module);
         departures[t] = row[static_cast<size_t>(module)].MLT;
     }
     if (table.out_of_memory())
