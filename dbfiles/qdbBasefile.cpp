@@ -1194,8 +1194,11 @@ private:
         // after the last module as qdb_new leaves it, its load computed next.
         stopinfo &after = trip.stops[static_cast<size_t>(d->dy_nmh)];
         if (packed_stop_events_ && ssse3_) { // avx2_ too
-            // No load, as every stop's so far: a trip that counted nothing keeps them so.
-            after = stopinfo{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, QDB_NO_VALUE, 0};
+            // No load, as every stop's so far: a trip that counted nothing
+            // keeps them so. Copied from a constant: built on the stack, its
+            // last eight bytes were read back before its stores had landed.
+            static constexpr stopinfo without_load{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, QDB_NO_VALUE, 0};
+            after = without_load;
             if (counted)
                 set_counted_loads(trip);
         } else {
