@@ -539,11 +539,18 @@ namespace {
 // the first: another day begins) without a search. Only shared trees are
 // kept: a shared tree never changes (db_own_tree copies it first), and
 // holding it here keeps it shared.
+// The path lies in the answer itself: answers are read one after the other
+// once a day, by then out of the caches, and a path of its own block was one
+// more wait each. Answers are kept for paths of up to kKeptDepth indices
+// (the trip database's are at most 6 deep).
+constexpr int kKeptDepth = 8;
 struct FoundMember {
-    std::vector<int32_t> path;
-    std::string name;
+    int32_t path[kKeptDepth];
+    int depth;
     int index;
     int kind;
+    char first; // name[0]
+    std::string name;
 };
 
 struct TreeAnswers {
@@ -558,10 +565,10 @@ thread_local std::vector<TreeAnswers> answered_trees;  // most recently asked fi
 
 inline bool same_question(const FoundMember &member, int indexcount, const int32_t *indexlist, const char *name)
 {
-    if (member.path.size() != static_cast<size_t>(indexcount) || member.name[0] != name[0])
+    if (member.depth != indexcount || member.first != name[0])
         return false;
     for (int i = 0; i < indexcount; ++i)
-        if (member.path[static_cast<size_t>(i)] != indexlist[i])
+        if (member.path[i] != indexlist[i])
             return false;
     return strcmp(member.name.c_str(), name) == 0;
 }
@@ -593,11 +600,13 @@ TreeAnswers *answers_for(const std::shared_ptr<Db_item> &tree)
 void keep_answer(TreeAnswers *answers, int indexcount, const int32_t *indexlist, const char *name, int index,
                  int kind)
 {
-    if (answers == nullptr || answers->next != answers->found.size() || answers->found.size() >= ANSWERS_PER_TREE)
+    if (answers == nullptr || answers->next != answers->found.size() || answers->found.size() >= ANSWERS_PER_TREE ||
+        indexcount > kKeptDepth)
         return;
     try {
-        answers->found.push_back(
-            FoundMember{std::vector<int32_t>(indexlist, indexlist + indexcount), std::string(name), index, kind});
+        FoundMember found{{}, indexcount, index, kind, name[0], std::string(name)};
+        std::copy(indexlist, indexlist + indexcount, found.path);
+        answers->found.push_back(std::move(found));
         ++answers->next;
     } catch (const std::bad_alloc &) {
         // Searched again next time.

@@ -717,19 +717,14 @@ bool array_element_size(Db_state *db, const Path &path, uint64_t *size)
     return true;
 }
 
-// The place of member m of parent in element 0 of an Array of elements
-// elements element_size bytes apart, repeated count times step bytes apart
-// within each element. An absent member is fine (never read); a compound one
-// or one whose last repetition would leave the block is not.
-bool find_place(Db_state *db, const Path &parent, const Member &m, uint64_t elements, uint64_t element_size,
-                uint64_t step, uint64_t count, Place *out)
+// The place of the value at address at, of a member in element 0 of an Array
+// of elements elements element_size bytes apart, repeated count times step
+// bytes apart within each element: false for a compound item or one whose
+// last repetition would leave the block.
+bool place_at(Db_state *db, const Db_address &at, uint64_t elements, uint64_t element_size, uint64_t step,
+              uint64_t count, Place *out)
 {
-    if (!m.present())
-        return true;
-    Path path = parent / m.index;
-    Db_address at;
-    if (db_lookup_indexlist("qdb_import_data", db, path.count, path.index.data(), &at) != 0 ||
-        db_is_compound(at.item->kind))
+    if (db_is_compound(at.item->kind))
         return false;
     uint64_t need = DB_KIND(at.item->kind) == DB_BIT ? static_cast<uint64_t>(at.bit >> 3) + 1
                                                      : static_cast<uint64_t>(db_scalar_size(at.item->kind));
@@ -749,6 +744,59 @@ bool find_place(Db_state *db, const Path &parent, const Member &m, uint64_t elem
                  DB_KIND(at.item->kind) != DB_UINT,
                  holds_integer(at.item->kind)};
     return true;
+}
+
+// The place of member m of parent in element 0 of an Array of elements
+// elements element_size bytes apart, repeated count times step bytes apart
+// within each element. An absent member is fine (never read); a compound one
+// or one whose last repetition would leave the block is not.
+bool find_place(Db_state *db, const Path &parent, const Member &m, uint64_t elements, uint64_t element_size,
+                uint64_t step, uint64_t count, Place *out)
+{
+    if (!m.present())
+        return true;
+    Path path = parent / m.index;
+    Db_address at;
+    if (db_lookup_indexlist("qdb_import_data", db, path.count, path.index.data(), &at) != 0)
+        return false;
+    return place_at(db, at, elements, element_size, step, count, out);
+}
+
+// The address of member index of the Structure at parent, as looking up the
+// parent's index list and index gives it; false where the parent is no
+// Structure or has no such member (the lookup then says what is wrong).
+bool member_address(const Db_address &parent, int index, Db_address *out)
+{
+    Db_item *item = parent.item;
+    if (item == nullptr || DB_KIND(item->kind) != DB_STRUCTURE || index < 0 ||
+        static_cast<uint32_t>(index) >= item->count || static_cast<size_t>(index) >= item->subitems.size())
+        return false;
+    out->item = &item->subitems[static_cast<size_t>(index)];
+    out->offset = parent.offset + out->item->offset;
+    out->depth = parent.depth + 1;
+    out->bit = -1;
+    return true;
+}
+
+// find_place for a member of the element whose address (when not null) was
+// looked up once for all its members: the member's address from it, without
+// a lookup of the whole list for each member.
+bool find_member_place(Db_state *db, const Db_address *element, const Path &parent, const Member &m,
+                       uint64_t elements, uint64_t element_size, Place *out)
+{
+    if (!m.present())
+        return true;
+    Db_address at;
+    if (element && member_address(*element, m.index, &at))
+        return place_at(db, at, elements, element_size, 0, 1, out);
+    return find_place(db, parent, m, elements, element_size, 0, 1, out);
+}
+
+// The address of element 0 of the Array at array, or null.
+const Db_address *element_address(Db_state *db, const Path &array, Db_address *out)
+{
+    const Path element = array / 0;
+    return db_lookup_indexlist("qdb_import_data", db, element.count, element.index.data(), out) == 0 ? out : nullptr;
 }
 
 // Text of at most size - 1 characters from the bytes of a DB_ASCII item of
@@ -1769,8 +1817,14 @@ thread_local std::vector<Float32Memo> float32_by_place;
 // The module float of kind Float IEEE 32bit (item) at bytes (7 of them) into
 // *out, as geo_float reads it item by item; here, when not null, is its
 // place's memo.
-void read_float32(const Db_item *item, const unsigned char *bytes, const char *name, float *out,
-                  Float32Memo *here)
+// The float of bytes (key: its seven bytes) that its place's memo does not
+// hold: from the memo by its bytes, or decoded.
+void read_float32_unmemoized(const Db_item *item, const unsigned char *bytes, uint64_t key, const char *name,
+                             float *out, Float32Memo *here);
+
+// Inline: nearly every float is the one its place held the day before.
+[[gnu::always_inline]] inline void read_float32(const Db_item *item, const unsigned char *bytes, const char *name,
+                                                float *out, Float32Memo *here)
 {
     constexpr int kSize = 7;
     uint64_t key = 0;
@@ -1780,6 +1834,12 @@ void read_float32(const Db_item *item, const unsigned char *bytes, const char *n
             *out = here->value;
         return;
     }
+    read_float32_unmemoized(item, bytes, key, name, out, here);
+}
+
+void read_float32_unmemoized(const Db_item *item, const unsigned char *bytes, uint64_t key, const char *name,
+                             float *out, Float32Memo *here)
+{
     Float32Memo &memo = float32_memo[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kFloat32MemoBits))];
     if (memo.valid && memo.key == key) {
         if (!memo.passed_over)
@@ -1816,6 +1876,7 @@ public:
             return false;
         nmh_ = static_cast<uint64_t>(nmh);
         Path module = mm.modules / 0;
+        element_ = element_address(db_, mm.modules, &element_at_);
         bool ok = place(module, mm.stop_id, &stop_id_) && place(module, mm.distance, &distance_) &&
                   place(module, mm.name, &name_) && place(module, mm.short_name, &short_name_);
         // Read only when of these kinds, as item by item.
@@ -1862,7 +1923,7 @@ public:
 private:
     bool place(const Path &parent, const Member &m, Place *out) const
     {
-        return find_place(db_, parent, m, nmh_, module_size_, 0, 1, out);
+        return find_member_place(db_, element_, parent, m, nmh_, module_size_, out);
     }
     static uint32_t be32(const unsigned char *bytes)
     {
@@ -1870,6 +1931,9 @@ private:
     }
 
     Db_state *db_;
+    // Module 0, looked up once for its members' places (null: each looked up).
+    Db_address element_at_;
+    const Db_address *element_ = nullptr;
     uint64_t nmh_ = 0, module_size_ = 0;
     Place stop_id_, distance_, name_, short_name_;
     Place geo_coords_;
@@ -1900,11 +1964,14 @@ bool import_beacons_directly(const Reader &r, day *d)
     Member distance = r.required(beacons / 0, "distance");
     uint64_t beacon_size = 0;
     Place code_at, distance_at;
+    // Beacon 0, looked up once for its members' places (null: each looked up).
+    Db_address element_at;
+    const Db_address *element = element_address(db, beacons, &element_at);
     uint64_t nbh = static_cast<uint64_t>(d->dy_nbh);
     if (!db->data || !holds_integer(code.kind) || !holds_integer(distance.kind) ||
         !array_element_size(db, beacons, &beacon_size) ||
-        !find_place(db, beacons / 0, code, nbh, beacon_size, 0, 1, &code_at) ||
-        !find_place(db, beacons / 0, distance, nbh, beacon_size, 0, 1, &distance_at))
+        !find_member_place(db, element, beacons / 0, code, nbh, beacon_size, &code_at) ||
+        !find_member_place(db, element, beacons / 0, distance, nbh, beacon_size, &distance_at))
         return false;
     const unsigned char *data = db->data.get();
     for (int b = 0; b < d->dy_nbh; ++b) {

@@ -290,6 +290,30 @@ TEST(DbLoad, MembersFoundOnSharedTreesAreTheMembersOfTheTree)
     }
 }
 
+// The same name asked at the same depth under two parents, in one order on
+// one day and in the other order on the next day of the same tree: each
+// answer is the member of the parent asked.
+TEST(DbLoad, KeptMembersAnswerForTheParentAsked)
+{
+    TempDir dir;
+    // Structure S { A { x, y }, B { y, x } }, four Int16 values.
+    const std::string bytes("\x8B\x44\x42\x31\x0D\x0A\x1A\x0A"
+                            "\xE0\x01S\x02"
+                            "\xE0\x01" "A\x02\x01\x01x\x01\x01y"
+                            "\xE0\x01" "B\x02\x01\x01y\x01\x01x"
+                            "\x00\x01\x00\x02\x00\x03\x00\x04",
+                            40);
+    ASSERT_TRUE(WriteFileBytes(dir / "s.db", bytes));
+    const std::string file = (dir / "s.db").string();
+    const int32_t a[1] = {0}, b[1] = {1};
+    DbPtr first(db_load(file.c_str())), second(db_load(file.c_str()));
+    ASSERT_TRUE(first && second) << db_error_message;
+    EXPECT_EQ(db_find_index(first.get(), 1, a, nullptr, "x"), 0);
+    EXPECT_EQ(db_find_index(first.get(), 1, b, nullptr, "x"), 1);
+    EXPECT_EQ(db_find_index(second.get(), 1, b, nullptr, "x"), 1);
+    EXPECT_EQ(db_find_index(second.get(), 1, a, nullptr, "x"), 0);
+}
+
 // Files with bytes of the item tree changed, counts above all, and cut short
 // at many lengths: the same tree or the same refusal both ways (the sanitizer
 // build runs this too: no reading outside the file's bytes).
