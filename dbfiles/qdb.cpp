@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -290,8 +291,9 @@ int qdb_set_file_order(day *d, double default_speed)
     } catch (const std::bad_alloc &) {
         return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (3)", "qdb_sort_trips");
     }
-    for (int t = 0; t < d->dy_nth; ++t)
-        d->dy_trip_sort[static_cast<size_t>(t)] = t;
+    // Not a loop up to dy_nth: it was read again after every store (an int
+    // store could change it).
+    std::iota(d->dy_trip_sort.begin(), d->dy_trip_sort.end(), 0);
     return 0;
 }
 
