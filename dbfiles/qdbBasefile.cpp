@@ -861,6 +861,8 @@ struct WrittenTrip {
     static constexpr uint64_t odometers = 177; // two Int32
     static constexpr uint64_t times = 185;     // two HHMMSS
     static constexpr uint64_t inherited = 191, bequeathed = 193;
+    // A stop event's size, and its no-control bit's byte from its first time.
+    static constexpr uint64_t stop_step = 27, no_control = 26;
 };
 
 class DirectTrips {
@@ -983,6 +985,9 @@ public:
             const unsigned mask = 1u << (no_control_.bit & 7);
             for (unsigned value = 0; value < stop_tail_.size(); ++value)
                 stop_tail_[value] = stop_tail((value & mask) != 0 ? 1 : 0);
+            written_stops_ = no_control_.present() && stop_size_ == WrittenTrip::stop_step &&
+                             no_control_.offset + static_cast<uint64_t>(no_control_.bit >> 3) ==
+                                 times_[0].offset + WrittenTrip::no_control;
         }
 #endif
         if (ok && d->dy_nbh > 0) {
@@ -1111,13 +1116,14 @@ private:
     __attribute__((target("avx2"))) void import_all_avx2(day *d, TimetableCheck *check) const
     {
         // The texts are left in the block (see deferral) whenever the values are of the usual kinds.
-        if (written_trip_ && d->dy_deferred.texts)
+        if (written_trip_ && written_stops_ && d->dy_deferred.texts)
             trips_avx2<true>(d, check);
         else
             trips_avx2<false>(d, check);
     }
     // Written: every value before the stop events from its place in
-    // WrittenTrip, the texts left in the block.
+    // WrittenTrip, the texts left in the block; the stop events' steps and
+    // no-control bytes where WrittenTrip has them.
     template <bool Written>
     [[gnu::always_inline]] __attribute__((target("avx2"))) inline void trips_avx2(day *d, TimetableCheck *check) const
     {
@@ -1126,8 +1132,8 @@ private:
             qdb_trip &trip = d->dy_trips[static_cast<size_t>(t)];
             const uint64_t at = Written ? written_trip_values(t, d, trip) : trip_values(t, d, trip);
             const unsigned char *flags = no_control_.present() ? data + at + no_control_.offset : nullptr;
-            const bool counted = read_stops_avx2(data + at + times_[0].offset, flags, d->dy_nmh, trip.first_stop,
-                                                 trip.last_stop, trip, check);
+            const bool counted = read_stops_avx2<Written>(data + at + times_[0].offset, flags, d->dy_nmh,
+                                                          trip.first_stop, trip.last_stop, trip, check);
             after_stops(at, d, trip, counted, flags != nullptr);
         }
     }
@@ -1504,14 +1510,19 @@ private:
     // from stop_tail_ by the byte that holds the no-control bit.
     // With check, the arrival and departure of each stop from first to last
     // are compared with the kept timetable's next trip, while in the register.
+    // Written: the stop events' step and no-control bytes where WrittenTrip
+    // has them (written_stops_).
+    template <bool Written>
     [[gnu::always_inline]] __attribute__((target("avx2"))) inline bool
     read_stops_avx2(const unsigned char *event, const unsigned char *flags, int nmh, int first, int last,
                     qdb_trip &trip, TimetableCheck *check) const
     {
         const int32_t *kept = check ? check->next(first, last) : nullptr;
+        if (Written)
+            return read_stops_avx2<true, true>(event, flags, nmh, first, last, trip.stops.begin(), kept, check);
         if (flags)
-            return read_stops_avx2<true>(event, flags, nmh, first, last, trip.stops.begin(), kept, check);
-        return read_stops_avx2<false>(event, flags, nmh, first, last, trip.stops.begin(), kept, check);
+            return read_stops_avx2<true, false>(event, flags, nmh, first, last, trip.stops.begin(), kept, check);
+        return read_stops_avx2<false, false>(event, flags, nmh, first, last, trip.stops.begin(), kept, check);
     }
     // The last eight bytes of a stopinfo as read_stops_avx2 writes them: no
     // load, the no-control flag, zeros in the padding.
@@ -1527,33 +1538,35 @@ private:
         std::memcpy(&tail, bytes, sizeof tail);
         return tail;
     }
-    template <bool WithFlags>
+    template <bool WithFlags, bool Written>
     [[gnu::always_inline]] __attribute__((target("avx2"))) inline bool
-    read_stops_avx2(const unsigned char *event, const unsigned char *flags,
-                                                         int nmh, int first, int last, stopinfo *stop,
-                                                         const int32_t *kept, TimetableCheck *check) const
+    read_stops_avx2(const unsigned char *event, const unsigned char *flags, int nmh, int first, int last,
+                    stopinfo *stop, const int32_t *kept, TimetableCheck *check) const
     {
         std::ptrdiff_t to_flags = 0;
-        if constexpr (WithFlags)
+        if constexpr (Written)
+            to_flags = WrittenTrip::no_control;
+        else if constexpr (WithFlags)
             to_flags = (flags + (no_control_.bit >> 3)) - event;
         __m256i positive = _mm256_setzero_si256(); // 16-bit lanes: the highest counts in first .. last - 1, or 0
-        stops_avx2<WithFlags, false, false>(event, to_flags, 0, first, stop, &positive, nullptr, nullptr);
+        stops_avx2<WithFlags, false, false, Written>(event, to_flags, 0, first, stop, &positive, nullptr, nullptr);
         if (kept) {
             // The low 8 bytes: the arrivals and departures from first to
             // last - 1 that differ; the last stop's pair once it is read.
             __m128i differ = _mm_setzero_si128();
             const int32_t *pairs = kept;
-            stops_avx2<WithFlags, true, true>(event, to_flags, first, last, stop, &positive, &pairs, &differ);
+            stops_avx2<WithFlags, true, true, Written>(event, to_flags, first, last, stop, &positive, &pairs, &differ);
             const stopinfo *at_last = stop;
-            stops_avx2<WithFlags, false, false>(event, to_flags, last, nmh, stop, &positive, nullptr, nullptr);
+            stops_avx2<WithFlags, false, false, Written>(event, to_flags, last, nmh, stop, &positive, nullptr, nullptr);
             uint64_t held, pair;
             std::memcpy(&held, &at_last->MAT, sizeof held);
             std::memcpy(&pair, pairs, sizeof pair);
             if ((_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) & 0xff) != 0xff || held != pair)
                 check->same = false;
         } else {
-            stops_avx2<WithFlags, true, false>(event, to_flags, first, last, stop, &positive, nullptr, nullptr);
-            stops_avx2<WithFlags, false, false>(event, to_flags, last, nmh, stop, &positive, nullptr, nullptr);
+            stops_avx2<WithFlags, true, false, Written>(event, to_flags, first, last, stop, &positive, nullptr,
+                                                        nullptr);
+            stops_avx2<WithFlags, false, false, Written>(event, to_flags, last, nmh, stop, &positive, nullptr, nullptr);
         }
         // NPAA and NPBA: bytes 26 to 29 of the register, as of the stopinfo.
         const __m256i above = _mm256_cmpgt_epi16(positive, _mm256_setzero_si256());
@@ -1565,7 +1578,8 @@ private:
     // With Accumulate, the lanes' highest values so far in *positive (which
     // starts at zero, so a lane above 0 there is a count above 0 seen).
     // Four stops a turn, each at a fixed multiple of the step from the first.
-    template <bool WithFlags, bool Accumulate, bool Compare>
+    // Written: the step is WrittenTrip's (a constant, as to_flags then).
+    template <bool WithFlags, bool Accumulate, bool Compare, bool Written>
     [[gnu::always_inline]] __attribute__((target("avx2"))) inline void
     stops_avx2(const unsigned char *&event, std::ptrdiff_t to_flags, int from, int to, stopinfo *&stop,
                __m256i *positive, const int32_t **kept, __m128i *differ) const
@@ -1576,7 +1590,8 @@ private:
                                                  1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
         const __m256i shifts = _mm256_setr_epi32(8, 8, 8, 8, 0, 0, 0, 0);
         const uint64_t none = stop_tail(0);
-        const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(stop_size_);
+        const std::ptrdiff_t step =
+            Written ? std::ptrdiff_t{WrittenTrip::stop_step} : static_cast<std::ptrdiff_t>(stop_size_);
         __m256i seen = *positive;
         __m128i differs = Compare ? *differ : _mm_setzero_si128();
         const int32_t *pairs = Compare ? *kept : nullptr;
@@ -1764,6 +1779,7 @@ private:
     bool usual_trip_values_ = false; // see usual_kinds
     bool trip_times_in_four_ = false;
     bool written_trip_ = false; // see WrittenTrip
+    bool written_stops_ = false; // avx2_, the step and no-control byte as WrittenTrip has them
     bool packed_stop_events_ = false;
     bool wide_counts_ = false;
     bool flags_in_one_byte_ = false; // then the trip flags from flag_spread_ of the byte at flag_byte_
