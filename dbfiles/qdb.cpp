@@ -784,6 +784,45 @@ int qdb_trip_stops(Qdb_handle handle, int trip, qdb_stop_span *stops)
     return checked_trip_stops(handle, trip, stops);
 }
 
+void qdb_day_trip_stops(Qdb_handle handle, int count, qdb_stop_span *stops, uint8_t *handed)
+{
+    if (count <= 0)
+        return;
+    if (!stops || !handed || !qdb_is_live(handle) || handle->dy_kind != DY_NORMAL) {
+        for (int trip = 0; trip < count; ++trip)
+            handed[trip] = qdb_trip_stops(handle, trip, stops ? &stops[trip] : nullptr) == 0;
+        return;
+    }
+    // The usual case of qdb_trip_stops, with what it reads of the day read
+    // once: a normal day's own trip over its own records.
+    const day *d = handle;
+    const size_t nth = static_cast<size_t>(std::max(d->dy_nth, 0));
+    const int32_t *sort = d->dy_trip_sort.data();
+    const size_t sorted = d->dy_trip_sort.size();
+    const qdb_trip *trips = d->dy_trips.data();
+    const size_t file_trips = d->dy_trips.size();
+    for (size_t trip = 0; trip < static_cast<size_t>(count); ++trip) {
+        if (trip < nth) {
+            const int32_t file_trip = sorted == 0 ? static_cast<int32_t>(trip) : trip < sorted ? sort[trip] : -1;
+            if (file_trip >= 0 && static_cast<size_t>(file_trip) < file_trips) {
+                const qdb_trip &own = trips[file_trip];
+                const int first = own.first_stop;
+                const int last = own.last_stop;
+                if (first >= 0 && first <= last && static_cast<size_t>(last) < own.stops.size()) {
+                    qdb_stop_span &span = stops[trip];
+                    span.records = own.stops.begin() + first;
+                    span.first = first;
+                    span.last = last;
+                    std::memcpy(span.flags, own.flags, sizeof span.flags);
+                    handed[trip] = 1;
+                    continue;
+                }
+            }
+        }
+        handed[trip] = checked_trip_stops(handle, static_cast<int>(trip), &stops[trip]) == 0;
+    }
+}
+
 void qdb_prefetch_trip(Qdb_handle handle, int trip)
 {
     if (!qdb_is_live(handle))

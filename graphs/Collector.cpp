@@ -254,8 +254,7 @@ std::vector<TripPass> PassTrips(Qdb_handle day, const TripFilter &filter)
     // each first stop record fetched some trips before it is read.
     std::vector<qdb_stop_span> spans(count);
     std::vector<std::uint8_t> handed(count);
-    for (std::size_t trip = 0; trip < count; ++trip)
-        handed[trip] = qdb_trip_stops(day, static_cast<int>(trip), &spans[trip]) == 0;
+    qdb_day_trip_stops(day, trips, spans.data(), handed.data());
     const auto fetch = [&spans](std::size_t trip) {
         if (spans[trip].first <= spans[trip].last && spans[trip].records)
             __builtin_prefetch(spans[trip].records);

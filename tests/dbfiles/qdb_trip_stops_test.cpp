@@ -55,9 +55,32 @@ const std::vector<StopField> &StopFields()
     return fields;
 }
 
+// The day's trips handed out at once (qdb_day_trip_stops) as one at a time.
+void ExpectDayStopsAsOneAtATime(Qdb_handle day)
+{
+    const int trips = std::max(qdb_nth(day), 0);
+    std::vector<qdb_stop_span> all(static_cast<size_t>(trips));
+    std::vector<uint8_t> handed(static_cast<size_t>(trips), 2);
+    qdb_day_trip_stops(day, trips, all.data(), handed.data());
+    for (int trip = 0; trip < trips; ++trip) {
+        const qdb_stop_span &together = all[static_cast<size_t>(trip)];
+        qdb_stop_span alone;
+        const bool given = qdb_trip_stops(day, trip, &alone) == 0;
+        EXPECT_EQ(handed[static_cast<size_t>(trip)], given ? 1 : 0) << "trip " << trip;
+        if (!given)
+            continue;
+        EXPECT_EQ(together.records, alone.records) << "trip " << trip;
+        EXPECT_EQ(together.first, alone.first) << "trip " << trip;
+        EXPECT_EQ(together.last, alone.last) << "trip " << trip;
+        EXPECT_TRUE(std::equal(std::begin(together.flags), std::end(together.flags), std::begin(alone.flags)))
+            << "trip " << trip;
+    }
+}
+
 // Every trip of the day read both ways; returns the stop records compared.
 long ExpectStopsAsTheAccessorsGive(Qdb_handle day)
 {
+    ExpectDayStopsAsOneAtATime(day);
     long compared = 0;
     const int trips = qdb_nth(day);
     for (int trip = 0; trip < trips; ++trip) {
@@ -276,6 +299,20 @@ TEST(QdbTripStops, RefusesWhatTheAccessorsRefuse)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(qdb_trip_stops(c.handle, c.trip, c.out), c.error);
+        EXPECT_EQ(qdb_error_number, c.error);
+        EXPECT_EQ(std::string(qdb_error_message).rfind(c.message, 0), 0u) << qdb_error_message;
+    }
+    // All at once: the same refusals, trip by trip.
+    for (const Case &c : cases) {
+        if (c.trip < 0 || !c.out)
+            continue;
+        SCOPED_TRACE(std::string("at once: ") + c.name);
+        std::vector<qdb_stop_span> all(static_cast<size_t>(c.trip + 1));
+        std::vector<uint8_t> handed(all.size(), 2);
+        qdb_day_trip_stops(c.handle, c.trip + 1, all.data(), handed.data());
+        for (int trip = 0; trip < c.trip; ++trip)
+            EXPECT_EQ(handed[static_cast<size_t>(trip)], 1) << "trip " << trip;
+        EXPECT_EQ(handed.back(), 0);
         EXPECT_EQ(qdb_error_number, c.error);
         EXPECT_EQ(std::string(qdb_error_message).rfind(c.message, 0), 0u) << qdb_error_message;
     }
