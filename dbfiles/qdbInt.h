@@ -57,8 +57,6 @@ template <typename Record>
 class qdb_records {
 public:
     qdb_records() = default;
-    // count records from records on, in a block that another owns.
-    qdb_records(Record *records, size_t count) noexcept : records_(records), count_(static_cast<uint32_t>(count)) {}
     qdb_records(const qdb_records &) = delete;
     qdb_records &operator=(const qdb_records &) = delete;
     qdb_records(qdb_records &&other) noexcept { *this = std::move(other); }
@@ -155,18 +153,7 @@ struct qdb_trip {
     // Provided, so that making a trip sets each member once instead of
     // clearing the whole record first; the comments one by one, which is
     // cheaper than one block clear of all of them.
-    qdb_trip() noexcept { clear_comments(); }
-    // A trip of a day whose stop and beacon records lie in the day's block
-    // (nstops and nbeacons records from stops and beacons on), over modules
-    // 0 .. last_stop: one pass over the trip instead of making it and then
-    // pointing it at its records.
-    qdb_trip(stopinfo *stop_records, size_t nstops, beaconinfo *beacon_records, size_t nbeacons,
-             int16_t last) noexcept
-        : last_stop(last), stops(stop_records, nstops), beacons(beacon_records, nbeacons)
-    {
-        clear_comments();
-    }
-    void clear_comments() noexcept
+    qdb_trip() noexcept
     {
         for (auto &comment : trip_flag_comments)
             std::memset(comment, 0, sizeof comment);
