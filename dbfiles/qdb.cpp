@@ -787,9 +787,9 @@ int qdb_trip_stops(Qdb_handle handle, int trip, qdb_stop_span *stops)
 
 void qdb_day_trip_stops(Qdb_handle handle, int count, qdb_stop_span *stops, uint8_t *handed)
 {
-    if (count <= 0)
+    if (count <= 0 || !handed)
         return;
-    if (!stops || !handed || !qdb_is_live(handle) || handle->dy_kind != DY_NORMAL) {
+    if (!stops || !qdb_is_live(handle) || handle->dy_kind != DY_NORMAL) {
         for (int trip = 0; trip < count; ++trip)
             handed[trip] = qdb_trip_stops(handle, trip, stops ? &stops[trip] : nullptr) == 0;
         return;
@@ -802,26 +802,36 @@ void qdb_day_trip_stops(Qdb_handle handle, int count, qdb_stop_span *stops, uint
     const size_t sorted = d->dy_trip_sort.size();
     const qdb_trip *trips = d->dy_trips.data();
     const size_t file_trips = d->dy_trips.size();
-    for (size_t trip = 0; trip < static_cast<size_t>(count); ++trip) {
-        if (trip < nth) {
-            const int32_t file_trip = sorted == 0 ? static_cast<int32_t>(trip) : trip < sorted ? sort[trip] : -1;
-            if (file_trip >= 0 && static_cast<size_t>(file_trip) < file_trips) {
-                const qdb_trip &own = trips[file_trip];
-                const int first = own.first_stop;
-                const int last = own.last_stop;
-                if (first >= 0 && first <= last && static_cast<size_t>(last) < own.stops.size()) {
-                    qdb_stop_span &span = stops[trip];
-                    span.records = own.stops.begin() + first;
-                    span.first = first;
-                    span.last = last;
-                    std::memcpy(span.flags, own.flags, sizeof span.flags);
-                    handed[trip] = 1;
-                    continue;
-                }
+    const auto hand_out = [&](size_t trip, int32_t file_trip) {
+        if (file_trip >= 0 && static_cast<size_t>(file_trip) < file_trips) {
+            const qdb_trip &own = trips[file_trip];
+            const int first = own.first_stop;
+            const int last = own.last_stop;
+            if (first >= 0 && first <= last && static_cast<size_t>(last) < own.stops.size()) {
+                qdb_stop_span &span = stops[trip];
+                span.records = own.stops.begin() + first;
+                span.first = first;
+                span.last = last;
+                std::memcpy(span.flags, own.flags, sizeof span.flags);
+                handed[trip] = 1;
+                return;
             }
         }
         handed[trip] = checked_trip_stops(handle, static_cast<int>(trip), &stops[trip]) == 0;
+    };
+    // The trips the day has, each through the sort table or without one;
+    // those past them are refused as qdb_trip_stops refuses them.
+    const size_t own_trips = std::min(nth, static_cast<size_t>(count));
+    size_t trip = 0;
+    if (sorted == 0) {
+        for (; trip < own_trips; ++trip)
+            hand_out(trip, static_cast<int32_t>(trip));
+    } else {
+        for (; trip < std::min(own_trips, sorted); ++trip)
+            hand_out(trip, sort[trip]);
     }
+    for (; trip < static_cast<size_t>(count); ++trip)
+        handed[trip] = checked_trip_stops(handle, static_cast<int>(trip), &stops[trip]) == 0;
 }
 
 void qdb_prefetch_trip(Qdb_handle handle, int trip)

@@ -182,8 +182,8 @@ struct qdb_stop_span {
 int qdb_trip_stops(Qdb_handle handle, int trip, qdb_stop_span *stops);
 // qdb_trip_stops of trips 0 .. count - 1 at once (count at most the day's
 // trips), into stops[trip], with handed[trip] 1 where it gave 0, else 0 (and
-// the message it leaves). For a walk over a day's trips: the day is checked
-// once for all of them, not for every trip.
+// the message it leaves); nothing without handed. For a walk over a day's
+// trips: the day is checked once for all of them, not for every trip.
 void qdb_day_trip_stops(Qdb_handle handle, int count, qdb_stop_span *stops, uint8_t *handed);
 // Asks the processor to fetch what qdb_trip_stops reads of the trip into the
 // cache, for a day loaded on another thread: a caller that knows which trip
