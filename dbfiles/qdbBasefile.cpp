@@ -1573,8 +1573,9 @@ private:
         return (static_cast<unsigned>(_mm256_movemask_epi8(above)) & 0x3c000000u) != 0;
     }
     // With Compare, each stop's arrival and departure xor'ed with the pair at
-    // *kept (moved on) into the low 8 bytes of *differ; read as 16 bytes, the
-    // next pair too (there is one: the stop after the last is not compared).
+    // *kept (moved on) into the low 8 bytes of *differ: four stops' pairs as
+    // 32 bytes, any other's read as 16 bytes, the next pair too (there is
+    // one: the stop after the last is not compared).
     // With Accumulate, the lanes' highest values so far in *positive (which
     // starts at zero, so a lane above 0 there is a count above 0 seen).
     // Four stops a turn, each at a fixed multiple of the step from the first.
@@ -1596,7 +1597,9 @@ private:
         __m128i differs = Compare ? *differ : _mm_setzero_si128();
         const int32_t *pairs = Compare ? *kept : nullptr;
         const unsigned char *flag = event + to_flags;
-        auto one = [&](const unsigned char *at, const unsigned char *flag_at, stopinfo *out, int k)
+        // A stop's record from its event; its arrival and departure come back
+        // in the low 8 bytes.
+        auto one = [&](const unsigned char *at, const unsigned char *flag_at, stopinfo *out)
             __attribute__((always_inline, target("avx2"))) {
             __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(at + 12),
                                             reinterpret_cast<const __m128i *>(at));
@@ -1606,19 +1609,31 @@ private:
             std::memcpy(reinterpret_cast<unsigned char *>(out) + 32, &tail, sizeof tail);
             if constexpr (Accumulate)
                 seen = _mm256_max_epi16(seen, v);
-            if constexpr (Compare)
-                differs = _mm_or_si128(differs, _mm_xor_si128(_mm256_castsi256_si128(v),
-                                                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(pairs + 2 * k))));
+            return _mm256_castsi256_si128(v);
         };
+        // The pair of stop k from here compared, read as 16 bytes.
+        auto compare = [&](__m128i held, int k) __attribute__((always_inline, target("avx2"))) {
+            const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pairs + 2 * k));
+            differs = _mm_or_si128(differs, _mm_xor_si128(held, pair));
+        };
+        // A turn's four pairs side by side, compared with 32 bytes of the
+        // kept trip: all of them count.
+        __m256i differs4 = _mm256_setzero_si256();
         const int count = std::max(to - from, 0);
         const std::ptrdiff_t step2 = 2 * step;
         if (count >= 4) {
             const std::ptrdiff_t step3 = 3 * step, step4 = 4 * step;
             for (int turns = count / 4; turns > 0; --turns) {
-                one(event, flag, stop, 0);
-                one(event + step, flag + step, stop + 1, 1);
-                one(event + step2, flag + step2, stop + 2, 2);
-                one(event + step3, flag + step3, stop + 3, 3);
+                const __m128i held0 = one(event, flag, stop);
+                const __m128i held1 = one(event + step, flag + step, stop + 1);
+                const __m128i held2 = one(event + step2, flag + step2, stop + 2);
+                const __m128i held3 = one(event + step3, flag + step3, stop + 3);
+                if constexpr (Compare) {
+                    const __m256i held = _mm256_inserti128_si256(
+                        _mm256_castsi128_si256(_mm_unpacklo_epi64(held0, held1)), _mm_unpacklo_epi64(held2, held3), 1);
+                    const __m256i kept4 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs));
+                    differs4 = _mm256_or_si256(differs4, _mm256_xor_si256(held, kept4));
+                }
                 event += step4;
                 flag += step4;
                 stop += 4;
@@ -1628,8 +1643,12 @@ private:
         }
         // The last one to three without a loop.
         if ((count & 2) != 0) {
-            one(event, flag, stop, 0);
-            one(event + step, flag + step, stop + 1, 1);
+            const __m128i held0 = one(event, flag, stop);
+            const __m128i held1 = one(event + step, flag + step, stop + 1);
+            if constexpr (Compare) {
+                compare(held0, 0);
+                compare(held1, 1);
+            }
             event += step2;
             flag += step2;
             stop += 2;
@@ -1637,7 +1656,9 @@ private:
                 pairs += 4;
         }
         if ((count & 1) != 0) {
-            one(event, flag, stop, 0);
+            const __m128i held0 = one(event, flag, stop);
+            if constexpr (Compare)
+                compare(held0, 0);
             event += step;
             ++stop;
             if constexpr (Compare)
@@ -1645,7 +1666,10 @@ private:
         }
         *positive = seen;
         if constexpr (Compare) {
-            *differ = differs;
+            // The four pairs' differences into the first 8 bytes.
+            __m128i folded = _mm_or_si128(_mm256_castsi256_si128(differs4), _mm256_extracti128_si256(differs4, 1));
+            folded = _mm_or_si128(folded, _mm_srli_si128(folded, 8));
+            *differ = _mm_or_si128(differs, folded);
             *kept = pairs;
         }
     }
