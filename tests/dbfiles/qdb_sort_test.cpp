@@ -906,9 +906,10 @@ TEST(QdbSortAsPlain, DaysOfInconsistentTimes)
 // the same only when every trip's stretch and every timetable time in it are
 // the kept ones (times outside a stretch and the actual times are no part of
 // it); one changed time at any place of the comparison (a trip's first,
-// middle and last module, the first, a middle and the last trip of the file)
-// or a changed stretch makes it differ. Whatever it found, the day gets the
-// order that loading it item by item and sorting it give.
+// second, middle, last but one and last module, the first, a middle and the
+// last trip of the file) or a changed stretch makes it differ. Whatever it
+// found, the day gets the order that loading it item by item and sorting it
+// give.
 TEST(QdbSortAsLoaded, ADayIsTheKeptTimetableOnlyWhenEveryTimeAndStretchIsTheSame)
 {
     if (!__builtin_cpu_supports("avx2"))
@@ -962,7 +963,9 @@ TEST(QdbSortAsLoaded, ADayIsTheKeptTimetableOnlyWhenEveryTimeAndStretchIsTheSame
     for (size_t trip : {size_t{0}, size_t{20}, kept.trips.size() - 1}) {
         const int first = kept.trips[trip].first_stop;
         const int last = last_of(kept.trips[trip]);
-        for (int module : {first, (first + last) / 2, last}) {
+        for (int module : {first, first + 1, (first + last) / 2, last - 1, last}) {
+            if (module < first || module > last)
+                continue;
             for (bool departure : {false, true}) {
                 cases.push_back({(departure ? "the departure of trip " : "the arrival of trip ") +
                                      std::to_string(trip) + " at module " + std::to_string(module),
