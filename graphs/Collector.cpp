@@ -534,7 +534,7 @@ public:
             guard.unlock();
             FedDay loaded = TimedLoad(claim, Waiting::Yes);
             guard.lock();
-            ready_[claim % ready_.size()] = Slot{std::move(loaded)};
+            ready_[claim % ready_.size()] = Slot{std::move(loaded), LoadedByWalk};
         }
         if (!slot.day) {
             // A worker is loading it: wait about as long as a day takes to load.
@@ -547,6 +547,9 @@ public:
         if (!loadHere) {
             next = std::move(*slot.day);
             slot.day.reset();
+            lastLoader_ = slot.loader;
+        } else {
+            lastLoader_ = LoadedByWalk;
         }
         ++taken_; // from now on a copy the worker brings is closed by it
         const bool wakeWorker = waitingWorkers_ > 0;
@@ -562,17 +565,23 @@ public:
         return next;
     }
 
+    // Whether a worker loaded the day Next gave last (the walk did otherwise).
+    bool LastFromWorker() const { return workers_ > 0 && lastLoader_ != LoadedByWalk; }
+
     // The walk is done with the day Next gave last: closed here and now, so
     // that its blocks serve the next day loaded.
     void HandBack(RouteDayPtr day) { day.reset(); }
 
 private:
+    static constexpr std::size_t LoadedByWalk = ~std::size_t{0};
+
     // Whether a day loaded is to wait for the walk (loaded ahead), or the walk
     // takes it at once.
     enum class Waiting : bool { No, Yes };
 
     struct Slot {
         std::optional<FedDay> day;
+        std::size_t loader = 0; // the worker that loaded it, or LoadedByWalk
     };
 
     // Load on the walk's thread, timed for Patience.
@@ -630,7 +639,7 @@ private:
     // A worker: claims the next date while fewer than ready_.size() days are
     // loaded or being loaded ahead of the walk, loads it and puts it in its
     // slot.
-    void Work(std::size_t)
+    void Work(std::size_t worker)
     {
         for (;;) {
             std::size_t position = 0;
@@ -650,7 +659,7 @@ private:
             {
                 std::lock_guard<std::mutex> guard(lock_);
                 if (position >= taken_) {
-                    ready_[position % ready_.size()] = Slot{std::move(loaded)};
+                    ready_[position % ready_.size()] = Slot{std::move(loaded), worker};
                     wakeWalk = walkWaiting_ && position == taken_;
                 }
                 // else the walk loaded the day itself meanwhile: this copy is closed here
@@ -672,6 +681,7 @@ private:
     std::vector<Slot> ready_;
     std::size_t claimed_ = 0;     // positions handed to workers
     std::size_t taken_ = 0;       // positions handed to the walk
+    std::size_t lastLoader_ = 0;  // the worker that loaded the day the walk holds, or LoadedByWalk
     std::chrono::steady_clock::duration walkLoadTime_{}; // of the days the walk loaded
     std::size_t walkLoads_ = 0;
     int waitingWorkers_ = 0;
@@ -689,13 +699,11 @@ struct DayWalk {
 };
 
 // Asks the processor to fetch a candidate's selected stop records into the
-// cache. Read cold, the records cost the callback more than they cost the
-// loading thread to write: a day loaded on another thread is most likely in
-// another processor's cache, and on a busy day one the walk loaded itself
-// has left its nearer caches (its file and records are larger than they),
-// while the records of one trip lie together but those of the trips in
-// sorted order do not, so that the processor does not fetch them itself.
-// Fetched one trip ahead, they arrive while the callback reads the trip before.
+// cache, for a day loaded on another thread, most likely on another
+// processor: read cold, the records cost the callback more than they cost the
+// loading thread to write. Fetched one trip ahead, they arrive while the
+// callback reads the trip before. (A day the walk loaded itself is still in
+// its cache.)
 void FetchSelectedStops(const TripPass &pass, std::size_t bytes)
 {
     if (!pass.selected)
@@ -705,14 +713,14 @@ void FetchSelectedStops(const TripPass &pass, std::size_t bytes)
         __builtin_prefetch(from + offset);
 }
 
-DayWalk WalkTrips(Run &run, Qdb_handle day, const std::vector<TripPass> &passes)
+DayWalk WalkTrips(Run &run, Qdb_handle day, const std::vector<TripPass> &passes, bool fetchAhead)
 {
     const CollectInput &input = run.input;
     DaysUsed &summary = run.summary;
     DayWalk walk;
     const bool tooManyStops = qdb_nmh(day) >= MAX_COLLECT_STOPS;
     const auto selectedBytes = static_cast<std::size_t>(input.lastStop - input.firstStop + 1) * sizeof(stopinfo);
-    std::size_t fetched = 0; // passes before this one are fetched
+    std::size_t fetched = fetchAhead ? 0 : passes.size(); // passes before this one are fetched
     for (std::size_t i = 0; i < passes.size(); ++i) {
         const TripPass &pass = passes[i];
         const int trip = pass.trip;
@@ -866,7 +874,7 @@ int CollectCallBack(Run &run)
 
         if (run.options.dayStage)
             run.options.dayStage->Take(day.get(), std::move(fed.work));
-        DayWalk walk = WalkTrips(run, day.get(), fed.passes);
+        DayWalk walk = WalkTrips(run, day.get(), fed.passes, feed.LastFromWorker());
         if (walk.aborted)
             return COLLECT_CANCELLED;
         AccountDay(input, day.get(), date, walk, summary);
