@@ -1156,19 +1156,38 @@ private:
         const __m256i ids = _mm256_shuffle_epi8(
             _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(values)), order), swap);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(&trip.trip_id), _mm256_castsi256_si128(ids));
-        trip.observed_shift = _mm_cvtsi128_si32(_mm256_extracti128_si256(ids, 1));
+        // The 16 bytes after them in the record: observed_shift, the three
+        // vehicle counts, inherited and bequeathed (and two of padding),
+        // gathered from three places into one register.
+        static_assert(offsetof(qdb_trip, observed_shift) == offsetof(qdb_trip, trip_id) + 16 &&
+                      offsetof(qdb_trip, vehicle_seats) == offsetof(qdb_trip, trip_id) + 20 &&
+                      offsetof(qdb_trip, vehicle_stands) == offsetof(qdb_trip, trip_id) + 22 &&
+                      offsetof(qdb_trip, vehicle_max_load) == offsetof(qdb_trip, trip_id) + 24 &&
+                      offsetof(qdb_trip, inherited) == offsetof(qdb_trip, trip_id) + 26 &&
+                      offsetof(qdb_trip, bequeathed) == offsetof(qdb_trip, trip_id) + 28 &&
+                      offsetof(qdb_trip, beacons) >= offsetof(qdb_trip, trip_id) + 32);
+        // As read, bytes 0-5: the vehicle counts (6-7: the two bytes after
+        // them, unused); 8-11: inherited and bequeathed; 12-15: observed_shift.
+        static_assert(WrittenTrip::vehicle + 8 <= WrittenTrip::odometers &&
+                      WrittenTrip::bequeathed == WrittenTrip::inherited + 2);
+        auto four = [](const unsigned char *bytes) {
+            int32_t value;
+            std::memcpy(&value, bytes, sizeof value);
+            return value;
+        };
+        __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(values + WrittenTrip::vehicle));
+        rest = _mm_insert_epi32(rest, four(values + WrittenTrip::inherited), 2);
+        rest = _mm_insert_epi32(rest, four(values + 8), 3);
+        const __m128i rest_order = _mm_setr_epi8(15, 14, 13, 12, 1, 0, 3, 2, 5, 4, 9, 8, 11, 10, -1, -1);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&trip.observed_shift), _mm_shuffle_epi8(rest, rest_order));
         static_assert(sizeof trip.flags == sizeof flag_spread_[0]);
         std::memcpy(trip.flags, flag_spread_[values[WrittenTrip::flags]].data(), sizeof trip.flags);
         set_stretch(number, static_cast<int8_t>(values[WrittenTrip::first_stop]),
                     static_cast<int8_t>(values[WrittenTrip::last_stop]), d, trip);
-        for (int i = 0; i < 3; ++i)
-            trip.*kVehicleFields[i] = int16_at(values + WrittenTrip::vehicle + 2 * i);
         trip.begin_odometer_value = int32_at(values + WrittenTrip::odometers);
         trip.end_odometer_value = int32_at(values + WrittenTrip::odometers + 4);
         trip.begin_time = hhmmss_in_four(values + WrittenTrip::times);
         trip.end_time = hhmmss_in_four(values + WrittenTrip::times + 3);
-        trip.inherited = int16_at(values + WrittenTrip::inherited);
-        trip.bequeathed = int16_at(values + WrittenTrip::bequeathed);
         return at;
     }
 #endif
