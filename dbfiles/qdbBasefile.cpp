@@ -1184,10 +1184,21 @@ private:
         std::memcpy(trip.flags, flag_spread_[values[WrittenTrip::flags]].data(), sizeof trip.flags);
         set_stretch(number, static_cast<int8_t>(values[WrittenTrip::first_stop]),
                     static_cast<int8_t>(values[WrittenTrip::last_stop]), d, trip);
-        trip.begin_odometer_value = int32_at(values + WrittenTrip::odometers);
-        trip.end_odometer_value = int32_at(values + WrittenTrip::odometers + 4);
-        trip.begin_time = hhmmss_in_four(values + WrittenTrip::times);
-        trip.end_time = hhmmss_in_four(values + WrittenTrip::times + 3);
+        // The two odometer values and the begin and end times, side by side
+        // in the record as in the file, from one 16-byte read (inside the
+        // trip: inherited and bequeathed follow); each time's three bytes to
+        // the top of its lane, then shifted down with their sign.
+        static_assert(offsetof(qdb_trip, end_odometer_value) == offsetof(qdb_trip, begin_odometer_value) + 4 &&
+                      offsetof(qdb_trip, begin_time) == offsetof(qdb_trip, begin_odometer_value) + 8 &&
+                      offsetof(qdb_trip, end_time) == offsetof(qdb_trip, begin_odometer_value) + 12);
+        static_assert(WrittenTrip::times == WrittenTrip::odometers + 8 &&
+                      WrittenTrip::odometers + 16 <= WrittenTrip::bequeathed + 2);
+        const __m128i run_order = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, -1, 10, 9, 8, -1, 13, 12, 11);
+        const __m128i run = _mm_srav_epi32(
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(values + WrittenTrip::odometers)),
+                             run_order),
+            _mm_setr_epi32(0, 0, 8, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&trip.begin_odometer_value), run);
         return at;
     }
 #endif
