@@ -294,9 +294,11 @@ int32_t step(const qdb_duration_block *block, int32_t time, int direction)
 // within them): the whole route with 0 and nmh - 1. The pair at a module
 // depends only on the modules between it and the trip's own, so a bounded run
 // gives exactly the pairs of a whole one there. pairs holds nmh entries, -1
-// where nothing was computed.
+// where nothing was computed. With departure_only, the arrival at low of a
+// trip that starts after it is not worked out (it would need a block of
+// dwells only for that arrival).
 void extrapolate_trip(const own_times &trip, duration_table &table, const day *d, double speed, qdb_times *pairs,
-                      int low, int high)
+                      int low, int high, bool departure_only = false)
 {
     int nmh = d->dy_nmh;
     int f = trip.first;
@@ -328,6 +330,9 @@ void extrapolate_trip(const own_times &trip, duration_table &table, const day *d
             pair.MLT = step(table.run(m + 1), next_arrival, -1);
         if (!known(pair.MLT))
             pair.MLT = at_speed(next_arrival, -(distance(m + 1 < nmh ? m + 1 : m) - distance(m)), speed);
+        // The last module of this pass: nothing below reads its arrival.
+        if (departure_only && m == low && m < f)
+            break;
         if (m < f || !known(pair.MAT))
             pair.MAT = step(table.dwell(m), pair.MLT, -1);
         if (!known(pair.MAT))
@@ -811,7 +816,7 @@ int qdb_sort_loaded_trips(Qdb_handle handle, int module, double default_speed, c
         // Every pair missing: all bytes of -1 are 0xff.
         static_assert(QDB_NO_VALUE == -1 && sizeof(qdb_times) == 2 * sizeof(int32_t));
         std::memset(static_cast<void *>(row.data()), 0xff, row.size() * sizeof(qdb_times));
-        extrapolate_trip(trip, table, d, d->dy_default_speed, row.data(), module, module);
+        extrapolate_trip(trip, table, d, d->dy_default_speed, row.data(), module, module, true);
         departures[t] = row[static_cast<size_t>(module)].MLT;
     }
     if (table.out_of_memory())
