@@ -46,6 +46,38 @@ const qdb_stop_span *StopsOf(Qdb_handle day, int trip, qdb_stop_span &stops)
 
 } // namespace
 
+void DrawDateTicks(Canvas &canvas, const std::vector<int> &places, const std::vector<std::optional<int>> &heights,
+                   int size, int low, int high)
+{
+    const std::size_t columns = places.size();
+    if (columns == 0)
+        return;
+    const std::size_t cells = heights.size() / columns * columns;
+    if (canvas.keepsStrokes()) {
+        for (std::size_t i = 0; i < cells; ++i)
+            if (heights[i])
+                DrawLimitedTickMarker(canvas, places[i % columns], *heights[i], size);
+        return;
+    }
+    const std::size_t span = high >= low ? static_cast<std::size_t>(high - low) + 1 : 0;
+    std::vector<unsigned char> taken(columns * span, 0); // a later tick of the column at that height
+    std::vector<std::size_t> drawn;                      // the cells drawn, last first
+    for (std::size_t i = cells; i-- > 0;) {
+        if (!heights[i])
+            continue;
+        const int y = *heights[i];
+        if (y >= low && y <= high) {
+            unsigned char &later = taken[i % columns * span + static_cast<std::size_t>(y - low)];
+            if (later)
+                continue;
+            later = 1;
+        }
+        drawn.push_back(i);
+    }
+    for (auto i = drawn.rbegin(); i != drawn.rend(); ++i)
+        DrawLimitedTickMarker(canvas, places[*i % columns], *heights[*i], size);
+}
+
 const char *MeanTabText(RegularityType type)
 {
     switch (type) {
@@ -488,15 +520,23 @@ void TripRegularity::DrawImage(Canvas &canvas, const GraphView &view, bool onScr
         canvas.pen.colour = clGreen;
         // Every date's ticks of a trip stand at the trip's place, in one size.
         const int tick = MarkerSize(canvas, size);
-        std::vector<int> places(columns_.size());
-        for (std::size_t k = 0; k < columns_.size(); ++k)
+        const std::size_t columns = columns_.size();
+        std::vector<int> places(columns);
+        std::vector<bool> shown(columns);
+        for (std::size_t k = 0; k < columns; ++k) {
             places[k] = x(columns_[k].trip);
-        for (int row = FIXED_ROWS; row < FIXED_ROWS + DateRows(); ++row)
-            for (std::size_t k = 0; k < columns_.size(); ++k) {
-                const int px = places[k];
-                if (const std::optional<double> v = Value(FIXED_COLS + static_cast<int>(k), row); v && visible(px))
-                    DrawLimitedTickMarker(canvas, px, y(*v), tick);
-            }
+            shown[k] = visible(places[k]);
+        }
+        // Date by date, each date's trips left to right.
+        const int rows = std::min(DateRows(), numbers_->Rows());
+        const std::size_t tableColumns = std::min(columns, static_cast<std::size_t>(numbers_->Columns()));
+        std::vector<std::optional<int>> heights(static_cast<std::size_t>(rows) * columns);
+        for (int row = 0; row < rows; ++row)
+            for (std::size_t k = 0; k < tableColumns; ++k)
+                if (const double v = numbers_->At(static_cast<int>(k), row); shown[k] && !std::isnan(v))
+                    heights[static_cast<std::size_t>(row) * columns + k] = y(v);
+        DrawDateTicks(canvas, places, heights, tick, std::min(ys.pixstart, ys.pixend) - size,
+                      std::max(ys.pixstart, ys.pixend) + size);
     }
 
     // The 50 % values as steps: each trip's from half-way to the trip

@@ -114,6 +114,16 @@ struct DayTripValues : CollectDayWork {
 // there, each taking the stops in the section's order.
 void SumDay(DayHeadways &headways, RegularityType type, std::vector<TripValueSums> &sums);
 
+// Ticks of one size (DrawLimitedTickMarker), row after row of heights (none
+// where empty), each row's columns in order at their places: every date's
+// ticks of the trips. On a canvas that may leave out strokes painted over, a
+// tick with a later one of its column at its height is left out: that one
+// covers the same pixels, and as the rest keep their order every pixel ends
+// as the last tick over it leaves it. low .. high: the heights looked at so
+// (a tick at any other is drawn).
+void DrawDateTicks(Canvas &canvas, const std::vector<int> &places, const std::vector<std::optional<int>> &heights,
+                   int size, int low, int high);
+
 // One column: a scheduled trip of the reference day.
 struct TripColumn {
     int trip = -1;              // its number on the reference day

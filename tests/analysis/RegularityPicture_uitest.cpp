@@ -4,6 +4,7 @@
 // picture small enough that many dates' ticks run into each other and over
 // the plot's edges.
 #include "analysis/RegDayTab.h"
+#include "graphs/GraphDrawing.h"
 #include "platform/QtCanvas.h"
 #include "SampleRouteFixture.h"
 #include "support/MessageRecorder.h"
@@ -12,6 +13,10 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -42,6 +47,30 @@ TEST_F(RegularityPicture, TripsGraphOnAPictureIsThatOfEveryStroke)
             EXPECT_TRUE(painted == stroked);
             EXPECT_FALSE(painted == blank);
         }
+    }
+}
+
+// Ticks of neighbouring trips that run into each other, many of them at
+// one height on several dates: the ticks left out on a picture change no
+// pixel, whichever heights are looked at for it.
+TEST(RegularityTicks, TicksLeftOutChangeNoPixel)
+{
+    QImage blank(120, 40, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const std::vector<int> places{20, 26, 31, 40, 44, 90};
+    std::mt19937 random(7);
+    std::vector<std::optional<int>> heights;
+    for (std::size_t i = 0; i < 40 * places.size(); ++i)
+        heights.push_back(random() % 5 == 0 ? std::nullopt : std::optional<int>(10 + static_cast<int>(random() % 6)));
+    for (const auto &[low, high] : {std::pair{0, 39}, std::pair{12, 13}, std::pair{1, 0}}) {
+        SCOPED_TRACE(std::to_string(low) + " .. " + std::to_string(high));
+        const auto [painted, stroked] = testing_support::PaintBothWays(blank, [&](QtCanvas &canvas) {
+            SetThinPen(canvas);
+            canvas.pen.colour = clGreen;
+            RegDayTab::DrawDateTicks(canvas, places, heights, 12, low, high);
+        });
+        EXPECT_TRUE(painted == stroked);
+        EXPECT_FALSE(painted == blank);
     }
 }
 
