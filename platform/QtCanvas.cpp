@@ -307,6 +307,18 @@ void QtCanvas::endOutline()
 
 void QtCanvas::drawLine(CanvasPoint from, CanvasPoint to)
 {
+    // On a picture at its own pixels a flat thin line is the row or column
+    // of pixels it covers, both ends included (see Canvas::keepsStrokes):
+    // filled, it costs a fraction of Qt's stroke with its pen set-up, and the
+    // axes and markers of a graph are mostly such lines.
+    if ((from.x == to.x || from.y == to.y) && from != to && pen.width == 1 && pen.style == PenStyle::Solid &&
+        pen.mode == PenMode::Copy && picturePaintsOver()) {
+        const CanvasRect covered{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
+                                 std::max(from.y, to.y) + 1};
+        if (!fillPictureRows(covered, pen.colour))
+            painter_->fillRect(ToQRect(covered), ToQColor(pen.colour));
+        return;
+    }
     if (!beginOutline())
         return;
     painter_->drawLine(from.x, from.y, to.x, to.y);
@@ -336,20 +348,19 @@ void QtCanvas::fillRect(const CanvasRect &rect)
     if (!painter_->isActive() || brush.style == BrushStyle::Clear || rect.isEmpty())
         return;
     if (brush.style == BrushStyle::Solid) {
-        if (!fillPictureRows(rect))
+        if (!fillPictureRows(rect, brush.colour))
             painter_->fillRect(ToQRect(rect), ToQColor(brush.colour)); // no brush to build
     } else {
         painter_->fillRect(ToQRect(rect), qtBrush());
     }
 }
 
-bool QtCanvas::fillPictureRows(const CanvasRect &rect)
+bool QtCanvas::picturePaintsOver()
 {
     // Only on a picture of this canvas's own painter (no clip but clip_),
     // painted at its own pixels, decided at the first fill; only while the
     // picture is still the buffer the painter paints and an opaque colour
-    // simply replaces its pixels; and only for small rectangles, where Qt's
-    // set-up outweighs its faster filling of long rows.
+    // simply replaces its pixels.
     if (!pictureChecked_) {
         pictureChecked_ = true;
         QPaintDevice *device = painter_->device();
@@ -359,12 +370,21 @@ bool QtCanvas::fillPictureRows(const CanvasRect &rect)
             pictureClip_ = clipRect();
         }
     }
-    if (!picture_ || static_cast<long>(rect.width()) * rect.height() > SMALL_FILL || !picture_->isDetached() ||
-        painter_->compositionMode() != QPainter::CompositionMode_SourceOver || painter_->opacity() != 1.0)
+    return picture_ && picture_->isDetached() &&
+           painter_->compositionMode() == QPainter::CompositionMode_SourceOver && painter_->opacity() == 1.0;
+}
+
+bool QtCanvas::fillPictureRows(const CanvasRect &rect, Colour colour)
+{
+    // Only for small rectangles and single rows or columns, where Qt's
+    // set-up outweighs its faster filling of long rows.
+    if (static_cast<long>(rect.width()) * rect.height() > SMALL_FILL && rect.width() > 1 && rect.height() > 1)
+        return false;
+    if (!picturePaintsOver())
         return false;
     const int left = std::max(rect.left, pictureClip_.left), right = std::min(rect.right, pictureClip_.right);
     const int top = std::max(rect.top, pictureClip_.top), bottom = std::min(rect.bottom, pictureClip_.bottom);
-    const QRgb pixel = qRgb(RedOf(brush.colour), GreenOf(brush.colour), BlueOf(brush.colour));
+    const QRgb pixel = qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour));
     for (int y = top; y < bottom && left < right; ++y) {
         // constScanLine: scanLine would detach the picture from the painter's buffer.
         auto *row = reinterpret_cast<QRgb *>(const_cast<uchar *>(picture_->constScanLine(y)));

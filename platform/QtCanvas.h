@@ -76,7 +76,10 @@ private:
     // (Qt's fill costs hundreds of instructions before its first pixel, and a
     // graph fills tens of thousands of small rectangles); false, and nothing
     // done, where the painter must paint it.
-    bool fillPictureRows(const CanvasRect &rect);
+    bool fillPictureRows(const CanvasRect &rect, Colour colour);
+    // Whether the canvas paints on a picture of its own at its own pixels
+    // where an opaque colour simply replaces the pixels (then picture_).
+    bool picturePaintsOver();
     // Sets the pen and the raster operation of the pen mode for an outline;
     // false when the pen draws nothing.
     bool beginOutline();

@@ -486,6 +486,56 @@ TEST(QtCanvas, OnAPictureBoxesAndRowsOfTicksPaintedAsRectanglesLeaveTheStrokesPi
     EXPECT_TRUE(QtCanvas(&scaled).keepsStrokes());
 }
 
+TEST(QtCanvas, OnAPictureFlatThinLinesLeaveTheStrokesPixels)
+{
+    // Flat lines either way round, of one pixel, long ones, across every
+    // edge and far beyond the picture, in pen colours with stray bits above
+    // the blue byte; among them points, slanted lines and pens that stay
+    // strokes (wide, dashed, inverting); clipped, and again after the clip.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> across(-30, 230), down(-30, 130), shortLength(-4, 4), longLength(-400, 400);
+    struct Line {
+        CanvasPoint from, to;
+        CanvasPen pen;
+    };
+    std::vector<Line> lines{{{0, 0}, {199, 0}, {clRed, 1}},         {{199, 99}, {199, 0}, {clGreen, 1}},
+                            {{-5000, 50}, {5000, 50}, {clBlue, 1}}, {{60, 1 << 20}, {60, -(1 << 20)}, {clNavy, 1}},
+                            {{30, 30}, {30, 30}, {clPurple, 1}},    {{40, 40}, {41, 40}, {clOlive, 1}}};
+    const PenStyle styles[] = {PenStyle::Solid, PenStyle::Dash, PenStyle::Dot, PenStyle::Clear};
+    for (int i = 0; i < 600; ++i) {
+        const CanvasPoint from{across(random), down(random)};
+        const int length = i % 3 == 0 ? longLength(random) : shortLength(random);
+        CanvasPoint to = i % 2 == 0 ? CanvasPoint{from.x + length, from.y} : CanvasPoint{from.x, from.y + length};
+        if (i % 29 == 0)
+            to.y += 3; // slanted
+        CanvasPen pen{static_cast<Colour>(random()), i % 31 == 0 ? 2 : 1};
+        if (i % 37 == 0)
+            pen.style = styles[static_cast<std::size_t>(i / 37) % std::size(styles)];
+        if (i % 41 == 0)
+            pen.mode = PenMode::Not;
+        lines.push_back({from, to, pen});
+    }
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "clipped" : "whole picture");
+        const auto [painted, stroked] = testing_support::PaintBothWays(WhiteImage(), [&](QtCanvas &canvas) {
+            if (clipped)
+                canvas.setClipRect({150, 70, 7, 9});
+            for (const Line &line : lines) {
+                canvas.pen = line.pen;
+                canvas.moveTo(line.from.x, line.from.y);
+                canvas.lineTo(line.to.x, line.to.y);
+                EXPECT_EQ(canvas.penPos(), line.to);
+            }
+            canvas.resetClip();
+            canvas.pen = {clTeal, 1};
+            canvas.moveTo(199, 97);
+            canvas.lineTo(199, 99);
+        });
+        EXPECT_TRUE(painted == stroked);
+        EXPECT_EQ(PixelAt(painted, 199, 99), clTeal);
+    }
+}
+
 TEST(QtCanvas, SolidFillsOnAPictureLeaveThePixelsOfQtsFills)
 {
     // Rectangles inside, across every edge, beyond the picture, of one pixel,
