@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -62,6 +63,10 @@ struct LeftOutDay {
     std::string message;     // the trip database's, why
 };
 
+// A callback that is a plain function, called without the std::function in
+// between (once per trip handed out).
+using CallbackFunction = int (*)(int, Qdb_handle, int, int, int);
+
 struct Run {
     const CollectInput &input;
     const CollectFunction &callback;
@@ -70,6 +75,7 @@ struct Run {
     CollectProgress &progress;
     int tripsUsed = 0;
     std::vector<LeftOutDay> leftOut; // in visiting order
+    CallbackFunction function = nullptr; // the callback's, when it is a plain function
 };
 
 // The files of the last report of days left out, and its regeneration.
@@ -131,10 +137,14 @@ int Weekday(std::int32_t date)
     return weekday;
 }
 
-// A text of the trip database (a name, an ID), "" when it failed.
-std::string DayText(const char *text)
+// Sets to a text of the trip database (a name, an ID), "" when it failed; in
+// place, so that the same text again (every day of a run) allocates nothing.
+void SetDayText(std::string &to, const char *text)
 {
-    return text ? std::string(text) : std::string();
+    if (text)
+        to.assign(text);
+    else
+        to.clear();
 }
 
 // The scheduled departure of a trip at its own first stop, -1 when missing.
@@ -244,28 +254,64 @@ constexpr int kDeparturesAhead = 8;
 // the day was loaded, while its trips are at hand in that thread's cache:
 // the walk then only counts them and hands the candidates to the callback.
 // The callbacks only read the day, so the fits stay true during the walk.
-std::vector<TripPass> PassTrips(Qdb_handle day, const TripFilter &filter)
+// What qdb_day_trip_stops gives a day's trips, kept by each thread that
+// loads days: reused from day to day rather than made (and cleared) anew.
+struct DayStops {
+    std::vector<qdb_stop_span> spans;
+    std::vector<std::uint8_t> handed;
+};
+
+// The fit of a trip in the stop range and the departure window by its flags.
+template <typename Flag>
+TripFit FitByFlags(const Flag &flag, int collectflags)
 {
-    std::vector<TripPass> passes;
+    if (!(collectflags & COLLECT_UNRECOGNIZED) && flag(QDB_TRIP_IS_RECOGNIZED) != 1)
+        return TripFit::Unrecognized;
+    return RefusedByFlags(flag, collectflags) ? TripFit::Refused : TripFit::Candidate;
+}
+
+std::vector<TripPass> PassTrips(Qdb_handle day, const TripFilter &run)
+{
+    const TripFilter filter = run; // kept in registers, not read again after every pass written
     const int trips = std::max(qdb_nth(day), 0);
     const auto count = static_cast<std::size_t>(trips);
-    passes.reserve(count);
+    // Written in place, then cut to the passes found.
+    std::vector<TripPass> passes(count);
+    TripPass *pass = passes.data();
     // First every trip's place (its trip record only), then the departures,
     // each first stop record fetched some trips before it is read.
-    std::vector<qdb_stop_span> spans(count);
-    std::vector<std::uint8_t> handed(count);
-    qdb_day_trip_stops(day, trips, spans.data(), handed.data());
-    const auto fetch = [&spans](std::size_t trip) {
-        if (spans[trip].first <= spans[trip].last && spans[trip].records)
-            __builtin_prefetch(spans[trip].records);
-    };
+    thread_local DayStops kept;
+    if (kept.spans.size() < count) {
+        kept.spans.resize(count);
+        kept.handed.resize(count);
+    }
+    const qdb_stop_span *const spans = kept.spans.data();
+    const std::uint8_t *const handed = kept.handed.data();
+    qdb_day_trip_stops(day, trips, kept.spans.data(), kept.handed.data());
+    // Only a hint: a span not handed out (left from an earlier day) is never
+    // read, and a fetch of any address cannot fault.
+    const auto fetch = [spans](std::size_t trip) { __builtin_prefetch(spans[trip].records); };
     for (std::size_t trip = 0; trip < std::min(count, std::size_t{kDeparturesAhead}); ++trip)
         fetch(trip);
     for (std::size_t t = 0; t < count; ++t) {
         if (t + kDeparturesAhead < count)
             fetch(t + kDeparturesAhead);
         const int trip = static_cast<int>(t);
-        const TripStops stops = StopsOfTrip(day, trip, spans[t], handed[t] != 0);
+        const qdb_stop_span &span = spans[t];
+        if (handed[t] && span.records) {
+            // The usual case, straight from the records. A trip that covers
+            // the stop range has them from its first module on.
+            if (span.first > filter.firstStop || span.last < filter.lastStop)
+                continue;
+            const int mlt = span.records->MLT;
+            const int departure = mlt < 0 ? -1 : mlt;
+            if (departure < filter.earliestDeparture || departure >= filter.latestDeparture)
+                continue;
+            const TripFit fit = FitByFlags([&span](int which) { return int{span.flags[which]}; }, filter.collectflags);
+            *pass++ = {trip, fit, fit == TripFit::Candidate ? span.records + (filter.firstStop - span.first) : nullptr};
+            continue;
+        }
+        const TripStops stops = StopsOfTrip(day, trip, span, handed[t] != 0);
         if (stops.first > filter.firstStop || stops.last < filter.lastStop ||
             stops.departure < filter.earliestDeparture || stops.departure >= filter.latestDeparture)
             continue;
@@ -273,16 +319,13 @@ std::vector<TripPass> PassTrips(Qdb_handle day, const TripFilter &filter)
         const auto flag = [&](int which) {
             return stops.records ? int{stops.flags[which]} : qdb_trip_flag(day, trip, which);
         };
-        TripFit fit = TripFit::Candidate;
-        if (!(filter.collectflags & COLLECT_UNRECOGNIZED) && flag(QDB_TRIP_IS_RECOGNIZED) != 1)
-            fit = TripFit::Unrecognized;
-        else if (RefusedByFlags(flag, filter.collectflags))
-            fit = TripFit::Refused;
+        const TripFit fit = FitByFlags(flag, filter.collectflags);
         const stopinfo *selected = fit == TripFit::Candidate && stops.records
                                        ? stops.records + (filter.firstStop - stops.first)
                                        : nullptr;
-        passes.push_back({trip, fit, selected});
+        *pass++ = {trip, fit, selected};
     }
+    passes.resize(static_cast<std::size_t>(pass - passes.data()));
     return passes;
 }
 
@@ -720,40 +763,50 @@ DayWalk WalkTrips(Run &run, Qdb_handle day, const std::vector<TripPass> &passes,
     DayWalk walk;
     const bool tooManyStops = qdb_nmh(day) >= MAX_COLLECT_STOPS;
     const auto selectedBytes = static_cast<std::size_t>(input.lastStop - input.firstStop + 1) * sizeof(stopinfo);
-    std::size_t fetched = fetchAhead ? 0 : passes.size(); // passes before this one are fetched
+    std::size_t fetched = 0; // passes before this one are fetched (with fetchAhead)
+    // A candidate numbered this high or higher ends the day with a message:
+    // every one when the day has too many stops.
+    const int tripLimit = tooManyStops ? std::numeric_limits<int>::min() : MAX_COLLECT_TRIPS;
+    const CallbackFunction function = run.function;
     for (std::size_t i = 0; i < passes.size(); ++i) {
         const TripPass &pass = passes[i];
         const int trip = pass.trip;
         ++walk.scheduled;
-        if (pass.fit == TripFit::Unrecognized)
-            continue;
-        if (pass.fit == TripFit::Refused) {
-            ++summary.da_TripsExcluded;
+        if (pass.fit != TripFit::Candidate) {
+            if (pass.fit == TripFit::Refused)
+                ++summary.da_TripsExcluded;
             continue;
         }
-        if (trip >= MAX_COLLECT_TRIPS) {
-            ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "CollectCallBack",
-                      "Too many trips scheduled on %s, the compiled-in maximum is %d",
-                      IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)).c_str(), MAX_COLLECT_TRIPS);
+        if (trip >= tripLimit) {
+            if (trip >= MAX_COLLECT_TRIPS)
+                ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "CollectCallBack",
+                          "Too many trips scheduled on %s, the compiled-in maximum is %d",
+                          IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)).c_str(), MAX_COLLECT_TRIPS);
+            else
+                ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "CollectCallBack",
+                          "Too many stops in line description on %s, the compiled-in maximum is %d",
+                          IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)).c_str(), MAX_COLLECT_STOPS);
             break;
         }
-        if (tooManyStops) {
-            ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "CollectCallBack",
-                      "Too many stops in line description on %s, the compiled-in maximum is %d",
-                      IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)).c_str(), MAX_COLLECT_STOPS);
-            break;
-        }
-        // This trip and the next candidate fetched before the callback reads this one.
-        for (fetched = std::max(fetched, i); fetched < passes.size(); ++fetched) {
-            FetchSelectedStops(passes[fetched], selectedBytes);
-            if (passes[fetched].selected)
-                qdb_prefetch_trip(day, passes[fetched].trip);
-            if (fetched > i && passes[fetched].fit == TripFit::Candidate) {
-                ++fetched;
-                break;
+        if (fetchAhead) {
+            // This trip and the next candidate fetched before the callback reads this one.
+            for (fetched = std::max(fetched, i); fetched < passes.size(); ++fetched) {
+                FetchSelectedStops(passes[fetched], selectedBytes);
+                if (passes[fetched].selected)
+                    qdb_prefetch_trip(day, passes[fetched].trip);
+                if (fetched > i && passes[fetched].fit == TripFit::Candidate) {
+                    ++fetched;
+                    break;
+                }
             }
         }
-        const int result = run.callback(run.tripsUsed, day, trip, input.firstStop, input.lastStop);
+        const int result = function ? function(run.tripsUsed, day, trip, input.firstStop, input.lastStop)
+                                    : run.callback(run.tripsUsed, day, trip, input.firstStop, input.lastStop);
+        if (result == COLLECT_COUNT) { // the usual answer
+            ++run.tripsUsed;
+            ++summary.da_TripsUsed;
+            continue;
+        }
         switch (result) {
         case COLLECT_LIST_DAY:
             walk.contributed = true;
@@ -765,8 +818,6 @@ DayWalk WalkTrips(Run &run, Qdb_handle day, const std::vector<TripPass> &passes,
             break;
         case COLLECT_COUNT_DAY:
             walk.contributed = true;
-            [[fallthrough]];
-        case COLLECT_COUNT:
             ++run.tripsUsed;
             ++summary.da_TripsUsed;
             break;
@@ -789,12 +840,12 @@ void AccountDay(const CollectInput &input, Qdb_handle day, std::int32_t date, co
         summary.da_Dates.push_back(std::to_string(date));
     if (summary.da_FirstDate == -1 || summary.da_FirstDate > date)
         summary.da_FirstDate = date;
-    summary.da_FromStopName = DayText(qdb_module_name(day, input.firstStop));
-    summary.da_UntilStopName = DayText(qdb_module_name(day, input.lastStop));
-    summary.da_Company = DayText(qdb_company_name(day));
+    SetDayText(summary.da_FromStopName, qdb_module_name(day, input.firstStop));
+    SetDayText(summary.da_UntilStopName, qdb_module_name(day, input.lastStop));
+    SetDayText(summary.da_Company, qdb_company_name(day));
     summary.da_DaysText = input.daysSelectedText;
-    summary.da_Line = DayText(qdb_line_ID(day));
-    summary.da_Route = DayText(qdb_route_ID(day));
+    SetDayText(summary.da_Line, qdb_line_ID(day));
+    SetDayText(summary.da_Route, qdb_route_ID(day));
     summary.da_Percentage = input.companyAttainability;
     summary.da_PercentageCounting = input.usePercentageCounting ? 1 : 0;
 }
@@ -867,10 +918,13 @@ int CollectCallBack(Run &run)
             }
         }
 
-        char text[128];
-        std::snprintf(text, sizeof text, "%s, data about %d trips collected",
-                      IntToDate(DATE_AS_YYYYMMDD, date).c_str(), run.tripsUsed);
-        progress.SetText(text);
+        // The stand-in shows nothing: the text is made only for a window.
+        if (&progress != &silentProgress) {
+            char text[128];
+            std::snprintf(text, sizeof text, "%s, data about %d trips collected",
+                          IntToDate(DATE_AS_YYYYMMDD, date).c_str(), run.tripsUsed);
+            progress.SetText(text);
+        }
 
         if (run.options.dayStage)
             run.options.dayStage->Take(day.get(), std::move(fed.work));
@@ -975,7 +1029,9 @@ int CollectTrips(const CollectInput &input, const CollectFunction &callback, Day
 {
     if (Collecting)
         return 0;
-    Run walk{input, callback, summary, run, runProgress ? *runProgress : *installedProgress, 0, {}};
+    Run walk{input, callback, summary, run, runProgress ? *runProgress : *installedProgress, 0, {}, nullptr};
+    if (const CallbackFunction *function = callback.target<CallbackFunction>())
+        walk.function = *function;
     {
         CollectingScope scope;
         if (walk.progress.RunModal([&walk] { return CollectCallBack(walk); }) == COLLECT_CANCELLED)

@@ -338,6 +338,43 @@ TEST_F(CollectorSample, WorkerThreadsHandTheCallbackTheSameSequence)
     }
 }
 
+// A callback that is a plain function (as the benchmarks' are) is called
+// directly, not through the std::function: it must see what the same function
+// inside a lambda sees, and its answers must count the same.
+std::vector<SeenCall> *plainCalls = nullptr;
+int SeePlainly(int collected, Qdb_handle day, int trip, int firstStop, int lastStop)
+{
+    plainCalls->push_back(ReadCall(collected, day, trip, firstStop, lastStop));
+    return MixedAnswer(plainCalls->back());
+}
+
+TEST_F(CollectorSample, APlainFunctionCallbackSeesWhatTheSameInALambdaSees)
+{
+    SelectRange(FROM, TO);
+    input.firstStop = 1;
+    input.lastStop = truth->stops - 2;
+    const auto run = [this](const CollectFunction &callback) {
+        SeenRun seen;
+        plainCalls = &seen.calls;
+        seen.used = Collect(callback, seen.summary, 2);
+        plainCalls = nullptr;
+        seen.result = progress.lastResult;
+        return seen;
+    };
+    for (int workerCount : {0, 2}) {
+        SCOPED_TRACE(std::to_string(workerCount) + " workers");
+        workers = workerCount;
+        const SeenRun wrapped = run([](int collected, Qdb_handle day, int trip, int firstStop, int lastStop) {
+            return SeePlainly(collected, day, trip, firstStop, lastStop);
+        });
+        ASSERT_GT(wrapped.calls.size(), 100u);
+        ASSERT_GT(wrapped.used, 0);
+        const SeenRun plain = run(&SeePlainly);
+        EXPECT_EQ(plain.calls, wrapped.calls);
+        EXPECT_TRUE(plain == wrapped);
+    }
+}
+
 // A window's work on whole days: what the stage makes of each day where it is
 // loaded, and which day the walk hands it back for.
 struct DayDigest : CollectDayWork {
