@@ -6,7 +6,13 @@
 #include "graphs/TableGrid.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <limits>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Devtab {
 
@@ -193,8 +199,8 @@ int Deviations::Collect(const TripCollection &collect)
     if (setUps_ == setUpsBefore && runFirstStop_ >= 0 && ReferenceDay())
         SetUpRun(ReferenceDay(), runFirstStop_, runLastStop_);
     for (std::size_t i = 0; i < layout_.size() && i < statistics_.size(); ++i) {
-        statistics_[i].arrival = layout_[i].arrivals.Sums();
-        statistics_[i].departure = layout_[i].departures.Sums();
+        statistics_[i].arrival = arrivalSums_.Sums(i);
+        statistics_[i].departure = departureSums_.Sums(i);
     }
 
     if (n > 0) {
@@ -226,7 +232,9 @@ void Deviations::SetUpRun(Qdb_handle day, int from, int until)
     statistics_.assign(static_cast<std::size_t>(std::max(objects, 0)), ObjectStatistics{});
     layout_.clear();
     for (int object = firstObject_; object <= lastObject_; ++object)
-        layout_.push_back(ObjectLayout{ColumnOf(object) - firstDataColumn_, Which(object), {}, {}});
+        layout_.push_back(ObjectLayout{ColumnOf(object) - firstDataColumn_, Which(object)});
+    arrivalSums_.Reset(layout_.size());
+    departureSums_.Reset(layout_.size());
     plainSplit_ = -1;
     if (columnsPerStop_ == 1) {
         std::size_t split = 0;
@@ -301,10 +309,11 @@ void Deviations::TripValues(Qdb_handle day, int trip, int row, const stopinfo *s
     const int kinds = kinds_;
     const DelayMode delayMode = delayMode_;
     double *const cells = numbers_->RowCells(row);
-    ObjectLayout *const layouts = layout_.data() - first;
+    const ObjectLayout *const layouts = layout_.data() - first;
     int removed = 0; // seconds of delay taken out so far on this trip
     for (int object = first; object <= last; ++object) {
-        ObjectLayout &layout = layouts[object];
+        const ObjectLayout &layout = layouts[object];
+        const auto at = static_cast<std::size_t>(object - first);
         const int column = layout.column;
         const int which = layout.which;
         const bool usesArrival = which != USE_DEPARTURE;
@@ -349,35 +358,100 @@ void Deviations::TripValues(Qdb_handle day, int trip, int row, const stopinfo *s
 
         // The statistics of the times the table shows, nothing else.
         if (which == USE_ARRIVAL) {
-            layout.arrivals.Add(arrival);
+            arrivalSums_.Add(at, arrival);
             cells[column] = arrival;
         } else if (which == USE_DEPARTURE) {
-            layout.departures.Add(departure);
+            departureSums_.Add(at, departure);
             cells[column] = departure;
         } else {
-            layout.arrivals.Add(arrival);
-            layout.departures.Add(departure);
+            arrivalSums_.Add(at, arrival);
+            departureSums_.Add(at, departure);
             cells[column] = arrival;
             cells[column + 1] = departure;
         }
     }
 }
 
+void Deviations::ObjectSums::Reset(std::size_t objects)
+{
+    count.assign(objects, 0.0);
+    sum.assign(objects, 0.0);
+    squares.assign(objects, 0.0);
+    minimum.assign(objects, std::numeric_limits<double>::infinity());
+    maximum.assign(objects, -std::numeric_limits<double>::infinity());
+}
+
+ColumnSums Deviations::ObjectSums::Sums(std::size_t at) const
+{
+    ColumnSums sums;
+    if (at >= count.size())
+        return sums;
+    sums.count = static_cast<int>(count[at]);
+    sums.sum = sum[at];
+    sums.sumOfSquares = squares[at];
+    sums.minimum = sums.count > 0 ? minimum[at] : 0;
+    sums.maximum = sums.count > 0 ? maximum[at] : 0;
+    return sums;
+}
+
 namespace {
 
-// The deviations of one kind of time at records stops[from .. until - 1]
-// into their cells and sums (cells and sums by the same index); a record
-// without both times leaves its cell empty and its sums as they are.
-template <std::int32_t stopinfo::*Actual, std::int32_t stopinfo::*Timetable, typename Layout, typename Sums>
-void PlainDeviations(const stopinfo *stops, int from, int until, double *cells, Layout *layouts, Sums Layout::*sums)
+// The deviations of one kind of time (the departure, or the arrival) at
+// records stops[from .. until - 1] into their cells and sums (cells and sums
+// by the same index); a record without both times leaves its cell empty and
+// its sums as they are.
+template <bool Departure>
+void PlainDeviations(const stopinfo *stops, int from, int until, double *cells, double *count, double *sum,
+                     double *squares, double *minimum, double *maximum)
 {
-    for (int i = from; i < until; ++i) {
-        const int actual = stops[i].*Actual;
-        const int timetable = stops[i].*Timetable;
+    int i = from;
+#if defined(__SSE2__)
+    // Two records at a time: each record's four times are its first 16
+    // bytes. A record without both times adds 0 to the sums (nothing: a sum
+    // of whole seconds is never -0) and keeps its extremes and its cell.
+    static_assert(offsetof(stopinfo, MAT) == 0 && offsetof(stopinfo, MLT) == 4 && offsetof(stopinfo, MAA) == 8 &&
+                  offsetof(stopinfo, MLA) == 12);
+    const __m128i none = _mm_set1_epi32(-1);
+    const __m128d one = _mm_set1_pd(1.0);
+    const auto keep = [](__m128d use, __m128d value, __m128d old) {
+        return _mm_or_pd(_mm_and_pd(use, value), _mm_andnot_pd(use, old));
+    };
+    for (; i + 1 < until; i += 2) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&stops[i].MAT));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&stops[i + 1].MAT));
+        // [MAT MAT' MLT MLT'] and [MAA MAA' MLA MLA']
+        const __m128i timetable = _mm_unpacklo_epi32(a, b);
+        const __m128i actual = _mm_unpackhi_epi32(a, b);
+        __m128i known = _mm_and_si128(_mm_cmpgt_epi32(actual, none), _mm_cmpgt_epi32(timetable, none));
+        __m128i deviation = _mm_sub_epi32(actual, timetable);
+        if (Departure) {
+            known = _mm_unpackhi_epi64(known, known);
+            deviation = _mm_unpackhi_epi64(deviation, deviation);
+        }
+        const __m128d use = _mm_castsi128_pd(_mm_unpacklo_epi32(known, known));
+        const __m128d value = _mm_cvtepi32_pd(deviation);
+        const __m128d added = _mm_and_pd(use, value);
+        _mm_storeu_pd(count + i, _mm_add_pd(_mm_loadu_pd(count + i), _mm_and_pd(use, one)));
+        _mm_storeu_pd(sum + i, _mm_add_pd(_mm_loadu_pd(sum + i), added));
+        _mm_storeu_pd(squares + i, _mm_add_pd(_mm_loadu_pd(squares + i), _mm_mul_pd(added, added)));
+        const __m128d low = _mm_loadu_pd(minimum + i);
+        _mm_storeu_pd(minimum + i, keep(use, _mm_min_pd(value, low), low));
+        const __m128d high = _mm_loadu_pd(maximum + i);
+        _mm_storeu_pd(maximum + i, keep(use, _mm_max_pd(value, high), high));
+        _mm_storeu_pd(cells + i, keep(use, value, _mm_loadu_pd(cells + i)));
+    }
+#endif
+    for (; i < until; ++i) {
+        const int actual = Departure ? stops[i].MLA : stops[i].MAA;
+        const int timetable = Departure ? stops[i].MLT : stops[i].MAT;
         if (actual < 0 || timetable < 0)
             continue;
-        const int deviation = actual - timetable;
-        (layouts[i].*sums).Add(deviation);
+        const double deviation = actual - timetable;
+        count[i] += 1;
+        sum[i] += deviation;
+        squares[i] += deviation * deviation;
+        minimum[i] = deviation < minimum[i] ? deviation : minimum[i];
+        maximum[i] = deviation > maximum[i] ? deviation : maximum[i];
         cells[i] = deviation;
     }
 }
@@ -388,10 +462,12 @@ void Deviations::PlainTripValues(int row, const stopinfo *stops)
 {
     double *const cells = numbers_->RowCells(row);
     const int objects = static_cast<int>(layout_.size());
-    PlainDeviations<&stopinfo::MLA, &stopinfo::MLT>(stops, 0, plainSplit_, cells, layout_.data(),
-                                                    &ObjectLayout::departures);
-    PlainDeviations<&stopinfo::MAA, &stopinfo::MAT>(stops, plainSplit_, objects, cells, layout_.data(),
-                                                    &ObjectLayout::arrivals);
+    ObjectSums &d = departureSums_;
+    PlainDeviations<true>(stops, 0, plainSplit_, cells, d.count.data(), d.sum.data(), d.squares.data(),
+                          d.minimum.data(), d.maximum.data());
+    ObjectSums &a = arrivalSums_;
+    PlainDeviations<false>(stops, plainSplit_, objects, cells, a.count.data(), a.sum.data(), a.squares.data(),
+                           a.minimum.data(), a.maximum.data());
 }
 
 // Counted rows take the numbers each column holds: fewer than the trips

@@ -23,6 +23,7 @@
 #include "graphs/TextTable.h"
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -230,15 +231,32 @@ private:
     int runLastStop_ = -1;
     std::vector<ObjectStatistics> statistics_; // by object - first object
     // Where each object's values go in the run's numbers and which times
-    // are used there, laid out once a run, and what the run sums there as
-    // it goes (statistics_ once it is done); by object - first object.
+    // are used there, laid out once a run; by object - first object.
     struct ObjectLayout {
         int column = 0; // counted from the first data column
         int which = USE_DEPARTURE;
-        RunningSums arrivals;
-        RunningSums departures;
     };
     std::vector<ObjectLayout> layout_;
+    // What the run sums of one kind of time as it goes (statistics_ once it
+    // is done), a column of each sum by object - first object: a trip adds
+    // to neighbouring objects' sums side by side. Each sum goes as
+    // RunningSums::Add takes it; the count in a double (exact far beyond a
+    // year of trips), so that it is added with the others.
+    struct ObjectSums {
+        std::vector<double> count, sum, squares, minimum, maximum;
+        void Reset(std::size_t objects);
+        void Add(std::size_t at, double value)
+        {
+            count[at] += 1;
+            sum[at] += value;
+            squares[at] += value * value;
+            minimum[at] = value < minimum[at] ? value : minimum[at];
+            maximum[at] = value > maximum[at] ? value : maximum[at];
+        }
+        // What ColumnSums holds after the same values.
+        ColumnSums Sums(std::size_t at) const;
+    };
+    ObjectSums arrivalSums_, departureSums_;
     // With one column per object, each in the object's own column: how many
     // objects from the first use their departure only, the rest using their
     // arrival only; -1 for any other layout.

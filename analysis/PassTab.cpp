@@ -15,6 +15,10 @@
 #include <limits>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr scalekind SECTION_TIME_SCALE = (SCALE_SECTION_TIME << 8) | SCALE_SECTION_TIME;
@@ -262,13 +266,30 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     double *squares = state.PassSumSquares.data();
     const int objects = high - low + 1;
     const double whole = times[0];
-    // The times to be counted go to their objects' pending columns.
-    const bool counting = countSeconds_ && static_cast<std::size_t>(objects) == secondsCounts_.size();
-    std::int32_t *pending = counting ? pending_.data() + pendingTrips_ : nullptr;
-    for (int at = 0; at < objects; ++at) {
+    int at = 0;
+#if defined(__SSE2__)
+    // Two objects at a time: an object without a time adds 0 to its sums
+    // (nothing: a sum of whole seconds is never -0) and keeps its count and
+    // its empty cell.
+    const __m128i noTime = _mm_set1_epi32(NO_TIME);
+    const __m128i all = _mm_set1_epi32(-1);
+    const __m128d section = _mm_set1_pd(whole);
+    for (; at + 1 < objects; at += 2) {
+        const __m128i time = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(times + at));
+        const __m128i known = _mm_andnot_si128(_mm_cmpeq_epi32(time, noTime), all);
+        auto *counts = reinterpret_cast<__m128i *>(count + at);
+        _mm_storel_epi64(counts, _mm_sub_epi32(_mm_loadl_epi64(counts), known));
+        const __m128d use = _mm_castsi128_pd(_mm_unpacklo_epi32(known, known));
+        const __m128d t = _mm_cvtepi32_pd(time);
+        const __m128d added = _mm_and_pd(use, t);
+        _mm_storeu_pd(sum + at, _mm_add_pd(_mm_loadu_pd(sum + at), added));
+        _mm_storeu_pd(squares + at, _mm_add_pd(_mm_loadu_pd(squares + at), _mm_mul_pd(added, added)));
+        const __m128d cell = _mm_sub_pd(section, t);
+        _mm_storeu_pd(cells + at, _mm_or_pd(_mm_and_pd(use, cell), _mm_andnot_pd(use, _mm_loadu_pd(cells + at))));
+    }
+#endif
+    for (; at < objects; ++at) {
         const std::int32_t time = times[at];
-        if (pending)
-            pending[static_cast<std::size_t>(at) * PENDING_COLUMN] = time;
         if (time == NO_TIME)
             continue;
         const double t = time;
@@ -277,8 +298,14 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         squares[at] += t * t;
         cells[at] = whole - t;
     }
-    if (counting && ++pendingTrips_ == PENDING_TRIPS)
-        CountPending();
+    // The times to be counted go to their objects' pending columns.
+    if (countSeconds_ && static_cast<std::size_t>(objects) == secondsCounts_.size()) {
+        std::int32_t *pending = pending_.data() + pendingTrips_;
+        for (int object = 0; object < objects; ++object)
+            pending[static_cast<std::size_t>(object) * PENDING_COLUMN] = times[object];
+        if (++pendingTrips_ == PENDING_TRIPS)
+            CountPending();
+    }
     return COLLECT_COUNT_DAY;
 }
 

@@ -327,7 +327,7 @@ void SlotCollection::StartDayRow(Qdb_handle day)
     const int date = qdb_date(day);
     if (date == rowDate_)
         return;
-    if (DayRowText(LastDayRow) == DayDateText(day)) {
+    if (SameDayRow(LastDayRow, date)) {
         rowDate_ = date;
         return;
     }
@@ -335,6 +335,19 @@ void SlotCollection::StartDayRow(Qdb_handle day)
     rowDate_ = date;
     dayCells_ = numbers_->RowCells(numbers_->AddRow());
     labels_->AddRow({date});
+}
+
+bool SlotCollection::SameDayRow(int row, std::int32_t date) const
+{
+    // A day row and a date of no sign: their texts ("%04d/%02d/%02d") are
+    // equal exactly where the numbers are, so no text is written.
+    const int dayRow = row - layout_.fixedRows;
+    if (date >= 0 && dayRow >= 0 && dayRow < labels_->Rows()) {
+        const std::int32_t shown = labels_->Values(dayRow)[0];
+        if (shown >= 0)
+            return shown == date;
+    }
+    return DayRowText(row) == IntToDate(DATE_AS_YYYYMMDD, date);
 }
 
 // Column 0 of row as the table shows it after the run: a day row's date

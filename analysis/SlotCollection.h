@@ -176,6 +176,8 @@ private:
     std::string TripTimeText(const std::optional<std::int32_t> &time) const;
     bool SectionTimes(const TripStops &stops, int firstStop, int lastStop, SectionTime &time) const;
     void StartDayRow(Qdb_handle day);
+    // Whether row's text in column 0 is date's (DayRowText against the date's text).
+    bool SameDayRow(int row, std::int32_t date) const;
     std::string DayRowText(int row) const;
     void WriteOutside() const;
 
