@@ -13,10 +13,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <numeric>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 thread_local char qdb_error_message[QDB_ERROR_MESSAGE_SIZE];
 thread_local int qdb_error_number;
@@ -292,9 +295,20 @@ int qdb_set_file_order(day *d, double default_speed)
     } catch (const std::bad_alloc &) {
         return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (3)", "qdb_sort_trips");
     }
-    // Not a loop up to dy_nth: it was read again after every store (an int
-    // store could change it).
-    std::iota(d->dy_trip_sort.begin(), d->dy_trip_sort.end(), 0);
+    // Four numbers a store: a day's file order is made for every day loaded.
+    int32_t *order = d->dy_trip_sort.data();
+    const int32_t count = static_cast<int32_t>(d->dy_trip_sort.size());
+    int32_t t = 0;
+#if defined(__SSE2__)
+    __m128i next = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i four = _mm_set1_epi32(4);
+    for (; count - t >= 4; t += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(order + t), next);
+        next = _mm_add_epi32(next, four);
+    }
+#endif
+    for (; t < count; ++t)
+        order[t] = t;
     return 0;
 }
 

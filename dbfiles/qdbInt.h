@@ -151,12 +151,15 @@ private:
 
 struct qdb_trip {
     // Provided, so that making a trip sets each member once instead of
-    // clearing the whole record first; the comments one by one, which is
-    // cheaper than one block clear of all of them.
+    // clearing the whole record first. A new trip's texts are empty: only
+    // their first bytes are cleared, since nothing reads a text beyond its
+    // NUL (a loaded day copies its texts in up to theirs); clearing all 153
+    // bytes of them was a third of making a day's trips.
     qdb_trip() noexcept
     {
         for (auto &comment : trip_flag_comments)
-            std::memset(comment, 0, sizeof comment);
+            comment[0] = '\0';
+        trip_source_filename[0] = '\0';
     }
 
     // What a walk over a day's trips reads of each first, together in one
@@ -184,8 +187,9 @@ struct qdb_trip {
     int32_t begin_time = QDB_NO_VALUE;
     int32_t end_time = QDB_NO_VALUE;
     // The texts, seldom read, last.
-    char trip_flag_comments[QDB_TRIP_FLAG_COUNT][QDB_FLAG_COMMENT_LENGTH + 1]; // cleared by the constructors
-    char trip_source_filename[QDB_TRIP_SOURCE_FILENAME_LENGTH + 1] = {};
+    // NUL-terminated; the bytes after the NUL are never read.
+    char trip_flag_comments[QDB_TRIP_FLAG_COUNT][QDB_FLAG_COMMENT_LENGTH + 1]; // emptied by the constructor
+    char trip_source_filename[QDB_TRIP_SOURCE_FILENAME_LENGTH + 1];
 };
 
 // One entry of the merged list of modules and beacons.
