@@ -10,6 +10,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace RegTab {
 
@@ -46,15 +53,56 @@ private:
     bool started_ = false;
 };
 
+// A missing irregularity among a trip's values: no value that can be
+// worked out is one (the scheduled headway is never 0 there).
+constexpr double NO_VALUE = std::numeric_limits<double>::quiet_NaN();
+
+double ValueOf(const std::optional<double> &irregularity)
+{
+    return irregularity ? *irregularity : NO_VALUE;
+}
+
+// HeadwayIrregularity of the arrival and of the departure (NO_VALUE for
+// nullopt) from two records at once, in the lanes of a pair. Inline: worked
+// out for every object of a year of trips.
+inline StopSums::Pair RecordIrregularities(const stopinfo &own, const stopinfo &before)
+{
+#if defined(__SSE2__)
+    // A record's four times lie in this order: scheduled arrival and
+    // departure, then actual ones.
+    static_assert(offsetof(stopinfo, MLT) == offsetof(stopinfo, MAT) + sizeof(int) &&
+                  offsetof(stopinfo, MAA) == offsetof(stopinfo, MAT) + 2 * sizeof(int) &&
+                  offsetof(stopinfo, MLA) == offsetof(stopinfo, MAT) + 3 * sizeof(int));
+    const __m128i ownTimes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&own.MAT));
+    const __m128i beforeTimes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&before.MAT));
+    const __m128i headways = _mm_sub_epi32(ownTimes, beforeTimes);
+    const __m128i actual = _mm_shuffle_epi32(headways, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m128i either = _mm_or_si128(ownTimes, beforeTimes); // negative where a time is missing
+    const __m128i missing = _mm_or_si128(either, _mm_shuffle_epi32(either, _MM_SHUFFLE(3, 2, 3, 2)));
+    // Lanes 0 and 1 (arrival, departure): all ones where no value comes.
+    const __m128i none = _mm_or_si128(_mm_srai_epi32(missing, 31), _mm_cmpeq_epi32(headways, _mm_setzero_si128()));
+    const __m128i scheduled = _mm_or_si128(_mm_andnot_si128(none, headways), _mm_and_si128(none, _mm_set1_epi32(1)));
+    const __m128d percent = _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_sub_epi32(actual, headways)), _mm_set1_pd(100.0)),
+                                       _mm_cvtepi32_pd(scheduled));
+    const __m128d value = _mm_andnot_pd(_mm_set1_pd(-0.0), percent);
+    const __m128d noneWide = _mm_castsi128_pd(_mm_unpacklo_epi32(none, none));
+    const __m128d pair = _mm_or_pd(_mm_andnot_pd(noneWide, value), _mm_and_pd(noneWide, _mm_set1_pd(NO_VALUE)));
+    return reinterpret_cast<const StopSums::Pair &>(pair);
+#else
+    return StopSums::Pair{ValueOf(HeadwayIrregularity(own.MAA, own.MAT, before.MAA, before.MAT)),
+                          ValueOf(HeadwayIrregularity(own.MLA, own.MLT, before.MLA, before.MLT))};
+#endif
+}
+
 // A trip's irregularities against the trip before it at every object of
-// lowest .. highest, handed to take(index, arrival, departure) in order: from
-// both trips' records (spans: what qdb_trip_stops gave, null when it failed)
-// where they have them, else from the accessors. The callback and the day's
-// work on the workers both take them from here.
-template <typename Take>
+// lowest .. highest, into values: per object its arrival's and departure's,
+// NO_VALUE where one cannot be worked out. From both trips' records (spans:
+// what qdb_trip_stops gave, null when it failed) where they have them, else
+// from the accessors. The callback and the day's work on the workers both
+// take them from here.
 void TripIrregularities(Qdb_handle day, int trip, int previous, int lowest, int highest, int kinds,
                         const qdb_stop_span *ownSpan, const qdb_stop_span *beforeSpan, ObjectRecords &records,
-                        ObjectRecords &previousRecords, const Take &take)
+                        ObjectRecords &previousRecords, double *values)
 {
     records.Trip(day, trip, lowest, highest, kinds, ownSpan);
     previousRecords.Trip(day, previous, lowest, highest, kinds, beforeSpan);
@@ -66,9 +114,8 @@ void TripIrregularities(Qdb_handle day, int trip, int previous, int lowest, int 
         for (std::size_t i = 0; i < static_cast<std::size_t>(highest - lowest + 1); ++i) {
             const stopinfo &own = ownRow[i];
             const stopinfo &before = beforeRow[i];
-            const std::optional<double> arrival = HeadwayIrregularity(own.MAA, own.MAT, before.MAA, before.MAT);
-            const std::optional<double> departure = HeadwayIrregularity(own.MLA, own.MLT, before.MLA, before.MLT);
-            take(i, arrival, departure);
+            const StopSums::Pair pair = RecordIrregularities(own, before);
+            std::memcpy(values + 2 * i, &pair, sizeof pair);
         }
         return;
     }
@@ -76,17 +123,15 @@ void TripIrregularities(Qdb_handle day, int trip, int previous, int lowest, int 
         const std::size_t i = static_cast<std::size_t>(object - lowest);
         const stopinfo *own = ownRow ? ownRow + i : records.Record(object);
         const stopinfo *before = beforeRow ? beforeRow + i : previousRecords.Record(object);
-        const std::optional<double> arrival =
-            HeadwayIrregularity(own ? own->MAA : qdb_object_maa(day, trip, object, kinds),
-                                own ? own->MAT : qdb_object_mat(day, trip, object, kinds),
-                                before ? before->MAA : qdb_object_maa(day, previous, object, kinds),
-                                before ? before->MAT : qdb_object_mat(day, previous, object, kinds));
-        const std::optional<double> departure =
-            HeadwayIrregularity(own ? own->MLA : qdb_object_mla(day, trip, object, kinds),
-                                own ? own->MLT : qdb_object_mlt(day, trip, object, kinds),
-                                before ? before->MLA : qdb_object_mla(day, previous, object, kinds),
-                                before ? before->MLT : qdb_object_mlt(day, previous, object, kinds));
-        take(i, arrival, departure);
+        values[2 * i] = ValueOf(HeadwayIrregularity(own ? own->MAA : qdb_object_maa(day, trip, object, kinds),
+                                                    own ? own->MAT : qdb_object_mat(day, trip, object, kinds),
+                                                    before ? before->MAA : qdb_object_maa(day, previous, object, kinds),
+                                                    before ? before->MAT : qdb_object_mat(day, previous, object, kinds)));
+        values[2 * i + 1] =
+            ValueOf(HeadwayIrregularity(own ? own->MLA : qdb_object_mla(day, trip, object, kinds),
+                                        own ? own->MLT : qdb_object_mlt(day, trip, object, kinds),
+                                        before ? before->MLA : qdb_object_mla(day, previous, object, kinds),
+                                        before ? before->MLT : qdb_object_mlt(day, previous, object, kinds)));
     }
 }
 
@@ -212,17 +257,16 @@ int Regularity::Collect(const Devtab::TripCollection &collect)
     kinds_ = view.includeDetectors ? QDB_MODULE | QDB_BEACON : QDB_MODULE;
     stage_.kinds = kinds_;
     staged_.reset();
-    arrivalSums_.clear();
-    departureSums_.clear();
+    sums_.clear();
     const int n = collect(
         [this](int collected, Qdb_handle day, int trip, int from, int until) {
             return CollectRegularity(collected, day, trip, from, until);
         },
         summary_);
     staged_.reset();
-    for (std::size_t i = 0; i < statistics_.size() && i < arrivalSums_.size(); ++i) {
-        statistics_[i].arrival = arrivalSums_[i].Sums();
-        statistics_[i].departure = departureSums_[i].Sums();
+    for (std::size_t i = 0; i < statistics_.size() && i < sums_.size(); ++i) {
+        statistics_[i].arrival = sums_[i].Sums(0);
+        statistics_[i].departure = sums_[i].Sums(1);
     }
     if (n > 0) {
         table_->setCell(0, 0, "Date and MLT[" + table_->cell(1, 0) + "]");
@@ -252,8 +296,7 @@ void Regularity::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
     table_->setColCount(dataColumns_ + FIXED_COLS);
     Devtab::WriteTimeHeadings(*table_, day, kinds_, times_, lowestObject_, highestObject_, FIXED_COLS, columnsPerObject_);
     statistics_.assign(static_cast<std::size_t>(std::max(objects, 0)), ObjectStatistics{});
-    arrivalSums_.assign(statistics_.size(), RunningSums{});
-    departureSums_.assign(statistics_.size(), RunningSums{});
+    sums_.assign(statistics_.size(), StopSums{});
     cells_.clear();
     for (int object = lowestObject_; object <= highestObject_; ++object) {
         const int column = ColumnOf(object) - FIXED_COLS;
@@ -317,42 +360,34 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
     rowLabels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip, ownSpan)});
 
     double *rowCells = numbers_->RowCells(row);
-    const ObjectCells *cells = cells_.data();
-    RunningSums *arrivals = arrivalSums_.data();
-    RunningSums *departures = departureSums_.data();
-    const auto take = [&](std::size_t i, const std::optional<double> &arrival, const std::optional<double> &departure) {
-        if (arrival) {
-            arrivals[i].Add(*arrival);
-            if (cells[i].arrival >= 0)
-                rowCells[cells[i].arrival] = *arrival;
-        }
-        if (departure) {
-            departures[i].Add(*departure);
-            if (cells[i].departure >= 0)
-                rowCells[cells[i].departure] = *departure;
-        }
-    };
     const std::size_t objects = static_cast<std::size_t>(highestObject_ - lowestObject_ + 1);
+    const double *values = nullptr;
     if (const DayStopValues *staged = staged_.get();
         staged && staged->day == day && staged->date == qdb_date(day) && staged->fromStop == fromStop &&
         staged->untilStop == untilStop && staged->kinds == kinds_ && staged->lowestObject == lowestObject_ &&
         staged->highestObject == highestObject_ && trip < staged->trips &&
         staged->done[static_cast<std::size_t>(trip)]) {
         // Worked out with the day: only the sums and cells are left.
-        const std::size_t at = static_cast<std::size_t>(trip) * objects * 2;
-        const double *values = staged->values.data() + at;
-        const unsigned char *known = staged->known.data() + at;
-        for (std::size_t i = 0; i < objects; ++i) {
-            const std::optional<double> arrival =
-                known[2 * i] ? std::optional<double>(values[2 * i]) : std::nullopt;
-            const std::optional<double> departure =
-                known[2 * i + 1] ? std::optional<double>(values[2 * i + 1]) : std::nullopt;
-            take(i, arrival, departure);
-        }
-        return COLLECT_COUNT_DAY;
+        values = staged->values.data() + static_cast<std::size_t>(trip) * objects * 2;
+    } else {
+        tripValues_.resize(objects * 2);
+        TripIrregularities(day, trip, previous, lowestObject_, highestObject_, kinds_, ownSpan, beforeSpan, records_,
+                           previousRecords_, tripValues_.data());
+        values = tripValues_.data();
     }
-    TripIrregularities(day, trip, previous, lowestObject_, highestObject_, kinds_, ownSpan, beforeSpan, records_,
-                       previousRecords_, take);
+    const ObjectCells *cells = cells_.data();
+    StopSums *sums = sums_.data();
+    for (std::size_t i = 0; i < objects; ++i) {
+        StopSums::Pair pair;
+        std::memcpy(&pair, values + 2 * i, sizeof pair);
+        sums[i].Add(pair);
+        const double arrival = pair[0];
+        const double departure = pair[1];
+        if (cells[i].arrival >= 0 && arrival == arrival)
+            rowCells[cells[i].arrival] = arrival;
+        if (cells[i].departure >= 0 && departure == departure)
+            rowCells[cells[i].departure] = departure;
+    }
     return COLLECT_COUNT_DAY;
 }
 
@@ -378,8 +413,7 @@ std::unique_ptr<CollectDayWork> Regularity::Stage::Prepare(Qdb_handle day, int f
     work->highestObject = highest;
     work->trips = std::max(qdb_nth(day), 0);
     const std::size_t objects = static_cast<std::size_t>(highest - lowest + 1);
-    work->values.assign(static_cast<std::size_t>(work->trips) * objects * 2, 0.0);
-    work->known.assign(work->values.size(), 0);
+    work->values.assign(static_cast<std::size_t>(work->trips) * objects * 2, NO_VALUE);
     qdb_stop_span beforeStops;
     const qdb_stop_span *beforeSpan =
         work->trips > 0 && qdb_trip_stops(day, 0, &beforeStops) == 0 ? &beforeStops : nullptr;
@@ -398,17 +432,8 @@ std::unique_ptr<CollectDayWork> Regularity::Stage::Prepare(Qdb_handle day, int f
             continue;
         }
         work->done[static_cast<std::size_t>(trip)] = 1;
-        double *values = work->values.data() + static_cast<std::size_t>(trip) * objects * 2;
-        unsigned char *known = work->known.data() + static_cast<std::size_t>(trip) * objects * 2;
         TripIrregularities(day, trip, trip - 1, lowest, highest, kinds, ownSpan, beforeSpan, records,
-                           previousRecords,
-                           [&](std::size_t i, const std::optional<double> &arrival,
-                               const std::optional<double> &departure) {
-                               known[2 * i] = arrival.has_value();
-                               values[2 * i] = arrival.value_or(0.0);
-                               known[2 * i + 1] = departure.has_value();
-                               values[2 * i + 1] = departure.value_or(0.0);
-                           });
+                           previousRecords, work->values.data() + static_cast<std::size_t>(trip) * objects * 2);
         beforeStops = ownStops;
         beforeSpan = ownSpan ? &beforeStops : nullptr;
     }

@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,9 +124,47 @@ struct DayStopValues : CollectDayWork {
     int lowestObject = 0, highestObject = -1;
     int trips = 0;
     std::vector<unsigned char> done; // by trip: whether its values below were worked out
-    // (trip * objects + object - lowestObject) * 2, then + 1 for the departure.
+    // (trip * objects + object - lowestObject) * 2, then + 1 for the departure;
+    // NaN where the value cannot be worked out.
     std::vector<double> values;
-    std::vector<unsigned char> known; // the same places: whether the value is there
+};
+
+// The sums of a stop's arrival and departure irregularities while a run
+// goes on, both kept in the lanes of one pair: Sums(lane) gives exactly what
+// RunningSums would after the same values (0 arrival, 1 departure), and a
+// NaN (no value) adds nothing.
+struct StopSums {
+    using Pair = double __attribute__((vector_size(16)));
+    using Mask = long long __attribute__((vector_size(16)));
+    Mask count = {0, 0};
+    Pair sum = {0, 0};
+    Pair sumOfSquares = {0, 0};
+    Pair minimum = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    Pair maximum = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+
+    // Inline: added for every object of a year of trips.
+    void Add(Pair value)
+    {
+        const Mask known = value == value;
+        // A value or +0, which leaves a sum of values (never -0) as it is.
+        const Pair counted = reinterpret_cast<Pair>(reinterpret_cast<Mask>(value) & known);
+        count -= known;
+        sum += counted;
+        sumOfSquares += counted * counted;
+        // No comparison with a NaN holds.
+        minimum = value < minimum ? value : minimum;
+        maximum = value > maximum ? value : maximum;
+    }
+    ColumnSums Sums(int lane) const
+    {
+        RunningSums sums;
+        sums.count = count[lane];
+        sums.sum = sum[lane];
+        sums.sumOfSquares = sumOfSquares[lane];
+        sums.minimum = minimum[lane];
+        sums.maximum = maximum[lane];
+        return sums.Sums();
+    }
 };
 
 // The window's data and computations.
@@ -233,8 +272,8 @@ private:
         int departure = -1;
     };
     std::vector<ObjectCells> cells_;
-    std::vector<RunningSums> arrivalSums_;
-    std::vector<RunningSums> departureSums_;
+    std::vector<StopSums> sums_;
+    std::vector<double> tripValues_; // the trip's values where the day's work has none
     ObjectRecords records_;         // the trip being collected
     ObjectRecords previousRecords_; // the trip before it
     std::unique_ptr<scaleinfo> graph_;
