@@ -3,10 +3,12 @@
 #include "platform/TextCodec.h"
 
 #include <QFile>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPen>
 #include <QString>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -60,6 +62,17 @@ constexpr long SMALL_FILL = 512;          // pixels: a fill written straight int
 
 } // namespace
 
+// A text's glyphs in the primary face of its font and their places from
+// the text's left end on its baseline, as drawText places them; plain data,
+// so that no font outlives the thread's font cache. Not kept (drawn is
+// false) where drawText must draw it: glyphs from a fallback face, runs
+// right to left, underlined or struck-out fonts.
+struct QtCanvas::ShapedText {
+    bool drawn = false;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+};
+
 // Text extents in one font (what its Qt font is made of) at one resolution on
 // one kind of surface, kept for the thread: a graph measures the same labels
 // at every painting, each on a canvas of its own (its tabs, every repaint),
@@ -72,6 +85,9 @@ struct QtCanvas::FontExtents {
     int deviceType = 0;
     double pixelRatio = 1; // device pixels per pixel
     std::unordered_map<std::string, CanvasSize, TextHash, std::equal_to<>> sizes;
+    // Texts shaped for drawing: Qt shapes a text anew at every drawText,
+    // which costs a label several times its painting.
+    std::unordered_map<std::string, ShapedText, TextHash, std::equal_to<>> shaped;
 
     bool Of(const CanvasFont &font, int ppi, int type, double ratio) const
     {
@@ -106,6 +122,7 @@ QtCanvas::FontExtents &QtCanvas::KeptExtents(const CanvasFont &font, int pixelsP
     extents.deviceType = deviceType;
     extents.pixelRatio = pixelRatio;
     extents.sizes.clear();
+    extents.shaped.clear();
     return extents;
 }
 
@@ -193,7 +210,7 @@ const QFontMetrics &QtCanvas::metrics()
                 fonts_.erase(fonts_.begin());
             const QFont qfont = ToQFont(font, ppi);
             const QFontMetrics metrics(qfont, painter_->device());
-            fonts_.push_back({font.name, font.size, font.style, ppi, qfont, metrics, metrics.height()});
+            fonts_.push_back({font.name, font.size, font.style, ppi, qfont, metrics, metrics.height(), false, QFont(), QRawFont()});
             font_ = fonts_.size() - 1;
             painterHasFont_ = false;
         }
@@ -212,11 +229,79 @@ QtCanvas::FontExtents &QtCanvas::extents()
     return *extents_;
 }
 
+QtCanvas::ShapedText QtCanvas::Shape(const QString &text, const QFont &font, const QRawFont &primary)
+{
+    ShapedText shaped;
+    if (text.isEmpty() || !primary.isValid() || font.underline() || font.strikeOut() ||
+        font.overline())
+        return shaped;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid())
+        return shaped;
+    line.setLeadingIncluded(false);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    if (layout.lineCount() != 1 || line.textLength() != text.size())
+        return shaped;
+    const qreal baseline = line.ascent();
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        if (run.rawFont() != primary || run.overline() || run.underline() || run.strikeOut() || run.isRightToLeft())
+            return ShapedText{};
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        if (glyphs.size() != positions.size())
+            return ShapedText{};
+        shaped.glyphs.append(glyphs);
+        for (const QPointF &position : positions)
+            shaped.positions.append(position - QPointF(0, baseline));
+    }
+    shaped.drawn = true;
+    return shaped;
+}
+
+bool QtCanvas::drawShaped(QPoint baseline, std::string_view text)
+{
+    // Right to left, Qt's layout of a line places the spaces at its ends
+    // otherwise than drawText.
+    if (painter_->layoutDirection() != Qt::LeftToRight)
+        return false;
+    FontExtents &kept = extents();
+    auto at = kept.shaped.find(text);
+    KeptFont &current = fonts_[font_];
+    if (!current.rawChecked) {
+        current.rawChecked = true;
+        current.deviceFont = painter_->font(); // the painter's font is this one (see textOut)
+        current.raw = QRawFont::fromFont(current.deviceFont);
+    }
+    if (at == kept.shaped.end()) {
+        if (kept.shaped.size() >= KEPT_TEXTS)
+            kept.shaped.clear();
+        at = kept.shaped
+                 .emplace(std::string(text),
+                          Shape(DecodeText(text), current.deviceFont, current.raw))
+                 .first;
+    }
+    const ShapedText &shaped = at->second;
+    if (!shaped.drawn)
+        return false;
+    QGlyphRun run;
+    run.setRawFont(current.raw);
+    run.setGlyphIndexes(shaped.glyphs);
+    run.setPositions(shaped.positions);
+    painter_->drawGlyphRun(QPointF(baseline), run);
+    return true;
+}
+
 void QtCanvas::textOut(int x, int y, std::string_view text)
 {
     if (!painter_->isActive())
         return;
-    const QString s = DecodeText(text);
     const QFontMetrics &fm = metrics();
     if (!font.turned && painter_->deviceTransform().type() == QTransform::TxNone) {
         // At the surface's own pixels a text is placed where the moved
@@ -232,9 +317,13 @@ void QtCanvas::textOut(int x, int y, std::string_view text)
             painterHasFont_ = true;
         }
         painter_->setPen(ToQColor(font.colour));
-        painter_->drawText(QPoint(x, y + fm.ascent()), s);
+        // The glyphs shaped once are drawn where drawText draws them (the
+        // same glyphs at the same places through the same glyph cache).
+        if (!drawShaped(QPoint(x, y + fm.ascent()), text))
+            painter_->drawText(QPoint(x, y + fm.ascent()), DecodeText(text));
         return;
     }
+    const QString s = DecodeText(text);
     painter_->save();
     painter_->translate(x, y);
     if (font.turned)

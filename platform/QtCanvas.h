@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
+#include <QRawFont>
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -65,6 +66,12 @@ protected:
 
 private:
     struct FontExtents;
+    struct ShapedText;
+    // text shaped left to right in font, kept where all its glyphs are primary's.
+    static ShapedText Shape(const QString &text, const QFont &font, const QRawFont &primary);
+    // Draws text with its left end on baseline from its glyphs shaped once
+    // in the canvas font; false, and nothing drawn, where drawText must draw it.
+    bool drawShaped(QPoint baseline, std::string_view text);
     // The metrics of the canvas font, and the extents measured in it so far.
     const QFontMetrics &metrics();
     FontExtents &extents();
@@ -100,6 +107,11 @@ private:
         QFont qfont;
         QFontMetrics metrics;
         int height;
+        // The font as the painter draws it on this device, and its primary
+        // face (made when a text is first drawn in it).
+        bool rawChecked = false;
+        QFont deviceFont;
+        QRawFont raw;
     };
     std::vector<KeptFont> fonts_;
     std::size_t font_ = 0;

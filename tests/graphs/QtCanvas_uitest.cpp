@@ -390,6 +390,84 @@ TEST(QtCanvas, TextsOnAPictureAreThePixelsOfEachTextPaintedWithTheMovedPainter)
     EXPECT_TRUE(painted == expected);
 }
 
+TEST(QtCanvas, TextsOnAPictureAreThePixelsOfQtsTextsInEveryFontAndDirection)
+{
+    // Texts a graph draws and texts it seldom draws (kerned pairs, spaces at
+    // either end, Windows-1252 and UTF-8 bytes, a tab, a control, other
+    // scripts, combining marks, a character no face holds), in sizes,
+    // styles and resolutions, left to right and right to left, each drawn
+    // twice by the same canvas: the pixels of Qt's drawText at the same
+    // baseline, each on a picture of its own.
+    const char *const texts[] = {"",
+                                 " ",
+                                 "  7",
+                                 "12:30 ",
+                                 "AVAWAY To. Ty, Yo; fi ffl",
+                                 "trip MLT [hh:mm]",
+                                 "Z\xFCrich \x80 \x93quoted\x94\x85 \x96 \x99",
+                                 "Z\xC3\xBCrich \xC3\x85" "bo\xE2\x80\x93Turku \xC5\x81\xC3\xB3" "d\xC5\xBA",
+                                 "a\tb",
+                                 "x\ty\t\tz and a long tail\t1",
+                                 "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D def 12",
+                                 "\xE2\x80\x8Fleft\xE2\x80\xAEright\xE2\x80\xAC 3",
+                                 "line\nbreak\r end",
+                                 "\xEF\xBB\xBFbom \xE2\x80\x8B zero",
+                                 "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82\xE0\xA4\xA6\xE0\xA5\x80",
+                                 "bell\x07",
+                                 "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 12",
+                                 "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85",
+                                 "\xCE\xA9mega",
+                                 "e\xCC\x81t\xC3\xA9",
+                                 "soft\xC2\xADhyphen",
+                                 "\xF0\x9F\x9A\x8C bus",
+                                 "\xE4\xB8\xAD\xE6\x96\x87"};
+    struct Font {
+        int size;
+        unsigned style;
+        int dotsPerMeter;
+        Qt::LayoutDirection direction;
+    };
+    const Font fonts[] = {{8, 0, DotsPerMeterAt96, Qt::LeftToRight},
+                          {1, 0, DotsPerMeterAt96, Qt::LeftToRight},
+                          {11, FontBold, DotsPerMeterAt96, Qt::LeftToRight},
+                          {9, FontItalic | FontBold, DotsPerMeterAt96, Qt::LeftToRight},
+                          {14, FontUnderline, DotsPerMeterAt96, Qt::LeftToRight},
+                          {10, FontStrikeOut, DotsPerMeterAt96, Qt::LeftToRight},
+                          {23, 0, 4724, Qt::LeftToRight},
+                          {8, 0, DotsPerMeterAt96, Qt::RightToLeft},
+                          {12, FontItalic, DotsPerMeterAt96, Qt::RightToLeft}};
+    for (const Font &f : fonts) {
+        for (const char *text : texts) {
+            SCOPED_TRACE(std::string(text) + ", size " + std::to_string(f.size) + ", style " +
+                         std::to_string(f.style) + (f.direction == Qt::RightToLeft ? ", right to left" : ""));
+            CanvasFont font;
+            font.size = f.size;
+            font.style = f.style;
+            font.colour = clNavy;
+            QImage painted = WhiteImage(400, 60, f.dotsPerMeter), expected = WhiteImage(400, 60, f.dotsPerMeter);
+            {
+                QtCanvas canvas(&painted);
+                canvas.painter()->setLayoutDirection(f.direction);
+                canvas.font = font;
+                canvas.brush.style = BrushStyle::Clear;
+                canvas.textOut(-3, 5, text);
+                canvas.textOut(7, 30, text); // the second time from what the first kept
+            }
+            {
+                QPainter painter(&expected);
+                painter.setLayoutDirection(f.direction);
+                const QFont qfont = QtCanvas::ToQFont(font, expected.logicalDpiY());
+                const QFontMetrics metrics(qfont, &expected);
+                painter.setFont(qfont);
+                painter.setPen(QtCanvas::ToQColor(clNavy));
+                painter.drawText(QPoint(-3, 5 + metrics.ascent()), DecodeText(text));
+                painter.drawText(QPoint(7, 30 + metrics.ascent()), DecodeText(text));
+            }
+            EXPECT_TRUE(painted == expected);
+        }
+    }
+}
+
 TEST(QtCanvas, StretchDrawsAndLoadsImages)
 {
     TempDir dir;
