@@ -408,14 +408,14 @@ void PlainDeviations(const stopinfo *stops, int from, int until, double *cells, 
 #if defined(__SSE2__)
     // Two records at a time: each record's four times are its first 16
     // bytes. A record without both times adds 0 to the sums (nothing: a sum
-    // of whole seconds is never -0) and keeps its extremes and its cell.
+    // of whole seconds is never -0) and keeps its cell; for the extremes its
+    // value is a NaN, which they pass over (minpd and maxpd give their
+    // second operand beside a NaN).
     static_assert(offsetof(stopinfo, MAT) == 0 && offsetof(stopinfo, MLT) == 4 && offsetof(stopinfo, MAA) == 8 &&
                   offsetof(stopinfo, MLA) == 12);
     const __m128i none = _mm_set1_epi32(-1);
     const __m128d one = _mm_set1_pd(1.0);
-    const auto keep = [](__m128d use, __m128d value, __m128d old) {
-        return _mm_or_pd(_mm_and_pd(use, value), _mm_andnot_pd(use, old));
-    };
+    const __m128d nan = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
     for (; i + 1 < until; i += 2) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&stops[i].MAT));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&stops[i + 1].MAT));
@@ -434,11 +434,10 @@ void PlainDeviations(const stopinfo *stops, int from, int until, double *cells, 
         _mm_storeu_pd(count + i, _mm_add_pd(_mm_loadu_pd(count + i), _mm_and_pd(use, one)));
         _mm_storeu_pd(sum + i, _mm_add_pd(_mm_loadu_pd(sum + i), added));
         _mm_storeu_pd(squares + i, _mm_add_pd(_mm_loadu_pd(squares + i), _mm_mul_pd(added, added)));
-        const __m128d low = _mm_loadu_pd(minimum + i);
-        _mm_storeu_pd(minimum + i, keep(use, _mm_min_pd(value, low), low));
-        const __m128d high = _mm_loadu_pd(maximum + i);
-        _mm_storeu_pd(maximum + i, keep(use, _mm_max_pd(value, high), high));
-        _mm_storeu_pd(cells + i, keep(use, value, _mm_loadu_pd(cells + i)));
+        const __m128d extreme = _mm_or_pd(added, _mm_andnot_pd(use, nan));
+        _mm_storeu_pd(minimum + i, _mm_min_pd(extreme, _mm_loadu_pd(minimum + i)));
+        _mm_storeu_pd(maximum + i, _mm_max_pd(extreme, _mm_loadu_pd(maximum + i)));
+        _mm_storeu_pd(cells + i, _mm_or_pd(added, _mm_andnot_pd(use, _mm_loadu_pd(cells + i))));
     }
 #endif
     for (; i < until; ++i) {

@@ -187,7 +187,7 @@ void PassAnalysis::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
     numbers_->Reset(objects);
     if (countSeconds_) {
         secondsCounts_.assign(static_cast<std::size_t>(objects), SecondsCounts{});
-        pending_.assign(static_cast<std::size_t>(objects) * PENDING_COLUMN, NO_TIME);
+        pending_.assign(static_cast<std::size_t>(objects) * PENDING_TRIPS, NO_TIME);
         pendingTrips_ = 0;
     }
     labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
@@ -300,9 +300,8 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     }
     // The times to be counted go to their objects' pending columns.
     if (countSeconds_ && static_cast<std::size_t>(objects) == secondsCounts_.size()) {
-        std::int32_t *pending = pending_.data() + pendingTrips_;
-        for (int object = 0; object < objects; ++object)
-            pending[static_cast<std::size_t>(object) * PENDING_COLUMN] = times[object];
+        std::copy_n(times, objects,
+                    pending_.data() + static_cast<std::size_t>(pendingTrips_) * static_cast<std::size_t>(objects));
         if (++pendingTrips_ == PENDING_TRIPS)
             CountPending();
     }
@@ -313,11 +312,11 @@ void PassAnalysis::CountPending()
 {
     const std::size_t objects = secondsCounts_.size();
     for (std::size_t at = 0; at < objects; ++at)
-        secondsCounts_[at].AddEvery(pending_.data() + at * PENDING_COLUMN, pendingTrips_);
+        secondsCounts_[at].AddEvery(pending_.data() + at, pendingTrips_, objects);
     pendingTrips_ = 0;
 }
 
-void PassAnalysis::SecondsCounts::AddEvery(const std::int32_t *value, int n)
+void PassAnalysis::SecondsCounts::AddEvery(const std::int32_t *value, int n, std::size_t stride)
 {
     // Add, with the counts' place, size and lowest value kept at hand: they
     // change only where a value lies outside the counts.
@@ -325,8 +324,8 @@ void PassAnalysis::SecondsCounts::AddEvery(const std::int32_t *value, int n)
     std::uint64_t size = counts_.size();
     std::int64_t lowest = lowest_;
     int added = 0;
-    for (const std::int32_t *end = value + n; value != end; ++value) {
-        const std::int32_t time = *value;
+    for (int i = 0; i < n; ++i) {
+        const std::int32_t time = value[static_cast<std::size_t>(i) * stride];
         if (time == NO_TIME)
             continue;
         const auto offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(time) - lowest);

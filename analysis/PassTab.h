@@ -290,8 +290,8 @@ private:
     // them up; then every percentile comes from the sorted numbers.
     class SecondsCounts {
     public:
-        // Adds n values one after the other, leaving out NO_TIME.
-        void AddEvery(const std::int32_t *value, int n);
+        // Adds n values, each stride entries after the last, leaving out NO_TIME.
+        void AddEvery(const std::int32_t *value, int n, std::size_t stride);
         bool GaveUp() const { return gaveUp_; }
         int Count() const { return total_; }
         // The index-th smallest value, 0 <= index < Count().
@@ -309,15 +309,13 @@ private:
     };
     std::vector<SecondsCounts> secondsCounts_; // per object column, while counting
     bool countSeconds_ = false;                // the run counts its percentiles
-    // The times of the last trips used, not yet counted: counted an object
-    // at a time (each object's in the trips' order), so that one object's
-    // counts stay in the cache for a few thousand trips instead of the
-    // objects' counts taking turns trip by trip. An object's column is a
-    // little longer than PENDING_TRIPS, so that the columns a trip writes
-    // do not all fall on the same cache sets.
+    // The times of the last trips used, not yet counted: a trip's times
+    // copied as they are, then counted an object at a time (each object's
+    // in the trips' order), so that one object's counts stay in the cache
+    // for a few thousand trips instead of the objects' counts taking turns
+    // trip by trip.
     static constexpr int PENDING_TRIPS = 4096;
-    static constexpr std::size_t PENDING_COLUMN = PENDING_TRIPS + 16;
-    std::vector<std::int32_t> pending_; // object by object, PENDING_COLUMN entries each
+    std::vector<std::int32_t> pending_; // trip by trip, a time per object each
     int pendingTrips_ = 0;
     void CountPending();
     bool CountsHold() const;
