@@ -180,6 +180,20 @@ int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int fro
     const int row = collected;
     labels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip, direct ? &stops : nullptr)});
 
+    // The usual trip has the record of every stop of the run's section.
+    if (direct && from == firstStop_ && until == lastStop_ && from >= stops.first && until <= stops.last) {
+        const stopinfo *const records = &stops.at(from);
+        double *const row_cells = numbers_->RowCells(row);
+        const int count = until - from + 1;
+        if (showDelays_ && showDwell_)
+            SectionValues<true, true>(records, count, row_cells);
+        else if (showDelays_)
+            SectionValues<true, false>(records, count, row_cells);
+        else
+            SectionValues<false, true>(records, count, row_cells);
+        return COLLECT_COUNT_DAY;
+    }
+
     double *const cells = numbers_->RowCells(row) - DELAY_FIXED_COLS; // by table column
     for (int stop = from; stop <= until; ++stop) {
         const stopinfo *values = direct && stop >= stops.first && stop <= stops.last ? &stops.at(stop) : nullptr;
@@ -200,6 +214,34 @@ int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int fro
         }
     }
     return COLLECT_COUNT_DAY;
+}
+
+template <bool Delays, bool Dwells>
+void DelayAnalysis::SectionValues(const stopinfo *records, int count, double *cells)
+{
+    // What the loop over the stops below gives for them, without asking for
+    // each stop where its record and columns are: the stops' values from
+    // consecutive records, their data columns by a fixed pattern (with both
+    // quantities dwell(first), delay(first + 1), dwell(first + 1), ...).
+    RunningSums *const delays = runningDelays_.data() + firstStop_;
+    RunningSums *const dwells = runningDwells_.data() + firstStop_;
+    for (int i = 0; i < count; ++i) {
+        const stopinfo &record = records[i];
+        const int delay = record.TDMA;
+        if (i > 0 && delay >= 0) {
+            delays[i].Add(delay);
+            if constexpr (Delays)
+                cells[Dwells ? 2 * i - 1 : i - 1] = delay;
+        }
+        const int arrival = record.MAA;
+        const int departure = record.MLA;
+        if (arrival >= 0 && departure >= 0) {
+            const int dwell = departure - arrival;
+            dwells[i].Add(dwell);
+            if constexpr (Dwells)
+                cells[Delays ? 2 * i : i] = dwell;
+        }
+    }
 }
 
 void DelayAnalysis::ComputeStatistics()

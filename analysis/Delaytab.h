@@ -118,6 +118,11 @@ private:
     void SetUpTable(Qdb_handle day);
     void ComputeStatistics();
     void WriteLabels();
+    // A trip's values at every stop of the section from its records there
+    // (records[i] of stop FirstStop() + i), summed and written into the
+    // row's data cells: the quantities the table shows set.
+    template <bool Delays, bool Dwells>
+    void SectionValues(const stopinfo *records, int count, double *cells);
 
     RouteSource route_; // of the collection that runs or ran last
     StatisticsRun run_;

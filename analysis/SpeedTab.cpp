@@ -153,12 +153,13 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
     while (numbers_->Rows() <= collectedSoFar)
         numbers_->AddRow();
     const int row = collectedSoFar;
-    labels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip, span)});
+    const int date = qdb_date(day);
+    labels_->SetRow(row, {date, TripFirstDeparture(day, trip, span)});
 
     // A stretch's length is the day's, the same for each of its trips.
-    if (day != lengthsDay_ || qdb_date(day) != lengthsDate_) {
+    if (day != lengthsDay_ || date != lengthsDate_) {
         lengthsDay_ = day;
-        lengthsDate_ = qdb_date(day);
+        lengthsDate_ = date;
         lengths_.clear();
         for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
             const bool whole = index == highestObject_ + 1;
@@ -169,46 +170,52 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
         MemoFactors();
     }
     records_.Trip(day, trip, lowestObject_, highestObject_, kinds_, span);
-    // The usual trip has every stop's record one after the other: its
-    // stretch times in one pass; any other, stretch by stretch.
     const int count = highestObject_ - lowestObject_ + 1;
-    rowTimes_.resize(static_cast<std::size_t>(count));
-    std::optional<int> *const times = rowTimes_.data();
-    if (const stopinfo *inRow = records_.Row()) {
-        RowStretchTimes(speedType_, inRow, count, times);
-    } else {
-        for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
-            const bool whole = index == highestObject_ + 1;
-            const int from = whole ? lowestObject_ : index - 1;
-            const int to = whole ? highestObject_ : index;
-            times[index - lowestObject_ - 1] =
-                StretchTime(speedType_, records_, day, trip, from, to, highestObject_, kinds_);
-        }
+    double *const cells = numbers_->RowCells(row);
+    // The usual trip has every stop's record one after the other: its
+    // stretches' seconds in one pass, a speed where they are above 0.
+    rowSeconds_.resize(static_cast<std::size_t>(count));
+    if (const stopinfo *inRow = records_.Row(); inRow && RowStretchSeconds(speedType_, inRow, count, rowSeconds_.data())) {
+        AddSpeeds(rowSeconds_.data(), count, cells);
+        return COLLECT_COUNT_DAY;
     }
+    // Any other, stretch by stretch.
+    rowSeconds_.assign(static_cast<std::size_t>(count), 0);
+    for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
+        const bool whole = index == highestObject_ + 1;
+        const int from = whole ? lowestObject_ : index - 1;
+        const int to = whole ? highestObject_ : index;
+        if (const std::optional<int> time = StretchTime(speedType_, records_, day, trip, from, to, highestObject_, kinds_);
+            time && *time > 0)
+            rowSeconds_[static_cast<std::size_t>(index - lowestObject_ - 1)] = *time;
+    }
+    AddSpeeds(rowSeconds_.data(), count, cells);
+    return COLLECT_COUNT_DAY;
+}
 
+void SpeedAnalysis::AddSpeeds(const int *seconds, int count, double *cells)
+{
     // The statistics sum the speeds themselves; the counted rows and the
     // graph take them as the table shows them.
-    double *const cells = numbers_->RowCells(row);
     const std::optional<double> *const factors = lengths_.data();
     RunningSums *const sums = running_.data();
     SpeedMemo *const memo = memo_.data();
     for (int column = 0; column < count; ++column) {
-        const std::optional<int> seconds = times[column];
-        if (!factors[column] || !seconds || *seconds <= 0) {
+        const int time = seconds[column];
+        if (time <= 0 || !factors[column]) {
             cells[column] = TableNumbers::EMPTY;
             continue;
         }
         SpeedMemo &slot = memo[static_cast<std::size_t>(column) * SPEED_MEMO_SLOTS +
-                               static_cast<std::size_t>(*seconds & (SPEED_MEMO_SLOTS - 1))];
-        if (slot.seconds != *seconds) {
-            slot.seconds = *seconds;
-            slot.speed = *StretchSpeedOver(factors[column], seconds);
+                               static_cast<std::size_t>(time & (SPEED_MEMO_SLOTS - 1))];
+        if (slot.seconds != time) {
+            slot.seconds = time;
+            slot.speed = *StretchSpeedOver(factors[column], time);
             slot.shown = ShownNumber(slot.speed, SPEED_DECIMALS);
         }
         sums[column].Add(slot.speed);
         cells[column] = slot.shown;
     }
-    return COLLECT_COUNT_DAY;
 }
 
 void SpeedAnalysis::MemoFactors()

@@ -138,7 +138,12 @@ private:
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
     std::shared_ptr<TableLabels> labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     ObjectRecords records_; // the trip being collected
-    std::vector<std::optional<int>> rowTimes_; // its stretch times, by index k - LowestObject() - 1
+    // Its stretches' seconds where they give a speed, else 0; by index k -
+    // LowestObject() - 1.
+    std::vector<int> rowSeconds_;
+    // Adds the trip's speeds over stretches of seconds (count of them) to
+    // the sums and writes them, as shown, into its row's cells.
+    void AddSpeeds(const int *seconds, int count, double *cells);
     // Each stretch's length in distance units x 3600 (StretchSpeedFactor;
     // index k - LowestObject() - 1) on the day they were read for: the
     // handle and its date together.
@@ -154,7 +159,7 @@ private:
     // a column's slots are emptied when its factor changes.
     static constexpr int SPEED_MEMO_SLOTS = 256;
     struct SpeedMemo {
-        std::int64_t seconds = 0; // 0: empty (a stretch with a speed takes more than 0 seconds)
+        int seconds = 0; // 0: empty (a stretch with a speed takes more than 0 seconds)
         double speed = 0;
         double shown = 0;
     };

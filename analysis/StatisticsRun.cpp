@@ -121,8 +121,8 @@ TripCheck StatisticsRun::CheckImpossibleDeviation(Qdb_handle day, int trip, int 
     return CheckImpossibleDeviation(day, trip, lastStop, closingLine, missing, direct ? &stops : nullptr);
 }
 
-TripCheck StatisticsRun::CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine,
-                                                   MissingArrival missing, const qdb_stop_span *stops)
+TripCheck StatisticsRun::CheckDeviationOf(Qdb_handle day, int trip, int lastStop, const char *closingLine,
+                                          MissingArrival missing, const qdb_stop_span *stops)
 {
     // A missing time is no number to subtract: the deviation is unknown,
     // which makes the trip as unusable as an impossible one.
@@ -161,14 +161,10 @@ TripCheck StatisticsRun::AskImpossibleDeviation(Qdb_handle day, int trip, int la
     return AskOnce(RunQuestion::ImpossibleDeviation, text);
 }
 
-TripCheck StatisticsRun::CheckRoute(Qdb_handle day, int trip, int first, int count, int kinds, const char *opening)
+TripCheck StatisticsRun::CompareRoute(Qdb_handle day, int date, int trip, int first, int count, int kinds,
+                                      const char *opening)
 {
-    if (!reference_)
-        return TripCheck::Pass;
-    const MatchedRoute route{day, qdb_date(day), first, count, kinds};
-    if (route.day == matched_.day && route.date == matched_.date && route.first == matched_.first &&
-        route.count == matched_.count && route.kinds == matched_.kinds)
-        return TripCheck::Pass;
+    const MatchedRoute route{day, date, first, count, kinds};
     if (qdb_compare_route(reference_, day, first, first, count, kinds, QDB_COMPARE_DISTANCES, tolerance_.relative,
                           tolerance_.absolute) == 0) {
         matched_ = route;

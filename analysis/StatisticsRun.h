@@ -152,8 +152,23 @@ public:
                                        MissingArrival missing = MissingArrival::Impossible);
     // The same with the trip's stop records the callback already took
     // (stops: what qdb_trip_stops gave for the trip, null when it failed).
+    // Inline: asked for every trip of a year; a trip whose record at
+    // lastStop passes is answered here.
     TripCheck CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine,
-                                       MissingArrival missing, const qdb_stop_span *stops);
+                                       MissingArrival missing, const qdb_stop_span *stops)
+    {
+        if (stops && lastStop >= stops->first && lastStop <= stops->last) {
+            const stopinfo &record = stops->at(lastStop);
+            if (record.MAA >= 0 && record.MAT >= 0) {
+                const int deviation = record.MAA - record.MAT;
+                if (deviation >= -MAX_PLAUSIBLE_DEVIATION && deviation <= MAX_PLAUSIBLE_DEVIATION)
+                    return TripCheck::Pass;
+            } else if (missing == MissingArrival::Passes) {
+                return TripCheck::Pass;
+            }
+        }
+        return CheckDeviationOf(day, trip, lastStop, closingLine, missing, stops);
+    }
     // The same with the trip's arrival and timetable arrival at lastStop as
     // its stop record holds them (a window that read them ahead).
     TripCheck CheckImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const char *closingLine,
@@ -162,7 +177,18 @@ public:
     // Question 2: count objects of kinds from object first differ in their
     // stretch lengths between the reference day and day beyond the run's
     // tolerances (or cannot be compared). Passes while there is no reference day.
-    TripCheck CheckRoute(Qdb_handle day, int trip, int first, int count, int kinds, const char *opening);
+    // Inline: asked for every trip of a year; the other trips of the day
+    // whose route matched are answered here.
+    TripCheck CheckRoute(Qdb_handle day, int trip, int first, int count, int kinds, const char *opening)
+    {
+        if (!reference_)
+            return TripCheck::Pass;
+        const int date = qdb_date(day);
+        if (day == matched_.day && date == matched_.date && first == matched_.first && count == matched_.count &&
+            kinds == matched_.kinds)
+            return TripCheck::Pass;
+        return CompareRoute(day, date, trip, first, count, kinds, opening);
+    }
 
     // Question 3, day message: the timetables of the reference day and of
     // this day (named by their row labels) differ.
@@ -182,6 +208,11 @@ public:
     const RouteTolerance &Tolerance() const { return tolerance_; }
 
 private:
+    // CheckImpossibleDeviation with stop records, beyond the answers it gives inline.
+    TripCheck CheckDeviationOf(Qdb_handle day, int trip, int lastStop, const char *closingLine,
+                               MissingArrival missing, const qdb_stop_span *stops);
+    // CheckRoute of a day (of date) not known to match.
+    TripCheck CompareRoute(Qdb_handle day, int date, int trip, int first, int count, int kinds, const char *opening);
     TripCheck AskImpossibleDeviation(Qdb_handle day, int trip, int lastStop, const std::string &deviationLine,
                                      const char *closingLine);
 

@@ -257,6 +257,74 @@ void RowStretchTimes(int speedType, const stopinfo *row, int count, std::optiona
     }
 }
 
+namespace {
+
+// A time as a speed takes it: above 0 and within int, else 0.
+inline int Positive(std::int64_t seconds)
+{
+    return seconds > 0 && seconds <= std::numeric_limits<int>::max() ? static_cast<int>(seconds) : 0;
+}
+
+// RowStretchSeconds for one kind of time (as RowTimesOf): a year of trips
+// over every stretch, with no optional made or looked at, a missing time
+// only making its stretch (and the whole section's sum) 0.
+template <bool Running, bool LessDelays, bool ToArrival>
+void RowSecondsOf(const stopinfo *row, int last, int *seconds)
+{
+    std::int64_t runningSum = 0;
+    std::int64_t delaySum = 0;
+    bool known = true; // every run (Running) and every delay (LessDelays) so far
+    for (int k = 0; k < last; ++k) {
+        const std::int64_t departure = row[k].MLA;
+        const std::int64_t arrival = row[k + 1].MAA;
+        const std::int64_t end = !ToArrival && k + 1 < last ? row[k + 1].MLA : arrival;
+        const std::int64_t delay = LessDelays ? row[k + 1].TDMA : 0;
+        bool stretchKnown = departure >= 0 && end >= 0;
+        if constexpr (Running) {
+            known = known && departure >= 0 && arrival >= 0;
+            runningSum += arrival - departure;
+        }
+        if constexpr (LessDelays) {
+            stretchKnown = stretchKnown && delay >= 0;
+            known = known && delay >= 0;
+            delaySum += delay;
+        }
+        seconds[k] = stretchKnown ? Positive(end - departure - delay) : 0;
+    }
+    std::int64_t whole = Running ? runningSum : std::int64_t{row[last].MAA} - row[0].MLA;
+    if constexpr (!Running)
+        known = known && row[last].MAA >= 0 && row[0].MLA >= 0;
+    if constexpr (LessDelays)
+        whole -= delaySum;
+    seconds[last] = known ? Positive(whole) : 0;
+}
+
+} // namespace
+
+bool RowStretchSeconds(int speedType, const stopinfo *row, int count, int *seconds)
+{
+    const int last = count - 1;
+    switch (last < 1 ? -1 : speedType) {
+    case SPEED_OPERATIONAL:
+        RowSecondsOf<false, false, false>(row, last, seconds);
+        return true;
+    case SPEED_PASSING:
+        RowSecondsOf<true, false, true>(row, last, seconds);
+        return true;
+    case SPEED_COMPANY:
+        RowSecondsOf<false, true, false>(row, last, seconds);
+        return true;
+    case SPEED_RUNNING:
+        RowSecondsOf<true, true, true>(row, last, seconds);
+        return true;
+    case SPEED_MAXIMUM:
+        RowSecondsOf<false, false, true>(row, last, seconds);
+        return true;
+    default:
+        return false;
+    }
+}
+
 StretchTimeFunction StretchTimeOf(int speedType)
 {
     switch (speedType) {

@@ -61,6 +61,12 @@ std::optional<int> StretchTime(int speedType, const stopinfo *row, int first, in
 // above gives for it (with first 0 and end count - 1).
 void RowStretchTimes(int speedType, const stopinfo *row, int count, std::optional<int> *times);
 
+// The same times as a speed takes them: seconds[k] the time of stretch k
+// (the whole section at count - 1) where RowStretchTimes gives one above 0,
+// else 0 (a missing time, a stretch of no or negative duration). False, and
+// seconds untouched, for a type without a function or fewer than two objects.
+bool RowStretchSeconds(int speedType, const stopinfo *row, int count, int *seconds);
+
 // The function of a speed type (SPEED_*), null for any other number.
 StretchTimeFunction StretchTimeOf(int speedType);
 

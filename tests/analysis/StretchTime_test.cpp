@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -208,3 +210,80 @@ TEST(StretchTime, SpeedsPerHour)
 }
 
 } // namespace
+
+namespace {
+
+// A row of five stops' records: ordinary times, then each with one change.
+std::vector<stopinfo> OrdinaryRow()
+{
+    std::vector<stopinfo> row(5);
+    for (int i = 0; i < 5; ++i) {
+        stopinfo &stop = row[static_cast<std::size_t>(i)];
+        stop.MAA = 30000 + 200 * i;
+        stop.MLA = stop.MAA + 30 + i;
+        stop.TDMA = static_cast<int16_t>(10 + i);
+    }
+    return row;
+}
+
+} // namespace
+
+// The seconds a speed takes are the row's stretch times where those are above
+// 0, and 0 wherever a time is missing, the duration is none or negative, or
+// the time lies beyond int: with every single time of a row missing in turn,
+// with times that run backwards, equal or beyond int.
+TEST(StretchTime, RowSecondsAreThePositiveRowTimes)
+{
+    std::vector<std::pair<std::string, std::vector<stopinfo>>> rows = {{"ordinary", OrdinaryRow()}};
+    for (int i = 0; i < 5; ++i) {
+        const std::string at = " at " + std::to_string(i);
+        std::vector<stopinfo> row = OrdinaryRow();
+        row[static_cast<std::size_t>(i)].MAA = -1;
+        rows.push_back({"no arrival" + at, row});
+        row = OrdinaryRow();
+        row[static_cast<std::size_t>(i)].MLA = -1;
+        rows.push_back({"no departure" + at, row});
+        row = OrdinaryRow();
+        row[static_cast<std::size_t>(i)].TDMA = -1;
+        rows.push_back({"no delay" + at, row});
+        row = OrdinaryRow();
+        row[static_cast<std::size_t>(i)].MAA = row[static_cast<std::size_t>(i)].MLA = 29000;
+        rows.push_back({"backwards" + at, row});
+        row = OrdinaryRow();
+        row[static_cast<std::size_t>(i)].TDMA = 20000;
+        rows.push_back({"a delay beyond the stretch" + at, row});
+    }
+    std::vector<stopinfo> row = OrdinaryRow();
+    for (stopinfo &stop : row)
+        stop.MAA = stop.MLA = 30000;
+    rows.push_back({"no time anywhere", row});
+    row = OrdinaryRow();
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        // Each run the longest there is, each dwell back to 0.
+        row[i].MAA = i == 0 ? 0 : std::numeric_limits<int32_t>::max();
+        row[i].MLA = 0;
+    }
+    rows.push_back({"runs summing beyond int", row});
+
+    for (const auto &[name, stops] : rows) {
+        for (int type = SPEED_OPERATIONAL; type <= SPEED_MAXIMUM; ++type) {
+            for (int count = 2; count <= static_cast<int>(stops.size()); ++count) {
+                SCOPED_TRACE(name + ", type " + std::to_string(type) + ", " + std::to_string(count) + " stops");
+                std::vector<std::optional<int>> times(static_cast<std::size_t>(count));
+                RowStretchTimes(type, stops.data(), count, times.data());
+                std::vector<int> seconds(static_cast<std::size_t>(count), -7);
+                ASSERT_TRUE(RowStretchSeconds(type, stops.data(), count, seconds.data()));
+                for (int k = 0; k < count; ++k) {
+                    const std::optional<int> time = times[static_cast<std::size_t>(k)];
+                    EXPECT_EQ(seconds[static_cast<std::size_t>(k)], time && *time > 0 ? *time : 0) << "stretch " << k;
+                }
+            }
+        }
+    }
+    // Nothing for another type, or for a single stop.
+    int untouched[2] = {-7, -7};
+    EXPECT_FALSE(RowStretchSeconds(6, rows[0].second.data(), 2, untouched));
+    EXPECT_FALSE(RowStretchSeconds(SPEED_OPERATIONAL, rows[0].second.data(), 1, untouched));
+    EXPECT_EQ(untouched[0], -7);
+    EXPECT_EQ(untouched[1], -7);
+}
