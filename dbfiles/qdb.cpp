@@ -778,24 +778,63 @@ namespace {
     return 0;
 }
 
+// Calls found with the record of a normal day's own trip at file position
+// file_trip and gives its answer; false past the day's records. The place is
+// compared with the records' end, rather than their number divided out of
+// their extent on every call. (Below 2^32 records, the place cannot overflow.)
+template <typename Found>
+inline bool with_own_trip_at(const qdb_trip *trips, const char *trips_end, uint32_t file_trip, const Found &found)
+{
+    const size_t offset = size_t{file_trip} * sizeof(qdb_trip);
+    return offset < static_cast<size_t>(trips_end - reinterpret_cast<const char *>(trips)) &&
+           found(trips[file_trip]);
+}
+
+// Where a normal day's trip records end.
+inline const char *own_trips_end(const day *d)
+{
+    return reinterpret_cast<const char *>(std::to_address(d->dy_trips.end()));
+}
+
+// Hands out a trip's records as qdb_trip_stops does when its stop range lies
+// within them; false (and nothing written) otherwise.
+inline bool hand_out_own(const qdb_trip &own, qdb_stop_span &span)
+{
+    const int first = own.first_stop;
+    const int last = own.last_stop;
+    // 0 <= first <= last < the records: first above last as unsigned numbers
+    // where first is negative, last beyond the records where it is negative.
+    if (!(static_cast<unsigned>(first) <= static_cast<unsigned>(last) &&
+          static_cast<size_t>(last) < own.stops.size()))
+        return false;
+    span.records = own.stops.begin() + first;
+    span.first = first;
+    span.last = last;
+    static_assert(sizeof span.flags == sizeof own.flags);
+    std::memcpy(span.flags, own.flags, sizeof span.flags);
+    return true;
+}
+
 } // namespace
 
 int qdb_trip_stops(Qdb_handle handle, int trip, qdb_stop_span *stops)
 {
     // The usual case, a normal day's own trip over its own records: what the
-    // checked way gives, without a step that cannot fail.
-    if (stops && qdb_is_live(handle))
-        if (const qdb_trip *own = qdb_own_trip(handle, trip)) {
-            const int first = own->first_stop;
-            const int last = own->last_stop;
-            if (first >= 0 && first <= last && static_cast<size_t>(last) < own->stops.size()) {
-                stops->records = own->stops.begin() + first;
-                stops->first = first;
-                stops->last = last;
-                std::memcpy(stops->flags, own->flags, sizeof stops->flags);
-                return 0;
-            }
-        }
+    // checked way gives, without a step that cannot fail. One comparison
+    // each: the trip number, the sort table's entry and the record's place.
+    if (stops && qdb_is_live(handle) && handle->dy_kind == DY_NORMAL &&
+        static_cast<unsigned>(trip) < static_cast<unsigned>(std::max(handle->dy_nth, 0))) {
+        const day *d = handle;
+        const size_t sorted = d->dy_trip_sort.size();
+        // A negative entry, or none, reads as far past the records.
+        uint32_t file_trip = static_cast<uint32_t>(trip);
+        if (sorted != 0)
+            file_trip = static_cast<size_t>(trip) < sorted ? static_cast<uint32_t>(d->dy_trip_sort[file_trip])
+                                                           : UINT32_MAX;
+        if (with_own_trip_at(d->dy_trips.data(), own_trips_end(d), file_trip,
+                             [stops](const qdb_trip &own) { return hand_out_own(own, *stops); }))
+            return 0;
+    }
     return checked_trip_stops(handle, trip, stops);
 }
 
@@ -815,23 +854,12 @@ void qdb_day_trip_stops(Qdb_handle handle, int count, qdb_stop_span *stops, uint
     const int32_t *sort = d->dy_trip_sort.data();
     const size_t sorted = d->dy_trip_sort.size();
     const qdb_trip *trips = d->dy_trips.data();
-    const size_t file_trips = d->dy_trips.size();
-    const auto hand_out = [&](size_t trip, int32_t file_trip) {
-        if (file_trip >= 0 && static_cast<size_t>(file_trip) < file_trips) {
-            const qdb_trip &own = trips[file_trip];
-            const int first = own.first_stop;
-            const int last = own.last_stop;
-            if (first >= 0 && first <= last && static_cast<size_t>(last) < own.stops.size()) {
-                qdb_stop_span &span = stops[trip];
-                span.records = own.stops.begin() + first;
-                span.first = first;
-                span.last = last;
-                std::memcpy(span.flags, own.flags, sizeof span.flags);
-                handed[trip] = 1;
-                return;
-            }
-        }
-        handed[trip] = checked_trip_stops(handle, static_cast<int>(trip), &stops[trip]) == 0;
+    const char *trips_end = own_trips_end(d);
+    const auto hand_out = [&](size_t trip, uint32_t file_trip) {
+        qdb_stop_span &span = stops[trip];
+        const auto found = [&span](const qdb_trip &own) { return hand_out_own(own, span); };
+        handed[trip] = with_own_trip_at(trips, trips_end, file_trip, found) ||
+                       checked_trip_stops(handle, static_cast<int>(trip), &span) == 0;
     };
     // The trips the day has, each through the sort table or without one;
     // those past them are refused as qdb_trip_stops refuses them.
@@ -839,10 +867,11 @@ void qdb_day_trip_stops(Qdb_handle handle, int count, qdb_stop_span *stops, uint
     size_t trip = 0;
     if (sorted == 0) {
         for (; trip < own_trips; ++trip)
-            hand_out(trip, static_cast<int32_t>(trip));
+            hand_out(trip, static_cast<uint32_t>(trip));
     } else {
+        // A negative entry reads as far past the records.
         for (; trip < std::min(own_trips, sorted); ++trip)
-            hand_out(trip, sort[trip]);
+            hand_out(trip, static_cast<uint32_t>(sort[trip]));
     }
     for (; trip < static_cast<size_t>(count); ++trip)
         handed[trip] = checked_trip_stops(handle, static_cast<int>(trip), &stops[trip]) == 0;
@@ -974,13 +1003,13 @@ int qdb_define_module_location(Qdb_handle handle, int module, double ns, double 
 
 namespace {
 
-int64_t floor_div(int64_t a, int64_t b)
+constexpr int64_t floor_div(int64_t a, int64_t b)
 {
     int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-int64_t floor_mod(int64_t a, int64_t b)
+constexpr int64_t floor_mod(int64_t a, int64_t b)
 {
     return a - floor_div(a, b) * b;
 }
@@ -989,7 +1018,7 @@ constexpr int64_t kDaysIn400Years = 146097;
 // Day number of 1 March of year 0, the start of the 400-year cycle below.
 constexpr int64_t kMarchOfYear0 = -719468;
 
-int64_t day_number(int64_t year, int64_t month, int64_t mday)
+constexpr int64_t day_number(int64_t year, int64_t month, int64_t mday)
 {
     // A month outside 1..12 moves into the neighbouring years.
     year += floor_div(month - 1, 12);
@@ -1025,7 +1054,8 @@ calendar_date from_day_number(int64_t n)
 // 0 Monday .. 6 Sunday; 16 June 2008 was a Monday.
 int64_t weekday(int64_t n)
 {
-    return floor_mod(n - day_number(2008, 6, 16), 7);
+    constexpr int64_t monday = day_number(2008, 6, 16);
+    return floor_mod(n - monday, 7);
 }
 
 } // namespace
@@ -1034,6 +1064,12 @@ void qdb_date_to_week(int date, int *iso_year, int *iso_week, int *day_of_week)
 {
     int64_t n = day_number(date / 10000, (date / 100) % 100, date % 100);
     int64_t wd = weekday(n);
+    // The weekday alone (a collection asks for it every day) needs no year.
+    if (!iso_year && !iso_week) {
+        if (day_of_week)
+            *day_of_week = static_cast<int>(wd);
+        return;
+    }
     // The ISO year is the year of the week's Thursday.
     int64_t thursday = n - wd + 3;
     int64_t year = from_day_number(thursday).year;

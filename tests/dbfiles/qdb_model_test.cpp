@@ -381,6 +381,81 @@ TEST(QdbSetters, LocationIsStoredInDegreesTimes60000TruncatedTowardZero)
     EXPECT_EQ(qdb_module_NS(d.get(), 1), 52.0);
 }
 
+// ---- A trip's records handed out ---------------------------------------------------
+
+// A trip record whose stop range does not lie within its records (never
+// loaded so, but made by a fault) is never handed out beyond them: one at a
+// time and all at once give the same, and whatever is handed out lies within
+// the trip's own records.
+TEST(QdbTripStops, AStopRangeBeyondTheRecordsIsNeverHandedOut)
+{
+    struct Case {
+        const char *name;
+        int first, last; // the middle trip's stop range; its records are nmh + 1 = 6
+    };
+    const Case cases[] = {
+        {"the whole route", 0, 4},      {"the record after the last stop", 0, 5},
+        {"one past the records", 0, 6}, {"far past the records", 2, 300},
+        {"first below 0", -2, 1},       {"both below 0", -3, -1},
+        {"first above last", 3, 2},     {"first at the last record", 5, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QdbPtr d = NewDay(3, 5);
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        const qdb_trip &trip = d->dy_trips[1];
+        d->dy_trips[1].first_stop = static_cast<int16_t>(c.first);
+        d->dy_trips[1].last_stop = static_cast<int16_t>(c.last);
+        qdb_stop_span alone;
+        const int given = qdb_trip_stops(d.get(), 1, &alone);
+        const std::string message = given == 0 ? "" : qdb_error_message;
+        qdb_stop_span all[3];
+        uint8_t handed[3] = {2, 2, 2};
+        qdb_day_trip_stops(d.get(), 3, all, handed);
+        EXPECT_EQ(handed[0], 1);
+        EXPECT_EQ(handed[2], 1);
+        EXPECT_EQ(handed[1], given == 0 ? 1 : 0);
+        if (given != 0) {
+            EXPECT_EQ(std::string(qdb_error_message), message);
+            continue;
+        }
+        EXPECT_EQ(all[1].records, alone.records);
+        EXPECT_EQ(all[1].first, alone.first);
+        EXPECT_EQ(all[1].last, alone.last);
+        if (alone.first > alone.last)
+            continue;
+        ASSERT_NE(alone.records, nullptr);
+        EXPECT_GE(alone.records, trip.stops.begin());
+        EXPECT_LT(alone.records + (alone.last - alone.first), trip.stops.end());
+    }
+}
+
+// A sort table entry that leads past the day's trip records, or below them
+// (never sorted so, but made by a fault), is refused, one at a time and all
+// at once alike, and the day's other trips are handed out.
+TEST(QdbTripStops, ASortEntryOutsideTheTripRecordsIsRefused)
+{
+    for (int32_t entry : {3, 4, -1, INT32_MIN}) {
+        SCOPED_TRACE(entry);
+        QdbPtr d = NewDay(3, 5);
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        d->dy_trip_sort.assign({2, entry, 0});
+        qdb_stop_span alone;
+        EXPECT_NE(qdb_trip_stops(d.get(), 1, &alone), 0);
+        const std::string message = qdb_error_message;
+        EXPECT_EQ(qdb_trip_stops(d.get(), 0, &alone), 0);
+        EXPECT_EQ(alone.records, d->dy_trips[2].stops.begin() + alone.first);
+        qdb_stop_span all[3];
+        uint8_t handed[3] = {2, 2, 2};
+        qdb_day_trip_stops(d.get(), 3, all, handed);
+        EXPECT_EQ(handed[0], 1);
+        EXPECT_EQ(handed[1], 0);
+        EXPECT_EQ(handed[2], 1);
+        EXPECT_EQ(all[2].records, d->dy_trips[0].stops.begin() + all[2].first);
+        EXPECT_EQ(std::string(qdb_error_message), message);
+    }
+}
+
 // ---- Loads from raw counts -------------------------------------------------------
 
 struct LoadCase {
