@@ -388,9 +388,15 @@ int own_times_of_trips(day *d, const char *name, std::vector<own_times> *trips)
 // one sorted before (the days of a timetable period mostly are) takes that
 // order after one comparison of those values, instead of building the
 // duration blocks again: the order is a function of exactly these values.
-// One memo serves every thread (under sort_memo_lock): a timetable sorted on
-// one worker serves its days loaded on the others, and its times are kept
-// once, not by every thread that loads days.
+// Beside the order, each trip's departure at the sort module: a trip's
+// departure depends only on its own stretch and times and on the distinct
+// entries of the duration blocks (the lookup never counts alike entries), so
+// on a day whose distinct trips are the kept day's (a timetable with a trip
+// run twice, as by an extra vehicle on a busy day, or without it) every trip
+// has the departure of its kept alike, and the order is sorted from them. One memo serves every thread (under
+// sort_memo_lock): a timetable sorted on one worker serves its days loaded on
+// the others, and its times are kept once, not by every thread that loads
+// days.
 class sort_memo {
 public:
     // The order kept for a day equal in every value above, or null. probe,
@@ -403,6 +409,20 @@ public:
                 return &e.order;
             }
         return nullptr;
+    }
+
+    // Each trip's departure at module (departures: one a trip of d) from a
+    // kept timetable whose distinct trips (stretch and times) are d's
+    // distinct trips; false (departures unspecified) when there is none.
+    // *repeats: whether d has alike trips.
+    bool derive(const day *d, int module, std::vector<int32_t> &departures, bool *repeats)
+    {
+        for (entry &e : entries_)
+            if (!e.order.empty() && same_route(e, d, module) && departures_of_alike(e, d, departures, repeats)) {
+                e.used = ++clock_;
+                return true;
+            }
+        return false;
     }
 
     // The times of the timetable of nth trips over nmh modules used last, or null.
@@ -418,7 +438,7 @@ public:
     // Keeps the order a sort gave d at module, in place of the entry used
     // least lately; days too large to be worth their copy, and days with a
     // trip the sort refuses, are not kept.
-    void keep(const day *d, int module, const std::vector<int32_t> &order)
+    void keep(const day *d, int module, const std::vector<int32_t> &order, const std::vector<int32_t> &departures)
     {
         entry *oldest = &entries_[0];
         for (entry &e : entries_)
@@ -429,7 +449,8 @@ public:
         // Only a day whose records are as a loaded day's: one trip record a
         // trip, a module record a module (matches asks the same).
         if (d->dy_trips.size() != static_cast<size_t>(d->dy_nth) ||
-            d->dy_modules.size() < static_cast<size_t>(d->dy_nmh) || order.size() != d->dy_trips.size())
+            d->dy_modules.size() < static_cast<size_t>(d->dy_nmh) || order.size() != d->dy_trips.size() ||
+            departures.size() != order.size())
             return;
         try {
             size_t size = 0;
@@ -442,10 +463,13 @@ public:
             if (size > kLargestTimes)
                 return;
             auto times = std::make_shared<std::vector<int32_t>>(size);
+            e.starts.resize(d->dy_trips.size());
             int32_t *at = times->data();
-            for (const qdb_trip &trip : d->dy_trips) {
+            for (size_t t = 0; t < d->dy_trips.size(); ++t) {
+                const qdb_trip &trip = d->dy_trips[t];
                 int first = 0, last = 0;
                 stretch_of(d, trip, &first, &last);
+                e.starts[t] = static_cast<size_t>(at - times->data());
                 *at++ = first;
                 *at++ = last;
                 // MAT and MLT side by side (as matches reads them), one copy.
@@ -455,6 +479,8 @@ public:
                 }
             }
             e.times = std::move(times);
+            index_alike(e);
+            e.departures = departures;
             e.distances.resize(static_cast<size_t>(d->dy_nmh));
             for (int m = 0; m < d->dy_nmh; ++m)
                 e.distances[static_cast<size_t>(m)] = d->dy_modules[static_cast<size_t>(m)].distance;
@@ -480,8 +506,65 @@ private:
         std::vector<int32_t> distances;
         qdb_kept_times times; // by trip: first, last, then MAT and MLT of each module first .. last; never changed
         std::vector<int32_t> order; // empty: nothing kept
+        // By kept trip in file order: its departure at module, where its
+        // record starts in times, and the first kept trip alike to it.
+        std::vector<int32_t> departures;
+        std::vector<size_t> starts;
+        std::vector<int32_t> alike;
+        size_t distinct = 0;                           // kept trips that are their own first alike
+        std::vector<std::pair<uint64_t, int32_t>> by_hash; // (record_hash, kept trip), sorted
         uint64_t used = 0;
     };
+
+    // A hash of a trip's stretch and times, value by value as a kept record
+    // holds them (first, last, then MAT and MLT of each module).
+    static uint64_t mix(uint64_t hash, int32_t value)
+    {
+        return (hash ^ static_cast<uint32_t>(value)) * 0x100000001b3u;
+    }
+    static uint64_t record_hash(const int32_t *record)
+    {
+        uint64_t hash = 0xcbf29ce484222325u;
+        for (const int32_t *at = record, *end = record + record_size(record); at < end; ++at)
+            hash = mix(hash, *at);
+        return hash;
+    }
+    static uint64_t trip_hash(const qdb_trip &trip, int first, int last)
+    {
+        uint64_t hash = mix(mix(0xcbf29ce484222325u, first), last);
+        for (const stopinfo *s = trip.stops.begin() + first, *end = s + (last - first + 1); s < end; ++s)
+            hash = mix(mix(hash, s->MAT), s->MLT);
+        return hash;
+    }
+
+    // e.alike, e.distinct and e.by_hash of e's kept times.
+    static void index_alike(entry &e)
+    {
+        const int32_t *times = e.times->data();
+        const size_t count = e.starts.size();
+        e.by_hash.resize(count);
+        for (size_t t = 0; t < count; ++t)
+            e.by_hash[t] = {record_hash(times + e.starts[t]), static_cast<int32_t>(t)};
+        std::sort(e.by_hash.begin(), e.by_hash.end());
+        e.alike.resize(count);
+        e.distinct = 0;
+        // Within a run of one hash, by trip number: each trip alike to the
+        // first before it with the same record, or its own first alike.
+        for (size_t k = 0; k < count; ++k) {
+            const size_t t = static_cast<size_t>(e.by_hash[k].second);
+            const int32_t *record = times + e.starts[t];
+            e.alike[t] = static_cast<int32_t>(t);
+            for (size_t j = k; j-- > 0 && e.by_hash[j].first == e.by_hash[k].first;) {
+                const int32_t *other = times + e.starts[static_cast<size_t>(e.by_hash[j].second)];
+                if (std::equal(record, record + record_size(record), other, other + record_size(other))) {
+                    e.alike[t] = e.alike[static_cast<size_t>(e.by_hash[j].second)];
+                    break;
+                }
+            }
+            if (e.alike[t] == static_cast<int32_t>(t))
+                ++e.distinct;
+        }
+    }
 
     // The trip's first and last module as the sort takes them (file order in
     // force, a normal day's own records); false when the sort would refuse
@@ -497,61 +580,122 @@ private:
                static_cast<size_t>(*last) < trip.stops.size();
     }
 
-    static bool matches(const entry &e, const day *d, int module, const qdb_timetable_probe *probe)
+    // The route, sort module and speed of e are d's (and d's records are a loaded day's).
+    static bool same_route(const entry &e, const day *d, int module)
     {
-        if (e.nmh != d->dy_nmh || e.nth != d->dy_nth || e.module != module || e.speed != d->dy_default_speed ||
+        if (e.nmh != d->dy_nmh || e.module != module || e.speed != d->dy_default_speed ||
             d->dy_trips.size() != static_cast<size_t>(d->dy_nth) ||
             d->dy_modules.size() < static_cast<size_t>(d->dy_nmh))
             return false;
         for (int m = 0; m < d->dy_nmh; ++m)
             if (e.distances[static_cast<size_t>(m)] != d->dy_modules[static_cast<size_t>(m)].distance)
                 return false;
+        return true;
+    }
+
+    // The trip (its stretch first .. last) is the kept trip at record, which
+    // lies before end: its stretch and timetable times the same.
+    static bool is_record_of(const int32_t *record, const int32_t *end, const qdb_trip &trip, int first, int last)
+    {
+        const size_t modules = static_cast<size_t>(last - first + 1);
+        if (static_cast<size_t>(end - record) < 2 + 2 * modules || record[0] != first || record[1] != last)
+            return false;
+        const int32_t *at = record + 2;
+        // MAT and MLT side by side, compared as one word; one test a trip.
+        static_assert(offsetof(stopinfo, MLT) == offsetof(stopinfo, MAT) + sizeof(int32_t));
+        uint64_t differ = 0;
+        const stopinfo *s = trip.stops.begin() + first;
+        const stopinfo *stop_end = s + modules;
+#if defined(__SSE2__)
+        // Four records a step: the pairs of two records side by side in
+        // one register against the next four kept values.
+        __m128i differ4 = _mm_setzero_si128();
+        auto pairs_of = [](const stopinfo *a, const stopinfo *b) {
+            return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&a->MAT)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&b->MAT)));
+        };
+        for (; stop_end - s >= 4; s += 4, at += 8) {
+            const __m128i kept01 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            const __m128i kept23 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 4));
+            differ4 = _mm_or_si128(differ4, _mm_xor_si128(pairs_of(s, s + 1), kept01));
+            differ4 = _mm_or_si128(differ4, _mm_xor_si128(pairs_of(s + 2, s + 3), kept23));
+        }
+        differ = _mm_movemask_epi8(_mm_cmpeq_epi8(differ4, _mm_setzero_si128())) == 0xffff ? 0 : 1;
+#endif
+        for (; s < stop_end; ++s, at += 2) {
+            uint64_t held, kept;
+            std::memcpy(&held, &s->MAT, sizeof held);
+            std::memcpy(&kept, at, sizeof kept);
+            differ |= held ^ kept;
+        }
+        return differ == 0;
+    }
+
+    // The number of values of the kept record at at (first, last, then the pairs).
+    static size_t record_size(const int32_t *at) { return 2 + 2 * static_cast<size_t>(at[1] - at[0] + 1); }
+
+    static bool matches(const entry &e, const day *d, int module, const qdb_timetable_probe *probe)
+    {
+        if (e.nth != d->dy_nth || !same_route(e, d, module))
+            return false;
         // Loading compared the trips as read with these very times and found
         // them the same (every trip's stretch as stretch_of takes it from a
         // loaded day, and each time in it).
-        if (probe && probe->same && probe->times && probe->times == e.times)
-            return true;
+        // Or found them to differ: not this timetable (unless changed since,
+        // which a full comparison would find; derive finds it all the same).
+        if (probe && probe->times && probe->times == e.times)
+            return probe->same;
         const int32_t *at = e.times->data();
         const int32_t *end = at + e.times->size();
         for (const qdb_trip &trip : d->dy_trips) {
             int first = 0, last = 0;
-            if (!stretch_of(d, trip, &first, &last))
+            if (!stretch_of(d, trip, &first, &last) || !is_record_of(at, end, trip, first, last))
                 return false;
-            const size_t modules = static_cast<size_t>(last - first + 1);
-            if (static_cast<size_t>(end - at) < 2 + 2 * modules || at[0] != first || at[1] != last)
-                return false;
-            at += 2;
-            // MAT and MLT side by side, compared as one word; one test a trip.
-            static_assert(offsetof(stopinfo, MLT) == offsetof(stopinfo, MAT) + sizeof(int32_t));
-            uint64_t differ = 0;
-            const stopinfo *s = trip.stops.begin() + first;
-            const stopinfo *stop_end = s + modules;
-#if defined(__SSE2__)
-            // Four records a step: the pairs of two records side by side in
-            // one register against the next four kept values.
-            __m128i differ4 = _mm_setzero_si128();
-            auto pairs_of = [](const stopinfo *a, const stopinfo *b) {
-                return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&a->MAT)),
-                                          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&b->MAT)));
-            };
-            for (; stop_end - s >= 4; s += 4, at += 8) {
-                const __m128i kept01 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-                const __m128i kept23 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 4));
-                differ4 = _mm_or_si128(differ4, _mm_xor_si128(pairs_of(s, s + 1), kept01));
-                differ4 = _mm_or_si128(differ4, _mm_xor_si128(pairs_of(s + 2, s + 3), kept23));
-            }
-            differ = _mm_movemask_epi8(_mm_cmpeq_epi8(differ4, _mm_setzero_si128())) == 0xffff ? 0 : 1;
-#endif
-            for (; s < stop_end; ++s, at += 2) {
-                uint64_t held, kept;
-                std::memcpy(&held, &s->MAT, sizeof held);
-                std::memcpy(&kept, at, sizeof kept);
-                differ |= held ^ kept;
-            }
-            if (differ != 0)
-                return false;
+            at += record_size(at);
         }
         return at == end;
+    }
+
+    // Derive's comparison of d with e: every trip of d is alike to a kept
+    // trip (mostly the kept trip after the one the trip before was alike to,
+    // else one of the same hash), and every kept trip alike to one of d's.
+    static bool departures_of_alike(const entry &e, const day *d, std::vector<int32_t> &departures, bool *repeats)
+    {
+        const int32_t *times = e.times->data();
+        const int32_t *end = times + e.times->size();
+        const size_t count = e.starts.size();
+        std::vector<uint8_t> met(count, 0); // by kept trip that is its own first alike
+        size_t distinct_met = 0;
+        size_t next = 0; // the kept trip after the one met last
+        for (size_t t = 0; t < d->dy_trips.size(); ++t) {
+            const qdb_trip &trip = d->dy_trips[t];
+            int first = 0, last = 0;
+            if (!stretch_of(d, trip, &first, &last))
+                return false;
+            size_t kept = count;
+            if (next < count && is_record_of(times + e.starts[next], end, trip, first, last)) {
+                kept = next;
+            } else {
+                const uint64_t hash = trip_hash(trip, first, last);
+                auto k = std::lower_bound(e.by_hash.begin(), e.by_hash.end(), std::pair<uint64_t, int32_t>{hash, 0});
+                for (; k != e.by_hash.end() && k->first == hash; ++k)
+                    if (is_record_of(times + e.starts[static_cast<size_t>(k->second)], end, trip, first, last)) {
+                        kept = static_cast<size_t>(k->second);
+                        break;
+                    }
+                if (kept == count)
+                    return false;
+            }
+            departures[t] = e.departures[kept];
+            next = kept + 1;
+            const size_t own = static_cast<size_t>(e.alike[kept]);
+            if (!met[own]) {
+                met[own] = 1;
+                ++distinct_met;
+            }
+        }
+        *repeats = distinct_met < d->dy_trips.size();
+        return distinct_met == e.distinct;
     }
 
     std::array<entry, kCount> entries_;
@@ -737,6 +881,48 @@ qdb_kept_times qdb_sorted_timetable(int nmh, int nth)
     return sort_orders().latest(nmh, nth);
 }
 
+namespace {
+
+// Each trip's departure at the module (departures: one a trip), carried there
+// from its own times with the file order in force; 0 or the error number
+// (under name).
+int departures_at(day *d, int module, const char *name, std::vector<int32_t> &departures)
+{
+    const size_t nth = static_cast<size_t>(d->dy_nth);
+    std::vector<own_times> trips;
+    if (int error = own_times_of_trips(d, name, &trips); error != 0)
+        return error;
+    std::vector<qdb_times> row;
+    try {
+        row.resize(static_cast<size_t>(d->dy_nmh));
+    } catch (const std::bad_alloc &) {
+        return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (4)", "qdb_sort_trips");
+    }
+    duration_table table(trips, d->dy_nmh);
+    for (size_t t = 0; t < nth; ++t) {
+        // A trip that runs through the module and departs there keeps that
+        // departure: nothing is carried there (most trips of a day).
+        const own_times &trip = trips[t];
+        if (trip.first <= module && module <= trip.last) {
+            const int32_t own = trip.mlt(module);
+            if (known(own)) {
+                departures[t] = own;
+                continue;
+            }
+        }
+        // Every pair missing: all bytes of -1 are 0xff.
+        static_assert(QDB_NO_VALUE == -1 && sizeof(qdb_times) == 2 * sizeof(int32_t));
+        std::memset(static_cast<void *>(row.data()), 0xff, row.size() * sizeof(qdb_times));
+        extrapolate_trip(trip, table, d, d->dy_default_speed, row.data(), module, module, true);
+        departures[t] = row[static_cast<size_t>(module)].MLT;
+    }
+    if (table.out_of_memory())
+        return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (1)", name);
+    return 0;
+}
+
+} // namespace
+
 int qdb_sort_trips(Qdb_handle handle, int module, double default_speed)
 {
     return qdb_sort_loaded_trips(handle, module, default_speed, nullptr);
@@ -788,48 +974,35 @@ int qdb_sort_loaded_trips(Qdb_handle handle, int module, double default_speed, c
             return 0;
         }
     }
-    std::vector<own_times> trips;
-    if (error = own_times_of_trips(d, extrapolation, &trips); error != 0)
-        return error;
     std::vector<int32_t> order;
     std::vector<int32_t> departures;
-    std::vector<qdb_times> row;
     try {
         order.resize(nth);
         departures.resize(nth);
-        row.resize(nmh);
     } catch (const std::bad_alloc &) {
         return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (4)", name);
     }
-    duration_table table(trips, d->dy_nmh);
-    for (size_t t = 0; t < nth; ++t) {
-        // A trip that runs through the module and departs there keeps that
-        // departure: nothing is carried there (most trips of a day).
-        const own_times &trip = trips[t];
-        if (trip.first <= module && module <= trip.last) {
-            const int32_t own = trip.mlt(module);
-            if (known(own)) {
-                departures[t] = own;
-                continue;
-            }
-        }
-        // Every pair missing: all bytes of -1 are 0xff.
-        static_assert(QDB_NO_VALUE == -1 && sizeof(qdb_times) == 2 * sizeof(int32_t));
-        std::memset(static_cast<void *>(row.data()), 0xff, row.size() * sizeof(qdb_times));
-        extrapolate_trip(trip, table, d, d->dy_default_speed, row.data(), module, module, true);
-        departures[t] = row[static_cast<size_t>(module)].MLT;
+    // The distinct trips of a kept timetable: its departures.
+    bool derived = false;
+    bool repeats = false;
+    if (memo) {
+        std::lock_guard<std::mutex> guard(sort_memo_lock);
+        derived = sort_orders().derive(d, module, departures, &repeats);
     }
-    if (table.out_of_memory())
-        return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (1)", extrapolation);
+    if (!derived)
+        if (error = departures_at(d, module, extrapolation, departures); error != 0)
+            return error;
     std::iota(order.begin(), order.end(), 0);
     // Stable, so that trips with the same departure keep file order (which
     // trips already in order keep without sorting).
     if (!std::is_sorted(departures.begin(), departures.end()) && !sort_by_keys(order, departures))
         std::stable_sort(order.begin(), order.end(), qdb_compare_trips_at_module{&departures});
     // The file order is in force, so sorted number i is file trip order[i].
-    if (memo) {
+    // A day with a trip run twice is seldom seen again (kept, it would put a
+    // timetable of many days out of the memo); one without is kept.
+    if (memo && !(derived && repeats)) {
         std::lock_guard<std::mutex> guard(sort_memo_lock);
-        sort_orders().keep(d, module, order);
+        sort_orders().keep(d, module, order, departures);
     }
     d->dy_trip_sort = std::move(order);
     return 0;

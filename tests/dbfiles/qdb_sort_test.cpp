@@ -870,6 +870,63 @@ TEST(QdbSortAsPlain, ADayLikeOneSortedBeforeButForOneDepartureSortsByIt)
     }
 }
 
+// A day whose distinct trips (stretch and timetable times) are those of a day
+// sorted before, with a trip run twice, without a trip the kept day runs
+// twice, or in another file order, sorts by the kept day's departures; a day
+// that lacks a kept trip, has one more, or one changed, by its own values.
+// On a route of two modules: A, B and B2 run both, S runs module 1 only, C
+// module 0 only. S's departure at module 0 is its arrival at module 1 less
+// the run there of the trips around it: 200 (the mean of A's 300 and B's 100:
+// departure 1500, after C's 1450) when A and B run, 300 (1400) with A alone,
+// 125 (1575, the mean of B2's 150 and B's 100) with B2 as well.
+TEST(QdbSortAsPlain, ADayOfTheDistinctTripsOfOneSortedBeforeTakesItsDepartures)
+{
+    struct Trip {
+        int first, last;
+        std::vector<int> mat, mlt;
+    };
+    const Trip A{0, 1, {1000, 1300}, {1000, 1300}};
+    const Trip B{0, 1, {2000, 2100}, {2000, 2100}};
+    const Trip B2{0, 1, {1500, 1650}, {1500, 1650}};
+    const Trip S{1, 1, {-1, 1700}, {-1, 1700}};
+    const Trip C{0, 0, {1450, -1}, {1450, -1}};
+    auto make_day = [](const std::vector<Trip> &trips) {
+        QdbPtr d = Route(2, static_cast<int>(trips.size()));
+        if (d)
+            for (size_t t = 0; t < trips.size(); ++t)
+                SetTrip(d.get(), static_cast<int>(t), trips[t].first, trips[t].last, trips[t].mat, trips[t].mlt);
+        return d;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Trip> kept, day;
+        std::vector<int32_t> order; // at module 0
+    };
+    const std::vector<Case> cases = {
+        {"a trip run twice, the second time last in the file", {A, B, S, C}, {A, B, S, C, B}, {0, 3, 2, 1, 4}},
+        {"the extrapolated trip run twice, next to it", {A, B, S, C}, {A, B, S, S, C}, {0, 4, 2, 3, 1}},
+        {"a trip run three times", {A, B, S, C}, {A, B, S, C, C, C}, {0, 3, 4, 5, 2, 1}},
+        {"without the second run of a trip the kept day runs twice", {A, B, S, C, B}, {A, B, S, C}, {0, 3, 2, 1}},
+        {"the same trips in another file order", {A, B, S, C}, {C, S, B, A}, {3, 0, 1, 2}},
+        {"a kept trip left out", {A, B, S, C}, {A, S, C}, {0, 1, 2}},
+        {"a kept trip left out, another run twice", {A, B, S, C}, {A, A, S, C}, {0, 1, 2, 3}},
+        {"a trip more, like a kept one but for its times", {A, B, S, C}, {A, B, S, C, B2}, {0, 3, 4, 2, 1}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        QdbPtr kept = make_day(test.kept);
+        ASSERT_NE(kept, nullptr) << qdb_error_message;
+        ASSERT_EQ(qdb_sort_trips(kept.get(), 0, 1.0), 0) << qdb_error_message;
+        QdbPtr d = make_day(test.day);
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        ASSERT_EQ(qdb_sort_trips(d.get(), 0, 1.0), 0) << qdb_error_message;
+        EXPECT_EQ(d->dy_trip_sort, test.order);
+        // The kept day sorted last again, then every value as the plain computation gives it.
+        ASSERT_EQ(qdb_sort_trips(kept.get(), 0, 1.0), 0) << qdb_error_message;
+        ExpectSortAsThePlainComputation(d.get(), 1.0, {0});
+    }
+}
+
 // Days of random times: gaps, trips of one module at either end of the route,
 // departures before arrivals and arrivals before the departure before, equal
 // times. Whatever such data gives, both computations give the same.
