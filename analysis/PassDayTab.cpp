@@ -128,6 +128,20 @@ const TripQuantityCell &PassDayAnalysis::Statistic(int column) const
     return statistics_[static_cast<std::size_t>(index)];
 }
 
+template <typename Visit>
+void PassDayAnalysis::ForValueColumns(const DayRow &row, std::size_t size, int groups, Visit &&visit)
+{
+    const auto group = [&](std::size_t first) {
+        for (std::size_t i = first; i < std::min(first + PASSDAY_GROUP, size); ++i)
+            visit(i);
+    };
+    const std::size_t trips = std::min(static_cast<std::size_t>(std::max(groups, 0)), row.counted.size());
+    for (std::size_t g = 0; g < trips; ++g)
+        if (row.counted[g])
+            group(g * PASSDAY_GROUP);
+    group(static_cast<std::size_t>(std::max(groups, 0)) * PASSDAY_GROUP);
+}
+
 TripQuantityCell &PassDayAnalysis::At(DayRow &row, int column)
 {
     return row.cells[static_cast<std::size_t>(column - PASSDAY_FIXED_COLS)];
@@ -303,9 +317,11 @@ int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int tr
         DayRow row;
         row.date = date;
         row.cells.assign(static_cast<std::size_t>(table_->colCount() - PASSDAY_FIXED_COLS), TripQuantityCell{});
+        row.counted.assign(static_cast<std::size_t>(TripGroups()), 0);
         rows_.push_back(std::move(row));
     }
     DayRow &row = rows_.back();
+    row.counted[static_cast<std::size_t>(trip - firstTrip_)] = 1;
     const int c = GroupColumn(trip);
     const int m = DayGroupColumn();
     if (unlinkedKnown)
@@ -349,16 +365,15 @@ void PassDayAnalysis::ComputeStatistics()
     std::vector<double> sums(static_cast<std::size_t>(columns), 0.0);
     std::vector<int> counts(static_cast<std::size_t>(columns), 0);
     std::vector<std::vector<double>> values(median ? static_cast<std::size_t>(columns) : 0);
-    for (const DayRow &row : rows_) {
-        const std::size_t size = std::min(sums.size(), row.cells.size());
-        for (std::size_t i = 0; i < size; ++i)
+    for (const DayRow &row : rows_)
+        ForValueColumns(row, std::min(sums.size(), row.cells.size()), groups, [&](std::size_t i) {
             if (const TripQuantityCell &cell = row.cells[i]; cell.present) {
                 sums[i] += cell.value;
                 ++counts[i];
                 if (median)
                     values[i].push_back(cell.value);
             }
-    }
+        });
     for (int column = PASSDAY_FIXED_COLS; column < PASSDAY_FIXED_COLS + columns; ++column) {
         const int k = (column - PASSDAY_FIXED_COLS) % PASSDAY_GROUP;
         const auto i = static_cast<std::size_t>(column - PASSDAY_FIXED_COLS);
@@ -462,11 +477,10 @@ void PassDayAnalysis::WriteTable()
     for (const DayRow &dayRow : rows_) {
         double *cells = numbers->RowCells(numbers->AddRow());
         const int count = std::min(columns, static_cast<int>(dayRow.cells.size()));
-        for (int i = 0; i < count; ++i) {
-            const TripQuantityCell &cell = dayRow.cells[static_cast<std::size_t>(i)];
-            if (cell.present && !cell.estimate)
+        ForValueColumns(dayRow, static_cast<std::size_t>(std::max(count, 0)), groups, [&](std::size_t i) {
+            if (const TripQuantityCell &cell = dayRow.cells[i]; cell.present && !cell.estimate)
                 cells[i] = cell.value;
-        }
+        });
         if (groups < 1)
             cells[m - PASSDAY_FIXED_COLS] = cells[m - PASSDAY_FIXED_COLS + PASSDAY_DISTANCE] = TableNumbers::EMPTY;
     }

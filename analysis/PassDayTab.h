@@ -146,7 +146,15 @@ private:
     struct DayRow {
         int date = 0;
         std::vector<TripQuantityCell> cells; // per data column
+        // Per trip group: whether a trip of it was counted that day. The other
+        // groups hold no value (an estimate at most), so a pass over the
+        // values takes those groups and the day group.
+        std::vector<unsigned char> counted;
     };
+    // The data columns of a day row that may hold a value (not an
+    // estimate), each once, in order: visit(index of the cell).
+    template <typename Visit>
+    static void ForValueColumns(const DayRow &row, std::size_t size, int groups, Visit &&visit);
 
     // The run's set-up at its first trip: the reference day, then LayOut.
     void SetUp(Qdb_handle day, int fromStop, int untilStop);
