@@ -291,22 +291,42 @@ int checked_count(const Reader &r, const Path &path, const char *name)
 // A line or route code: it becomes part of file names, so a code that could
 // name another directory is refused, and so are bytes after a NUL. what names
 // the code in messages ("line", "route of member route 2").
+enum class CodeFault { none, nul, length, unsafe };
+
+// The code in the width bytes of text into out (QDB_ID_LENGTH + 1 bytes),
+// or what is wrong with it (*length: its characters). Nothing beyond the
+// width is read.
+CodeFault check_code(const char *text, size_t width, char *out, size_t *length)
+{
+    *length = strnlen(text, width);
+    for (size_t i = *length; i < width; ++i)
+        if (text[i] != '\0')
+            return CodeFault::nul;
+    if (*length == 0 || *length > QDB_ID_LENGTH)
+        return CodeFault::length;
+    std::memcpy(out, text, *length);
+    out[*length] = '\0';
+    return qdb_code_is_safe(qdb_strip_id(out)) ? CodeFault::none : CodeFault::unsafe;
+}
+
 void read_code(const Reader &r, const Path &parent, const char *name, const char *what, char *out)
 {
     Member m = r.required(parent, name, DB_ASCII);
     Db_value value = read_value(r.db(), parent / m.index);
     size_t width = static_cast<size_t>(DB_WIDTH(m.kind)) + 1;
-    size_t length = strnlen(value.dv_text, width);
-    for (size_t i = length; i < width; ++i)
-        if (value.dv_text[i] != '\0')
-            fail(QDB_ERROR_BAD_HANDLE, "%s code of \"%s\" holds a NUL character", what, r.file());
-    if (length == 0 || length > QDB_ID_LENGTH)
+    size_t length = 0;
+    switch (check_code(value.dv_text, width, out, &length)) {
+    case CodeFault::none:
+        break;
+    case CodeFault::nul:
+        fail(QDB_ERROR_BAD_HANDLE, "%s code of \"%s\" holds a NUL character", what, r.file());
+    case CodeFault::length:
         fail(QDB_ERROR_BAD_HANDLE, "%s code of \"%s\" has %zu characters, allowed are 1 to %d", what, r.file(), length,
              QDB_ID_LENGTH);
-    qdb_copy_text(out, QDB_ID_LENGTH + 1, value.dv_text);
-    if (!qdb_code_is_safe(qdb_strip_id(out)))
+    case CodeFault::unsafe:
         fail(QDB_ERROR_BAD_HANDLE, "%s code \"%s\" of \"%s\" cannot be part of a file name", what,
              qdb_printable(out).c_str(), r.file());
+    }
 }
 
 void read_code(const Reader &r, const char *name, char *out)
@@ -1935,6 +1955,8 @@ void read_float32_unmemoized(const Db_item *item, const unsigned char *bytes, ui
 class DirectModules {
 public:
     explicit DirectModules(Db_handle db) : db_(db) {}
+    // The places found for another db of the same item tree hold for this one.
+    void rebind(Db_handle db) { db_ = db; }
 
     // Finds every place and checks the whole stretch; false when the modules
     // must be read item by item.
@@ -2021,36 +2043,241 @@ bool import_modules_directly(const Reader &r, day *d)
     return true;
 }
 
+// Where the beacons' values are, found once for all beacons.
+struct DirectBeacons {
+    uint64_t beacon_size = 0;
+    Place code_at, distance_at;
+
+    // False when the beacons must be read item by item; the lookups that
+    // must succeed throw as item by item.
+    bool prepare(const Reader &r, int nbh)
+    {
+        Db_state *db = r.db();
+        const Path root;
+        Path beacons = root / r.required(root, "beacons", DB_ARRAY).index;
+        Member code = r.required(beacons / 0, "code");
+        Member distance = r.required(beacons / 0, "distance");
+        // Beacon 0, looked up once for its members' places (null: each looked up).
+        Db_address element_at;
+        const Db_address *element = element_address(db, beacons, &element_at);
+        const uint64_t count = static_cast<uint64_t>(nbh);
+        return db->data && holds_integer(code.kind) && holds_integer(distance.kind) &&
+               array_element_size(db, beacons, &beacon_size) &&
+               find_member_place(db, element, beacons / 0, code, count, beacon_size, &code_at) &&
+               find_member_place(db, element, beacons / 0, distance, count, beacon_size, &distance_at);
+    }
+    void import(const unsigned char *data, day *d) const
+    {
+        for (int b = 0; b < d->dy_nbh; ++b) {
+            qdb_beacon &beacon = d->dy_beacons[static_cast<size_t>(b)];
+            uint64_t at = static_cast<uint64_t>(b) * beacon_size;
+            beacon.code = decode_integer(data + code_at.offset + at, code_at);
+            beacon.distance = decode_integer(data + distance_at.offset + at, distance_at);
+        }
+    }
+};
+
 // The beacons straight from the data block; false when they must be read
 // item by item (nothing is read then).
 bool import_beacons_directly(const Reader &r, day *d)
 {
     if (d->dy_nbh <= 0)
         return true;
-    Db_state *db = r.db();
-    const Path root;
-    Path beacons = root / r.required(root, "beacons", DB_ARRAY).index;
-    Member code = r.required(beacons / 0, "code");
-    Member distance = r.required(beacons / 0, "distance");
-    uint64_t beacon_size = 0;
-    Place code_at, distance_at;
-    // Beacon 0, looked up once for its members' places (null: each looked up).
-    Db_address element_at;
-    const Db_address *element = element_address(db, beacons, &element_at);
-    uint64_t nbh = static_cast<uint64_t>(d->dy_nbh);
-    if (!db->data || !holds_integer(code.kind) || !holds_integer(distance.kind) ||
-        !array_element_size(db, beacons, &beacon_size) ||
-        !find_member_place(db, element, beacons / 0, code, nbh, beacon_size, &code_at) ||
-        !find_member_place(db, element, beacons / 0, distance, nbh, beacon_size, &distance_at))
+    DirectBeacons direct;
+    if (!direct.prepare(r, d->dy_nbh))
         return false;
-    const unsigned char *data = db->data.get();
-    for (int b = 0; b < d->dy_nbh; ++b) {
-        qdb_beacon &beacon = d->dy_beacons[static_cast<size_t>(b)];
-        uint64_t at = static_cast<uint64_t>(b) * beacon_size;
-        beacon.code = decode_integer(data + code_at.offset + at, code_at);
-        beacon.distance = decode_integer(data + distance_at.offset + at, distance_at);
-    }
+    direct.import(r.db()->data.get(), d);
     return true;
+}
+
+// ---- What a day's reading finds in its item tree alone --------------------
+//
+// Files whose item records are the same bytes share one item tree (db_load
+// compares them), and then everything the reading of a day outside its trips
+// looks up or checks in the tree is the same: members, kinds, counts and the
+// places of the values in the data block. Found once for a tree, after a day
+// of it was read the long way without a failure, and kept with the tree for
+// its next days on this thread: each of them reads only its values, from its
+// own data block. A day whose values fail a check (its magic, codes or
+// company) is read the long way, which gives the message.
+struct DayLayout {
+    // Held: alive and unchanged (a shared tree is copied before any change).
+    std::shared_ptr<Db_item> tree;
+    size_t data_size = 0;
+    bool usable = false; // false: the tree's days are read the long way
+    int nmh = 0, nbh = 0, nth = 0;
+    Place magic, company, line, route, date;
+    // The timetable, as import_timetable reads it: an absent place is not read.
+    bool timetable = false; // a Structure "timetable"
+    bool valid = false;     // and in it a Structure "valid"
+    Place timetable_name, valid_from, valid_until;
+    bool days = false;     // default_days_of_week, its seven Bits in one byte
+    uint64_t days_at = 0;  // that byte's place
+    std::optional<DirectModules> modules; // none: item by item
+    std::optional<DirectBeacons> beacons; // none: item by item (or no beacons)
+
+    // The day's basic information from its data block; false (info as it
+    // was) when a value fails a check of qdb_import_basic_info or load_day.
+    bool read_basic_info(const unsigned char *data, BasicInfo *info) const
+    {
+        if (static_cast<uint32_t>(decode_integer(data + magic.offset, magic)) != QDB_MAGIC)
+            return false;
+        const char *text = reinterpret_cast<const char *>(data + company.offset);
+        const size_t length = strnlen(text, static_cast<size_t>(company.size));
+        if (length > QDB_COMPANY_LENGTH)
+            return false;
+        BasicInfo read;
+        std::memcpy(read.company, text, length);
+        read.company[length] = '\0';
+        size_t code_length = 0;
+        if (check_code(reinterpret_cast<const char *>(data + line.offset), static_cast<size_t>(line.size), read.line,
+                       &code_length) != CodeFault::none ||
+            check_code(reinterpret_cast<const char *>(data + route.offset), static_cast<size_t>(route.size),
+                       read.route, &code_length) != CodeFault::none)
+            return false;
+        read.nmh = nmh;
+        read.nbh = nbh;
+        read.nth = nth;
+        read.date = decode_integer(data + date.offset, date);
+        *info = read;
+        return true;
+    }
+
+    // import_timetable from the data block.
+    void read_timetable(const unsigned char *data, day *d) const
+    {
+        d->dy_valid_from = QDB_NO_VALUE;
+        d->dy_valid_until = QDB_NO_VALUE;
+        if (!timetable)
+            return;
+        if (timetable_name.present())
+            copy_ascii(data + timetable_name.offset, timetable_name.size, d->dy_timetable_name,
+                       sizeof d->dy_timetable_name);
+        if (!valid)
+            return;
+        if (valid_from.present())
+            d->dy_valid_from = decode_integer(data + valid_from.offset, valid_from);
+        if (valid_until.present())
+            d->dy_valid_until = decode_integer(data + valid_until.offset, valid_until);
+        if (days) {
+            const unsigned byte = data[days_at];
+            for (unsigned i = 0; i < 7; ++i)
+                d->dy_days[i] = static_cast<uint8_t>((byte >> i) & 1u);
+        }
+    }
+};
+struct DayLayouts {
+    std::array<DayLayout, 4> kept;
+    size_t next = 0; // the one to replace next
+};
+thread_local DayLayouts day_layouts;
+
+// The layout kept for db's tree, usable or not; null when none is.
+DayLayout *kept_day_layout(const Db_state *db)
+{
+    if (!db->base || !db->data)
+        return nullptr;
+    for (DayLayout &kept : day_layouts.kept)
+        if (kept.tree == db->base && kept.data_size == db->data_size)
+            return &kept;
+    return nullptr;
+}
+
+// The place of the scalar member m of parent (absent: none, true); false
+// where it cannot be read from the block.
+bool scalar_place(Db_state *db, const Path &parent, const Member &m, Place *out)
+{
+    return find_place(db, parent, m, 1, 0, 0, 1, out);
+}
+
+// Finds the places of the layout of d's db, whose day d was just read the
+// long way without a failure.
+void find_day_layout(Db_state *db, const char *file, const day *d, DayLayout *layout)
+{
+    const Path root;
+    Reader r(db, file);
+    layout->nmh = d->dy_nmh;
+    layout->nbh = d->dy_nbh;
+    layout->nth = d->dy_nth;
+    const Member magic = r.member(root, "magic");
+    const Member company = r.member(root, "company");
+    const Member line = r.member(root, "line");
+    const Member route = r.member(root, "route");
+    const Member date = r.member(root, "date");
+    if (!magic.present() || !company.present() || !line.present() || !route.present() || !date.present() ||
+        !scalar_place(db, root, magic, &layout->magic) || !scalar_place(db, root, company, &layout->company) ||
+        !scalar_place(db, root, line, &layout->line) || !scalar_place(db, root, route, &layout->route) ||
+        !scalar_place(db, root, date, &layout->date) || DB_KIND(layout->company.kind) != DB_ASCII ||
+        DB_KIND(layout->line.kind) != DB_ASCII || DB_KIND(layout->route.kind) != DB_ASCII ||
+        !layout->magic.integer || !layout->date.integer)
+        return;
+
+    const Member timetable = r.member(root, "timetable");
+    layout->timetable = timetable.present() && DB_KIND(timetable.kind) == DB_STRUCTURE;
+    if (layout->timetable) {
+        const Path tt = root / timetable.index;
+        const Member name = r.member(tt, "name");
+        if (name.present() && DB_KIND(name.kind) == DB_ASCII && !scalar_place(db, tt, name, &layout->timetable_name))
+            return;
+        const Member valid = r.member(tt, "valid");
+        layout->valid = valid.present() && DB_KIND(valid.kind) == DB_STRUCTURE;
+        if (layout->valid) {
+            const Path v = tt / valid.index;
+            const Member from = r.member(v, "from");
+            const Member until = r.member(v, "until");
+            if ((from.present() && from.kind == DB_YYYYMMDD && !scalar_place(db, v, from, &layout->valid_from)) ||
+                (until.present() && until.kind == DB_YYYYMMDD && !scalar_place(db, v, until, &layout->valid_until)))
+                return;
+            const Member days = r.member(v, "default_days_of_week");
+            if (days.present()) {
+                // Only as read_day_bits_directly reads them.
+                const Path at = v / days.index;
+                Db_address bits;
+                uint8_t ignored[7];
+                if (!read_day_bits_directly(db, at, ignored) ||
+                    db_lookup_indexlist("qdb_import_data", db, at.count, at.index.data(), &bits) != 0)
+                    return;
+                layout->days = true;
+                layout->days_at = bits.offset;
+            }
+        }
+    }
+
+    DirectModules &modules = layout->modules.emplace(db);
+    if (!modules.prepare(find_module_members(db, file), d->dy_nmh))
+        layout->modules.reset();
+    if (d->dy_nbh > 0) {
+        DirectBeacons &beacons = layout->beacons.emplace();
+        if (!beacons.prepare(r, d->dy_nbh))
+            layout->beacons.reset();
+    }
+    layout->usable = true;
+}
+
+// Keeps the layout of d's db, whose day d was just read the long way without
+// a failure, for the next days of its tree: usable where its places are all
+// found (else those days are read the long way too, without looking again).
+void keep_day_layout(Db_state *db, const char *file, const day *d)
+{
+    if (qdb_import_item_by_item || d->dy_kind != DY_NORMAL || kept_day_layout(db))
+        return;
+    DayLayouts &layouts = day_layouts;
+    DayLayout &layout = layouts.kept[layouts.next];
+    layouts.next = (layouts.next + 1) % layouts.kept.size();
+    layout = DayLayout{};
+    try {
+        find_day_layout(db, file, d, &layout);
+    } catch (const FieldFailure &) {
+        layout.usable = false;
+    } catch (const std::bad_alloc &) {
+        layout.usable = false;
+    }
+    if (!layout.usable) {
+        layout.modules.reset();
+        layout.beacons.reset();
+    }
+    layout.tree = db->base;
+    layout.data_size = db->data_size;
 }
 
 // Where the trips' values are in the last days loaded on this thread (a few
@@ -2266,15 +2493,31 @@ int qdb_let_go_of_file(Qdb_handle handle)
 
 namespace {
 
-// Fills a day made from the file's basic information (qdb_import_data).
-void qdb_import_data(day *d, Db_handle db, const char *file)
+// Fills a day made from the file's basic information (qdb_import_data);
+// layout, when not null, is the usable one kept for the db's tree.
+void qdb_import_data(day *d, Db_handle db, const char *file, DayLayout *layout)
 {
     Reader r(db, file);
-    import_timetable(r, d);
-    if (qdb_import_item_by_item || !import_modules_directly(r, d))
-        import_modules(r, d);
-    if (qdb_import_item_by_item || !import_beacons_directly(r, d))
-        import_beacons(r, d);
+    if (layout) {
+        const unsigned char *data = db->data.get();
+        layout->read_timetable(data, d);
+        if (layout->modules) {
+            layout->modules->rebind(db);
+            layout->modules->import(d);
+        } else {
+            import_modules(r, d);
+        }
+        if (layout->beacons)
+            layout->beacons->import(data, d);
+        else
+            import_beacons(r, d);
+    } else {
+        import_timetable(r, d);
+        if (qdb_import_item_by_item || !import_modules_directly(r, d))
+            import_modules(r, d);
+        if (qdb_import_item_by_item || !import_beacons_directly(r, d))
+            import_beacons(r, d);
+    }
     if (d->dy_kind == DY_VIRTUAL) {
         import_members(r, d);
         return;
@@ -2911,6 +3154,51 @@ std::string directory_of(const std::string &file)
     return fs::path(file).parent_path().string();
 }
 
+// The checks of the root item and magic number, then the basic information
+// (qdb_import_basic_info) into *info; false (message set) when one fails.
+bool read_basic_info(Db_handle db, const char *file, BasicInfo *info)
+{
+    const char *fn = "qdb_load";
+    char root_name[DB_NAME_SIZE];
+    int root_kind = 0;
+    if (db_get_data(db, 0, nullptr, nullptr, &root_kind, root_name) != 0) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: error finding root name in db-file: %s", fn, db_error_message);
+        return false;
+    }
+    if (std::strcmp(root_name, kBaseItemName) != 0 || DB_KIND(root_kind) != DB_STRUCTURE) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" is not a valid %s", fn, file, kBaseItemName);
+        return false;
+    }
+
+    int magic_kind = 0;
+    int32_t magic_index = db_find_index(db, 0, nullptr, &magic_kind, "magic");
+    Db_value magic{};
+    if (magic_index < 0 || db_get_data(db, 1, &magic_index, &magic, nullptr, nullptr) != 0) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" does not contain a valid \"magic\" field: %s", fn, file,
+                 db_error_message);
+        return false;
+    }
+    if (DB_KIND(magic_kind) != DB_INT && DB_KIND(magic_kind) != DB_UINT) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" does not contain a valid \"magic\" field: it is a %s", fn, file,
+                 kind_name(magic_kind));
+        return false;
+    }
+    if (magic.dv_uint32 != QDB_MAGIC) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" contains wrong magic number: %08x (should be %08x or %08x)", fn,
+                 file, magic.dv_uint32, QDB_MAGIC, kOtherMagic);
+        return false;
+    }
+
+    try {
+        *info = qdb_import_basic_info(db, file);
+    } catch (const FieldFailure &failure) {
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: error importing basic information from db-file: %s", fn,
+                 failure.text.c_str());
+        return false;
+    }
+    return true;
+}
+
 Qdb_handle load_day(const char *filename)
 {
     const char *fn = "qdb_load";
@@ -2934,43 +3222,17 @@ Qdb_handle load_day(const char *filename)
         return nullptr;
     };
 
-    char root_name[DB_NAME_SIZE];
-    int root_kind = 0;
-    if (db_get_data(db, 0, nullptr, nullptr, &root_kind, root_name) != 0) {
-        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: error finding root name in db-file: %s", fn, db_error_message);
-        return refuse();
-    }
-    if (std::strcmp(root_name, kBaseItemName) != 0 || DB_KIND(root_kind) != DB_STRUCTURE) {
-        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" is not a valid %s", fn, file, kBaseItemName);
-        return refuse();
-    }
-
-    int magic_kind = 0;
-    int32_t magic_index = db_find_index(db, 0, nullptr, &magic_kind, "magic");
-    Db_value magic{};
-    if (magic_index < 0 || db_get_data(db, 1, &magic_index, &magic, nullptr, nullptr) != 0) {
-        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" does not contain a valid \"magic\" field: %s", fn, file,
-                 db_error_message);
-        return refuse();
-    }
-    if (DB_KIND(magic_kind) != DB_INT && DB_KIND(magic_kind) != DB_UINT) {
-        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" does not contain a valid \"magic\" field: it is a %s", fn, file,
-                 kind_name(magic_kind));
-        return refuse();
-    }
-    if (magic.dv_uint32 != QDB_MAGIC) {
-        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: file \"%s\" contains wrong magic number: %08x (should be %08x or %08x)", fn,
-                 file, magic.dv_uint32, QDB_MAGIC, kOtherMagic);
-        return refuse();
-    }
-
+    // A day of a tree kept with its layout reads its basic information
+    // straight from its data block; any other, or one whose values fail a
+    // check, the long way (which says what fails).
+    DayLayout *layout = qdb_import_item_by_item ? nullptr : kept_day_layout(db);
+    if (layout && !layout->usable)
+        layout = nullptr;
     BasicInfo info;
-    try {
-        info = qdb_import_basic_info(db, file);
-    } catch (const FieldFailure &failure) {
-        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: error importing basic information from db-file: %s", fn,
-                 failure.text.c_str());
-        return refuse();
+    if (!layout || !layout->read_basic_info(db->data.get(), &info)) {
+        layout = nullptr;
+        if (!read_basic_info(db, file, &info))
+            return refuse();
     }
 
     std::string basedir;
@@ -3000,7 +3262,9 @@ Qdb_handle load_day(const char *filename)
     }
     try {
         d->dy_loaded_from = file;
-        qdb_import_data(d, db, file);
+        qdb_import_data(d, db, file, layout);
+        if (!layout)
+            keep_day_layout(db, file, d);
     } catch (const FieldFailure &failure) {
         qdb_close(d);
         qdb_fail(failure.number, "%s: error importing data from db-file: %s", fn, failure.text.c_str());

@@ -489,6 +489,59 @@ TEST(QdbLoad, DamagedFilesAreRefusedAndLeftAsTheyWere)
     }
 }
 
+// A file whose item tree is that of a day read before is read through what
+// was found in that tree: its damaged values are refused all the same. Each
+// case of the table above, and damages that keep the good day's tree (layout
+// is applied to both days).
+TEST(QdbLoad, DamagedFilesAfterAGoodDayOfTheirLayoutAreRefusedAlike)
+{
+    using D = BaseFileDescription;
+    struct SameLayoutCase {
+        DamagedCase damaged;
+        std::function<void(D &)> layout;
+    };
+    const auto no_change = [](D &) {};
+    const auto wide_company = [](D &d) {
+        d.omit.push_back("company");
+        d.extra.push_back({"", "company", DB_STRING(32), 0, d.company});
+    };
+    std::vector<SameLayoutCase> cases = {
+        {{"line ..", [](D &d) { d.line = ".."; }, 6,
+          "qdb_load: error importing basic information from db-file: line code \"..\" of \"%f\" cannot be part of a "
+          "file name"},
+         no_change},
+        {{"line with a NUL first", [](D &d) { d.line = std::string("\0" "2", 2); }, 6,
+          "qdb_load: error importing basic information from db-file: line code of \"%f\" holds a NUL character"},
+         no_change},
+        {{"route /", [](D &d) { d.route = "/"; }, 6,
+          "qdb_load: error importing basic information from db-file: route code \"/\" of \"%f\" cannot be part of a "
+          "file name"},
+         no_change},
+        {{"company of 31 characters", [](D &d) { d.extra.back().text = std::string(31, 'c'); }, 6,
+          "qdb_load: error importing basic information from db-file: company name of \"%f\" is longer than 30 "
+          "characters"},
+         wide_company},
+    };
+    for (DamagedCase &c : DamagedCases())
+        cases.push_back({std::move(c), no_change});
+    for (const SameLayoutCase &c : cases) {
+        SCOPED_TRACE(c.damaged.name);
+        TempDir good_dir, dir;
+        D good_day = qdbtest::FullDay();
+        c.layout(good_day);
+        // Read twice: the second time through what the first found.
+        for (int i = 0; i < 2; ++i) {
+            QdbPtr good(qdb_load(qdbtest::WriteDay(good_day, good_dir.path()).c_str()));
+            ASSERT_NE(good, nullptr) << qdb_error_message;
+        }
+        D description = qdbtest::FullDay();
+        c.layout(description);
+        c.damaged.damage(description);
+        qdbtest::ExpectLoadOfWritten(description, (dir.path() / "T______12_______3_2008_251.qdb").string(),
+                                     c.damaged.number, c.damaged.message);
+    }
+}
+
 // Bytes of a written file with the only occurrence of from replaced by to.
 void PatchFile(const std::string &file, const std::string &from, const std::string &to)
 {
