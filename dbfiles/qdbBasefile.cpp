@@ -854,18 +854,25 @@ struct TimetableCheck {
     bool same = true;                            // so far
     // The kept arrival and departure pairs of a trip from first to last when
     // the trips so far were the same and the kept trip has that stretch;
-    // else null, and the check has failed.
+    // else null, and the check has failed. (A failed check has nothing left
+    // to compare: at == end.)
     const int32_t *next(int first, int last)
     {
-        const size_t values = 2 + 2 * static_cast<size_t>(last - first + 1);
+        const std::ptrdiff_t values = 2 * std::ptrdiff_t{last - first} + 4;
         const int32_t stretch[2] = {first, last};
-        if (!same || static_cast<size_t>(end - at) < values || std::memcmp(at, stretch, sizeof stretch) != 0) {
-            same = false;
+        if (end - at < values || std::memcmp(at, stretch, sizeof stretch) != 0) {
+            differs();
             return nullptr;
         }
         const int32_t *pairs = at + 2;
         at += values;
         return pairs;
+    }
+    // A trip was found to differ: the trips after it are not compared.
+    void differs()
+    {
+        same = false;
+        at = end;
     }
     bool all_same() const { return same && at == end; }
 };
@@ -1035,7 +1042,7 @@ public:
 
         int first = integer(first_stop_, at, "first_stop");
         int last = integer(last_stop_, at, "last_stop");
-        set_stretch(number, first, last, d, trip);
+        set_stretch(number, first, last, d->dy_nmh, trip);
 
         for (int i = 0; i < 3; ++i)
             optional_int16(vehicle_[i], at, &(trip.*kVehicleFields[i]));
@@ -1081,7 +1088,7 @@ public:
             return p.size == 1 ? static_cast<int>(static_cast<int8_t>(values[p.offset]))
                                : static_cast<int>(int16_at(values + p.offset));
         };
-        set_stretch(number, stop_number(first_stop_), stop_number(last_stop_), d, trip);
+        set_stretch(number, stop_number(first_stop_), stop_number(last_stop_), d->dy_nmh, trip);
         for (int i = 0; i < 3; ++i)
             trip.*kVehicleFields[i] = int16_at(values + vehicle_[i].offset);
         if (texts)
@@ -1102,12 +1109,12 @@ public:
 
     // The trip's first and last module as read; refused when the last is not
     // one of the route's.
-    void set_stretch(int number, int first, int last, const day *d, qdb_trip &trip) const
+    void set_stretch(int number, int first, int last, int nmh, qdb_trip &trip) const
     {
-        if (last < 0 || last >= d->dy_nmh)
+        if (static_cast<unsigned>(last) >= static_cast<unsigned>(nmh)) // or below 0
             fail(QDB_ERROR_BAD_HANDLE,
                  "trip %d of \"%s\" runs from module %d to module %d, outside the route's modules 0..%d", number,
-                 file_, first, last, d->dy_nmh - 1);
+                 file_, first, last, nmh - 1);
         first = std::clamp(first, 0, last);
         trip.first_stop = static_cast<int16_t>(first);
         trip.last_stop = static_cast<int16_t>(last);
@@ -1137,38 +1144,85 @@ private:
     {
         // The texts are left in the block (see deferral) whenever the values are of the usual kinds.
         if (written_trip_ && written_stops_ && d->dy_deferred.texts)
-            trips_avx2<true>(d, check);
+            trips_avx2<true, true>(d, check);
+        else if (no_control_.present())
+            trips_avx2<false, true>(d, check);
         else
-            trips_avx2<false>(d, check);
+            trips_avx2<false, false>(d, check);
     }
     // Written: every value before the stop events from its place in
     // WrittenTrip, the texts left in the block; the stop events' steps and
-    // no-control bytes where WrittenTrip has them.
-    template <bool Written>
+    // no-control bytes where WrittenTrip has them. WithFlags: the stop events
+    // have a no-control bit. What a trip's reading needs of the day is taken
+    // once, before its first trip.
+    template <bool Written, bool WithFlags>
     [[gnu::always_inline]] __attribute__((target("avx2"))) inline void trips_avx2(day *d, TimetableCheck *check) const
     {
+        static_assert(WithFlags || !Written);
         const unsigned char *data = db_->data.get();
-        for (int t = 0; t < d->dy_nth; ++t) {
-            qdb_trip &trip = d->dy_trips[static_cast<size_t>(t)];
-            const uint64_t at = Written ? written_trip_values(t, d, trip) : trip_values(t, d, trip);
-            const unsigned char *flags = no_control_.present() ? data + at + no_control_.offset : nullptr;
-            const bool counted = read_stops_avx2<Written>(data + at + times_[0].offset, flags, d->dy_nmh,
-                                                          trip.first_stop, trip.last_stop, trip, check);
-            after_stops(at, d, trip, counted, flags != nullptr);
+        const int nth = d->dy_nth, nmh = d->dy_nmh;
+        const uint64_t events = times_[0].offset;
+        // The byte holding a stop's no-control bit, from its first time.
+        std::ptrdiff_t to_flags = 0;
+        if constexpr (Written)
+            to_flags = WrittenTrip::no_control;
+        else if constexpr (WithFlags)
+            to_flags = static_cast<std::ptrdiff_t>(no_control_.offset + static_cast<uint64_t>(no_control_.bit >> 3)) -
+                       static_cast<std::ptrdiff_t>(events);
+        // The passing times as after_stops reads them: as HHMMSS unless left
+        // in the block, else item by item (where a kind can be refused).
+        enum { kLeft, kHhmmss, kByItem } passings = kLeft;
+        if (d->dy_nbh > 0 && mpma_.kind == DB_HHMMSS)
+            passings = d->dy_deferred.passings ? kLeft : kHhmmss;
+        else if (d->dy_nbh > 0)
+            passings = kByItem;
+        const uint64_t none = stop_tail(0);
+        // The check's place in the kept timetable held here, trip to trip.
+        TimetableCheck kept_trips = check ? *check : TimetableCheck{};
+        qdb_trip *trip = d->dy_trips.data();
+        uint64_t at = 0;
+        for (int t = 0; t < nth; ++t, ++trip, at += trip_size_) {
+            if constexpr (Written)
+                written_trip_values(t, at, data, nmh, *trip);
+            else
+                trip_values(t, d, *trip);
+            const int first = trip->first_stop, last = trip->last_stop;
+            stopinfo *stops = trip->stops.begin();
+            const int32_t *kept = check ? kept_trips.next(first, last) : nullptr;
+            const unsigned char *event = data + at + events;
+            const bool counted =
+                kept ? read_stops_avx2<WithFlags, Written, true>(event, to_flags, nmh, first, last, stops, kept,
+                                                                 &kept_trips)
+                     : read_stops_avx2<WithFlags, Written, false>(event, to_flags, nmh, first, last, stops, nullptr,
+                                                                  nullptr);
+            // The record after the last module as qdb_new leaves it: no
+            // load, as every stop's so far; a trip that counted nothing
+            // keeps them so.
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(stops + nmh), _mm256_setzero_si256());
+            std::memcpy(reinterpret_cast<unsigned char *>(stops + nmh) + 32, &none, sizeof none);
+            if (counted)
+                set_counted_loads(*trip);
+            if (passings == kHhmmss)
+                read_passings(data + mpma_.offset + at, beacon_size_, d->dy_nbh, *trip);
+            else if (passings == kByItem)
+                for (int b = 0; b < d->dy_nbh; ++b)
+                    trip->beacons[static_cast<size_t>(b)].MPMA =
+                        integer(mpma_, at + static_cast<uint64_t>(b) * beacon_size_, "MPMA");
         }
+        if (check)
+            *check = kept_trips;
     }
 
-    // import_usual_trip_values of a trip written as WrittenTrip says, its
-    // texts left in the block: the five ids in one register, put in the
+    // import_usual_trip_values of a trip written as WrittenTrip says (at:
+    // where it lies), its texts left in the block: the five ids in one register, put in the
     // record's order, each turned to the processor's byte order.
     [[gnu::always_inline]] __attribute__((target("avx2"))) inline uint64_t
-    written_trip_values(int number, day *d, qdb_trip &trip) const
+    written_trip_values(int number, uint64_t at, const unsigned char *data, int nmh, qdb_trip &trip) const
     {
         static_assert(offsetof(qdb_trip, shift) == offsetof(qdb_trip, trip_id) + 4 &&
                       offsetof(qdb_trip, driver_id) == offsetof(qdb_trip, trip_id) + 8 &&
                       offsetof(qdb_trip, vehicle_id) == offsetof(qdb_trip, trip_id) + 12);
-        const uint64_t at = static_cast<uint64_t>(number) * trip_size_;
-        const unsigned char *values = db_->data.get() + at + ids_[0].offset;
+        const unsigned char *values = data + at + ids_[0].offset;
         // In the file trip_id, shift, observed_shift, driver_id, vehicle_id.
         const __m256i order = _mm256_setr_epi32(0, 1, 3, 4, 2, 2, 2, 2);
         const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, //
@@ -1203,7 +1257,7 @@ private:
         static_assert(sizeof trip.flags == sizeof flag_spread_[0]);
         std::memcpy(trip.flags, flag_spread_[values[WrittenTrip::flags]].data(), sizeof trip.flags);
         set_stretch(number, static_cast<int8_t>(values[WrittenTrip::first_stop]),
-                    static_cast<int8_t>(values[WrittenTrip::last_stop]), d, trip);
+                    static_cast<int8_t>(values[WrittenTrip::last_stop]), nmh, trip);
         // The two odometer values and the begin and end times, side by side
         // in the record as in the file, from one 16-byte read (inside the
         // trip: inherited and bequeathed follow); each time's three bytes to
@@ -1290,14 +1344,15 @@ private:
     }
 
     // What a trip's reading sets after its stop events (at: where the trip
-    // lies; counted and flags_read as the stop events' reading tells).
+    // lies; counted and flags_read as the stop events' reading tells); the
+    // same as trips_avx2 sets.
     [[gnu::always_inline]] inline void after_stops(uint64_t at, day *d, qdb_trip &trip, bool counted,
                                                    bool flags_read) const
     {
         // The day was made with its records unset (qdb_new_day): the record
         // after the last module as qdb_new leaves it, its load computed next.
         stopinfo &after = trip.stops[static_cast<size_t>(d->dy_nmh)];
-        if (packed_stop_events_ && ssse3_) { // avx2_ too
+        if (packed_stop_events_ && ssse3_) {
             // No load, as every stop's so far: a trip that counted nothing
             // keeps them so. Copied from a constant: built on the stack, its
             // last eight bytes were read back before its stores had landed.
@@ -1432,8 +1487,8 @@ private:
     }
 
     // qdb_set_loads(&trip, true) of a trip whose records all hold no load yet
-    // (read_stops_ssse3 and read_stops_avx2 leave them so, after_stops the
-    // record after the route's last module): the loads from its first module
+    // (read_stops_ssse3 and read_stops_avx2 leave them so, after_stops and
+    // trips_avx2 the record after the route's last module): the loads from its first module
     // to the one after its last, four stops at a time where SSE2 is there;
     // the others stay without.
     [[gnu::always_inline]] static inline void set_counted_loads(qdb_trip &trip)
@@ -1553,27 +1608,6 @@ private:
         *positive = seen;
     }
 
-    // read_stops_ssse3 with a whole stop event a step in one AVX2 register:
-    // the times from the 16 bytes at event in its low half, the counts from
-    // the 16 at event + 12 in its high half, the first 32 bytes of the
-    // stopinfo in one store; its load (none) and no-control byte in one more,
-    // from stop_tail_ by the byte that holds the no-control bit.
-    // With check, the arrival and departure of each stop from first to last
-    // are compared with the kept timetable's next trip, while in the register.
-    // Written: the stop events' step and no-control bytes where WrittenTrip
-    // has them (written_stops_).
-    template <bool Written>
-    [[gnu::always_inline]] __attribute__((target("avx2"))) inline bool
-    read_stops_avx2(const unsigned char *event, const unsigned char *flags, int nmh, int first, int last,
-                    qdb_trip &trip, TimetableCheck *check) const
-    {
-        const int32_t *kept = check ? check->next(first, last) : nullptr;
-        if (Written)
-            return read_stops_avx2<true, true>(event, flags, nmh, first, last, trip.stops.begin(), kept, check);
-        if (flags)
-            return read_stops_avx2<true, false>(event, flags, nmh, first, last, trip.stops.begin(), kept, check);
-        return read_stops_avx2<false, false>(event, flags, nmh, first, last, trip.stops.begin(), kept, check);
-    }
     // The last eight bytes of a stopinfo as read_stops_avx2 writes them: no
     // load, the no-control flag, zeros in the padding.
     static uint64_t stop_tail(uint8_t no_control)
@@ -1588,140 +1622,127 @@ private:
         std::memcpy(&tail, bytes, sizeof tail);
         return tail;
     }
-    template <bool WithFlags, bool Written>
-    [[gnu::always_inline]] __attribute__((target("avx2"))) inline bool
-    read_stops_avx2(const unsigned char *event, const unsigned char *flags, int nmh, int first, int last,
-                    stopinfo *stop, const int32_t *kept, TimetableCheck *check) const
-    {
-        std::ptrdiff_t to_flags = 0;
-        if constexpr (Written)
-            to_flags = WrittenTrip::no_control;
-        else if constexpr (WithFlags)
-            to_flags = (flags + (no_control_.bit >> 3)) - event;
-        __m256i positive = _mm256_setzero_si256(); // 16-bit lanes: the highest counts in first .. last - 1, or 0
-        stops_avx2<WithFlags, false, false, Written>(event, to_flags, 0, first, stop, &positive, nullptr, nullptr);
-        if (kept) {
-            // The low 8 bytes: the arrivals and departures from first to
-            // last - 1 that differ; the last stop's pair once it is read.
-            __m128i differ = _mm_setzero_si128();
-            const int32_t *pairs = kept;
-            stops_avx2<WithFlags, true, true, Written>(event, to_flags, first, last, stop, &positive, &pairs, &differ);
-            const stopinfo *at_last = stop;
-            stops_avx2<WithFlags, false, false, Written>(event, to_flags, last, nmh, stop, &positive, nullptr, nullptr);
-            uint64_t held, pair;
-            std::memcpy(&held, &at_last->MAT, sizeof held);
-            std::memcpy(&pair, pairs, sizeof pair);
-            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) & 0xff) != 0xff || held != pair)
-                check->same = false;
-        } else {
-            stops_avx2<WithFlags, true, false, Written>(event, to_flags, first, last, stop, &positive, nullptr,
-                                                        nullptr);
-            stops_avx2<WithFlags, false, false, Written>(event, to_flags, last, nmh, stop, &positive, nullptr, nullptr);
-        }
-        // NPAA and NPBA: bytes 26 to 29 of the register, as of the stopinfo.
-        const __m256i above = _mm256_cmpgt_epi16(positive, _mm256_setzero_si256());
-        return (static_cast<unsigned>(_mm256_movemask_epi8(above)) & 0x3c000000u) != 0;
-    }
-    // With Compare, each stop's arrival and departure xor'ed with the pair at
-    // *kept (moved on) into the low 8 bytes of *differ: four stops' pairs as
-    // 32 bytes, any other's read as 16 bytes, the next pair too (there is
-    // one: the stop after the last is not compared).
-    // With Accumulate, the lanes' highest values so far in *positive (which
-    // starts at zero, so a lane above 0 there is a count above 0 seen).
-    // Four stops a turn, each at a fixed multiple of the step from the first.
+    // read_stops_ssse3 with a whole stop event a step in one AVX2 register:
+    // the times from the 16 bytes at event (stop 0's first time) in its low
+    // half, the counts from the 16 at event + 12 in its high half, the first
+    // 32 bytes of the stopinfo in one store; its load (none) and no-control
+    // byte in one more, from stop_tail_ by the byte to_flags from the first
+    // time that holds the no-control bit. Tells whether a count above 0 lies
+    // at a stop from first (0 <= first <= last < nmh) to the one before last.
+    // Compare: the arrival and departure of each stop from first to last
+    // compared, while in the register, with the pairs at kept (the kept
+    // timetable's trip); check->differs() where one differs.
+    // Four stops a turn, each at a fixed multiple of the step from the
+    // first; every record is the same whichever turn writes it, so the
+    // stops outside the stretch are written in turns that may reach into it,
+    // and the stretch's last turn ends at its last stop, overlapping the
+    // turn before (the highest counts and the differences are the same for a
+    // stop seen twice).
     // Written: the step is WrittenTrip's (a constant, as to_flags then).
-    template <bool WithFlags, bool Accumulate, bool Compare, bool Written>
-    [[gnu::always_inline]] __attribute__((target("avx2"))) inline void
-    stops_avx2(const unsigned char *&event, std::ptrdiff_t to_flags, int from, int to, stopinfo *&stop,
-               __m256i *positive, const int32_t **kept, __m128i *differ) const
+    template <bool WithFlags, bool Written, bool Compare>
+    [[gnu::always_inline]] __attribute__((target("avx2"))) inline bool
+    read_stops_avx2(const unsigned char *event, std::ptrdiff_t to_flags, int nmh, int first, int last,
+                    stopinfo *stops, const int32_t *kept, TimetableCheck *check) const
     {
+        static_assert(offsetof(stopinfo, MAT) == 0 && offsetof(stopinfo, MLT) == 4 && offsetof(stopinfo, MAA) == 8 &&
+                      offsetof(stopinfo, MLA) == 12 && offsetof(stopinfo, TSA) == 16 &&
+                      offsetof(stopinfo, NPAA) == 26 && offsetof(stopinfo, NPBA) == 28);
         // Low half as the times of stops_ssse3, then shifted down 8 with
         // their sign; high half as its counts, not shifted.
         const __m256i shuffle = _mm256_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, //
                                                  1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
         const __m256i shifts = _mm256_setr_epi32(8, 8, 8, 8, 0, 0, 0, 0);
+        const __m256i zero = _mm256_setzero_si256();
         const uint64_t none = stop_tail(0);
         const std::ptrdiff_t step =
             Written ? std::ptrdiff_t{WrittenTrip::stop_step} : static_cast<std::ptrdiff_t>(stop_size_);
-        __m256i seen = *positive;
-        __m128i differs = Compare ? *differ : _mm_setzero_si128();
-        const int32_t *pairs = Compare ? *kept : nullptr;
-        const unsigned char *flag = event + to_flags;
-        // A stop's record from its event; its arrival and departure come back
-        // in the low 8 bytes.
-        auto one = [&](const unsigned char *at, const unsigned char *flag_at, stopinfo *out)
-            __attribute__((always_inline, target("avx2"))) {
+        // A stop's record from its event, as written.
+        auto record = [&](const unsigned char *at, stopinfo *out) __attribute__((always_inline, target("avx2"))) {
             __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(at + 12),
                                             reinterpret_cast<const __m128i *>(at));
             v = _mm256_srav_epi32(_mm256_shuffle_epi8(v, shuffle), shifts);
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), v);
-            const uint64_t tail = WithFlags ? stop_tail_[*flag_at] : none;
+            const uint64_t tail = WithFlags ? stop_tail_[at[to_flags]] : none;
             std::memcpy(reinterpret_cast<unsigned char *>(out) + 32, &tail, sizeof tail);
-            if constexpr (Accumulate)
-                seen = _mm256_max_epi16(seen, v);
-            return _mm256_castsi256_si128(v);
+            return v;
         };
-        // The pair of stop k from here compared, read as 16 bytes.
-        auto compare = [&](__m128i held, int k) __attribute__((always_inline, target("avx2"))) {
-            const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pairs + 2 * k));
-            differs = _mm_or_si128(differs, _mm_xor_si128(held, pair));
+        // NPAA and NPBA: the 14th and 15th 16-bit lanes of the register, as of the stopinfo.
+        auto counted = [&](__m256i seen) __attribute__((always_inline, target("avx2"))) {
+            const __m256i counts = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, 0);
+            return !_mm256_testz_si256(_mm256_cmpgt_epi16(seen, zero), counts);
         };
-        // A turn's four pairs side by side, compared with 32 bytes of the
-        // kept trip: all of them count.
-        __m256i differs4 = _mm256_setzero_si256();
-        const int count = std::max(to - from, 0);
-        const std::ptrdiff_t step2 = 2 * step;
-        if (count >= 4) {
-            const std::ptrdiff_t step3 = 3 * step, step4 = 4 * step;
-            for (int turns = count / 4; turns > 0; --turns) {
-                const __m128i held0 = one(event, flag, stop);
-                const __m128i held1 = one(event + step, flag + step, stop + 1);
-                const __m128i held2 = one(event + step2, flag + step2, stop + 2);
-                const __m128i held3 = one(event + step3, flag + step3, stop + 3);
-                if constexpr (Compare) {
-                    const __m256i held = _mm256_inserti128_si256(
-                        _mm256_castsi128_si256(_mm_unpacklo_epi64(held0, held1)), _mm_unpacklo_epi64(held2, held3), 1);
-                    const __m256i kept4 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs));
-                    differs4 = _mm256_or_si256(differs4, _mm256_xor_si256(held, kept4));
+        if (nmh < 4 || last - first < 3) {
+            // Too few stops for a turn: one at a time.
+            __m256i seen = zero;
+            bool differ = false;
+            for (int s = 0; s < nmh; ++s) {
+                const __m256i v = record(event + s * step, stops + s);
+                if (s >= first && s < last)
+                    seen = _mm256_max_epi16(seen, v);
+                if (Compare && s >= first && s <= last) {
+                    uint64_t pair;
+                    std::memcpy(&pair, kept + 2 * (s - first), sizeof pair);
+                    differ = differ || static_cast<uint64_t>(_mm256_extract_epi64(v, 0)) != pair;
                 }
-                event += step4;
-                flag += step4;
-                stop += 4;
-                if constexpr (Compare)
-                    pairs += 8;
             }
+            if (Compare && differ)
+                check->differs();
+            return counted(seen);
         }
-        // The last one to three without a loop.
-        if ((count & 2) != 0) {
-            const __m128i held0 = one(event, flag, stop);
-            const __m128i held1 = one(event + step, flag + step, stop + 1);
+        __m256i v0, v1, v2, v3;
+        // The four stops from the one whose event is at and record out.
+        auto turn = [&](const unsigned char *at, stopinfo *out) __attribute__((always_inline, target("avx2"))) {
+            v0 = record(at, out);
+            v1 = record(at + step, out + 1);
+            v2 = record(at + 2 * step, out + 2);
+            v3 = record(at + 3 * step, out + 3);
+        };
+        const std::ptrdiff_t step4 = 4 * step;
+        // Stops from .. to - 1 (to <= nmh), when there are any.
+        auto outside = [&](int from, int to) __attribute__((always_inline, target("avx2"))) {
+            if (from >= to)
+                return;
+            const unsigned char *at = event + from * step;
+            stopinfo *out = stops + from;
+            const int end = std::max(to - 4, 0); // the last turn's first stop
+            for (const unsigned char *last_at = event + end * step; at < last_at; at += step4, out += 4)
+                turn(at, out);
+            turn(event + end * step, stops + end);
+        };
+        // A turn's four pairs side by side, compared with the 32 bytes of
+        // the kept trip at pairs.
+        __m256i differs = zero;
+        auto compare = [&](const int32_t *pairs) __attribute__((always_inline, target("avx2"))) {
+            const __m128i low = _mm_unpacklo_epi64(_mm256_castsi256_si128(v0), _mm256_castsi256_si128(v1));
+            const __m128i high = _mm_unpacklo_epi64(_mm256_castsi256_si128(v2), _mm256_castsi256_si128(v3));
+            const __m256i held = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+            differs = _mm256_or_si256(differs, _mm256_xor_si256(held, _mm256_loadu_si256(
+                                                                          reinterpret_cast<const __m256i *>(pairs))));
+        };
+        outside(0, first);
+        // The stretch: the highest counts of first .. last - 1, the pairs
+        // of first .. last; its last turn from last - 3 on.
+        __m256i seen = zero;
+        const unsigned char *at = event + first * step;
+        stopinfo *out = stops + first;
+        const int32_t *pairs = kept;
+        for (const unsigned char *last_at = event + (last - 3) * step; at < last_at; at += step4, out += 4) {
+            turn(at, out);
+            seen = _mm256_max_epi16(seen, _mm256_max_epi16(_mm256_max_epi16(v0, v1), _mm256_max_epi16(v2, v3)));
             if constexpr (Compare) {
-                compare(held0, 0);
-                compare(held1, 1);
+                compare(pairs);
+                pairs += 8;
             }
-            event += step2;
-            flag += step2;
-            stop += 2;
-            if constexpr (Compare)
-                pairs += 4;
         }
-        if ((count & 1) != 0) {
-            const __m128i held0 = one(event, flag, stop);
-            if constexpr (Compare)
-                compare(held0, 0);
-            event += step;
-            ++stop;
-            if constexpr (Compare)
-                pairs += 2;
-        }
-        *positive = seen;
+        turn(event + (last - 3) * step, stops + (last - 3));
+        seen = _mm256_max_epi16(seen, _mm256_max_epi16(_mm256_max_epi16(v0, v1), v2));
         if constexpr (Compare) {
-            // The four pairs' differences into the first 8 bytes.
-            __m128i folded = _mm_or_si128(_mm256_castsi256_si128(differs4), _mm256_extracti128_si256(differs4, 1));
-            folded = _mm_or_si128(folded, _mm_srli_si128(folded, 8));
-            *differ = _mm_or_si128(differs, folded);
-            *kept = pairs;
+            compare(kept + 2 * (last - 3 - first));
+            if (!_mm256_testz_si256(differs, differs))
+                check->differs();
         }
+        outside(last + 1, nmh);
+        return counted(seen);
     }
 #endif
 
