@@ -1671,8 +1671,9 @@ private:
             const __m256i counts = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, 0);
             return !_mm256_testz_si256(_mm256_cmpgt_epi16(seen, zero), counts);
         };
-        if (nmh < 4 || last - first < 3) {
-            // Too few stops for a turn: one at a time.
+        if (last - first < 3) {
+            // Too few stops in the stretch for a turn: one at a time (as on
+            // every route of fewer than four modules).
             __m256i seen = zero;
             bool differ = false;
             for (int s = 0; s < nmh; ++s) {

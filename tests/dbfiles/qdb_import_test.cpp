@@ -298,6 +298,45 @@ TEST(QdbImport, OtherShapesOfTheFileReadTheSameBothWays)
     }
 }
 
+// Trips of every stretch of routes of 2 to 9 modules: the shortest ones, those
+// whose stops are read four at a time with the stops before and after them,
+// and those between. Counts above 0 lie only outside each trip's first ..
+// last - 1 (so none of them counted passengers), or only at the stop before
+// its last, or only at its first; each reads the same every way.
+TEST(QdbImport, TripsOfEveryStretchReadTheSameEveryWay)
+{
+    using Counts = std::function<std::pair<int32_t, int32_t>(int, int, int)>;
+    const std::pair<const char *, Counts> counts[] = {
+        {"outside", [](int m, int first, int last) {
+             return m < first || m >= last ? std::pair{3, 4} : std::pair{0, 0};
+         }},
+        {"before the last", [](int m, int, int last) {
+             return std::pair{m == last - 1 ? 2 : 0, builder::MISSING16};
+         }},
+        {"at the first", [](int m, int first, int) { return std::pair{0, m == first ? 6 : 0}; }},
+    };
+    for (int modules : {2, 3, 4, 5, 6, 9}) {
+        testing_support::BusyDayShape shape;
+        shape.modules = modules;
+        shape.trips = modules * (modules + 1) / 2;
+        BaseFileDescription description = testing_support::BusyDay(shape);
+        size_t t = 0;
+        for (int first = 0; first < modules; ++first)
+            for (int last = first; last < modules; ++last, ++t) {
+                description.trips[t].first_stop = first;
+                description.trips[t].last_stop = last;
+            }
+        for (const auto &[what, count] : counts) {
+            SCOPED_TRACE(std::to_string(modules) + " modules, counts " + what);
+            TempDir dir;
+            BaseFileDescription counted = description;
+            SetCounts(counted, count);
+            std::string loaded = ExpectBothWaysAgree(qdbtest::WriteDay(counted, dir.path()));
+            EXPECT_EQ(loaded.rfind("nth " + std::to_string(shape.trips) + "\n", 0), 0u) << loaded;
+        }
+    }
+}
+
 // Days of the same layout and counts share one item tree, and loading finds
 // their trips' places once for all of them: each day still reads as item by
 // item, and a refusal names its own file.
