@@ -10,8 +10,8 @@
 #include <limits>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #endif
 
 namespace Devtab {
@@ -396,6 +396,59 @@ ColumnSums Deviations::ObjectSums::Sums(std::size_t at) const
 
 namespace {
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// PlainDeviations' loop below four records at a time, from from on; where it
+// stopped (the records left fewer than four). Each record's four times are
+// its first 16 bytes. A record without both times adds 0 to the sums
+// (nothing: a sum of whole seconds is never -0) and keeps its cell; for the
+// extremes its value is a NaN, which they pass over (vminpd and vmaxpd give
+// their second operand beside a NaN). Each sum gets what the loop adds, in
+// the same order.
+template <bool Departure>
+__attribute__((target("avx2"))) int PlainDeviationsAvx2(const stopinfo *stops, int from, int until, double *cells,
+                                                        double *count, double *sum, double *squares, double *minimum,
+                                                        double *maximum)
+{
+    static_assert(offsetof(stopinfo, MAT) == 0 && offsetof(stopinfo, MLT) == 4 && offsetof(stopinfo, MAA) == 8 &&
+                  offsetof(stopinfo, MLA) == 12);
+    const __m128i none = _mm_set1_epi32(-1);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d nan = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
+    int i = from;
+    for (; i + 3 < until; i += 4) {
+        const auto record = [stops, i](int k) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(&stops[i + k].MAT));
+        };
+        const __m128i a = record(0), b = record(1), c = record(2), d = record(3);
+        // [MAT MAT' MLT MLT'] and [MAA MAA' MLA MLA'] of each two, then the four of one kind.
+        const __m128i timetableAB = _mm_unpacklo_epi32(a, b), timetableCD = _mm_unpacklo_epi32(c, d);
+        const __m128i actualAB = _mm_unpackhi_epi32(a, b), actualCD = _mm_unpackhi_epi32(c, d);
+        const __m128i timetable = Departure ? _mm_unpackhi_epi64(timetableAB, timetableCD)
+                                            : _mm_unpacklo_epi64(timetableAB, timetableCD);
+        const __m128i actual =
+            Departure ? _mm_unpackhi_epi64(actualAB, actualCD) : _mm_unpacklo_epi64(actualAB, actualCD);
+        const __m128i known = _mm_and_si128(_mm_cmpgt_epi32(actual, none), _mm_cmpgt_epi32(timetable, none));
+        const __m256d use = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(known));
+        const __m256d value = _mm256_cvtepi32_pd(_mm_sub_epi32(actual, timetable));
+        const __m256d added = _mm256_and_pd(use, value);
+        _mm256_storeu_pd(count + i, _mm256_add_pd(_mm256_loadu_pd(count + i), _mm256_and_pd(use, one)));
+        _mm256_storeu_pd(sum + i, _mm256_add_pd(_mm256_loadu_pd(sum + i), added));
+        _mm256_storeu_pd(squares + i, _mm256_add_pd(_mm256_loadu_pd(squares + i), _mm256_mul_pd(added, added)));
+        const __m256d extreme = _mm256_blendv_pd(nan, value, use);
+        _mm256_storeu_pd(minimum + i, _mm256_min_pd(extreme, _mm256_loadu_pd(minimum + i)));
+        _mm256_storeu_pd(maximum + i, _mm256_max_pd(extreme, _mm256_loadu_pd(maximum + i)));
+        _mm256_storeu_pd(cells + i, _mm256_blendv_pd(_mm256_loadu_pd(cells + i), value, use));
+    }
+    return i;
+}
+#endif
+
 // The deviations of one kind of time (the departure, or the arrival) at
 // records stops[from .. until - 1] into their cells and sums (cells and sums
 // by the same index); a record without both times leaves its cell empty and
@@ -405,40 +458,9 @@ void PlainDeviations(const stopinfo *stops, int from, int until, double *cells, 
                      double *squares, double *minimum, double *maximum)
 {
     int i = from;
-#if defined(__SSE2__)
-    // Two records at a time: each record's four times are its first 16
-    // bytes. A record without both times adds 0 to the sums (nothing: a sum
-    // of whole seconds is never -0) and keeps its cell; for the extremes its
-    // value is a NaN, which they pass over (minpd and maxpd give their
-    // second operand beside a NaN).
-    static_assert(offsetof(stopinfo, MAT) == 0 && offsetof(stopinfo, MLT) == 4 && offsetof(stopinfo, MAA) == 8 &&
-                  offsetof(stopinfo, MLA) == 12);
-    const __m128i none = _mm_set1_epi32(-1);
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d nan = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
-    for (; i + 1 < until; i += 2) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&stops[i].MAT));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&stops[i + 1].MAT));
-        // [MAT MAT' MLT MLT'] and [MAA MAA' MLA MLA']
-        const __m128i timetable = _mm_unpacklo_epi32(a, b);
-        const __m128i actual = _mm_unpackhi_epi32(a, b);
-        __m128i known = _mm_and_si128(_mm_cmpgt_epi32(actual, none), _mm_cmpgt_epi32(timetable, none));
-        __m128i deviation = _mm_sub_epi32(actual, timetable);
-        if (Departure) {
-            known = _mm_unpackhi_epi64(known, known);
-            deviation = _mm_unpackhi_epi64(deviation, deviation);
-        }
-        const __m128d use = _mm_castsi128_pd(_mm_unpacklo_epi32(known, known));
-        const __m128d value = _mm_cvtepi32_pd(deviation);
-        const __m128d added = _mm_and_pd(use, value);
-        _mm_storeu_pd(count + i, _mm_add_pd(_mm_loadu_pd(count + i), _mm_and_pd(use, one)));
-        _mm_storeu_pd(sum + i, _mm_add_pd(_mm_loadu_pd(sum + i), added));
-        _mm_storeu_pd(squares + i, _mm_add_pd(_mm_loadu_pd(squares + i), _mm_mul_pd(added, added)));
-        const __m128d extreme = _mm_or_pd(added, _mm_andnot_pd(use, nan));
-        _mm_storeu_pd(minimum + i, _mm_min_pd(extreme, _mm_loadu_pd(minimum + i)));
-        _mm_storeu_pd(maximum + i, _mm_max_pd(extreme, _mm_loadu_pd(maximum + i)));
-        _mm_storeu_pd(cells + i, _mm_or_pd(added, _mm_andnot_pd(use, _mm_loadu_pd(cells + i))));
-    }
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (HasAvx2())
+        i = PlainDeviationsAvx2<Departure>(stops, from, until, cells, count, sum, squares, minimum, maximum);
 #endif
     for (; i < until; ++i) {
         const int actual = Departure ? stops[i].MLA : stops[i].MAA;

@@ -15,8 +15,8 @@
 #include <limits>
 #include <optional>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -30,6 +30,40 @@ std::optional<std::int32_t> AsSeconds(const std::optional<double> &value)
         return std::nullopt;
     return static_cast<std::int32_t>(*value);
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The adding of a trip's times to the sums and its row (see
+// CollectPassingMoments) four objects at a time; the objects done, a
+// multiple of four. An object without a time adds 0 to its sums (nothing: a
+// sum of whole seconds is never -0) and keeps its count and its cell.
+__attribute__((target("avx2"))) int AddTimesAvx2(const std::int32_t *times, int objects, double whole, int *count,
+                                                 double *sum, double *squares, double *cells)
+{
+    const __m128i noTime = _mm_set1_epi32(INT32_MIN);
+    const __m128i all = _mm_set1_epi32(-1);
+    const __m256d section = _mm256_set1_pd(whole);
+    int at = 0;
+    for (; at + 3 < objects; at += 4) {
+        const __m128i time = _mm_loadu_si128(reinterpret_cast<const __m128i *>(times + at));
+        const __m128i known = _mm_andnot_si128(_mm_cmpeq_epi32(time, noTime), all);
+        auto *counts = reinterpret_cast<__m128i *>(count + at);
+        _mm_storeu_si128(counts, _mm_sub_epi32(_mm_loadu_si128(counts), known));
+        const __m256d use = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(known));
+        const __m256d t = _mm256_cvtepi32_pd(time);
+        const __m256d added = _mm256_and_pd(use, t);
+        _mm256_storeu_pd(sum + at, _mm256_add_pd(_mm256_loadu_pd(sum + at), added));
+        _mm256_storeu_pd(squares + at, _mm256_add_pd(_mm256_loadu_pd(squares + at), _mm256_mul_pd(added, added)));
+        _mm256_storeu_pd(cells + at, _mm256_blendv_pd(_mm256_loadu_pd(cells + at), _mm256_sub_pd(section, t), use));
+    }
+    return at;
+}
+#endif
 
 // Whole minutes, rounded up, of a time in seconds.
 int MinutesRoundedUp(double seconds)
@@ -267,26 +301,9 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     const int objects = high - low + 1;
     const double whole = times[0];
     int at = 0;
-#if defined(__SSE2__)
-    // Two objects at a time: an object without a time adds 0 to its sums
-    // (nothing: a sum of whole seconds is never -0) and keeps its count and
-    // its empty cell.
-    const __m128i noTime = _mm_set1_epi32(NO_TIME);
-    const __m128i all = _mm_set1_epi32(-1);
-    const __m128d section = _mm_set1_pd(whole);
-    for (; at + 1 < objects; at += 2) {
-        const __m128i time = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(times + at));
-        const __m128i known = _mm_andnot_si128(_mm_cmpeq_epi32(time, noTime), all);
-        auto *counts = reinterpret_cast<__m128i *>(count + at);
-        _mm_storel_epi64(counts, _mm_sub_epi32(_mm_loadl_epi64(counts), known));
-        const __m128d use = _mm_castsi128_pd(_mm_unpacklo_epi32(known, known));
-        const __m128d t = _mm_cvtepi32_pd(time);
-        const __m128d added = _mm_and_pd(use, t);
-        _mm_storeu_pd(sum + at, _mm_add_pd(_mm_loadu_pd(sum + at), added));
-        _mm_storeu_pd(squares + at, _mm_add_pd(_mm_loadu_pd(squares + at), _mm_mul_pd(added, added)));
-        const __m128d cell = _mm_sub_pd(section, t);
-        _mm_storeu_pd(cells + at, _mm_or_pd(_mm_and_pd(use, cell), _mm_andnot_pd(use, _mm_loadu_pd(cells + at))));
-    }
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (HasAvx2())
+        at = AddTimesAvx2(times, objects, whole, count, sum, squares, cells);
 #endif
     for (; at < objects; ++at) {
         const std::int32_t time = times[at];
@@ -298,7 +315,7 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         squares[at] += t * t;
         cells[at] = whole - t;
     }
-    // The times to be counted go to their objects' pending columns.
+    // The times to be counted wait, the trip's as they are.
     if (countSeconds_ && static_cast<std::size_t>(objects) == secondsCounts_.size()) {
         std::copy_n(times, objects,
                     pending_.data() + static_cast<std::size_t>(pendingTrips_) * static_cast<std::size_t>(objects));
