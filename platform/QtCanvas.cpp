@@ -268,8 +268,10 @@ QtCanvas::ShapedText QtCanvas::Shape(const QString &text, const QFont &font, con
 bool QtCanvas::drawShaped(QPoint baseline, std::string_view text)
 {
     // Right to left, Qt's layout of a line places the spaces at its ends
-    // otherwise than drawText.
-    if (painter_->layoutDirection() != Qt::LeftToRight)
+    // otherwise than drawText. In the automatic direction a text reads
+    // right to left only from a letter of that direction, whose run is not
+    // kept (see Shape).
+    if (painter_->layoutDirection() == Qt::RightToLeft)
         return false;
     FontExtents &kept = extents();
     auto at = kept.shaped.find(text);

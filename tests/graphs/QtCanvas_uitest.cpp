@@ -394,8 +394,9 @@ TEST(QtCanvas, TextsOnAPictureAreThePixelsOfQtsTextsInEveryFontAndDirection)
 {
     // Texts a graph draws and texts it seldom draws (kerned pairs, spaces at
     // either end, Windows-1252 and UTF-8 bytes, a tab, a control, other
-    // scripts, combining marks, a character no face holds), in sizes,
-    // styles and resolutions, left to right and right to left, each drawn
+    // scripts, combining marks, a character no face holds, marks of
+    // direction), in sizes, styles and resolutions, left to right, right to
+    // left and in the automatic direction, each drawn
     // twice by the same canvas: the pixels of Qt's drawText at the same
     // baseline, each on a picture of its own.
     const char *const texts[] = {"",
@@ -410,8 +411,10 @@ TEST(QtCanvas, TextsOnAPictureAreThePixelsOfQtsTextsInEveryFontAndDirection)
                                  "x\ty\t\tz and a long tail\t1",
                                  "abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D def 12",
                                  "\xE2\x80\x8Fleft\xE2\x80\xAEright\xE2\x80\xAC 3",
+                                 "\xE2\x80\x8F" "after a right-to-left mark 4 ",
+                                 " 5 \xE2\x80\x8E" "after a left-to-right mark ",
                                  "line\nbreak\r end",
-                                 "\xEF\xBB\xBFbom \xE2\x80\x8B zero",
+                                 "\xEF\xBB\xBF" "bom \xE2\x80\x8B zero",
                                  "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82\xE0\xA4\xA6\xE0\xA5\x80",
                                  "bell\x07",
                                  "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 12",
@@ -435,11 +438,17 @@ TEST(QtCanvas, TextsOnAPictureAreThePixelsOfQtsTextsInEveryFontAndDirection)
                           {10, FontStrikeOut, DotsPerMeterAt96, Qt::LeftToRight},
                           {23, 0, 4724, Qt::LeftToRight},
                           {8, 0, DotsPerMeterAt96, Qt::RightToLeft},
-                          {12, FontItalic, DotsPerMeterAt96, Qt::RightToLeft}};
+                          {12, FontItalic, DotsPerMeterAt96, Qt::RightToLeft},
+                          {8, 0, DotsPerMeterAt96, Qt::LayoutDirectionAuto},
+                          {8, 0, DotsPerMeterAt96, Qt::LeftToRight}, // after the texts were kept in the automatic one
+                          {13, FontBold, DotsPerMeterAt96, Qt::LayoutDirectionAuto}};
     for (const Font &f : fonts) {
         for (const char *text : texts) {
+            const char *direction = f.direction == Qt::RightToLeft   ? ", right to left"
+                                    : f.direction == Qt::LeftToRight ? ""
+                                                                     : ", automatic direction";
             SCOPED_TRACE(std::string(text) + ", size " + std::to_string(f.size) + ", style " +
-                         std::to_string(f.style) + (f.direction == Qt::RightToLeft ? ", right to left" : ""));
+                         std::to_string(f.style) + direction);
             CanvasFont font;
             font.size = f.size;
             font.style = f.style;
