@@ -167,6 +167,8 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
                 StretchLength(day, whole ? lowestObject_ : index - 1, whole ? highestObject_ : index, kinds_),
                 distanceUnit_));
         }
+        anyWithoutLength_ = std::any_of(lengths_.begin(), lengths_.end(),
+                                         [](const std::optional<double> &factor) { return !factor; });
         MemoFactors();
     }
     records_.Trip(day, trip, lowestObject_, highestObject_, kinds_, span);
@@ -193,27 +195,30 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
     return COLLECT_COUNT_DAY;
 }
 
-void SpeedAnalysis::AddSpeeds(const int *seconds, int count, double *cells)
+void SpeedAnalysis::AddSpeeds(int *seconds, int count, double *cells)
 {
+    // A stretch without a length has no speed, whatever its time.
+    if (anyWithoutLength_)
+        for (int column = 0; column < count; ++column)
+            if (!lengths_[static_cast<std::size_t>(column)])
+                seconds[column] = 0;
     // The statistics sum the speeds themselves; the counted rows and the
     // graph take them as the table shows them.
-    const std::optional<double> *const factors = lengths_.data();
-    RunningSums *const sums = running_.data();
-    SpeedMemo *const memo = memo_.data();
-    for (int column = 0; column < count; ++column) {
+    RunningSums *sums = running_.data();
+    SpeedMemo *memo = memo_.data(); // the column's slots
+    for (int column = 0; column < count; ++column, ++sums, memo += SPEED_MEMO_SLOTS) {
         const int time = seconds[column];
-        if (time <= 0 || !factors[column]) {
+        if (time <= 0) {
             cells[column] = TableNumbers::EMPTY;
             continue;
         }
-        SpeedMemo &slot = memo[static_cast<std::size_t>(column) * SPEED_MEMO_SLOTS +
-                               static_cast<std::size_t>(time & (SPEED_MEMO_SLOTS - 1))];
+        SpeedMemo &slot = memo[time & (SPEED_MEMO_SLOTS - 1)];
         if (slot.seconds != time) {
             slot.seconds = time;
-            slot.speed = *StretchSpeedOver(factors[column], time);
+            slot.speed = *StretchSpeedOver(lengths_[static_cast<std::size_t>(column)], time);
             slot.shown = ShownNumber(slot.speed, SPEED_DECIMALS);
         }
-        sums[column].Add(slot.speed);
+        sums->Add(slot.speed);
         cells[column] = slot.shown;
     }
 }

@@ -143,11 +143,13 @@ private:
     std::vector<int> rowSeconds_;
     // Adds the trip's speeds over stretches of seconds (count of them) to
     // the sums and writes them, as shown, into its row's cells.
-    void AddSpeeds(const int *seconds, int count, double *cells);
+    // The seconds of a stretch without a length become 0.
+    void AddSpeeds(int *seconds, int count, double *cells);
     // Each stretch's length in distance units x 3600 (StretchSpeedFactor;
     // index k - LowestObject() - 1) on the day they were read for: the
     // handle and its date together.
     std::vector<std::optional<double>> lengths_;
+    bool anyWithoutLength_ = false;
     Qdb_handle lengthsDay_ = nullptr;
     int lengthsDate_ = -1;
 

@@ -265,6 +265,14 @@ inline int Positive(std::int64_t seconds)
     return seconds > 0 && seconds <= std::numeric_limits<int>::max() ? static_cast<int>(seconds) : 0;
 }
 
+// A stretch's time from departure to end as a speed takes it: both times
+// known (not below 0, so that the difference lies within int) and end later.
+inline int Later(int departure, int end)
+{
+    const std::int64_t time = std::int64_t{end} - departure;
+    return (departure | end) >= 0 && time > 0 ? static_cast<int>(time) : 0;
+}
+
 // RowStretchSeconds for one kind of time (as RowTimesOf): a year of trips
 // over every stretch, with no optional made or looked at, a missing time
 // only making its stretch (and the whole section's sum) 0.
@@ -274,26 +282,30 @@ void RowSecondsOf(const stopinfo *row, int last, int *seconds)
     std::int64_t runningSum = 0;
     std::int64_t delaySum = 0;
     bool known = true; // every run (Running) and every delay (LessDelays) so far
-    for (int k = 0; k < last; ++k) {
-        const std::int64_t departure = row[k].MLA;
-        const std::int64_t arrival = row[k + 1].MAA;
-        const std::int64_t end = !ToArrival && k + 1 < last ? row[k + 1].MLA : arrival;
-        const std::int64_t delay = LessDelays ? row[k + 1].TDMA : 0;
-        bool stretchKnown = departure >= 0 && end >= 0;
+    // Each stretch, the last (which runs to its arrival) on its own.
+    const auto stretch = [&](int k, bool toArrival) {
+        const int departure = row[k].MLA;
+        const int arrival = row[k + 1].MAA;
+        const int end = toArrival ? arrival : row[k + 1].MLA;
         if constexpr (Running) {
-            known = known && departure >= 0 && arrival >= 0;
-            runningSum += arrival - departure;
+            known = known && (departure | arrival) >= 0;
+            runningSum += std::int64_t{arrival} - departure;
         }
         if constexpr (LessDelays) {
-            stretchKnown = stretchKnown && delay >= 0;
+            const int delay = row[k + 1].TDMA;
             known = known && delay >= 0;
             delaySum += delay;
+            seconds[k] = (departure | end | delay) >= 0 ? Positive(std::int64_t{end} - departure - delay) : 0;
+        } else {
+            seconds[k] = Later(departure, end);
         }
-        seconds[k] = stretchKnown ? Positive(end - departure - delay) : 0;
-    }
+    };
+    for (int k = 0; k < last - 1; ++k)
+        stretch(k, ToArrival);
+    stretch(last - 1, true);
     std::int64_t whole = Running ? runningSum : std::int64_t{row[last].MAA} - row[0].MLA;
     if constexpr (!Running)
-        known = known && row[last].MAA >= 0 && row[0].MLA >= 0;
+        known = known && (row[last].MAA | row[0].MLA) >= 0;
     if constexpr (LessDelays)
         whole -= delaySum;
     seconds[last] = known ? Positive(whole) : 0;

@@ -292,6 +292,43 @@ TEST_F(SpeedTabTest, AStretchOfNoDurationHasNoSpeed)
     EXPECT_EQ(analysis.Table().cell(COL_C, 3), ""); // no 50 % value either
 }
 
+// Without a length a stretch has no speed, however long its trips take:
+// with no distance unit none has one; a stop without a distance leaves
+// empty the stretches it ends or starts and the whole section.
+TEST_F(SpeedTabTest, AStretchWithoutALengthHasNoSpeed)
+{
+    struct Case {
+        const char *name;
+        int missingDistanceAt; // a module, or -1
+        int distanceUnit;
+        bool c, d, total; // whether the column has speeds
+    };
+    const Case cases[] = {
+        {"no distance unit", -1, 0, false, false, false},
+        {"a negative distance unit", -1, -1000, false, false, false},
+        {"no distance at stop D", 3, 1000, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Route own;
+        builder::BaseFileDescription day = MakeDay(DAY1, {{RegularTrip(T0600)}, {RegularTrip(T0600 + 600)}});
+        if (c.missingDistanceAt >= 0)
+            day.modules[static_cast<std::size_t>(c.missingDistanceAt)].distance = builder::MISSING;
+        own.Write(day);
+        SpeedAnalysis analysis;
+        analysis.SetSpeedType(SPEED_OPERATIONAL, "Operational speed");
+        ASSERT_EQ(analysis.Collect(own.Input(FIRST, LAST), c.distanceUnit, RouteTolerance{}), 2);
+        const bool has[] = {c.c, c.d, c.total};
+        const int columns[] = {COL_C, COL_D, COL_TOTAL};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE("column " + std::to_string(columns[i]));
+            for (int row = ROW1; row < ROW1 + 2; ++row)
+                EXPECT_EQ(analysis.Table().cell(columns[i], row).empty(), !has[i]);
+            EXPECT_EQ(analysis.StatisticsAt(FIRST + 1 + i).speeds.count, has[i] ? 2 : 0);
+        }
+    }
+}
+
 TEST_F(SpeedTabTest, MilesPerHourWithTheMileUnit)
 {
     SpeedAnalysis analysis;
