@@ -13,14 +13,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <limits>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
@@ -219,6 +221,29 @@ struct TripPass {
     const stopinfo *selected;
 };
 
+// Allocates as std::allocator does, but makes a new element without clearing
+// it (default-initialised): the passes of a day are written whole, each once.
+template <typename T>
+struct UnclearedAllocator : std::allocator<T> {
+    UnclearedAllocator() = default;
+    template <typename U>
+    UnclearedAllocator(const UnclearedAllocator<U> &) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U *place) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void *>(place)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U *place, Arguments &&...arguments)
+    {
+        ::new (static_cast<void *>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
+using TripPasses = std::vector<TripPass, UnclearedAllocator<TripPass>>;
+
 // A trip's stops and first departure as the accessors give them: first and
 // last module (qdb_trip_nml, qdb_trip_nmh) and the timetable departure at the
 // first (-1 when missing); records, the trip's stop records from first on
@@ -270,32 +295,32 @@ TripFit FitByFlags(const Flag &flag, int collectflags)
     return RefusedByFlags(flag, collectflags) ? TripFit::Refused : TripFit::Candidate;
 }
 
-std::vector<TripPass> PassTrips(Qdb_handle day, const TripFilter &run)
+TripPasses PassTrips(Qdb_handle day, const TripFilter &run)
 {
     const TripFilter filter = run; // kept in registers, not read again after every pass written
     const int trips = std::max(qdb_nth(day), 0);
     const auto count = static_cast<std::size_t>(trips);
     // Written in place, then cut to the passes found.
-    std::vector<TripPass> passes(count);
+    TripPasses passes(count);
     TripPass *pass = passes.data();
     // First every trip's place (its trip record only), then the departures,
     // each first stop record fetched some trips before it is read.
     thread_local DayStops kept;
-    if (kept.spans.size() < count) {
-        kept.spans.resize(count);
-        kept.handed.resize(count);
+    // With room for the trips' fetch hints past the last (never read).
+    if (kept.spans.size() < count + kDeparturesAhead) {
+        kept.spans.resize(count + kDeparturesAhead);
+        kept.handed.resize(count + kDeparturesAhead);
     }
     const qdb_stop_span *const spans = kept.spans.data();
     const std::uint8_t *const handed = kept.handed.data();
     qdb_day_trip_stops(day, trips, kept.spans.data(), kept.handed.data());
-    // Only a hint: a span not handed out (left from an earlier day) is never
-    // read, and a fetch of any address cannot fault.
+    // Only a hint: a span not handed out (left from an earlier day, or past
+    // the day's trips) is never read, and a fetch of any address cannot fault.
     const auto fetch = [spans](std::size_t trip) { __builtin_prefetch(spans[trip].records); };
     for (std::size_t trip = 0; trip < std::min(count, std::size_t{kDeparturesAhead}); ++trip)
         fetch(trip);
     for (std::size_t t = 0; t < count; ++t) {
-        if (t + kDeparturesAhead < count)
-            fetch(t + kDeparturesAhead);
+        fetch(t + kDeparturesAhead);
         const int trip = static_cast<int>(t);
         const qdb_stop_span &span = spans[t];
         if (handed[t] && span.records) {
@@ -333,7 +358,7 @@ std::vector<TripPass> PassTrips(Qdb_handle day, const TripFilter &run)
 // the walk comes to when it has a day.
 struct FedDay {
     PreparedRouteDay prepared;
-    std::vector<TripPass> passes;
+    TripPasses passes;
     std::unique_ptr<CollectDayWork> work; // the run's day stage's, null without
 };
 
@@ -756,7 +781,7 @@ void FetchSelectedStops(const TripPass &pass, std::size_t bytes)
         __builtin_prefetch(from + offset);
 }
 
-DayWalk WalkTrips(Run &run, Qdb_handle day, const std::vector<TripPass> &passes, bool fetchAhead)
+DayWalk WalkTrips(Run &run, Qdb_handle day, const TripPasses &passes, bool fetchAhead)
 {
     const CollectInput &input = run.input;
     DaysUsed &summary = run.summary;
