@@ -12,6 +12,11 @@ std::unique_ptr<CollectDayWork> BalancedCountsAhead::Prepare(Qdb_handle day, int
     std::vector<std::size_t> at(static_cast<std::size_t>(trips), 0);
     for (int t = 0; t < trips; ++t) {
         Trip &trip = work->trips[static_cast<std::size_t>(t)];
+        // The windows read the counts of a trip whose vehicle counted
+        // passengers only: balancing the others would be work for nothing.
+        if (qdb_trip_flag(day, t, QDB_VEHICLE_COUNTED_PASSENGERS) != 1)
+            continue;
+        trip.ahead = true;
         trip.status = qdb_trip_balanced_counts(day, t, &trip.counts);
         if (trip.status != 0 || trip.counts.last < trip.counts.first) {
             trip.counts.records = nullptr;
@@ -40,7 +45,8 @@ const BalancedCountsAhead::Trip *BalancedCountsAhead::For(Qdb_handle day, int tr
 {
     if (!taken_ || day != day_ || trip < 0 || static_cast<std::size_t>(trip) >= taken_->trips.size())
         return nullptr;
-    return &taken_->trips[static_cast<std::size_t>(trip)];
+    const Trip &taken = taken_->trips[static_cast<std::size_t>(trip)];
+    return taken.ahead ? &taken : nullptr;
 }
 
 void BalancedCountsAhead::Forget()

@@ -23,12 +23,13 @@ public:
     struct Trip {
         int status = 0;
         qdb_balanced_span counts{};
+        bool ahead = false; // worked out with the day (only a trip whose vehicle counted)
     };
 
     std::unique_ptr<CollectDayWork> Prepare(Qdb_handle day, int firstStop, int lastStop) const override;
     void Take(Qdb_handle day, std::unique_ptr<CollectDayWork> work) override;
-    // The trip of the day taken last, or null where the day was not worked
-    // out ahead.
+    // The trip of the day taken last, or null where the day or the trip was
+    // not worked out ahead.
     const Trip *For(Qdb_handle day, int trip) const;
     // Before a run: nothing taken.
     void Forget();

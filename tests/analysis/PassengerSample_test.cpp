@@ -6,6 +6,8 @@
 // whole route and over its middle stops.
 #include "analysis/PassDayTab.h"
 #include "analysis/PassengerTab.h"
+#include "analysis/TripPassengerCounts.h"
+#include "app/RouteDay.h"
 #include "graphs/Statistics.h"
 #include "PassengerTruth.h"
 #include "SampleRouteFixture.h"
@@ -460,4 +462,46 @@ TEST_F(PassengerSample, EveryCellOfTheTripQuantitiesAgreesWithTheTruthFile)
         for (std::size_t r = 0; r < cells.size(); ++r)
             EXPECT_EQ(table.cell(0, PASSDAY_FIXED_ROWS + static_cast<int>(r)), DateLabel(rowDates[r]));
     }
+}
+
+// A day's trips balanced where it is loaded: every trip whose vehicle counted
+// gives what balancing it then gives, record by record; the others are left
+// to be balanced when asked for (none is given ahead).
+TEST_F(PassengerSample, TripsBalancedAheadAreThoseThatCounted)
+{
+    const std::vector<std::int32_t> dates = Weekdays();
+    const CollectInput input = Input(dates, false, false);
+    int counted = 0, others = 0;
+    for (std::size_t i = 0; i < dates.size() && i < 4; ++i) {
+        RouteDayPtr day{OpenRouteDay(input.route, dates[i])};
+        ASSERT_TRUE(day);
+        BalancedCountsAhead ahead;
+        ahead.Take(day.get(), ahead.Prepare(day.get(), 0, StopCount() - 1));
+        for (int t = 0; t < qdb_nth(day.get()); ++t) {
+            SCOPED_TRACE("date " + std::to_string(dates[i]) + ", trip " + std::to_string(t));
+            const BalancedCountsAhead::Trip *trip = ahead.For(day.get(), t);
+            if (qdb_trip_flag(day.get(), t, QDB_VEHICLE_COUNTED_PASSENGERS) != 1) {
+                EXPECT_EQ(trip, nullptr);
+                ++others;
+                continue;
+            }
+            ++counted;
+            ASSERT_NE(trip, nullptr);
+            qdb_balanced_span balanced{};
+            const int status = qdb_trip_balanced_counts(day.get(), t, &balanced);
+            ASSERT_EQ(trip->status, status);
+            if (status != 0)
+                continue;
+            ASSERT_EQ(trip->counts.first, balanced.first);
+            ASSERT_EQ(trip->counts.last, balanced.last);
+            EXPECT_EQ(trip->counts.load_after, balanced.load_after);
+            for (int m = balanced.first; m <= balanced.last; ++m) {
+                EXPECT_EQ(trip->counts.at(m).alightings, balanced.at(m).alightings);
+                EXPECT_EQ(trip->counts.at(m).boardings, balanced.at(m).boardings);
+                EXPECT_EQ(trip->counts.at(m).load, balanced.at(m).load);
+            }
+        }
+    }
+    EXPECT_GT(counted, 0);
+    EXPECT_GT(others, 0);
 }
