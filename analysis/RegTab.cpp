@@ -98,14 +98,16 @@ inline StopSums::Pair RecordIrregularities(const stopinfo &own, const stopinfo &
 // lowest .. highest, into values: per object its arrival's and departure's,
 // NO_VALUE where one cannot be worked out. From both trips' records (spans:
 // what qdb_trip_stops gave, null when it failed) where they have them, else
-// from the accessors. The callback and the day's work on the workers both
-// take them from here.
+// from the accessors. previousRead: previousRecords hold the trip before's
+// already (its own records of the same day, objects and stop records). The
+// callback and the day's work on the workers both take them from here.
 void TripIrregularities(Qdb_handle day, int trip, int previous, int lowest, int highest, int kinds,
                         const qdb_stop_span *ownSpan, const qdb_stop_span *beforeSpan, ObjectRecords &records,
-                        ObjectRecords &previousRecords, double *values)
+                        ObjectRecords &previousRecords, bool previousRead, double *values)
 {
     records.Trip(day, trip, lowest, highest, kinds, ownSpan);
-    previousRecords.Trip(day, previous, lowest, highest, kinds, beforeSpan);
+    if (!previousRead)
+        previousRecords.Trip(day, previous, lowest, highest, kinds, beforeSpan);
     // Where both trips hold every object's record one after the other, the
     // records are read as rows.
     const stopinfo *ownRow = records.Row();
@@ -247,8 +249,9 @@ int Regularity::Collect(const Devtab::TripCollection &collect)
     table_->setRowCount(FIXED_ROWS + 1);
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
     rowLabels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
-    records_.BeginRun();
-    previousRecords_.BeginRun();
+    for (ObjectRecords &records : records_)
+        records.BeginRun();
+    recordsTrip_ = RecordsTrip{};
     statistics_.clear();
     dataColumns_ = 0;
     lowestObject_ = 0;
@@ -371,8 +374,20 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
         values = staged->values.data() + static_cast<std::size_t>(trip) * objects * 2;
     } else {
         tripValues_.resize(objects * 2);
-        TripIrregularities(day, trip, previous, lowestObject_, highestObject_, kinds_, ownSpan, beforeSpan, records_,
-                           previousRecords_, tripValues_.data());
+        // The trip before is the one whose records were read last when the
+        // callback had it the time before: they are taken over, not read again.
+        const int date = qdb_date(day);
+        const bool previousRead = recordsTrip_.day == day && recordsTrip_.date == date &&
+                                  recordsTrip_.trip == previous && recordsTrip_.direct == (beforeSpan != nullptr) &&
+                                  (!beforeSpan || (recordsTrip_.stops.records == beforeSpan->records &&
+                                                   recordsTrip_.stops.first == beforeSpan->first &&
+                                                   recordsTrip_.stops.last == beforeSpan->last));
+        ObjectRecords &own = records_[previousRead ? 1 - lastRecords_ : lastRecords_];
+        ObjectRecords &before = records_[previousRead ? lastRecords_ : 1 - lastRecords_];
+        TripIrregularities(day, trip, previous, lowestObject_, highestObject_, kinds_, ownSpan, beforeSpan, own,
+                           before, previousRead, tripValues_.data());
+        lastRecords_ = static_cast<int>(&own - records_);
+        recordsTrip_ = {day, date, trip, ownSpan != nullptr, ownSpan ? *ownSpan : qdb_stop_span{}};
         values = tripValues_.data();
     }
     const ObjectCells *cells = cells_.data();
@@ -400,9 +415,11 @@ std::unique_ptr<CollectDayWork> Regularity::Stage::Prepare(Qdb_handle day, int f
     if (lowest < 0 || highest < lowest || highest - lowest >= MAX_COLLECT_STOPS)
         return nullptr;
     // Working space kept for the thread: a worker prepares day after day.
-    thread_local ObjectRecords records, previousRecords;
-    records.BeginRun(); // a day closed before may have left its handle to this one
-    previousRecords.BeginRun();
+    thread_local ObjectRecords records[2];
+    for (ObjectRecords &r : records)
+        r.BeginRun(); // a day closed before may have left its handle to this one
+    int lastRecords = 0;     // the records of the trip worked out last
+    int lastTrip = -1;       // that trip
     auto work = std::make_unique<DayStopValues>();
     work->day = day;
     work->date = qdb_date(day);
@@ -432,8 +449,14 @@ std::unique_ptr<CollectDayWork> Regularity::Stage::Prepare(Qdb_handle day, int f
             continue;
         }
         work->done[static_cast<std::size_t>(trip)] = 1;
-        TripIrregularities(day, trip, trip - 1, lowest, highest, kinds, ownSpan, beforeSpan, records,
-                           previousRecords, work->values.data() + static_cast<std::size_t>(trip) * objects * 2);
+        // The trip before's records were read as its own when it was worked out.
+        const bool previousRead = lastTrip == trip - 1;
+        ObjectRecords &own = records[previousRead ? 1 - lastRecords : lastRecords];
+        ObjectRecords &before = records[previousRead ? lastRecords : 1 - lastRecords];
+        TripIrregularities(day, trip, trip - 1, lowest, highest, kinds, ownSpan, beforeSpan, own, before,
+                           previousRead, work->values.data() + static_cast<std::size_t>(trip) * objects * 2);
+        lastRecords = static_cast<int>(&own - records);
+        lastTrip = trip;
         beforeStops = ownStops;
         beforeSpan = ownSpan ? &beforeStops : nullptr;
     }

@@ -274,8 +274,19 @@ private:
     std::vector<ObjectCells> cells_;
     std::vector<StopSums> sums_;
     std::vector<double> tripValues_; // the trip's values where the day's work has none
-    ObjectRecords records_;         // the trip being collected
-    ObjectRecords previousRecords_; // the trip before it
+    // The records of the trip being collected and of the trip before it, by
+    // turns: the trip whose records were read last (records_[lastRecords_],
+    // recordsTrip_) is often the next one's trip before.
+    ObjectRecords records_[2];
+    int lastRecords_ = 0;
+    struct RecordsTrip {
+        Qdb_handle day = nullptr; // with its date: a closed day's memory may hold the next one
+        int date = -1;
+        int trip = -1;
+        bool direct = false;  // read from stop records, these
+        qdb_stop_span stops{};
+    };
+    RecordsTrip recordsTrip_;
     std::unique_ptr<scaleinfo> graph_;
     class Stage : public CollectDayStage {
     public:
