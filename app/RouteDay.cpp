@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 bool HideWrongFileNameWarning = false;
 
@@ -37,6 +38,9 @@ PreparedRouteDay PrepareVirtualDay(const RouteSource &route, std::int32_t date)
     return prepared;
 }
 
+// PrepareSortedBaseFile of a name the caller no longer needs: taken, not copied.
+PreparedRouteDay PrepareSortedFile(std::string fileName);
+
 } // namespace
 
 RouteSource RouteSourceOf(Qdb_handle reference)
@@ -62,16 +66,24 @@ PreparedRouteDay PrepareRouteDay(const RouteSource &route, std::int32_t date)
     // No name (the codes are empty after a directory change, or cannot be
     // part of a name): no file either.
     const char *name =
-        qdb_filename(route.lineRouteDirectory.string().c_str(), route.lineCode.c_str(), route.routeCode.c_str(), date);
+        qdb_filename(route.lineRouteDirectory.c_str(), route.lineCode.c_str(), route.routeCode.c_str(), date);
     if (!name)
         return {};
-    return PrepareSortedBaseFile(name);
+    return PrepareSortedFile(name);
 }
 
 PreparedRouteDay PrepareSortedBaseFile(const std::string &fileName)
 {
+    return PrepareSortedFile(fileName);
+}
+
+namespace {
+
+PreparedRouteDay PrepareSortedFile(std::string name)
+{
     PreparedRouteDay prepared;
-    prepared.fileName = fileName;
+    prepared.fileName = std::move(name);
+    const std::string &fileName = prepared.fileName;
     // Sorted as it is loaded (the same order, sooner); a failed sort is
     // reported after the checks of the name, as if sorted after them.
     int sorted = 0;
@@ -106,6 +118,8 @@ PreparedRouteDay PrepareSortedBaseFile(const std::string &fileName)
     prepared.day = std::move(day);
     return prepared;
 }
+
+} // namespace
 
 RouteDayLoad SettleRouteDay(PreparedRouteDay &prepared, Qdb_handle &opened)
 {

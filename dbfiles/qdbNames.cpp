@@ -3,6 +3,9 @@
 // route, the line and route right-aligned in 8 characters padded with "_".
 #include "dbfiles/qdbInt.h"
 
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <string>
@@ -47,34 +50,113 @@ void put_number(char *&at, int value, int width)
         *at++ = digits[--count];
 }
 
-// The name without directory: "T<line><route>_<yyyy>_<ww><d>.qdb", or
-// "T<line><route>_________.qdb" for date < 0. The IDs are not checked here.
-// Written by hand: a collection names a file for every day it reads.
-constexpr size_t BASE_NAME_SIZE = 64;
-void format_name(const char *line_id, const char *route_id, int date, char (&name)[BASE_NAME_SIZE])
-{
-    char *at = name;
-    *at++ = 'T';
-    put_name_field(at, line_id);
-    put_name_field(at, route_id);
-    const char *rest = "_________.qdb";
-    if (date >= 0) {
-        int year, week, weekday;
-        qdb_date_to_week(date, &year, &week, &weekday);
-        *at++ = '_';
-        put_number(at, year, 4);
-        *at++ = '_';
-        put_number(at, week, 2);
-        put_number(at, weekday, 1);
-        rest = ".qdb";
-    }
-    // At most 1 + 16 + 1 + 11 + 1 + 11 + 11 + 4 characters: within the name.
-    std::memcpy(at, rest, std::strlen(rest) + 1);
-}
-
 bool ids_can_be_named(const char *line_id, const char *route_id)
 {
     return qdb_code_is_safe(qdb_strip_id(line_id)) && qdb_code_is_safe(qdb_strip_id(route_id));
+}
+
+// The part of a name after the IDs: "_<yyyy>_<ww><d>.qdb", or "_________.qdb"
+// for date < 0; at most 1 + 11 + 1 + 11 + 11 + 4 characters.
+struct date_part {
+    int date = -1;
+    int weekday = 0;
+    char text[48] = "_________.qdb";
+    size_t length = 13;
+};
+
+// The part of the date named last on this thread: a collection names each
+// day it reads twice (its file, then the check of the name), and the days in
+// turn. The day number of a date is linear in its day of the month, so a date
+// one above the last one without a carry into the month is the next day, of
+// the same ISO week unless the last one was a Sunday: its last figure one up.
+thread_local date_part last_date_part;
+
+const date_part &date_part_of(int date)
+{
+    date_part &part = last_date_part;
+    if (date == part.date)
+        return part;
+    if (date < 0) {
+        part = date_part{};
+        return part;
+    }
+    if (part.date >= 0 && part.date < INT_MAX && date == part.date + 1 && part.date % 100 < 99 && part.weekday < 6) {
+        part.date = date;
+        ++part.weekday;
+        ++part.text[part.length - 5]; // the weekday before ".qdb"
+        return part;
+    }
+    int year, week, weekday;
+    qdb_date_to_week(date, &year, &week, &weekday);
+    char *at = part.text;
+    *at++ = '_';
+    put_number(at, year, 4);
+    *at++ = '_';
+    put_number(at, week, 2);
+    put_number(at, weekday, 1);
+    std::memcpy(at, ".qdb", 5);
+    part.date = date;
+    part.weekday = weekday;
+    part.length = static_cast<size_t>(at - part.text) + 4;
+    return part;
+}
+
+// "T<line><route>" of two IDs, and whether they can be part of a name, for
+// the IDs named last on this thread (two pairs: a collection names a day's
+// file by the codes of its directory and checks the name by the day's own
+// IDs). IDs of more than 63 characters are never kept.
+struct id_part {
+    char line[64] = {};
+    char route[64] = {};
+    bool can_be_named = false;
+    char text[1 + 2 * QDB_ID_LENGTH] = {};
+};
+struct id_parts {
+    std::array<id_part, 2> kept;
+    size_t next = 0; // the one to replace next
+    size_t count = 0;
+};
+thread_local id_parts last_id_parts;
+
+const id_part &id_part_of(const char *line_id, const char *route_id)
+{
+    id_parts &parts = last_id_parts;
+    for (size_t k = 0; k < parts.count; ++k) {
+        const id_part &part = parts.kept[k];
+        if (std::strcmp(part.line, line_id) == 0 && std::strcmp(part.route, route_id) == 0)
+            return part;
+    }
+    static thread_local id_part unkept;
+    const size_t line_length = std::strlen(line_id), route_length = std::strlen(route_id);
+    const bool keep = line_length < sizeof unkept.line && route_length < sizeof unkept.route;
+    id_part &part = keep ? parts.kept[parts.next] : unkept;
+    if (keep) {
+        std::memcpy(part.line, line_id, line_length + 1);
+        std::memcpy(part.route, route_id, route_length + 1);
+        parts.next = (parts.next + 1) % parts.kept.size();
+        parts.count = std::max(parts.count, parts.next == 0 ? parts.kept.size() : parts.next);
+    }
+    part.can_be_named = ids_can_be_named(line_id, route_id);
+    char *at = part.text;
+    *at++ = 'T';
+    put_name_field(at, line_id);
+    put_name_field(at, route_id);
+    return part;
+}
+
+// The name without directory: "T<line><route>_<yyyy>_<ww><d>.qdb", or
+// "T<line><route>_________.qdb" for date < 0, of IDs that can be named.
+// Written by hand: a collection names a file for every day it reads.
+constexpr size_t BASE_NAME_SIZE = 64;
+void format_name(const id_part &ids, int date, char (&name)[BASE_NAME_SIZE])
+{
+    const date_part &rest = date_part_of(date);
+    std::memcpy(name, ids.text, sizeof ids.text);
+    std::memcpy(name + sizeof ids.text, rest.text, rest.length + 1);
+}
+void format_name(const char *line_id, const char *route_id, int date, char (&name)[BASE_NAME_SIZE])
+{
+    format_name(id_part_of(line_id, route_id), date, name);
 }
 
 // The last part of a path.
@@ -99,13 +181,14 @@ const char *qdb_filename(const char *basedir, const char *line_id, const char *r
         qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Resulting filename too long", fn);
         return nullptr;
     }
-    if (!ids_can_be_named(line_id, route_id)) {
+    const id_part &ids = id_part_of(line_id, route_id);
+    if (!ids.can_be_named) {
         qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Line_ID \"%s\" or Route_ID \"%s\" cannot be part of a file name", fn,
                  qdb_printable(line_id).c_str(), qdb_printable(route_id).c_str());
         return nullptr;
     }
     char name[BASE_NAME_SIZE];
-    format_name(line_id, route_id, date, name);
+    format_name(ids, date, name);
     // The directory and the name with a separator between them unless the
     // directory is empty or ends with one (as std::filesystem::path's
     // operator/ joins them).
@@ -223,12 +306,18 @@ int qdb_filename_is_of(const char *filename, const char *line_id, const char *ro
         qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad arguments (Filename, Line_ID or Route_ID is NULL)", fn);
         return -QDB_ERROR_BAD_ARGUMENT;
     }
-    if (!ids_can_be_named(line_id, route_id)) {
+    const id_part &ids = id_part_of(line_id, route_id);
+    if (!ids.can_be_named) {
         qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Line_ID \"%s\" or Route_ID \"%s\" cannot be part of a file name", fn,
                  line_id, route_id);
         return -QDB_ERROR_BAD_ARGUMENT;
     }
     char name[BASE_NAME_SIZE];
-    format_name(line_id, route_id, date, name);
+    format_name(ids, date, name);
+    // Mostly the name's end; anywhere in it all the same.
+    const size_t length = std::strlen(filename);
+    const size_t name_length = std::strlen(name);
+    if (length >= name_length && std::memcmp(filename + (length - name_length), name, name_length) == 0)
+        return 1;
     return std::strstr(filename, name) ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -911,6 +912,98 @@ TEST(QdbNames, FilenameIsOfItsDay)
     EXPECT_EQ(qdb_filename_is_of("dir/x.qdb", "../x", "3", 20080617), -33);
     EXPECT_EQ(qdb_filename_is_of(nullptr, "12", "3", 20080617), -33);
     EXPECT_EQ(kept, built) << "qdb_filename's buffer is left as it was";
+}
+
+// The name of a day as its ISO week makes it, without the library's names.
+std::string ExpectedDayName(const char *line, const char *route, int date)
+{
+    int year = 0, week = 0, weekday = 0;
+    qdb_date_to_week(date, &year, &week, &weekday);
+    char name[96];
+    std::snprintf(name, sizeof name, "T%8.8s%8.8s_%04d_%02d%d.qdb", line, route, year, week, weekday);
+    for (char *field : {name + 1, name + 9})
+        for (char *c = field; c < field + 8 && *c == ' '; ++c)
+            *c = '_';
+    return name;
+}
+
+// Days named in turn, as a collection names them (each by its directory's
+// codes, then checked by the day's own IDs), over runs of day numbers: every
+// day of three years (Sundays, month ends, year ends, week 53), numbers past
+// a month's last day (read as the next month's days) and across a day number
+// of 99, the same day again, and days going back.
+TEST(QdbNames, DaysNamedInTurnGetTheirOwnWeeks)
+{
+    struct Run {
+        const char *what;
+        int from, to, step;
+    };
+    std::vector<int> dates;
+    for (int date = 20081220; date <= 20110110;) {
+        dates.push_back(date);
+        int year = 0, week = 0, weekday = 0;
+        qdb_date_to_week(date, &year, &week, &weekday);
+        date = qdb_week_to_date(year, week, weekday + 1); // the next day
+    }
+    const Run runs[] = {
+        {"day numbers past the month's end", 20210125, 20210140, 1},
+        {"across day number 99", 20210190, 20210210, 1},
+        {"going back", 20210320, 20210301, -1},
+    };
+    for (const Run &run : runs)
+        for (int date = run.from; run.step > 0 ? date <= run.to : date >= run.to; date += run.step)
+            dates.push_back(date);
+    for (int date : {20210301, 20210301, 20210302, 20210301})
+        dates.push_back(date);
+    for (int date : dates) {
+        SCOPED_TRACE(date);
+        const std::string expected = ExpectedDayName("12", "3", date);
+        const char *name = qdb_filename("d", "______12", "_______3", date);
+        ASSERT_NE(name, nullptr) << qdb_error_message;
+        EXPECT_EQ(name, "d/" + expected);
+        EXPECT_EQ(qdb_filename_is_of(("d/" + expected).c_str(), "12", "3", date), 1);
+        EXPECT_EQ(qdb_filename_is_of(("d/" + ExpectedDayName("12", "3", date + 7)).c_str(), "12", "3", date), 0);
+    }
+}
+
+// Names of IDs in turn: each name is of its own IDs, whichever were named
+// before (IDs alike in their first 8 characters, an ID that cannot be named
+// after one that can, IDs too long to be kept, more pairs than are kept).
+TEST(QdbNames, IdsNamedInTurnGetTheirOwnNames)
+{
+    const std::string long_id(70, 'L');
+    const struct {
+        std::string line, route;
+        const char *expected; // null: cannot be named
+    } cases[] = {
+        {"12", "3", "d/T______12_______3_2008_251.qdb"},
+        {"12", "3", "d/T______12_______3_2008_251.qdb"},
+        {"12345678", "3", "d/T12345678_______3_2008_251.qdb"},
+        {"12345678/", "3", nullptr},
+        {"123456789", "3", "d/T12345678_______3_2008_251.qdb"},
+        {"12", "..", nullptr},
+        {"12", "4", "d/T______12_______4_2008_251.qdb"},
+        {long_id, "3", "d/TLLLLLLLL_______3_2008_251.qdb"},
+        {long_id + "/", "3", nullptr},
+        {"12", "3", "d/T______12_______3_2008_251.qdb"},
+        {"12", "", nullptr},
+        {"_12", "3", "d/T______12_______3_2008_251.qdb"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.line + " " + c.route);
+            const char *name = qdb_filename("d", c.line.c_str(), c.route.c_str(), 20080617);
+            const int is_of = qdb_filename_is_of(c.expected ? c.expected : "d/x.qdb", c.line.c_str(),
+                                                 c.route.c_str(), 20080617);
+            if (!c.expected) {
+                EXPECT_EQ(name, nullptr);
+                EXPECT_EQ(is_of, -33);
+                continue;
+            }
+            ASSERT_NE(name, nullptr) << qdb_error_message;
+            EXPECT_STREQ(name, c.expected);
+            EXPECT_EQ(is_of, 1);
+        }
 }
 
 TEST(QdbNames, EveryNameParsesBackToItsDate)
