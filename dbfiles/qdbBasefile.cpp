@@ -859,8 +859,7 @@ struct TimetableCheck {
     const int32_t *next(int first, int last)
     {
         const std::ptrdiff_t values = 2 * std::ptrdiff_t{last - first} + 4;
-        const int32_t stretch[2] = {first, last};
-        if (end - at < values || std::memcmp(at, stretch, sizeof stretch) != 0) {
+        if (values > end - at || at[0] != first || at[1] != last) {
             differs();
             return nullptr;
         }
@@ -1179,6 +1178,10 @@ private:
         const uint64_t none = stop_tail(0);
         // The check's place in the kept timetable held here, trip to trip.
         TimetableCheck kept_trips = check ? *check : TimetableCheck{};
+        // The differences of the times compared so far: the trips after one
+        // that differs are still compared (a day seldom differs), the check
+        // fails once, after the last trip.
+        __m256i differs = _mm256_setzero_si256();
         qdb_trip *trip = d->dy_trips.data();
         uint64_t at = 0;
         for (int t = 0; t < nth; ++t, ++trip, at += trip_size_) {
@@ -1192,7 +1195,7 @@ private:
             const unsigned char *event = data + at + events;
             const bool counted =
                 kept ? read_stops_avx2<WithFlags, Written, true>(event, to_flags, nmh, first, last, stops, kept,
-                                                                 &kept_trips)
+                                                                 &differs)
                      : read_stops_avx2<WithFlags, Written, false>(event, to_flags, nmh, first, last, stops, nullptr,
                                                                   nullptr);
             // The record after the last module as qdb_new leaves it: no
@@ -1209,6 +1212,8 @@ private:
                     trip->beacons[static_cast<size_t>(b)].MPMA =
                         integer(mpma_, at + static_cast<uint64_t>(b) * beacon_size_, "MPMA");
         }
+        if (!_mm256_testz_si256(differs, differs))
+            kept_trips.differs();
         if (check)
             *check = kept_trips;
     }
@@ -1631,7 +1636,7 @@ private:
     // at a stop from first (0 <= first <= last < nmh) to the one before last.
     // Compare: the arrival and departure of each stop from first to last
     // compared, while in the register, with the pairs at kept (the kept
-    // timetable's trip); check->differs() where one differs.
+    // timetable's trip), their differences or'ed into *differs.
     // Four stops a turn, each at a fixed multiple of the step from the
     // first; every record is the same whichever turn writes it, so the
     // stops outside the stretch are written in turns that may reach into it,
@@ -1642,7 +1647,7 @@ private:
     template <bool WithFlags, bool Written, bool Compare>
     [[gnu::always_inline]] __attribute__((target("avx2"))) inline bool
     read_stops_avx2(const unsigned char *event, std::ptrdiff_t to_flags, int nmh, int first, int last,
-                    stopinfo *stops, const int32_t *kept, TimetableCheck *check) const
+                    stopinfo *stops, const int32_t *kept, __m256i *differs) const
     {
         static_assert(offsetof(stopinfo, MAT) == 0 && offsetof(stopinfo, MLT) == 4 && offsetof(stopinfo, MAA) == 8 &&
                       offsetof(stopinfo, MLA) == 12 && offsetof(stopinfo, TSA) == 16 &&
@@ -1675,19 +1680,16 @@ private:
             // Too few stops in the stretch for a turn: one at a time (as on
             // every route of fewer than four modules).
             __m256i seen = zero;
-            bool differ = false;
             for (int s = 0; s < nmh; ++s) {
                 const __m256i v = record(event + s * step, stops + s);
                 if (s >= first && s < last)
                     seen = _mm256_max_epi16(seen, v);
                 if (Compare && s >= first && s <= last) {
-                    uint64_t pair;
-                    std::memcpy(&pair, kept + 2 * (s - first), sizeof pair);
-                    differ = differ || static_cast<uint64_t>(_mm256_extract_epi64(v, 0)) != pair;
+                    const __m128i held = _mm_move_epi64(_mm256_castsi256_si128(v));
+                    const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kept + 2 * (s - first)));
+                    *differs = _mm256_or_si256(*differs, _mm256_castsi128_si256(_mm_xor_si128(held, pair)));
                 }
             }
-            if (Compare && differ)
-                check->differs();
             return counted(seen);
         }
         __m256i v0, v1, v2, v3;
@@ -1712,13 +1714,12 @@ private:
         };
         // A turn's four pairs side by side, compared with the 32 bytes of
         // the kept trip at pairs.
-        __m256i differs = zero;
         auto compare = [&](const int32_t *pairs) __attribute__((always_inline, target("avx2"))) {
             const __m128i low = _mm_unpacklo_epi64(_mm256_castsi256_si128(v0), _mm256_castsi256_si128(v1));
             const __m128i high = _mm_unpacklo_epi64(_mm256_castsi256_si128(v2), _mm256_castsi256_si128(v3));
             const __m256i held = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-            differs = _mm256_or_si256(differs, _mm256_xor_si256(held, _mm256_loadu_si256(
-                                                                          reinterpret_cast<const __m256i *>(pairs))));
+            *differs = _mm256_or_si256(*differs, _mm256_xor_si256(held, _mm256_loadu_si256(
+                                                                            reinterpret_cast<const __m256i *>(pairs))));
         };
         outside(0, first);
         // The stretch: the highest counts of first .. last - 1, the pairs
@@ -1737,11 +1738,8 @@ private:
         }
         turn(event + (last - 3) * step, stops + (last - 3));
         seen = _mm256_max_epi16(seen, _mm256_max_epi16(_mm256_max_epi16(v0, v1), v2));
-        if constexpr (Compare) {
+        if constexpr (Compare)
             compare(kept + 2 * (last - 3 - first));
-            if (!_mm256_testz_si256(differs, differs))
-                check->differs();
-        }
         outside(last + 1, nmh);
         return counted(seen);
     }
