@@ -2135,6 +2135,14 @@ struct DayLayout {
     uint64_t days_at = 0;  // that byte's place
     std::optional<DirectModules> modules; // none: item by item
     std::optional<DirectBeacons> beacons; // none: item by item (or no beacons)
+    // The modules' bytes in the block (all of them: every value read of them
+    // lies there), when known; and the bytes and records of the last day
+    // read: a route's modules are the same day after day, and a day whose
+    // bytes are those takes those records instead of decoding them again.
+    bool modules_span_known = false;
+    uint64_t modules_at = 0, modules_bytes = 0;
+    std::vector<unsigned char> last_module_bytes;
+    std::vector<qdb_module> last_modules;
 
     // The day's basic information from its data block; false (info as it
     // was) when a value fails a check of qdb_import_basic_info or load_day.
@@ -2161,6 +2169,30 @@ struct DayLayout {
         read.date = decode_integer(data + date.offset, date);
         *info = read;
         return true;
+    }
+
+    // The modules of d (made by qdb_new_day: every record as new) from db's
+    // block, through the prepared places.
+    void read_modules(Db_state *db, day *d)
+    {
+        const unsigned char *bytes = db->data.get() + modules_at;
+        const size_t span = static_cast<size_t>(modules_bytes);
+        if (modules_span_known && last_module_bytes.size() == span && last_modules.size() == d->dy_modules.size() &&
+            std::memcmp(bytes, last_module_bytes.data(), span) == 0) {
+            std::copy(last_modules.begin(), last_modules.end(), d->dy_modules.begin());
+            return;
+        }
+        modules->rebind(db);
+        modules->import(d);
+        if (!modules_span_known)
+            return;
+        try {
+            last_module_bytes.assign(bytes, bytes + span);
+            last_modules.assign(d->dy_modules.begin(), d->dy_modules.end());
+        } catch (const std::bad_alloc &) {
+            last_module_bytes.clear();
+            last_modules.clear();
+        }
     }
 
     // import_timetable from the data block.
@@ -2263,9 +2295,19 @@ void find_day_layout(Db_state *db, const char *file, const day *d, DayLayout *la
         }
     }
 
+    const ModuleMembers mm = find_module_members(db, file);
     DirectModules &modules = layout->modules.emplace(db);
-    if (!modules.prepare(find_module_members(db, file), d->dy_nmh))
+    if (!modules.prepare(mm, d->dy_nmh)) {
         layout->modules.reset();
+    } else {
+        Db_address first;
+        uint64_t module_size = 0, end = 0;
+        layout->modules_span_known =
+            element_address(db, mm.modules, &first) && array_element_size(db, mm.modules, &module_size) &&
+            !__builtin_mul_overflow(module_size, static_cast<uint64_t>(d->dy_nmh), &layout->modules_bytes) &&
+            !__builtin_add_overflow(first.offset, layout->modules_bytes, &end) && end <= db->data_size;
+        layout->modules_at = first.offset;
+    }
     if (d->dy_nbh > 0) {
         DirectBeacons &beacons = layout->beacons.emplace();
         if (!beacons.prepare(r, d->dy_nbh))
@@ -2522,8 +2564,7 @@ void qdb_import_data(day *d, Db_handle db, const char *file, DayLayout *layout)
         const unsigned char *data = db->data.get();
         layout->read_timetable(data, d);
         if (layout->modules) {
-            layout->modules->rebind(db);
-            layout->modules->import(d);
+            layout->read_modules(db, d);
         } else {
             import_modules(r, d);
         }
