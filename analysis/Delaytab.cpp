@@ -39,6 +39,7 @@ DelayAnalysis::DelayAnalysis(TextTable *table)
       table_(table ? table : &ownTable_)
 {
     *table_ = TextTable(DELAY_FIXED_COLS + 1, DELAY_FIXED_ROWS + 1, DELAY_FIXED_COLS, DELAY_FIXED_ROWS);
+    sums_.Reset(2 * MAX_COLLECT_STOPS);
 }
 
 const DelayStatistics &DelayAnalysis::DelayAt(int stop) const
@@ -106,9 +107,9 @@ int DelayAnalysis::Collect(const CollectInput &input, CollectProgress *progress)
     // Offered no trip: the stops of the run's own route, not the last run's.
     if (!run_.RunSetUp() && run_.ReferenceDay())
         SetUpSection(run_.ReferenceDay(), input.firstStop, input.lastStop);
-    for (std::size_t stop = 0; stop < delays_.size(); ++stop) {
-        delays_[stop].values = runningDelays_[stop].Sums();
-        dwells_[stop].values = runningDwells_[stop].Sums();
+    for (int stop = 0; stop < MAX_COLLECT_STOPS; ++stop) {
+        delays_[static_cast<std::size_t>(stop)].values = sums_.Sums(DelaySumsColumn(stop));
+        dwells_[static_cast<std::size_t>(stop)].values = sums_.Sums(DelaySumsColumn(stop) + 1);
     }
     tripsUsed_ = used;
     if (used > 0) {
@@ -161,8 +162,7 @@ void DelayAnalysis::SetUpTable(Qdb_handle day)
         s = DelayStatistics{};
     for (DelayStatistics &s : dwells_)
         s = DelayStatistics{};
-    runningDelays_.fill(RunningSums{});
-    runningDwells_.fill(RunningSums{});
+    sums_.Reset(2 * MAX_COLLECT_STOPS);
 }
 
 int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int from, int until)
@@ -200,7 +200,7 @@ int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int fro
         if (stop > from) {
             const std::optional<int> delay = KnownValue(values ? values->TDMA : qdb_stop_tdma(day, trip, stop));
             if (delay) {
-                runningDelays_[static_cast<std::size_t>(stop)].Add(*delay);
+                sums_.Add(DelaySumsColumn(stop), *delay);
                 if (const int column = DelayColumn(stop); column >= 0)
                     cells[column] = *delay;
             }
@@ -208,7 +208,7 @@ int DelayAnalysis::CollectDelay(int collected, Qdb_handle day, int trip, int fro
         const std::optional<int> dwell = values ? DwellTime(values->MAA, values->MLA)
                                                 : DwellTime(qdb_stop_maa(day, trip, stop), qdb_stop_mla(day, trip, stop));
         if (dwell) {
-            runningDwells_[static_cast<std::size_t>(stop)].Add(*dwell);
+            sums_.Add(DelaySumsColumn(stop) + 1, *dwell);
             if (const int column = DwellColumn(stop); column >= 0)
                 cells[column] = *dwell;
         }
@@ -223,25 +223,30 @@ void DelayAnalysis::SectionValues(const stopinfo *records, int count, double *ce
     // each stop where its record and columns are: the stops' values from
     // consecutive records, their data columns by a fixed pattern (with both
     // quantities dwell(first), delay(first + 1), dwell(first + 1), ...).
-    RunningSums *const delays = runningDelays_.data() + firstStop_;
-    RunningSums *const dwells = runningDwells_.data() + firstStop_;
+    // The values go to the sums as a row (sumsRow_[2i] the delay into stop
+    // first + i, sumsRow_[2i + 1] the dwell there; empty without a value).
+    sumsRow_.resize(static_cast<std::size_t>(2 * count));
+    double *const values = sumsRow_.data();
     for (int i = 0; i < count; ++i) {
         const stopinfo &record = records[i];
         const int delay = record.TDMA;
+        values[2 * i] = TableNumbers::EMPTY;
         if (i > 0 && delay >= 0) {
-            delays[i].Add(delay);
+            values[2 * i] = delay;
             if constexpr (Delays)
                 cells[Dwells ? 2 * i - 1 : i - 1] = delay;
         }
         const int arrival = record.MAA;
         const int departure = record.MLA;
+        values[2 * i + 1] = TableNumbers::EMPTY;
         if (arrival >= 0 && departure >= 0) {
             const int dwell = departure - arrival;
-            dwells[i].Add(dwell);
+            values[2 * i + 1] = dwell;
             if constexpr (Dwells)
                 cells[Delays ? 2 * i : i] = dwell;
         }
     }
+    sums_.AddRow(DelaySumsColumn(firstStop_), values, 2 * count);
 }
 
 void DelayAnalysis::ComputeStatistics()

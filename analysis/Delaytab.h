@@ -14,6 +14,7 @@
 #pragma once
 
 #include "analysis/GraphView.h"
+#include "analysis/RowSums.h"
 #include "analysis/StatisticsRun.h"
 #include "graphs/TableNumbers.h"
 #include "graphs/Canvas.h"
@@ -142,8 +143,10 @@ private:
     std::array<DelayStatistics, MAX_COLLECT_STOPS> dwells_{};
     // The values summed while the run goes on, by stop; delays_ and dwells_
     // once it is done.
-    std::array<RunningSums, MAX_COLLECT_STOPS> runningDelays_{};
-    std::array<RunningSums, MAX_COLLECT_STOPS> runningDwells_{};
+    // Column 2 x stop of the delays into stop, 2 x stop + 1 of its dwells.
+    RowSums sums_;
+    static int DelaySumsColumn(int stop) { return 2 * stop; }
+    std::vector<double> sumsRow_; // a trip's values in the columns of sums_ from its first stop
     // The data cells' numbers and each row's label (date, departure at the
     // first stop), which the table shows once the run is done.
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();

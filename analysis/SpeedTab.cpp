@@ -80,8 +80,10 @@ int SpeedAnalysis::Collect(const CollectInput &input, int distanceUnit, RouteTol
     // Offered no trip: the stops of the run's own route, not the last run's.
     if (!run_.RunSetUp() && run_.ReferenceDay())
         SetUpSection(run_.ReferenceDay(), input.firstStop, input.lastStop);
-    for (std::size_t column = 0; column < running_.size() && runningFirst_ + column < statistics_.size(); ++column)
-        statistics_[runningFirst_ + column].speeds = running_[column].Sums();
+    for (std::size_t column = 0; column < static_cast<std::size_t>(running_.Columns()) &&
+                                 runningFirst_ + column < statistics_.size();
+         ++column)
+        statistics_[runningFirst_ + column].speeds = running_.Sums(static_cast<int>(column));
     tripsUsed_ = used;
     if (used > 0) {
         table_->showNumbers(ColumnOf(lowestObject_ + 1), SPEED_FIXED_ROWS, numbers_, SPEED_DECIMALS);
@@ -125,7 +127,7 @@ void SpeedAnalysis::SetUpTable(Qdb_handle day)
     table_->setCell(0, 1, "Date and MLT[" + table_->cell(1, 0) + "]");
     for (SpeedStatistics &s : statistics_)
         s = SpeedStatistics{};
-    running_.assign(static_cast<std::size_t>(highestObject_ - lowestObject_ + 1), RunningSums{});
+    running_.Reset(highestObject_ - lowestObject_ + 1);
     runningFirst_ = static_cast<std::size_t>(lowestObject_ + 1);
     numbers_->Reset(highestObject_ - lowestObject_ + 1);
     labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
@@ -204,11 +206,13 @@ void SpeedAnalysis::AddSpeeds(int *seconds, int count, double *cells)
                 seconds[column] = 0;
     // The statistics sum the speeds themselves; the counted rows and the
     // graph take them as the table shows them.
-    RunningSums *sums = running_.data();
+    speeds_.resize(static_cast<std::size_t>(count));
+    double *const speeds = speeds_.data();
     SpeedMemo *memo = memo_.data(); // the column's slots
-    for (int column = 0; column < count; ++column, ++sums, memo += SPEED_MEMO_SLOTS) {
+    for (int column = 0; column < count; ++column, memo += SPEED_MEMO_SLOTS) {
         const int time = seconds[column];
         if (time <= 0) {
+            speeds[column] = TableNumbers::EMPTY;
             cells[column] = TableNumbers::EMPTY;
             continue;
         }
@@ -218,9 +222,10 @@ void SpeedAnalysis::AddSpeeds(int *seconds, int count, double *cells)
             slot.speed = *StretchSpeedOver(lengths_[static_cast<std::size_t>(column)], time);
             slot.shown = ShownNumber(slot.speed, SPEED_DECIMALS);
         }
-        sums->Add(slot.speed);
+        speeds[column] = slot.speed;
         cells[column] = slot.shown;
     }
+    running_.AddRow(0, speeds, count);
 }
 
 void SpeedAnalysis::MemoFactors()

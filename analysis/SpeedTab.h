@@ -15,6 +15,7 @@
 
 #include "analysis/GraphView.h"
 #include "analysis/ObjectRecords.h"
+#include "analysis/RowSums.h"
 #include "analysis/StatisticsRun.h"
 #include "analysis/StretchTime.h"
 #include "graphs/TableNumbers.h"
@@ -131,7 +132,8 @@ private:
     std::array<SpeedStatistics, MAX_COLLECT_STOPS + 1> statistics_{};
     // The speeds summed while the run goes on, by index k - LowestObject()
     // - 1; statistics_ once it is done.
-    std::vector<RunningSums> running_;
+    RowSums running_;
+    std::vector<double> speeds_; // a trip's, empty where it has none
     std::size_t runningFirst_ = 0; // the index of running_[0]
     // The data cells' numbers and each row's label (date, departure at the
     // first stop), which the table shows once the run is done.
