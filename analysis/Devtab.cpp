@@ -452,14 +452,14 @@ __attribute__((target("avx2"))) int PlainDeviationsAvx2(const stopinfo *stops, i
 // The deviations of one kind of time (the departure, or the arrival) at
 // records stops[from .. until - 1] into their cells and sums (cells and sums
 // by the same index); a record without both times leaves its cell empty and
-// its sums as they are.
+// its sums as they are. avx2: four at a time where the processor has it.
 template <bool Departure>
 void PlainDeviations(const stopinfo *stops, int from, int until, double *cells, double *count, double *sum,
-                     double *squares, double *minimum, double *maximum)
+                     double *squares, double *minimum, double *maximum, bool avx2)
 {
     int i = from;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    if (HasAvx2())
+    if (avx2 && HasAvx2())
         i = PlainDeviationsAvx2<Departure>(stops, from, until, cells, count, sum, squares, minimum, maximum);
 #endif
     for (; i < until; ++i) {
@@ -485,10 +485,10 @@ void Deviations::PlainTripValues(int row, const stopinfo *stops)
     const int objects = static_cast<int>(layout_.size());
     ObjectSums &d = departureSums_;
     PlainDeviations<true>(stops, 0, plainSplit_, cells, d.count.data(), d.sum.data(), d.squares.data(),
-                          d.minimum.data(), d.maximum.data());
+                          d.minimum.data(), d.maximum.data(), !withoutAvx2);
     ObjectSums &a = arrivalSums_;
     PlainDeviations<false>(stops, plainSplit_, objects, cells, a.count.data(), a.sum.data(), a.squares.data(),
-                           a.minimum.data(), a.maximum.data());
+                           a.minimum.data(), a.maximum.data(), !withoutAvx2);
 }
 
 // Counted rows take the numbers each column holds: fewer than the trips

@@ -182,6 +182,9 @@ public:
     void SetTrackBarPosition(int position);
 
     ViewOptions view;
+    // Adds a trip's deviations one object at a time even where the processor
+    // has AVX2 (tests of that way).
+    bool withoutAvx2 = false;
 
     const TextTable &Table() const { return *table_; }
     TextTable &Table() { return *table_; }

@@ -302,7 +302,7 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     const double whole = times[0];
     int at = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    if (HasAvx2())
+    if (!withoutAvx2 && HasAvx2())
         at = AddTimesAvx2(times, objects, whole, count, sum, squares, cells);
 #endif
     for (; at < objects; ++at) {

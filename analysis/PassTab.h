@@ -197,6 +197,9 @@ public:
     // The collection's worker threads (COLLECT_DEFAULT_WORKERS: as many as
     // the machine gives); tests fix them.
     int workers = COLLECT_DEFAULT_WORKERS;
+    // Adds a trip's times one object at a time even where the processor has
+    // AVX2 (tests of that way).
+    bool withoutAvx2 = false;
 
 private:
     // A trip's remaining times from each object of the section to its end.

@@ -227,6 +227,7 @@ TEST(DevtabSample, EveryCellAndStatisticEqualsTheTruth)
 
             Devtab::Deviations deviations;
             deviations.view.delayMode = mode;
+            deviations.withoutAvx2 = counted; // the counted runs add one object at a time
             testing_support::MessageRecorder recorder;
             recorder.Script({ANSWER_YES});
             const int n = deviations.Show(InputOf(company, counted), RouteTolerance{0.05f, 10});

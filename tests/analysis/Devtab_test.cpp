@@ -281,22 +281,25 @@ TEST_F(DevtabTest, MissingTimesAfterOthersLeaveTheExtremesOfTheTimesThere)
     gaps.arrival[2] = M;
     DayPtr day = files.Write(Day(DATE, {LateBy(-5), LateBy(25, 7 * 3600), gaps}));
     for (TimesUsed times : {TimesUsed::Mixed, TimesUsed::Departure, TimesUsed::Arrival}) {
-        SCOPED_TRACE(static_cast<int>(times));
-        Devtab::Deviations deviations(nullptr, files.Opener());
-        deviations.view.times = times;
-        ASSERT_EQ(Show(deviations, {day.get()}), 3);
-        for (int stop = 0; stop < MODULES; ++stop) {
-            const bool arrival = deviations.Which(stop) == Devtab::USE_ARRIVAL;
-            const Devtab::ObjectStatistics &s = deviations.Statistics(stop);
-            const ColumnSums &used = arrival ? s.arrival : s.departure;
-            const bool missing = arrival ? stop == 1 || stop == 2 : stop <= 1;
-            EXPECT_EQ(used.count, missing ? 2 : 3) << stop;
-            EXPECT_EQ(used.sum, missing ? 20 : 60) << stop;
-            EXPECT_EQ(used.sumOfSquares, missing ? 650 : 2250) << stop;
-            EXPECT_EQ(used.minimum, -5) << stop;
-            EXPECT_EQ(used.maximum, missing ? 25 : 40) << stop;
-            EXPECT_EQ(arrival ? s.ArrivalMinimum() : s.DepartureMinimum(), -5) << stop;
-            EXPECT_EQ(arrival ? s.DepartureMaximum() : s.ArrivalMaximum(), Devtab::NO_EXTREME) << stop;
+        for (bool oneAtATime : {false, true}) {
+            SCOPED_TRACE(static_cast<int>(times) * 10 + oneAtATime);
+            Devtab::Deviations deviations(nullptr, files.Opener());
+            deviations.view.times = times;
+            deviations.withoutAvx2 = oneAtATime;
+            ASSERT_EQ(Show(deviations, {day.get()}), 3);
+            for (int stop = 0; stop < MODULES; ++stop) {
+                const bool arrival = deviations.Which(stop) == Devtab::USE_ARRIVAL;
+                const Devtab::ObjectStatistics &s = deviations.Statistics(stop);
+                const ColumnSums &used = arrival ? s.arrival : s.departure;
+                const bool missing = arrival ? stop == 1 || stop == 2 : stop <= 1;
+                EXPECT_EQ(used.count, missing ? 2 : 3) << stop;
+                EXPECT_EQ(used.sum, missing ? 20 : 60) << stop;
+                EXPECT_EQ(used.sumOfSquares, missing ? 650 : 2250) << stop;
+                EXPECT_EQ(used.minimum, -5) << stop;
+                EXPECT_EQ(used.maximum, missing ? 25 : 40) << stop;
+                EXPECT_EQ(arrival ? s.ArrivalMinimum() : s.DepartureMinimum(), -5) << stop;
+                EXPECT_EQ(arrival ? s.DepartureMaximum() : s.ArrivalMaximum(), Devtab::NO_EXTREME) << stop;
+            }
         }
     }
 }

@@ -125,6 +125,7 @@ struct SampleCase {
     bool middleRange;
     bool toDeparture;
     int workers; // with workers, a day's trips are worked out where it is loaded
+    bool oneAtATime = false; // the sums added one object at a time where AVX2 would add four
 };
 
 const SampleCase sampleCases[] = {
@@ -136,6 +137,8 @@ const SampleCase sampleCases[] = {
     {"counted, middle stops to the departure", true, true, true, 0},
     {"counted, whole route, 4 workers", true, false, false, 4},
     {"calculated, middle stops to the departure, 2 workers", false, true, true, 2},
+    {"counted, middle stops, one object at a time", true, true, false, 0, true},
+    {"calculated, whole route, one object at a time", false, false, false, 0, true},
 };
 
 TEST_F(PassSample, NetTimesAndPassingMomentsAt85PercentAgreeWithTheTruthFile)
@@ -151,6 +154,7 @@ TEST_F(PassSample, NetTimesAndPassingMomentsAt85PercentAgreeWithTheTruthFile)
         run.departureAtEndStop = c.toDeparture;
         PassAnalysis analysis;
         analysis.workers = c.workers;
+        analysis.withoutAvx2 = c.oneAtATime;
         MessageRecorder recorder; // an impossible deviation is asked about once; Yes is the default
         const int used = analysis.Collect(input, run);
         analysis.SetAttainabilityTarget(85);

@@ -173,18 +173,52 @@ TEST(PassTab, TripRowsHoldNetTimesFromTheDeparture)
     };
     for (const RowCase &c : cases) {
         for (int workers : {0, 2}) {
-            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
-            PassRoute route;
-            route.Write(Day(DAY1, {c.trip}));
+            for (bool oneAtATime : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers" +
+                             (oneAtATime ? ", one object at a time" : ""));
+                PassRoute route;
+                route.Write(Day(DAY1, {c.trip}));
+                PassAnalysis analysis;
+                analysis.workers = workers; // with workers the trip is worked out where its day is loaded
+                analysis.withoutAvx2 = oneAtATime;
+                ASSERT_EQ(analysis.Collect(route.All(), RunInput(c.departureAtEnd, c.detectors)), 1);
+                EXPECT_EQ(Row(analysis, PASS_FIXED_ROWS), c.expected);
+                EXPECT_EQ(analysis.Table().cell(0, PASS_FIXED_ROWS), "2008/06/17 08:00:00");
+                EXPECT_EQ(analysis.state.PassKinds, c.detectors ? QDB_MODULE | QDB_BEACON : QDB_MODULE);
+                // Only the timing points with a time count, and nothing beyond the section.
+                for (std::size_t i = 0; i < c.expected.size(); ++i)
+                    EXPECT_EQ(analysis.state.PassCount[i], c.expected[i].empty() ? 0 : 1) << i;
+                for (std::size_t i = c.expected.size(); i < analysis.state.PassCount.size(); ++i) {
+                    EXPECT_EQ(analysis.state.PassCount[i], 0) << i;
+                    EXPECT_EQ(analysis.state.PassSum[i], 0.0) << i;
+                }
+            }
+        }
+    }
+}
+
+// A section of three stops (fewer than the four objects added side by side):
+// its times alone, the later stop's not read, whichever way they are added.
+TEST(PassTab, ASectionOfThreeStopsHoldsItsOwnTimesAlone)
+{
+    PassRoute route;
+    route.Write(Day(DAY1, {Regular(8 * 3600)}));
+    CollectInput input = route.All();
+    input.lastStop = 2;
+    for (int workers : {0, 2}) {
+        for (bool oneAtATime : {false, true}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers" + (oneAtATime ? ", one object at a time" : ""));
             PassAnalysis analysis;
-            analysis.workers = workers; // with workers the trip is worked out where its day is loaded
-            ASSERT_EQ(analysis.Collect(route.All(), RunInput(c.departureAtEnd, c.detectors)), 1);
-            EXPECT_EQ(Row(analysis, PASS_FIXED_ROWS), c.expected);
-            EXPECT_EQ(analysis.Table().cell(0, PASS_FIXED_ROWS), "2008/06/17 08:00:00");
-            EXPECT_EQ(analysis.state.PassKinds, c.detectors ? QDB_MODULE | QDB_BEACON : QDB_MODULE);
-            // Only the timing points with a time count.
-            for (std::size_t i = 0; i < c.expected.size(); ++i)
-                EXPECT_EQ(analysis.state.PassCount[i], c.expected[i].empty() ? 0 : 1) << i;
+            analysis.workers = workers;
+            analysis.withoutAvx2 = oneAtATime;
+            ASSERT_EQ(analysis.Collect(input, RunInput(false, false)), 1);
+            // A: 300 - 10 (B's excess), B: 300 - 130, C: the end.
+            EXPECT_EQ(Row(analysis, PASS_FIXED_ROWS), (Cells{"0", "120", "290"}));
+            const double sums[] = {290, 170, 0};
+            for (std::size_t i = 0; i < analysis.state.PassCount.size(); ++i) {
+                EXPECT_EQ(analysis.state.PassCount[i], i < 3 ? 1 : 0) << i;
+                EXPECT_EQ(analysis.state.PassSum[i], i < 3 ? sums[i] : 0.0) << i;
+            }
         }
     }
 }
