@@ -318,6 +318,22 @@ void Regularity::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
         }
         cells_.push_back(cells);
     }
+    // Where every data column shows one value of the trip, a row is copied
+    // from the values: a missing one (NaN) leaves its cell as empty as it was.
+    cellValues_.assign(static_cast<std::size_t>(std::max(dataColumns_, 0)), -1);
+    bool eachOnce = true;
+    for (std::size_t i = 0; i < cells_.size(); ++i)
+        for (const auto &[column, value] : {std::pair{cells_[i].arrival, 2 * i}, std::pair{cells_[i].departure, 2 * i + 1}})
+            if (column >= 0) {
+                if (column >= dataColumns_ || cellValues_[static_cast<std::size_t>(column)] >= 0)
+                    eachOnce = false;
+                else
+                    cellValues_[static_cast<std::size_t>(column)] = static_cast<int>(value);
+            }
+    for (const int value : cellValues_)
+        eachOnce = eachOnce && value >= 0;
+    if (!eachOnce)
+        cellValues_.clear();
     numbers_->Reset(dataColumns_);
     rowLabels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
 
@@ -390,14 +406,22 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
         recordsTrip_ = {day, date, trip, ownSpan != nullptr, ownSpan ? *ownSpan : qdb_stop_span{}};
         values = tripValues_.data();
     }
-    const ObjectCells *cells = cells_.data();
     StopSums *sums = sums_.data();
     for (std::size_t i = 0; i < objects; ++i) {
         StopSums::Pair pair;
         std::memcpy(&pair, values + 2 * i, sizeof pair);
         sums[i].Add(pair);
-        const double arrival = pair[0];
-        const double departure = pair[1];
+    }
+    if (!cellValues_.empty()) {
+        const int *from = cellValues_.data();
+        for (std::size_t c = 0; c < cellValues_.size(); ++c)
+            rowCells[c] = values[from[c]];
+        return COLLECT_COUNT_DAY;
+    }
+    const ObjectCells *cells = cells_.data();
+    for (std::size_t i = 0; i < objects; ++i) {
+        const double arrival = values[2 * i];
+        const double departure = values[2 * i + 1];
         if (cells[i].arrival >= 0 && arrival == arrival)
             rowCells[cells[i].arrival] = arrival;
         if (cells[i].departure >= 0 && departure == departure)

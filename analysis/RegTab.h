@@ -272,6 +272,9 @@ private:
         int departure = -1;
     };
     std::vector<ObjectCells> cells_;
+    // By data column: the place of its value among a trip's values (object
+    // index * 2, + 1 for the departure); empty unless each column has one.
+    std::vector<int> cellValues_;
     std::vector<StopSums> sums_;
     std::vector<double> tripValues_; // the trip's values where the day's work has none
     // The records of the trip being collected and of the trip before it, by
