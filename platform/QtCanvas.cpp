@@ -583,6 +583,20 @@ int QtCanvas::pixelsPerInch() const
 
 bool QtCanvas::keepsStrokes() const
 {
+    // A painter of the canvas's own is moved only while a text is drawn:
+    // its answer is kept (graphs ask at every marker).
+    if (ownPainter_) {
+        if (!strokesKnown_) {
+            strokesKnown_ = true;
+            keepsStrokes_ = paintsStrokes();
+        }
+        return keepsStrokes_;
+    }
+    return paintsStrokes();
+}
+
+bool QtCanvas::paintsStrokes() const
+{
     const QPaintDevice *device = painter_->device();
     if (!device || (device->devType() != QInternal::Image && device->devType() != QInternal::Pixmap))
         return true;

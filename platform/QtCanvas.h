@@ -76,6 +76,7 @@ private:
     const QFontMetrics &metrics();
     FontExtents &extents();
     static FontExtents &KeptExtents(const CanvasFont &font, int pixelsPerInch, int deviceType, double pixelRatio);
+    bool paintsStrokes() const; // keepsStrokes, asked of the painter
     QPen qtPen() const;
     const QPen &outlinePen(); // qtPen, kept for the next strokes with the same pen
     QBrush qtBrush() const;
@@ -126,6 +127,8 @@ private:
     std::size_t nextPen_ = 0;
     // The picture small fills are written into, and the part of it drawing
     // reaches (see fillPictureRows); null when there is none.
+    mutable bool strokesKnown_ = false; // keepsStrokes_ holds keepsStrokes (own painter only)
+    mutable bool keepsStrokes_ = true;
     bool pictureChecked_ = false;
     QImage *picture_ = nullptr;
     CanvasRect pictureClip_;

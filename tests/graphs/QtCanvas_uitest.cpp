@@ -573,6 +573,32 @@ TEST(QtCanvas, OnAPictureBoxesAndRowsOfTicksPaintedAsRectanglesLeaveTheStrokesPi
     EXPECT_TRUE(QtCanvas(&scaled).keepsStrokes());
 }
 
+TEST(QtCanvas, APictureKeepsEveryStrokeWhileItsGivenPainterIsMoved)
+{
+    // A canvas asks a painter it was given at every stroke: the caller may
+    // move it between drawings. Its own painter stays at the pixels.
+    QImage image = WhiteImage();
+    QPainter painter(&image);
+    QtCanvas given(&painter);
+    EXPECT_FALSE(given.keepsStrokes());
+    painter.scale(2, 2);
+    EXPECT_TRUE(given.keepsStrokes());
+    given.pen = {clRed, 1};
+    given.moveTo(10, 10);
+    given.lineTo(30, 10); // stroked scaled: twice as long and wide
+    painter.resetTransform();
+    EXPECT_FALSE(given.keepsStrokes());
+    painter.end();
+    EXPECT_GE(InkIn(image, {18, 17, 63, 24}), 80);
+    EXPECT_EQ(InkIn(image, {0, 0, 200, 17}), 0);
+    QImage own = WhiteImage();
+    QtCanvas canvas(&own);
+    EXPECT_FALSE(canvas.keepsStrokes());
+    canvas.font.turned = true; // moves the painter while it draws
+    canvas.textOut(50, 50, "up");
+    EXPECT_FALSE(canvas.keepsStrokes());
+}
+
 TEST(QtCanvas, OnAPictureFlatThinLinesLeaveTheStrokesPixels)
 {
     // Flat lines either way round, of one pixel, long ones, across every
