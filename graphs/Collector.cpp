@@ -269,16 +269,6 @@ TripStops StopsOfTrip(Qdb_handle day, int trip, const qdb_stop_span &span, bool 
     return {first, qdb_trip_nmh(day, trip), mlt < 0 ? -1 : mlt, nullptr, nullptr};
 }
 
-// How many trips ahead PassTrips asks for a trip's first stop record: in
-// sorted order the trips' records lie scattered over the day's block, which
-// is larger than the processor's nearer caches on a busy day, so that every
-// departure read is a wait for memory unless asked for well before.
-constexpr int kDeparturesAhead = 8;
-
-// The trips of a day that the walk comes to, in trip order, worked out where
-// the day was loaded, while its trips are at hand in that thread's cache:
-// the walk then only counts them and hands the candidates to the callback.
-// The callbacks only read the day, so the fits stay true during the walk.
 // What qdb_day_trip_stops gives a day's trips, kept by each thread that
 // loads days: reused from day to day rather than made (and cleared) anew.
 struct DayStops {
@@ -295,6 +285,16 @@ TripFit FitByFlags(const Flag &flag, int collectflags)
     return RefusedByFlags(flag, collectflags) ? TripFit::Refused : TripFit::Candidate;
 }
 
+// How many trips ahead PassTrips asks for a trip's first stop record: in
+// sorted order the trips' records lie scattered over the day's block, which
+// is larger than the processor's nearer caches on a busy day, so that every
+// departure read is a wait for memory unless asked for well before.
+constexpr int kDeparturesAhead = 8;
+
+// The trips of a day that the walk comes to, in trip order, worked out where
+// the day was loaded, while its trips are at hand in that thread's cache:
+// the walk then only counts them and hands the candidates to the callback.
+// The callbacks only read the day, so the fits stay true during the walk.
 TripPasses PassTrips(Qdb_handle day, const TripFilter &run)
 {
     const TripFilter filter = run; // kept in registers, not read again after every pass written
@@ -332,7 +332,8 @@ TripPasses PassTrips(Qdb_handle day, const TripFilter &run)
             const int departure = mlt < 0 ? -1 : mlt;
             if (departure < filter.earliestDeparture || departure >= filter.latestDeparture)
                 continue;
-            const TripFit fit = FitByFlags([&span](int which) { return int{span.flags[which]}; }, filter.collectflags);
+            const auto flag = [&span](int which) { return int{span.flags[which]}; };
+            const TripFit fit = FitByFlags(flag, filter.collectflags);
             *pass++ = {trip, fit, fit == TripFit::Candidate ? span.records + (filter.firstStop - span.first) : nullptr};
             continue;
         }
