@@ -47,12 +47,11 @@ Db_spare_blocks &record_spares()
     return *spares;
 }
 
-// Every trip's stop and beacon records in the day's one block, trip after
-// trip, their values not set yet; each trip over the whole route. Throws
-// std::bad_alloc.
-void attach_records(day *d, int nmh, int nbh)
+// The day's trips (room for them reserved), each made with its stop and
+// beacon records in the day's one block, trip after trip, their values not
+// set yet; each trip over the whole route. Throws std::bad_alloc.
+void make_trips(day *d, size_t trips, int nmh, int nbh)
 {
-    const size_t trips = d->dy_trips.size();
     const size_t stops_per_trip = static_cast<size_t>(nmh) + 1;
     const size_t beacons_per_trip = static_cast<size_t>(nbh);
     static_assert(sizeof(stopinfo) % alignof(beaconinfo) == 0 && alignof(stopinfo) <= alignof(std::max_align_t));
@@ -62,12 +61,10 @@ void attach_records(day *d, int nmh, int nbh)
     const size_t trip_bytes = stop_bytes + beacons_per_trip * sizeof(beaconinfo);
     std::byte *block = trips == 0 ? nullptr : d->dy_records.allocate(trip_bytes * trips);
     const auto last = static_cast<int16_t>(nmh - 1);
-    for (qdb_trip &trip : d->dy_trips) {
-        trip.stops.attach(std::launder(reinterpret_cast<stopinfo *>(block)), stops_per_trip);
-        trip.beacons.attach(std::launder(reinterpret_cast<beaconinfo *>(block + stop_bytes)), beacons_per_trip);
-        trip.last_stop = last;
-        block += trip_bytes;
-    }
+    for (size_t t = 0; t < trips; ++t, block += trip_bytes)
+        d->dy_trips.emplace_back(std::launder(reinterpret_cast<stopinfo *>(block)), stops_per_trip,
+                                 std::launder(reinterpret_cast<beaconinfo *>(block + stop_bytes)), beacons_per_trip,
+                                 last);
 }
 
 } // namespace
@@ -399,14 +396,14 @@ Qdb_handle qdb_new_day(const char *basedir, const char *company_name, const char
         d->dy_modules.resize(static_cast<size_t>(nmh));
         d->dy_beacons.resize(static_cast<size_t>(nbh));
         if (nth > 0)
-            d->dy_trips.resize(static_cast<size_t>(nth));
+            d->dy_trips.reserve(static_cast<size_t>(nth));
     } catch (const std::bad_alloc &) {
         delete d;
         qdb_fail(QDB_ERROR_NO_MEMORY, "%s: cannot allocate modules, beacons, trips, or trip_sort table", name);
         return nullptr;
     }
     try {
-        attach_records(d, nmh, nbh);
+        make_trips(d, nth > 0 ? static_cast<size_t>(nth) : 0, nmh, nbh);
         if (set_records)
             qdb_set_initial_records(d);
     } catch (const std::bad_alloc &) {

@@ -57,6 +57,8 @@ template <typename Record>
 class qdb_records {
 public:
     qdb_records() = default;
+    // count records from records on, in a block that another owns.
+    qdb_records(Record *records, size_t count) noexcept : records_(records), count_(static_cast<uint32_t>(count)) {}
     qdb_records(const qdb_records &) = delete;
     qdb_records &operator=(const qdb_records &) = delete;
     qdb_records(qdb_records &&other) noexcept { *this = std::move(other); }
@@ -91,13 +93,6 @@ public:
         return *this;
     }
 
-    // count records from records on, in a block that another owns.
-    void attach(Record *records, size_t count)
-    {
-        free_own();
-        records_ = records;
-        count_ = static_cast<uint32_t>(count);
-    }
     // A block of count default records of its own. Throws std::bad_alloc.
     void resize(size_t count)
     {
@@ -155,7 +150,12 @@ struct qdb_trip {
     // their first bytes are cleared, since nothing reads a text beyond its
     // NUL (a loaded day copies its texts in up to theirs); clearing all 153
     // bytes of them was a third of making a day's trips.
-    qdb_trip() noexcept
+    qdb_trip() noexcept : qdb_trip(nullptr, 0, nullptr, 0, 0) {}
+    // A trip whose records lie in a block that another owns (a day's, see
+    // qdb_new): made with them, instead of made without and given them next.
+    qdb_trip(stopinfo *stop_records, size_t stop_count, beaconinfo *beacon_records, size_t beacon_count,
+             int16_t last) noexcept
+        : last_stop(last), stops(stop_records, stop_count), beacons(beacon_records, beacon_count)
     {
         for (auto &comment : trip_flag_comments)
             comment[0] = '\0';
