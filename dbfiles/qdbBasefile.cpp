@@ -997,10 +997,12 @@ public:
         // The times as the 16 bytes from the first one too: inside what the counts need.
         static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
         ssse3_ = wide_counts_ && has_ssse3 && !qdb_import_without_ssse3;
-        // A stop event's 32 bytes of records in one register (AVX2): the
-        // times and the counts from one load each, one shuffle, one shift.
+        // A stop event's 32 bytes of records in one register (AVX2), from
+        // one load of the 32 bytes that end where the counts' 16 do (four
+        // before the first time: the stop events lie that far into the
+        // block), one shuffle, one shift.
         static const bool has_avx2 = __builtin_cpu_supports("avx2");
-        avx2_ = ssse3_ && has_avx2 && !qdb_import_without_avx2;
+        avx2_ = ssse3_ && has_avx2 && !qdb_import_without_avx2 && times_[0].offset >= 4;
 #endif
         ok = ok && (!m.no_control_time_allowed.present() ||
                     place(stops / 0 / m.stop_flags.index, m.no_control_time_allowed, &no_control_, stop_size_, nmh));
@@ -1628,8 +1630,9 @@ private:
         return tail;
     }
     // read_stops_ssse3 with a whole stop event a step in one AVX2 register:
-    // the times from the 16 bytes at event (stop 0's first time) in its low
-    // half, the counts from the 16 at event + 12 in its high half, the first
+    // the 32 bytes from four before its first time (event: stop 0's), the
+    // times in its low half, the counts from event + 12 in its high half (the
+    // 16 bytes read_stops_ssse3 reads there, the last ones read), the first
     // 32 bytes of the stopinfo in one store; its load (none) and no-control
     // byte in one more, from stop_tail_ by the byte to_flags from the first
     // time that holds the no-control bit. Tells whether a count above 0 lies
@@ -1652,9 +1655,11 @@ private:
         static_assert(offsetof(stopinfo, MAT) == 0 && offsetof(stopinfo, MLT) == 4 && offsetof(stopinfo, MAA) == 8 &&
                       offsetof(stopinfo, MLA) == 12 && offsetof(stopinfo, TSA) == 16 &&
                       offsetof(stopinfo, NPAA) == 26 && offsetof(stopinfo, NPBA) == 28);
-        // Low half as the times of stops_ssse3, then shifted down 8 with
-        // their sign; high half as its counts, not shifted.
-        const __m256i shuffle = _mm256_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, //
+        // Of the 32 bytes from four before the first time: the low half as
+        // the times of stops_ssse3 (four bytes on), then shifted down 8 with
+        // their sign; the high half (from the first count) as its counts,
+        // not shifted.
+        const __m256i shuffle = _mm256_setr_epi8(-1, 6, 5, 4, -1, 9, 8, 7, -1, 12, 11, 10, -1, 15, 14, 13, //
                                                  1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
         const __m256i shifts = _mm256_setr_epi32(8, 8, 8, 8, 0, 0, 0, 0);
         const __m256i zero = _mm256_setzero_si256();
@@ -1663,8 +1668,7 @@ private:
             Written ? std::ptrdiff_t{WrittenTrip::stop_step} : static_cast<std::ptrdiff_t>(stop_size_);
         // A stop's record from its event, as written.
         auto record = [&](const unsigned char *at, stopinfo *out) __attribute__((always_inline, target("avx2"))) {
-            __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(at + 12),
-                                            reinterpret_cast<const __m128i *>(at));
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at - 4));
             v = _mm256_srav_epi32(_mm256_shuffle_epi8(v, shuffle), shifts);
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), v);
             const uint64_t tail = WithFlags ? stop_tail_[at[to_flags]] : none;
