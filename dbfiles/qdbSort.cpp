@@ -940,6 +940,32 @@ int qdb_sort_loaded_trips(Qdb_handle handle, int module, double default_speed, c
     if (module >= 0 && d->dy_nth > 0 && !(default_speed > 0))
         return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad Default_speed (%f)", name, default_speed);
 
+    // A normal day of a timetable sorted lately takes its order at once: the
+    // file order, which nothing reads before, is set only for working out
+    // the departures.
+    const bool memo = d->dy_kind == DY_NORMAL;
+    if (probe && probe->loaded != d)
+        probe = nullptr;
+    if (memo && module >= 0 && d->dy_nth > 0 && d->dy_modules.size() >= static_cast<size_t>(d->dy_nmh)) {
+        d->dy_default_speed = default_speed; // above 0, as checked
+        qdb_drop_trip_caches(d);
+        std::lock_guard<std::mutex> guard(sort_memo_lock);
+        if (const std::vector<int32_t> *order = sort_orders().find(d, module, probe)) {
+            bool taken = true;
+            try {
+                d->dy_trip_sort = *order;
+            } catch (const std::bad_alloc &) {
+                taken = false;
+            }
+            if (!taken) {
+                qdb_set_file_order(d, default_speed);
+                d->dy_sort_module = module;
+                return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (4)", name);
+            }
+            d->dy_sort_module = module;
+            return 0;
+        }
+    }
     int error = qdb_set_file_order(d, default_speed);
     if (error != 0)
         return error;
@@ -959,21 +985,6 @@ int qdb_sort_loaded_trips(Qdb_handle handle, int module, double default_speed, c
     const char *extrapolation = "qdb_extrapolate_times";
     if (d->dy_modules.size() < nmh)
         return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad route", extrapolation);
-    // A normal day of a timetable sorted lately: its order.
-    const bool memo = d->dy_kind == DY_NORMAL;
-    if (probe && probe->loaded != d)
-        probe = nullptr;
-    if (memo) {
-        std::lock_guard<std::mutex> guard(sort_memo_lock);
-        if (const std::vector<int32_t> *order = sort_orders().find(d, module, probe)) {
-            try {
-                d->dy_trip_sort = *order;
-            } catch (const std::bad_alloc &) {
-                return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (4)", name);
-            }
-            return 0;
-        }
-    }
     std::vector<int32_t> order;
     std::vector<int32_t> departures;
     try {
