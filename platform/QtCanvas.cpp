@@ -461,8 +461,13 @@ bool QtCanvas::picturePaintsOver()
             pictureClip_ = clipRect();
         }
     }
-    return picture_ && picture_->isDetached() &&
-           painter_->compositionMode() == QPainter::CompositionMode_SourceOver && painter_->opacity() == 1.0;
+    if (!picture_ || !picture_->isDetached())
+        return false;
+    // A painter only this canvas sets paints opaquely over the pixels at
+    // their place but while an outline inverts them, which no fill meets.
+    return ownsPainterState() ||
+           (painter_->compositionMode() == QPainter::CompositionMode_SourceOver && painter_->opacity() == 1.0 &&
+            painter_->deviceTransform().type() == QTransform::TxNone);
 }
 
 bool QtCanvas::fillPictureRows(const CanvasRect &rect, Colour colour)
@@ -585,7 +590,7 @@ bool QtCanvas::keepsStrokes() const
 {
     // A painter of the canvas's own is moved only while a text is drawn:
     // its answer is kept (graphs ask at every marker).
-    if (ownPainter_) {
+    if (ownsPainterState()) {
         if (!strokesKnown_) {
             strokesKnown_ = true;
             keepsStrokes_ = paintsStrokes();

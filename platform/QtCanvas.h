@@ -35,7 +35,13 @@ public:
 
     // False when the painter could not be begun on the device (nothing is drawn).
     bool isActive() const { return painter_->isActive(); }
-    QPainter *painter() { return painter_; }
+    // The painter itself. Once lent out, the canvas no longer counts on
+    // knowing its state (it may be moved, blended or ended by the caller).
+    QPainter *painter()
+    {
+        painterLent_ = true;
+        return painter_;
+    }
 
     void textOut(int x, int y, std::string_view text) override;
     CanvasSize textExtent(std::string_view text) override;
@@ -127,6 +133,10 @@ private:
     std::size_t nextPen_ = 0;
     // The picture small fills are written into, and the part of it drawing
     // reaches (see fillPictureRows); null when there is none.
+    // Whether the painter's state is only what this canvas sets: its own
+    // painter, never lent out.
+    bool ownsPainterState() const { return ownPainter_ && !painterLent_; }
+    bool painterLent_ = false;
     mutable bool strokesKnown_ = false; // keepsStrokes_ holds keepsStrokes (own painter only)
     mutable bool keepsStrokes_ = true;
     bool pictureChecked_ = false;

@@ -685,6 +685,37 @@ TEST(QtCanvas, SolidFillsOnAPictureLeaveThePixelsOfQtsFills)
     }
 }
 
+TEST(QtCanvas, AfterItsPainterIsLentOutAPictureIsPaintedInThePaintersState)
+{
+    // Fills and flat lines on a picture whose painter the caller took and
+    // made translucent, inverting and moved: the pixels of Qt's painting in
+    // that state.
+    const auto [painted, stroked] = testing_support::PaintBothWays(WhiteImage(), [](QtCanvas &canvas) {
+        const auto marks = [&canvas](int top) {
+            canvas.brush = {clRed, BrushStyle::Solid};
+            canvas.fillRect({10, top, 20, top + 10});
+            canvas.pen = {clBlue, 1};
+            canvas.moveTo(30, top);
+            canvas.lineTo(60, top);
+            canvas.moveTo(70, top);
+            canvas.lineTo(70, top + 9);
+        };
+        marks(5);
+        QPainter *painter = canvas.painter();
+        painter->setOpacity(0.5);
+        marks(25);
+        painter->setOpacity(1);
+        painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+        marks(45);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter->translate(0.5, 0);
+        marks(65);
+    });
+    EXPECT_TRUE(painted == stroked);
+    EXPECT_EQ(PixelAt(painted, 15, 10), clRed);
+    EXPECT_NE(PixelAt(painted, 15, 30), clRed);
+}
+
 TEST(QtCanvas, DrawsOnAPdfPage)
 {
     TempDir dir;
