@@ -25,7 +25,12 @@ __attribute__((target("avx2"))) int AddRowAvx2(const double *values, int count, 
 {
     int at = 0;
     for (; at + 3 < count; at += 4) {
-        const __m256d value = _mm256_loadu_pd(values + at);
+        // A row just written value by value is read value by value: a wider
+        // load over those stores waits until they are written out.
+        // (The empty asm keeps the compiler from joining the loads.)
+        double v0 = values[at], v1 = values[at + 1], v2 = values[at + 2], v3 = values[at + 3];
+        asm("" : "+x"(v0), "+x"(v1), "+x"(v2), "+x"(v3));
+        const __m256d value = _mm256_setr_pd(v0, v1, v2, v3);
         const __m256d known = _mm256_cmp_pd(value, value, _CMP_ORD_Q);
         auto *n = reinterpret_cast<__m256i *>(counts + at);
         _mm256_storeu_si256(n, _mm256_sub_epi64(_mm256_loadu_si256(n), _mm256_castpd_si256(known)));
