@@ -3326,7 +3326,6 @@ Qdb_handle load_day(const char *filename)
         return refuse();
     }
     try {
-        d->dy_loaded_from = file;
         qdb_import_data(d, db, file, layout);
         if (!layout)
             keep_day_layout(db, file, d);
@@ -3339,6 +3338,8 @@ Qdb_handle load_day(const char *filename)
         qdb_fail(QDB_ERROR_NO_MEMORY, "%s: error importing data from db-file: out of memory", fn);
         return refuse();
     }
+    // The name's own copy, not copied again (file is not used after this).
+    d->dy_loaded_from = std::move(file_copy);
     if (d->dy_kind == DY_VIRTUAL) {
         db_close(db);
     } else {
