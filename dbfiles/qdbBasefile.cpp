@@ -1207,12 +1207,14 @@ private:
             std::memcpy(reinterpret_cast<unsigned char *>(stops + nmh) + 32, &none, sizeof none);
             if (counted)
                 set_counted_loads(*trip);
-            if (passings == kHhmmss)
-                read_passings(data + mpma_.offset + at, beacon_size_, d->dy_nbh, *trip);
-            else if (passings == kByItem)
-                for (int b = 0; b < d->dy_nbh; ++b)
-                    trip->beacons[static_cast<size_t>(b)].MPMA =
-                        integer(mpma_, at + static_cast<uint64_t>(b) * beacon_size_, "MPMA");
+            if (passings != kLeft) [[unlikely]] {
+                if (passings == kHhmmss)
+                    read_passings(data + mpma_.offset + at, beacon_size_, d->dy_nbh, *trip);
+                else
+                    for (int b = 0; b < d->dy_nbh; ++b)
+                        trip->beacons[static_cast<size_t>(b)].MPMA =
+                            integer(mpma_, at + static_cast<uint64_t>(b) * beacon_size_, "MPMA");
+            }
         }
         if (!_mm256_testz_si256(differs, differs))
             kept_trips.differs();
@@ -1732,7 +1734,8 @@ private:
         const unsigned char *at = event + first * step;
         stopinfo *out = stops + first;
         const int32_t *pairs = kept;
-        for (const unsigned char *last_at = event + (last - 3) * step; at < last_at; at += step4, out += 4) {
+        const unsigned char *const last_at = event + (last - 3) * step;
+        for (; at < last_at; at += step4, out += 4) {
             turn(at, out);
             seen = _mm256_max_epi16(seen, _mm256_max_epi16(_mm256_max_epi16(v0, v1), _mm256_max_epi16(v2, v3)));
             if constexpr (Compare) {
@@ -1740,7 +1743,7 @@ private:
                 pairs += 8;
             }
         }
-        turn(event + (last - 3) * step, stops + (last - 3));
+        turn(last_at, stops + (last - 3));
         seen = _mm256_max_epi16(seen, _mm256_max_epi16(_mm256_max_epi16(v0, v1), v2));
         if constexpr (Compare)
             compare(kept + 2 * (last - 3 - first));
