@@ -2,42 +2,45 @@
 
 #include "app/ShowError.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define QUELBAR_ROW_SUMS_AVX2 1
 #endif
 
 namespace {
 
-#if defined(__SSE2__)
-// AddRow two columns at a time; the columns done, a multiple of two. Pairs,
-// not the wider lanes of AVX2: a 256-bit floating-point operation on every
-// trip keeps the processor at its lower AVX clock for the whole collection.
-// A lane without a value keeps its sums (adding 0 would turn a sum of -0
-// into 0); the extremes take a NaN lane's own (minpd and maxpd give the
-// second operand when the comparison fails, as the scalar code does).
-int AddRowPairs(const double *values, int count, std::int64_t *counts, double *sums, double *squares, double *minima,
-                double *maxima)
+#if defined(QUELBAR_ROW_SUMS_AVX2)
+bool HasAvx2()
 {
-    const auto keep = [](__m128d use, __m128d changed, __m128d old) {
-        return _mm_or_pd(_mm_and_pd(use, changed), _mm_andnot_pd(use, old));
-    };
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// AddRow four columns at a time; the columns done, a multiple of four. A
+// lane without a value keeps its sums by a blend (adding 0 would turn a
+// sum of -0 into 0); the extremes take a NaN lane's own (minpd and maxpd
+// give the second operand when the comparison fails, as the scalar code).
+__attribute__((target("avx2"))) int AddRowAvx2(const double *values, int count, std::int64_t *counts, double *sums,
+                                               double *squares, double *minima, double *maxima)
+{
     int at = 0;
-    for (; at + 1 < count; at += 2) {
+    for (; at + 3 < count; at += 4) {
         // A row just written value by value is read value by value: a wider
-        // load over those stores waits until they are written out. (The
-        // empty asm keeps the compiler from joining the loads.)
-        double v0 = values[at], v1 = values[at + 1];
-        asm("" : "+x"(v0), "+x"(v1));
-        const __m128d value = _mm_unpacklo_pd(_mm_set_sd(v0), _mm_set_sd(v1));
-        const __m128d known = _mm_cmpord_pd(value, value);
-        auto *n = reinterpret_cast<__m128i *>(counts + at);
-        _mm_storeu_si128(n, _mm_sub_epi64(_mm_loadu_si128(n), _mm_castpd_si128(known)));
-        const __m128d sum = _mm_loadu_pd(sums + at);
-        _mm_storeu_pd(sums + at, keep(known, _mm_add_pd(sum, value), sum));
-        const __m128d square = _mm_loadu_pd(squares + at);
-        _mm_storeu_pd(squares + at, keep(known, _mm_add_pd(square, _mm_mul_pd(value, value)), square));
-        _mm_storeu_pd(minima + at, _mm_min_pd(value, _mm_loadu_pd(minima + at)));
-        _mm_storeu_pd(maxima + at, _mm_max_pd(value, _mm_loadu_pd(maxima + at)));
+        // load over those stores waits until they are written out.
+        // (The empty asm keeps the compiler from joining the loads.)
+        double v0 = values[at], v1 = values[at + 1], v2 = values[at + 2], v3 = values[at + 3];
+        asm("" : "+x"(v0), "+x"(v1), "+x"(v2), "+x"(v3));
+        const __m256d value = _mm256_setr_pd(v0, v1, v2, v3);
+        const __m256d known = _mm256_cmp_pd(value, value, _CMP_ORD_Q);
+        auto *n = reinterpret_cast<__m256i *>(counts + at);
+        _mm256_storeu_si256(n, _mm256_sub_epi64(_mm256_loadu_si256(n), _mm256_castpd_si256(known)));
+        const __m256d sum = _mm256_loadu_pd(sums + at);
+        _mm256_storeu_pd(sums + at, _mm256_blendv_pd(sum, _mm256_add_pd(sum, value), known));
+        const __m256d square = _mm256_loadu_pd(squares + at);
+        _mm256_storeu_pd(squares + at,
+                         _mm256_blendv_pd(square, _mm256_add_pd(square, _mm256_mul_pd(value, value)), known));
+        _mm256_storeu_pd(minima + at, _mm256_min_pd(value, _mm256_loadu_pd(minima + at)));
+        _mm256_storeu_pd(maxima + at, _mm256_max_pd(value, _mm256_loadu_pd(maxima + at)));
     }
     return at;
 }
@@ -63,9 +66,10 @@ void RowSums::AddRow(int first, const double *values, int count)
         return;
     const auto at = static_cast<std::size_t>(first);
     int done = 0;
-#if defined(__SSE2__)
-    done = AddRowPairs(values, count, count_.data() + at, sum_.data() + at, squares_.data() + at,
-                       minimum_.data() + at, maximum_.data() + at);
+#if defined(QUELBAR_ROW_SUMS_AVX2)
+    if (HasAvx2())
+        done = AddRowAvx2(values, count, count_.data() + at, sum_.data() + at, squares_.data() + at,
+                          minimum_.data() + at, maximum_.data() + at);
 #endif
     for (; done < count; ++done)
         Add(first + done, values[done]);

@@ -1,7 +1,7 @@
 // The running sums of a table's columns, a trip's row of values at a time:
 // what a RunningSums per column would hold after the same values in the
 // same order, kept column by column in arrays so that a row is added several
-// columns at a time (two, in a pair of lanes). A value that is
+// columns at a time (four where the processor has AVX2). A value that is
 // NaN (TableNumbers::EMPTY, no value) adds nothing.
 #pragma once
 
