@@ -157,13 +157,7 @@ struct StopSums {
     }
     ColumnSums Sums(int lane) const
     {
-        RunningSums sums;
-        sums.count = count[lane];
-        sums.sum = sum[lane];
-        sums.sumOfSquares = sumOfSquares[lane];
-        sums.minimum = minimum[lane];
-        sums.maximum = maximum[lane];
-        return sums.Sums();
+        return RunningSums{count[lane], sum[lane], sumOfSquares[lane], minimum[lane], maximum[lane]}.Sums();
     }
 };
 

@@ -82,11 +82,5 @@ ColumnSums RowSums::Sums(int column) const
     if (!inside)
         return ColumnSums{};
     const auto c = static_cast<std::size_t>(column);
-    RunningSums running;
-    running.count = count_[c];
-    running.sum = sum_[c];
-    running.sumOfSquares = squares_[c];
-    running.minimum = minimum_[c];
-    running.maximum = maximum_[c];
-    return running.Sums();
+    return RunningSums{count_[c], sum_[c], squares_[c], minimum_[c], maximum_[c]}.Sums();
 }
