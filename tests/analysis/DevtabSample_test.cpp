@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,11 @@ struct Company {
     bool ok = false;
 };
 
-// Written once for the test program.
+// Written once for the test program; removed from the disk when it ends.
 const Company &SampleCompany()
 {
-    static const Company *const made = [] {
-        Company *madeCompany = new Company;
+    static const std::unique_ptr<const Company> made = [] {
+        auto madeCompany = std::make_unique<Company>();
         Company &c = *madeCompany;
         c.options.out = (c.dir.path() / "company").string();
         c.options.truth = (c.dir.path() / "truth.jsonl").string();

@@ -191,6 +191,16 @@ protected:
         SelectDays(all);
     }
 
+    // For a test run again as a program of its own that ends with std::exit,
+    // which skips the destructors: its company and test directory are its own
+    // (a re-executed process made them), so it removes them itself.
+    void RemoveFilesOfThisProcess()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir.path(), ignored);
+        std::filesystem::remove_all(company->path(), ignored);
+    }
+
     static testing_support::TempDir *company;
     static sample::Plan *plan;
     static Truth *truth;
@@ -622,7 +632,11 @@ TEST_F(CollectorSample, TheProgramEndsWithWorkerThreadsAsleep)
     SelectRange(FROM, TO);
     // A program of its own (the test run again in a new process).
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunThenEndTheProgram([this] { return CollectSeen(4, 2, GROUP_BY_DATE, {}, MixedAnswer).used; }),
+    EXPECT_EXIT(RunThenEndTheProgram([this] {
+                    const int used = CollectSeen(4, 2, GROUP_BY_DATE, {}, MixedAnswer).used;
+                    RemoveFilesOfThisProcess();
+                    return used;
+                }),
                 testing::ExitedWithCode(0), "");
 }
 
@@ -641,7 +655,9 @@ TEST_F(CollectorSample, ARunWithoutADayStageStartsNoMoreThanTheLoadingWorkers)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunThenCountTheWorkersKept([this] {
                     const SeenRun alone = CollectSeen(0, 2, GROUP_BY_DATE, {}, MixedAnswer);
-                    return CollectSeen(9, 2, GROUP_BY_DATE, {}, MixedAnswer) == alone ? alone.used : 0;
+                    const bool same = CollectSeen(9, 2, GROUP_BY_DATE, {}, MixedAnswer) == alone;
+                    RemoveFilesOfThisProcess();
+                    return same ? alone.used : 0;
                 }),
                 testing::ExitedWithCode(0), "");
 }
