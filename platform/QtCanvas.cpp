@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,65 @@ constexpr std::size_t KEPT_FONTS = 32;
 constexpr std::size_t KEPT_TEXTS = 4096; // of a font, before they are all forgotten
 constexpr std::size_t KEPT_CANVAS_FONTS = 16;
 constexpr long SMALL_FILL = 512;          // pixels: a fill written straight into a picture's rows
+constexpr int STROKE_REACH = 256;         // longest wide line (either way) whose pixels are kept
+constexpr int STROKE_WIDTH = 64;          // widest pen of such a line
+constexpr int STROKE_MARGIN = 4096;       // how far beyond the picture a kept line's ends may lie
+constexpr std::size_t KEPT_STROKES = 1024;
+
+// The pixels of a wide solid line as Qt strokes it without antialiasing, a
+// run of columns on each row, all from its start.
+struct StrokeRun {
+    int dy;
+    int left;
+    int right; // just after the run
+};
+
+// The runs of a wide line of width from its start by (dx, dy), kept for the
+// thread: markers repeat a few shapes thousands of times, and Qt's stroke of
+// a short wide line (outline, round caps, its fill) costs some ten thousand
+// instructions. The line is stroked once on a picture of its own, with the
+// same pen, painter settings and pixel format: at whole pixels apart Qt sets
+// the same pixels.
+const std::vector<StrokeRun> &WideStrokeRuns(const QPen &pen, int dx, int dy)
+{
+    thread_local std::unordered_map<std::uint64_t, std::vector<StrokeRun>> kept;
+    const int width = pen.width();
+    const std::uint64_t key = static_cast<std::uint64_t>(width) << 32 |
+                              static_cast<std::uint64_t>(dx + STROKE_REACH) << 16 |
+                              static_cast<std::uint64_t>(dy + STROKE_REACH);
+    if (const auto at = kept.find(key); at != kept.end())
+        return at->second;
+    if (kept.size() >= KEPT_STROKES)
+        kept.clear();
+    const int margin = width + 2; // beyond the round ends
+    const int x0 = margin + std::max(-dx, 0), y0 = margin + std::max(-dy, 0);
+    QImage scratch(std::abs(dx) + 2 * margin + 1, std::abs(dy) + 2 * margin + 1, QImage::Format_RGB32);
+    scratch.fill(Qt::black);
+    {
+        QPainter painter(&scratch);
+        QPen white = pen;
+        white.setColor(Qt::white);
+        painter.setPen(white);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawLine(x0, y0, x0 + dx, y0 + dy);
+    }
+    std::vector<StrokeRun> runs;
+    const QRgb ink = qRgb(255, 255, 255);
+    for (int y = 0; y < scratch.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(scratch.constScanLine(y));
+        for (int x = 0; x < scratch.width();) {
+            if (row[x] != ink) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < scratch.width() && row[x] == ink)
+                ++x;
+            runs.push_back({y - y0, start - x0, x - x0});
+        }
+    }
+    return kept.emplace(key, std::move(runs)).first->second;
+}
 
 } // namespace
 
@@ -410,10 +470,40 @@ void QtCanvas::drawLine(CanvasPoint from, CanvasPoint to)
             painter_->fillRect(ToQRect(covered), ToQColor(pen.colour));
         return;
     }
+    if (pen.width > 1 && pen.style == PenStyle::Solid && pen.mode == PenMode::Copy && paintWideLine(from, to))
+        return;
     if (!beginOutline())
         return;
     painter_->drawLine(from.x, from.y, to.x, to.y);
     endOutline();
+}
+
+bool QtCanvas::paintWideLine(CanvasPoint from, CanvasPoint to)
+{
+    const int dx = to.x - from.x, dy = to.y - from.y;
+    if (pen.width > STROKE_WIDTH || std::abs(dx) > STROKE_REACH || std::abs(dy) > STROKE_REACH ||
+        !picturePaintsOver() || painter_->testRenderHint(QPainter::Antialiasing))
+        return false;
+    const CanvasRect &clip = pictureClip_;
+    const auto near = [&](CanvasPoint p) {
+        return p.x >= -STROKE_MARGIN && p.x <= picture_->width() + STROKE_MARGIN && p.y >= -STROKE_MARGIN &&
+               p.y <= picture_->height() + STROKE_MARGIN;
+    };
+    if (!near(from) || !near(to))
+        return false;
+    const QRgb pixel = qRgb(RedOf(pen.colour), GreenOf(pen.colour), BlueOf(pen.colour));
+    for (const StrokeRun &run : WideStrokeRuns(outlinePen(), dx, dy)) {
+        const int y = from.y + run.dy;
+        if (y < clip.top || y >= clip.bottom)
+            continue;
+        const int left = std::max(from.x + run.left, clip.left), right = std::min(from.x + run.right, clip.right);
+        if (left >= right)
+            continue;
+        // constScanLine: scanLine would detach the picture from the painter's buffer.
+        auto *row = reinterpret_cast<QRgb *>(const_cast<uchar *>(picture_->constScanLine(y)));
+        std::fill(row + left, row + right, pixel);
+    }
+    return true;
 }
 
 QBrush QtCanvas::qtBrush() const

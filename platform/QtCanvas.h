@@ -91,6 +91,10 @@ private:
     // graph fills tens of thousands of small rectangles); false, and nothing
     // done, where the painter must paint it.
     bool fillPictureRows(const CanvasRect &rect, Colour colour);
+    // A line of a wide solid pen (Copy) written into the rows of a window's
+    // picture as the pixels Qt's stroke of it leaves; false, and nothing
+    // done, where the painter must stroke it.
+    bool paintWideLine(CanvasPoint from, CanvasPoint to);
     // Whether the canvas paints on a picture of its own at its own pixels
     // where an opaque colour simply replaces the pixels (then picture_).
     bool picturePaintsOver();

@@ -649,6 +649,69 @@ TEST(QtCanvas, OnAPictureFlatThinLinesLeaveTheStrokesPixels)
     }
 }
 
+TEST(QtCanvas, OnAPictureWideLinesLeaveTheStrokesPixels)
+{
+    // Wide solid lines in every direction, short and long, points, across
+    // every edge and far beyond the picture, drawn again and again in the same
+    // shapes at other places and in other colours; among them the markers'
+    // strokes, pens too wide or lines too long to keep, other styles and the
+    // inverting pen; clipped, and again after the clip.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> across(-30, 230), down(-30, 130), shortLength(-12, 12), width(2, 9);
+    struct Line {
+        CanvasPoint from, to;
+        CanvasPen pen;
+    };
+    std::vector<Line> lines{{{0, 0}, {199, 99}, {clRed, 3}},          {{199, 99}, {0, 0}, {clGreen, 3}},
+                            {{-5000, 50}, {5000, 50}, {clBlue, 2}},    {{60, 1 << 20}, {60, 10}, {clNavy, 4}},
+                            {{30, 30}, {30, 30}, {clPurple, 5}},       {{40, 40}, {41, 40}, {clOlive, 2}},
+                            {{100, 50}, {100 + 257, 50}, {clTeal, 3}}, {{100, 50}, {120, 80}, {clMaroon, 70}},
+                            {{-250, -3}, {5, 2}, {clGray, 6}},         {{195, 60}, {195 + 256, 60 - 256}, {clAqua, 2}}};
+    const PenStyle styles[] = {PenStyle::Dash, PenStyle::Dot, PenStyle::Clear};
+    std::vector<std::pair<CanvasPoint, CanvasPen>> shapes; // offsets to repeat at other places
+    for (int i = 0; i < 40; ++i)
+        shapes.push_back({{shortLength(random), shortLength(random)}, {clBlack, width(random)}});
+    for (int i = 0; i < 700; ++i) {
+        const CanvasPoint from{across(random), down(random)};
+        auto [offset, pen] = shapes[static_cast<std::size_t>(random() % shapes.size())];
+        if (i % 5 == 0)
+            offset.y = 0; // flat
+        else if (i % 7 == 0)
+            offset.x = 0; // upright
+        pen.colour = static_cast<Colour>(random());
+        if (i % 37 == 0)
+            pen.style = styles[static_cast<std::size_t>(i / 37) % std::size(styles)];
+        if (i % 41 == 0)
+            pen.mode = PenMode::Not;
+        lines.push_back({from, {from.x + offset.x, from.y + offset.y}, pen});
+    }
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "clipped" : "whole picture");
+        const auto [painted, stroked] = testing_support::PaintBothWays(WhiteImage(), [&](QtCanvas &canvas) {
+            if (clipped)
+                canvas.setClipRect({150, 70, 7, 9});
+            for (const Line &line : lines) {
+                canvas.pen = line.pen;
+                canvas.moveTo(line.from.x, line.from.y);
+                canvas.lineTo(line.to.x, line.to.y);
+                EXPECT_EQ(canvas.penPos(), line.to);
+            }
+            for (const int size : {0, 3, 8, 21}) {
+                canvas.font.size = 4 + size;
+                DrawCrossMarker(canvas, 10 + 8 * size, 90 - size, size);
+                SetThickPen(canvas);
+                DrawTickMarker(canvas, 190 - 8 * size, 5 + size, size);
+            }
+            canvas.resetClip();
+            canvas.pen = {clTeal, 3};
+            canvas.moveTo(196, 97);
+            canvas.lineTo(199, 99);
+        });
+        EXPECT_TRUE(painted == stroked);
+        EXPECT_EQ(PixelAt(painted, 198, 98), clTeal);
+    }
+}
+
 TEST(QtCanvas, SolidFillsOnAPictureLeaveThePixelsOfQtsFills)
 {
     // Rectangles inside, across every edge, beyond the picture, of one pixel,
