@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -47,9 +48,56 @@ Db_spare_blocks &record_spares()
     return *spares;
 }
 
-// The day's trips (room for them reserved), each made with its stop and
-// beacon records in the day's one block, trip after trip, their values not
-// set yet; each trip over the whole route. Throws std::bad_alloc.
+// The trips' places in a day's block, one after the other, for making the
+// trip list at once from them: the list's end then stays in a register
+// while the trips are made, where emplace_back stores it after each trip
+// (the trips' text bytes may alias it) and the next trip waits for it.
+class TripPlaces {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = qdb_trip_place;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const qdb_trip_place *;
+    using reference = qdb_trip_place;
+
+    TripPlaces(std::byte *block, size_t stop_count, size_t beacon_count, int16_t last)
+        : block_(block), stop_count_(stop_count), beacon_count_(beacon_count), last_(last),
+          stop_bytes_(stop_count * sizeof(stopinfo)), step_(stop_bytes_ + beacon_count * sizeof(beaconinfo))
+    {
+    }
+    // The place trips later.
+    TripPlaces at(size_t trips) const
+    {
+        TripPlaces later = *this;
+        later.block_ += trips * step_;
+        return later;
+    }
+    qdb_trip_place operator*() const
+    {
+        return {std::launder(reinterpret_cast<stopinfo *>(block_)), stop_count_,
+                std::launder(reinterpret_cast<beaconinfo *>(block_ + stop_bytes_)), beacon_count_, last_};
+    }
+    TripPlaces &operator++()
+    {
+        block_ += step_;
+        return *this;
+    }
+    difference_type operator-(const TripPlaces &other) const
+    {
+        return step_ == 0 ? 0 : (block_ - other.block_) / static_cast<difference_type>(step_);
+    }
+    bool operator==(const TripPlaces &other) const { return block_ == other.block_; }
+
+private:
+    std::byte *block_;
+    size_t stop_count_, beacon_count_;
+    int16_t last_;
+    size_t stop_bytes_, step_;
+};
+
+// The day's trips, each made with its stop and beacon records in the day's
+// one block, trip after trip, their values not set yet; each trip over the
+// whole route. Throws std::bad_alloc.
 void make_trips(day *d, size_t trips, int nmh, int nbh)
 {
     const size_t stops_per_trip = static_cast<size_t>(nmh) + 1;
@@ -57,14 +105,12 @@ void make_trips(day *d, size_t trips, int nmh, int nbh)
     static_assert(sizeof(stopinfo) % alignof(beaconinfo) == 0 && alignof(stopinfo) <= alignof(std::max_align_t));
     // Every trip's records start aligned for a stopinfo, whatever the beacon count.
     static_assert(sizeof(beaconinfo) % alignof(stopinfo) == 0);
-    const size_t stop_bytes = stops_per_trip * sizeof(stopinfo);
-    const size_t trip_bytes = stop_bytes + beacons_per_trip * sizeof(beaconinfo);
-    std::byte *block = trips == 0 ? nullptr : d->dy_records.allocate(trip_bytes * trips);
-    const auto last = static_cast<int16_t>(nmh - 1);
-    for (size_t t = 0; t < trips; ++t, block += trip_bytes)
-        d->dy_trips.emplace_back(std::launder(reinterpret_cast<stopinfo *>(block)), stops_per_trip,
-                                 std::launder(reinterpret_cast<beaconinfo *>(block + stop_bytes)), beacons_per_trip,
-                                 last);
+    const size_t trip_bytes = stops_per_trip * sizeof(stopinfo) + beacons_per_trip * sizeof(beaconinfo);
+    if (trips == 0)
+        return;
+    const TripPlaces first(d->dy_records.allocate(trip_bytes * trips), stops_per_trip, beacons_per_trip,
+                           static_cast<int16_t>(nmh - 1));
+    d->dy_trips = decltype(d->dy_trips)(first, first.at(trips));
 }
 
 } // namespace
@@ -395,8 +441,6 @@ Qdb_handle qdb_new_day(const char *basedir, const char *company_name, const char
     try {
         d->dy_modules.resize(static_cast<size_t>(nmh));
         d->dy_beacons.resize(static_cast<size_t>(nbh));
-        if (nth > 0)
-            d->dy_trips.reserve(static_cast<size_t>(nth));
     } catch (const std::bad_alloc &) {
         delete d;
         qdb_fail(QDB_ERROR_NO_MEMORY, "%s: cannot allocate modules, beacons, trips, or trip_sort table", name);

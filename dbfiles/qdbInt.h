@@ -144,6 +144,16 @@ private:
     size_t capacity_ = 0;
 };
 
+// Where a trip's records lie in a block that another owns (a day's), and the
+// trip's last module.
+struct qdb_trip_place {
+    stopinfo *stops;
+    size_t stop_count;
+    beaconinfo *beacons;
+    size_t beacon_count;
+    int16_t last;
+};
+
 struct qdb_trip {
     // Provided, so that making a trip sets each member once instead of
     // clearing the whole record first. A new trip's texts are empty: only
@@ -160,6 +170,10 @@ struct qdb_trip {
         for (auto &comment : trip_flag_comments)
             comment[0] = '\0';
         trip_source_filename[0] = '\0';
+    }
+    explicit qdb_trip(const qdb_trip_place &place) noexcept
+        : qdb_trip(place.stops, place.stop_count, place.beacons, place.beacon_count, place.last)
+    {
     }
 
     // What a walk over a day's trips reads of each first, together in one
