@@ -18,7 +18,11 @@
 // (a negative result: missing).
 class SlotCollection::TripStops {
 public:
-    TripStops(Qdb_handle day, int trip) : day_(day), trip_(trip), direct_(qdb_trip_stops(day, trip, &stops_) == 0) {}
+    TripStops(Qdb_handle day, int trip, int firstStop, int lastStop)
+        : day_(day), trip_(trip), direct_(qdb_trip_stops(day, trip, &stops_) == 0),
+          section_(Records(firstStop, lastStop))
+    {
+    }
     int Mlt(int m) const { return Record(m) ? Record(m)->MLT : qdb_stop_mlt(day_, trip_, m); }
     int Mat(int m) const { return Record(m) ? Record(m)->MAT : qdb_stop_mat(day_, trip_, m); }
     int Maa(int m) const { return Record(m) ? Record(m)->MAA : qdb_stop_maa(day_, trip_, m); }
@@ -30,6 +34,9 @@ public:
     {
         return direct_ && first >= stops_.first && last <= stops_.last && first <= last ? &stops_.at(first) : nullptr;
     }
+    // The records of the stop range the trip was taken with (Records of it):
+    // a year of trips reads every value it needs from these.
+    const stopinfo *Section() const { return section_; }
     // The trip's records as qdb_trip_stops gave them; null when it failed.
     const qdb_stop_span *Span() const { return direct_ ? &stops_ : nullptr; }
     // As TripFirstDeparture.
@@ -53,7 +60,29 @@ private:
     int trip_;
     qdb_stop_span stops_;
     bool direct_;
+    const stopinfo *section_;
 };
+
+namespace {
+
+// The stop times of records[0 .. count - 1] beyond allowed (0 or more),
+// summed. Each stop adds max(TCSA, allowed) - allowed: a missing time (-1)
+// adds nothing, as a time within the allowance. No stop time exceeds the
+// 16-bit largest, so a larger allowance leaves nothing beyond it either.
+int TimeBeyondAllowance(const stopinfo *records, int count, int allowed)
+{
+    const int floor = std::min(allowed, static_cast<int>(INT16_MAX));
+    int even = 0, odd = 0, i = 0;
+    for (; i + 1 < count; i += 2) {
+        even += std::max(static_cast<int>(records[i].TCSA), floor);
+        odd += std::max(static_cast<int>(records[i + 1].TCSA), floor);
+    }
+    if (i < count)
+        even += std::max(static_cast<int>(records[i].TCSA), floor);
+    return even + odd - (count > 0 ? count : 0) * floor;
+}
+
+} // namespace
 
 std::shared_ptr<TableLabels> MakeDayRowLabels()
 {
@@ -142,13 +171,63 @@ void SlotCollection::BeginRun(const CollectInput &collection, const SlotRunInput
     TripsCounted = 0;
 }
 
+// Inline in Take: a year of trips asks each of these once.
+[[gnu::always_inline]] inline std::optional<std::int32_t>
+SlotCollection::TripTime(const TripStops &stops, int firstStop, int lastStop) const
+{
+    const bool toDeparture = layout_.endStopDepartureCounts && input_.departureAtEndStop;
+    int start, end;
+    if (const stopinfo *section = stops.Section()) {
+        const stopinfo &last = section[lastStop - firstStop];
+        start = section[0].MLT;
+        end = toDeparture ? last.MLT : last.MAT;
+    } else {
+        start = stops.Mlt(firstStop);
+        end = toDeparture ? stops.Mlt(lastStop) : stops.Mat(lastStop);
+    }
+    if (start < 0 || end < 0)
+        return std::nullopt;
+    return end - start;
+}
+
+[[gnu::always_inline]] inline bool SlotCollection::KeepsTimetable(int trip, const TripStops &stops, int firstStop,
+                                                                  int lastStop) const
+{
+    if (trip < FirstSlot || trip > LastSlot)
+        return false;
+    const auto i = static_cast<std::size_t>(trip - FirstSlot);
+    return stops.FirstDeparture() == referenceDepartures_[i] &&
+           TripTime(stops, firstStop, lastStop) == referenceTripTimes_[i];
+}
+
+[[gnu::always_inline]] inline bool SlotCollection::SectionTimes(const TripStops &stops, int firstStop, int lastStop,
+                                                                SectionTime &time) const
+{
+    const stopinfo *section = stops.Section();
+    const int allowed = input_.adjustTDSA;
+    if (!section || allowed < 0)
+        return SectionTimesOutside(stops, firstStop, lastStop, time);
+    const stopinfo &last = section[lastStop - firstStop];
+    const int start = section[0].MLA;
+    const int end = input_.departureAtEndStop ? last.MLA : last.MAA;
+    if (start < 0 || end < 0)
+        return false;
+    time.gross = end - start;
+    // The stops after the first, the last only when the section ends with
+    // its departure.
+    const int count = (input_.departureAtEndStop ? lastStop : lastStop - 1) - firstStop;
+    time.net = time.gross - TimeBeyondAllowance(section + 1, count, allowed);
+    return true;
+}
+
 int SlotCollection::Take(int collected, Qdb_handle day, int trip, int firstStop, int lastStop, SectionTime &time)
 {
-    if (run_.SetUp(collected, day))
+    // Only a call before the first collected trip can be a set-up call.
+    if (collected == 0 && run_.SetUp(collected, day))
         SetUp(day, firstStop, lastStop);
 
-    const TripStops stops(day, trip);
-    if (layout_.timetableCheckFirst) {
+    const TripStops stops(day, trip, firstStop, lastStop);
+    if (layout_.timetableCheckFirst && !KeepsTimetable(trip, stops, firstStop, lastStop)) {
         if (TripCheck check = CheckTimetable(day, trip, stops, firstStop, lastStop); check != TripCheck::Pass)
             return CollectResult(check);
     }
@@ -162,7 +241,7 @@ int SlotCollection::Take(int collected, Qdb_handle day, int trip, int firstStop,
         if (check != TripCheck::Pass)
             return CollectResult(check);
     }
-    if (!layout_.timetableCheckFirst) {
+    if (!layout_.timetableCheckFirst && !KeepsTimetable(trip, stops, firstStop, lastStop)) {
         if (TripCheck check = CheckTimetable(day, trip, stops, firstStop, lastStop); check != TripCheck::Pass)
             return CollectResult(check);
     }
@@ -214,7 +293,7 @@ void SlotCollection::SetUp(Qdb_handle day, int firstStop, int lastStop)
     table.setCell(0, 0, std::string(layout_.cornerPrefix) + (shortName ? shortName : "") + "]");
     table.setColCount(SlotCount() * layout_.columnsPerSlot + 1);
     for (int s = FirstSlot; s <= LastSlot; ++s) {
-        const TripStops stops(day, s);
+        const TripStops stops(day, s, firstStop, lastStop);
         const int departure = stops.FirstDeparture();
         const std::optional<std::int32_t> tripTime = TripTime(stops, firstStop, lastStop);
         table.setCell(Column(s), 0, IntToTime(TIME_AS_HHMMSS, departure));
@@ -259,58 +338,30 @@ TripCheck SlotCollection::CheckTimetable(Qdb_handle day, int trip, const TripSto
     return run_.AskTimetableTrip(trip, reference, here);
 }
 
-std::optional<std::int32_t> SlotCollection::TripTime(const TripStops &stops, int firstStop, int lastStop) const
-{
-    const bool toDeparture = layout_.endStopDepartureCounts && input_.departureAtEndStop;
-    const int start = stops.Mlt(firstStop);
-    const int end = toDeparture ? stops.Mlt(lastStop) : stops.Mat(lastStop);
-    if (start < 0 || end < 0)
-        return std::nullopt;
-    return end - start;
-}
-
 std::string SlotCollection::TripTimeText(const std::optional<std::int32_t> &time) const
 {
     return time ? std::to_string(*time) : std::string(layout_.missingTripTime);
 }
 
-bool SlotCollection::SectionTimes(const TripStops &stops, int firstStop, int lastStop, SectionTime &time) const
+// SectionTimes of a trip whose records do not hold its stop range, or
+// under a negative allowance.
+bool SlotCollection::SectionTimesOutside(const TripStops &stops, int firstStop, int lastStop, SectionTime &time) const
 {
     const int start = stops.Mla(firstStop);
     const int end = input_.departureAtEndStop ? stops.Mla(lastStop) : stops.Maa(lastStop);
     if (start < 0 || end < 0)
         return false;
     time.gross = end - start;
-    time.net = time.gross;
-    // The stops after the first, the last only when the section ends with
-    // its departure.
     const int until = input_.departureAtEndStop ? lastStop : lastStop - 1;
     const int allowed = input_.adjustTDSA;
-    // Summed apart and without a branch (a year of trips passes about 30
-    // stops each): the same whole number as taking each part off in turn.
     const auto beyond = [allowed](int stopTime) {
         const int over = stopTime - allowed;
         return stopTime >= 0 && over > 0 ? over : 0;
     };
     int leftOut = 0;
     if (const stopinfo *records = stops.Records(firstStop + 1, until)) {
-        const int count = until - firstStop;
-        if (allowed >= 0) {
-            // A stop time beyond an allowance of 0 or more is positive (a
-            // missing one never is): only the part beyond counts. Two sums
-            // at a time.
-            int even = 0, odd = 0, i = 0;
-            for (; i + 1 < count; i += 2) {
-                even += std::max(records[i].TCSA - allowed, 0);
-                odd += std::max(records[i + 1].TCSA - allowed, 0);
-            }
-            if (i < count)
-                even += std::max(records[i].TCSA - allowed, 0);
-            leftOut = even + odd;
-        } else {
-            for (int i = 0; i < count; ++i)
-                leftOut += beyond(records[i].TCSA);
-        }
+        for (int i = 0, count = until - firstStop; i < count; ++i)
+            leftOut += beyond(records[i].TCSA);
     } else {
         for (int m = firstStop + 1; m <= until; ++m)
             leftOut += beyond(stops.Tcsa(m));

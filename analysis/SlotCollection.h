@@ -171,10 +171,14 @@ private:
     void ClearTable();
     class TripStops;
     void SetUp(Qdb_handle day, int firstStop, int lastStop);
+    // Whether trip is a slot whose departure and timetable trip time are the
+    // reference day's; CheckTimetable asks about a trip that is not.
+    bool KeepsTimetable(int trip, const TripStops &stops, int firstStop, int lastStop) const;
     TripCheck CheckTimetable(Qdb_handle day, int trip, const TripStops &stops, int firstStop, int lastStop);
     std::optional<std::int32_t> TripTime(const TripStops &stops, int firstStop, int lastStop) const;
     std::string TripTimeText(const std::optional<std::int32_t> &time) const;
     bool SectionTimes(const TripStops &stops, int firstStop, int lastStop, SectionTime &time) const;
+    bool SectionTimesOutside(const TripStops &stops, int firstStop, int lastStop, SectionTime &time) const;
     void StartDayRow(Qdb_handle day);
     // Whether row's text in column 0 is date's (DayRowText against the date's text).
     bool SameDayRow(int row, std::int32_t date) const;

@@ -143,10 +143,11 @@ struct SectionCase {
     bool departureAtEnd;
     bool gross;
     int expected;
+    int allowance = 20;
 };
 
 // Section 400 s from the departure at stop 0 to the arrival at stop 3;
-// allowance 20 s.
+// allowance 20 s unless the case says otherwise.
 const SectionCase sectionCases[] = {
     {"net: 50 s at a stop between removes 30 s", {50, 15, 0}, false, false, 370},
     {"net: 15 s removes nothing", {15, 15, 15}, false, false, 400},
@@ -155,6 +156,8 @@ const SectionCase sectionCases[] = {
     {"gross keeps every stop time", {50, 50, 50}, false, true, 400},
     {"gross to the departure at the end stop", {50, 50, 50}, true, true, 450},
     {"a missing stop time is left out", {-1, 50, 0}, false, false, 370},
+    {"an allowance beyond any stop time removes nothing", {50, 50, 50}, true, false, 450, 1 << 30},
+    {"a negative allowance removes every stop time and more", {-1, 10, 30}, true, false, 430 - 15 - 35, -5},
 };
 
 TEST_F(PartShow, SectionTimesGrossAndNet)
@@ -168,7 +171,7 @@ TEST_F(PartShow, SectionTimesGrossAndNet)
             plans.front().stopTime.front() = 0xFFFF; // the 16-bit missing value
         input.dates.clear();
         Write(Day(D1, plans));
-        slotInput.adjustTDSA = 20;
+        slotInput.adjustTDSA = c.allowance;
         slotInput.departureAtEndStop = c.departureAtEnd;
         analysis.useGrossTime = c.gross;
         MessageRecorder recorder; // the too-few-trips notice
