@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -63,7 +64,72 @@ __attribute__((target("avx2"))) int AddTimesAvx2(const std::int32_t *times, int 
     }
     return at;
 }
+
+// The remaining times of objects 0 .. count - 1 of a row of stop records
+// (see TripWalker::Walk), eight at a time from the back, with excess the
+// stop time beyond the allowance after them: the loop there without its
+// chain of one addition per stop. The stop times beyond the allowance of a
+// block are summed from each lane to the block's end in three steps.
+// Integer sums wrap as the loop's would not overflow: the same numbers.
+__attribute__((target("avx2"))) void RecordTimesAvx2(const stopinfo *records, int count, std::int32_t endTime,
+                                                     std::int32_t excess, std::int32_t allowance,
+                                                     std::int32_t *times)
+{
+    static_assert(sizeof(stopinfo) % 4 == 0 && offsetof(stopinfo, MLA) % 4 == 0 &&
+                  offsetof(stopinfo, TCSA) % 4 == 0);
+    constexpr int STRIDE = sizeof(stopinfo) / 4;
+    const auto *words = reinterpret_cast<const int *>(records);
+    const int *leaves = words + offsetof(stopinfo, MLA) / 4;
+    const int *stopTimes = words + offsetof(stopinfo, TCSA) / 4; // the low half of the word
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i none = _mm256_set1_epi32(-1);
+    const __m256i end = _mm256_set1_epi32(endTime);
+    const __m256i allowed = _mm256_set1_epi32(allowance);
+    const __m256i noTime = _mm256_set1_epi32(INT32_MIN);
+    // Lane i from lane i + k, 0 beyond the last.
+    const __m256i by1 = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0);
+    const __m256i by2 = _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 0, 0);
+    const __m256i by4 = _mm256_setr_epi32(4, 5, 6, 7, 0, 0, 0, 0);
+    __m256i carry = _mm256_set1_epi32(excess);
+    for (int until = count; until > 0; until -= 8) {
+        // The block's objects from start; a short first block leaves its last lanes empty.
+        const int start = std::max(until - 8, 0);
+        const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(until - start), lane);
+        const __m256i index = _mm256_mullo_epi32(_mm256_add_epi32(_mm256_set1_epi32(start), lane),
+                                                 _mm256_set1_epi32(STRIDE));
+        const __m256i leave = _mm256_mask_i32gather_epi32(zero, leaves, index, inside, 4);
+        const __m256i word = _mm256_mask_i32gather_epi32(zero, stopTimes, index, inside, 4);
+        const __m256i stopTime = _mm256_srai_epi32(_mm256_slli_epi32(word, 16), 16);
+        const __m256i over = _mm256_sub_epi32(stopTime, allowed);
+        const __m256i taken =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(stopTime, none), _mm256_cmpgt_epi32(over, zero)),
+                             inside);
+        const __m256i own = _mm256_and_si256(over, taken);
+        __m256i after = _mm256_add_epi32(own, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(own, by1), zero, 0x80));
+        after = _mm256_add_epi32(after, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(after, by2), zero, 0xC0));
+        after = _mm256_add_epi32(after, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(after, by4), zero, 0xF0));
+        // after: from the lane to the block's end; each time takes those after its own stop.
+        const __m256i before = _mm256_add_epi32(carry, _mm256_sub_epi32(after, own));
+        const __m256i time = _mm256_sub_epi32(_mm256_sub_epi32(end, leave), before);
+        const __m256i shown = _mm256_blendv_epi8(time, noTime, _mm256_cmpgt_epi32(zero, leave));
+        _mm256_maskstore_epi32(times + start, inside, shown);
+        carry = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(after, zero));
+    }
+}
 #endif
+
+// The part of a stop's stop time beyond the allowance; 0 when it has none.
+// Without a branch: whether a stop stays longer than allowed is a toss-up
+// from stop to stop. Worked out before the test, wrapping where a missing
+// stop time would overflow: then it is not taken.
+inline int ExcessStopTime(int stopTime, std::int32_t allowance)
+{
+    const auto over =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(stopTime) - static_cast<std::uint32_t>(allowance));
+    const int taken = -static_cast<int>((stopTime >= 0) & (over > 0));
+    return over & taken;
+}
 
 // Whole minutes, rounded up, of a time in seconds.
 int MinutesRoundedUp(double seconds)
@@ -174,6 +240,9 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     walkSettings_.kinds = runInput.includeDetectors ? QDB_MODULE | QDB_BEACON : QDB_MODULE;
     walkSettings_.adjust = runInput.adjustTDSA;
     walkSettings_.departureAtEnd = runInput.departureAtEndStop;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    walkSettings_.avx2 = !withoutAvx2 && HasAvx2();
+#endif
     dayAhead_.BeginRun(walkSettings_);
     CollectRun how;
     how.collectflags = COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS;
@@ -414,9 +483,28 @@ PassAnalysis::TripTimes PassAnalysis::TripWalker::Walk(Qdb_handle day, int trip,
     };
     if (records) {
         // Stops one after the other, each with its record: the loop below
-        // without asking each object's kind and record.
-        for (int at = objects - 1; at >= 0; --at)
-            takeStop(at, records[at]);
+        // without asking each object's kind and record, and without a
+        // branch on a trip's times (the end's entry taken out of it).
+        const int end = objects - 1;
+        times[end] = 0;
+        excess = departureAtEnd ? ExcessStopTime(records[end].TCSA, adjust) : 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        if (settings.avx2) {
+            RecordTimesAvx2(records, end, endTime, excess, adjust, times);
+            return TripTimes::Values;
+        }
+#endif
+        for (int at = end - 1; at >= 0; --at) {
+            const stopinfo &stop = records[at];
+            const int leave = stop.MLA;
+            // Worked out before the test, wrapping where a missing time
+            // would overflow: then it is not taken.
+            const auto time = static_cast<std::int32_t>(static_cast<std::uint32_t>(endTime) -
+                                                        static_cast<std::uint32_t>(leave) -
+                                                        static_cast<std::uint32_t>(excess));
+            times[at] = leave >= 0 ? time : NO_TIME;
+            excess += ExcessStopTime(stop.TCSA, adjust);
+        }
         return TripTimes::Values;
     }
     if (mixed) {

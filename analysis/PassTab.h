@@ -197,8 +197,8 @@ public:
     // The collection's worker threads (COLLECT_DEFAULT_WORKERS: as many as
     // the machine gives); tests fix them.
     int workers = COLLECT_DEFAULT_WORKERS;
-    // Adds a trip's times one object at a time even where the processor has
-    // AVX2 (tests of that way).
+    // Works out and adds a trip's times one object at a time even where the
+    // processor has AVX2 (tests of that way).
     bool withoutAvx2 = false;
 
 private:
@@ -214,6 +214,7 @@ private:
         int kinds = QDB_MODULE;
         std::int32_t adjust = 0; // AdjustTDSA
         bool departureAtEnd = false;
+        bool avx2 = false; // the times of a row of stop records eight at a time
     };
     // Works out a trip's times, keeping what depends only on the day (each
     // object's kind, rank and position) from trip to trip of a day.

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,101 @@ TEST(PassTab, ASectionOfThreeStopsHoldsItsOwnTimesAlone)
             for (std::size_t i = 0; i < analysis.state.PassCount.size(); ++i) {
                 EXPECT_EQ(analysis.state.PassCount[i], i < 3 ? 1 : 0) << i;
                 EXPECT_EQ(analysis.state.PassSum[i], i < 3 ? sums[i] : 0.0) << i;
+            }
+        }
+    }
+}
+
+// A longer route of 21 stops whose trips stay at their stops for times on
+// either side of the allowance, some without one, some without a departure:
+// every section from three starting stops, ending at the arrival and at the
+// departure, gives each trip's net times as worked out here stop by stop,
+// whether the times of a row of stops are worked out eight at a time or one
+// at a time (sections of every length, so every share of a last block of eight).
+TEST(PassTab, LongSectionsOfEveryLengthHoldTheNetTimesOfEachStop)
+{
+    constexpr int STOPS = 21, TRIPS = 6;
+    struct Times {
+        int maa, mla, tcsa;
+    };
+    std::vector<std::vector<Times>> plans;
+    builder::BaseFileDescription d;
+    d.date = DAY1;
+    for (int s = 0; s < STOPS; ++s) {
+        builder::ModuleDescription module;
+        module.stop_id = 100 + s;
+        module.distance = 400 * s;
+        module.name = "Stop " + std::to_string(s);
+        module.short_name = std::to_string(s);
+        d.modules.push_back(module);
+    }
+    for (int t = 0; t < TRIPS; ++t) {
+        const int departure = 7 * 3600 + 900 * t;
+        std::vector<Times> plan;
+        builder::TripDescription trip;
+        trip.trip_id = t + 1;
+        trip.flags = {true, false, false, false};
+        for (int s = 0; s < STOPS; ++s) {
+            // Stop times missing, at the allowance, below and above it by a few seconds to minutes.
+            const int kind = (5 * t + 11 * s) % 7;
+            const int tcsa = kind == 0 ? M16 : kind == 1 ? ADJUST : kind == 2 ? 5 : ADJUST + 13 * kind * (1 + s % 3);
+            const int maa = departure + 100 * s + 7 * t;
+            // A departure missing now and then, never at the route's first stop.
+            const int mla = s > 0 && (t + 2 * s) % 9 == 4 ? M : maa + 25 + (s * t) % 40;
+            plan.push_back({maa, mla, tcsa});
+            builder::StopEventDescription stop;
+            stop.mat = departure + 100 * s;
+            stop.mlt = stop.mat + 20;
+            stop.maa = maa;
+            stop.mla = mla;
+            stop.tcsa = tcsa;
+            trip.stops.push_back(stop);
+        }
+        plans.push_back(plan);
+        d.trips.push_back(trip);
+    }
+    PassRoute route;
+    route.Write(d);
+
+    for (int first : {0, 1, 5}) {
+        for (int last = first + 1; last < STOPS; ++last) {
+            for (bool departureAtEnd : {false, true}) {
+                // Each used trip's row, as the stops give it.
+                std::vector<Cells> expected;
+                for (const std::vector<Times> &plan : plans) {
+                    const int end = departureAtEnd ? plan[last].mla : plan[last].maa;
+                    if (end == M || plan[first].mla == M)
+                        continue;
+                    std::vector<std::optional<int>> remaining(static_cast<std::size_t>(last - first + 1));
+                    int excess = 0;
+                    for (int s = last; s >= first; --s) {
+                        if (s == last)
+                            remaining.back() = 0;
+                        else if (plan[s].mla != M)
+                            remaining[static_cast<std::size_t>(s - first)] = end - plan[s].mla - excess;
+                        if ((s != last || departureAtEnd) && plan[s].tcsa != M16 && plan[s].tcsa > ADJUST)
+                            excess += plan[s].tcsa - ADJUST;
+                    }
+                    Cells row;
+                    for (const std::optional<int> &left : remaining)
+                        row.push_back(left ? std::to_string(*remaining.front() - *left) : std::string());
+                    expected.push_back(row);
+                }
+                ASSERT_GT(expected.size(), 2u);
+                for (bool oneAtATime : {false, true}) {
+                    SCOPED_TRACE(std::to_string(first) + ".." + std::to_string(last) +
+                                 (departureAtEnd ? ", to the departure" : ", to the arrival") +
+                                 (oneAtATime ? ", one object at a time" : ""));
+                    CollectInput input = route.Input(first, last);
+                    input.stopCount = STOPS;
+                    PassAnalysis analysis;
+                    analysis.workers = 0;
+                    analysis.withoutAvx2 = oneAtATime;
+                    ASSERT_EQ(analysis.Collect(input, RunInput(departureAtEnd, false)),
+                              static_cast<int>(expected.size()));
+                    for (std::size_t row = 0; row < expected.size(); ++row)
+                        EXPECT_EQ(Row(analysis, PASS_FIXED_ROWS + static_cast<int>(row)), expected[row]) << row;
+                }
             }
         }
     }
