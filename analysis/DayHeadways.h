@@ -9,15 +9,16 @@
 // in the same order as IntervalTime's, but stops as soon as none of the
 // times left before the next missing one could change its answer: in a day
 // whose vehicles keep their order that is after one or two trips. The
-// answers of all the trips through the range at one object and kind of time
-// are worked out together, the first time one of them is asked for. Every
-// answer is exactly IntervalTime's.
+// answers of all the trips through the range at all its objects and kinds of
+// time are worked out together, several objects at a time, the first time
+// one of them is asked for. Every answer is exactly IntervalTime's.
 #pragma once
 
 #include "analysis/ObjectRecords.h"
 #include "analysis/TripEnds.h"
 #include "dbfiles/qdb.h"
 
+#include <cstddef>
 #include <vector>
 
 // A trip's headway at one object and the scheduled one, seconds; -1 missing.
@@ -60,37 +61,41 @@ public:
         return through ? at : -1;
     }
     // Every such trip's headway at object (first .. last), actual and
-    // scheduled, by its index: TripHeadways' values of all of them.
-    void Column(int object, bool arrival, const int **actual, const int **scheduled)
+    // scheduled, by its index: TripHeadways' values of all of them. The
+    // pointers stay valid until the next call.
+    void Column(int object, bool arrival, const int **actual, const int **scheduled);
+    // TripHeadways' values of every such trip at once: a row per trip
+    // through the range (by its index), stride values apart, whose values
+    // 0 .. Last() - First() are the departures' headways at First() ..
+    // Last() - 1 and the arrival's at Last(), in this order.
+    void TripRows(const int **actual, const int **scheduled, std::size_t *stride)
     {
-        const Times &times = TimesOf(object, arrival);
-        *actual = times.headway.data();
-        *scheduled = times.scheduledHeadway.data();
+        WorkOut(0);
+        *actual = headway_.data();
+        *scheduled = scheduledHeadway_.data();
+        *stride = lanes_;
     }
 
 private:
-    // One kind of time at one object, for each trip of trips_.
-    struct Times {
-        bool ready = false;            // the arrays below worked out for this day
-        std::vector<int> actual;       // seconds, -1 missing
-        std::vector<int> lastScheduled; // the last scheduled time up to this trip, -1 none
-        std::vector<int> highestBack;  // the highest actual time from this trip back to the last missing one, -1 when missing
-        std::vector<int> lowestAhead;  // the lowest actual time from this trip on to the next missing one
-        // Each trip's answer (as HeadwayAt gives it for a trip of trips_),
-        // worked out for all of them at once: a window asks for nearly every one.
-        std::vector<int> headway;          // seconds, -1 none
-        std::vector<int> scheduledHeadway; // seconds, -1 none
-        std::vector<int> previous;         // index in trips_ of the vehicle before, -1 none
-    };
-    Times &TimesOf(int object, bool arrival)
+    // Each array below holds a row per trip of trips_ and in it a lane per
+    // object and kind of time: first those TripHeadways gives, then the
+    // others (an object's arrival, the last one's departure), each half a
+    // whole number of vectors, the lanes beyond the range's holding missing
+    // times.
+    std::size_t Lane(int object, bool arrival) const
+    {
+        const auto k = static_cast<std::size_t>(object - first_);
+        return arrival == (object == last_) ? k : half_ + k;
+    }
+    // Every trip's answers in lane's half, worked out together the first
+    // time one of them is asked for (a window asks for nearly every one).
+    void WorkOut(std::size_t lane)
     {
         // Inline: asked for every stop of a year of trips, worked out once a day.
-        Times &times = times_[static_cast<std::size_t>(object - first_) * 2 + (arrival ? 1 : 0)];
-        if (!times.ready)
-            WorkOut(times);
-        return times;
+        if (!ready_[lane < half_ ? 0 : 1])
+            WorkOutLanes(lane < half_ ? 0 : 1);
     }
-    void WorkOut(Times &times);
+    void WorkOutLanes(int half);
     // Where trip stands among trips_: the index of the first trip through
     // the range at or after it, and whether that one is the trip itself.
     int Place(int trip, bool *through) const;
@@ -105,12 +110,17 @@ private:
     unsigned reads_ = 0;
     std::vector<int> trips_;        // the day's trips through the range, ascending
     std::vector<int> firstAtOrAfter_; // per trip of the day: the index in trips_ of the first such trip at or after it
-    std::vector<Times> times_;      // (object - first_) * 2 + arrival
-    // The four times of each trip of trips_ at each object of the range as
-    // the accessors give them, a trip's objects one after the other; each
-    // kind of time at each object is taken out when first asked for.
-    enum Field { MAT, MLT, MAA, MLA, FIELDS };
-    std::vector<int> values_;
+    std::size_t half_ = 0;  // lanes of the first half
+    std::size_t lanes_ = 0; // of a row
+    bool ready_[2] = {false, false}; // each half of the arrays below worked out for this day
+    std::vector<int> actual_;           // seconds, -1 missing (read by Day)
+    std::vector<int> scheduledHeadway_; // seconds, -1 none; the scheduled times, -1 missing, until worked out
+    std::vector<int> lastScheduled_;    // the last scheduled time up to this trip, -1 none
+    std::vector<int> highestBack_;      // the highest actual time from this trip back to the last missing one, -1 when missing
+    std::vector<int> lowestAhead_;      // the lowest actual time from this trip on to the next missing one
+    std::vector<int> headway_;          // seconds, -1 none
+    std::vector<int> previous_;         // index in trips_ of the vehicle before, -1 none
+    std::vector<int> columnActual_, columnScheduled_; // Column's
     ObjectRecords records_;
     TripEnds ends_; // of the day read last
 };

@@ -105,37 +105,42 @@ std::optional<double> TripValueSums::Value(RegularityType type) const
 
 namespace {
 
-// One stop's headways added to every trip's sums, the type fixed for the loop.
+// Every trip's sums, each taking its stops in the section's order (stops
+// values of a row, DayHeadways::TripRows). The type fixed for the loop.
 template <RegularityType type>
-void AddStop(TripValueSums *sums, const int *actual, const int *scheduled, int n)
+void AddRows(TripValueSums *sums, const int *actual, const int *scheduled, std::size_t stride, int n,
+             std::size_t stops)
 {
-    for (int i = 0; i < n; ++i)
-        sums[i].Add(actual[i], scheduled[i], type);
+    for (int i = 0; i < n; ++i, actual += stride, scheduled += stride) {
+        TripValueSums &each = sums[i];
+        for (std::size_t stop = 0; stop < stops; ++stop)
+            each.Add(actual[stop], scheduled[stop], type);
+    }
 }
 
 } // namespace
 
 void SumDay(DayHeadways &headways, RegularityType type, std::vector<TripValueSums> &sums)
 {
-    // Stop by stop, each trip's sums taking the stops in the section's order.
     const int n = headways.Through();
     sums.assign(static_cast<std::size_t>(n), TripValueSums{});
-    TripValueSums *each = sums.data();
-    for (int object = headways.First(); object <= headways.Last(); ++object) {
-        const int *actual = nullptr;
-        const int *scheduled = nullptr;
-        headways.Column(object, object == headways.Last(), &actual, &scheduled);
-        switch (type) {
-        case RegularityType::AbsoluteIrregularity:
-            AddStop<RegularityType::AbsoluteIrregularity>(each, actual, scheduled, n);
-            break;
-        case RegularityType::SignedIrregularity:
-            AddStop<RegularityType::SignedIrregularity>(each, actual, scheduled, n);
-            break;
-        case RegularityType::ExpectedWaitingTime:
-            AddStop<RegularityType::ExpectedWaitingTime>(each, actual, scheduled, n);
-            break;
-        }
+    if (n == 0 || headways.Last() < headways.First())
+        return;
+    const int *actual = nullptr;
+    const int *scheduled = nullptr;
+    std::size_t stride = 0;
+    headways.TripRows(&actual, &scheduled, &stride);
+    const auto stops = static_cast<std::size_t>(headways.Last() - headways.First() + 1);
+    switch (type) {
+    case RegularityType::AbsoluteIrregularity:
+        AddRows<RegularityType::AbsoluteIrregularity>(sums.data(), actual, scheduled, stride, n, stops);
+        break;
+    case RegularityType::SignedIrregularity:
+        AddRows<RegularityType::SignedIrregularity>(sums.data(), actual, scheduled, stride, n, stops);
+        break;
+    case RegularityType::ExpectedWaitingTime:
+        AddRows<RegularityType::ExpectedWaitingTime>(sums.data(), actual, scheduled, stride, n, stops);
+        break;
     }
 }
 
