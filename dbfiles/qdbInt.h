@@ -519,6 +519,8 @@ public:
     bool multiplies() const { return m_ != 0; }
     // y / d for a count 0 <= y < 2^16.
     uint64_t of_count(uint64_t y) const { return (y * m_) >> 32; }
+    // What of_count multiplies by: ceil(2^32 / d), 0 where d is divided.
+    uint64_t multiplier() const { return m_; }
 
 private:
     int64_t d_;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <emmintrin.h>
 #include <new>
 #include <vector>
 
@@ -58,33 +59,35 @@ bool balance(const qdb_trip &trip, int trip_number, std::vector<adjustedpassenge
     auto stop = [&trip](int s) -> const stopinfo & { return trip.stops[static_cast<size_t>(s)]; };
 
     // Every trip of a collection is balanced in turn: its working space is
-    // kept from one trip to the next instead of allocated for each.
-    thread_local std::vector<int64_t> boardings, alightings, terms;
+    // kept from one trip to the next instead of allocated for each. The
+    // boardings b(s) and alightings a(s) side by side (at 2 s and 2 s + 1),
+    // so that the divisor's terms are the run from b(f) to a(l - 1).
+    thread_local std::vector<int64_t> counts;
     try {
-        boardings.assign(static_cast<size_t>(l) + 1, 0);
-        alightings.assign(static_cast<size_t>(l) + 1, 0);
-        terms.clear();
-        terms.reserve(2 * static_cast<size_t>(l - f));
-        result->assign(static_cast<size_t>(l) + 1, adjustedpassengerinfo{0, 0, QDB_NO_VALUE});
+        counts.resize(2 * (static_cast<size_t>(l) + 1));
+        result->resize(static_cast<size_t>(l) + 1);
     } catch (const std::bad_alloc &) {
         qdb_fail(QDB_ERROR_NO_MEMORY, "%s: cannot allocate memory for %d adjustedpassengerinfo structs", name,
                  l - f + 1);
         return false;
     }
-    auto b = [](int s) -> int64_t & { return boardings[static_cast<size_t>(s)]; };
-    auto a = [](int s) -> int64_t & { return alightings[static_cast<size_t>(s)]; };
+    std::fill(result->begin(), result->begin() + f, adjustedpassengerinfo{0, 0, QDB_NO_VALUE});
+    int64_t *const c = counts.data();
+    const auto b = [c](int s) -> int64_t & { return c[2 * static_cast<size_t>(s)]; };
+    const auto a = [c](int s) -> int64_t & { return c[2 * static_cast<size_t>(s) + 1]; };
 
     // Boarding before and alighting after every stretch; a missing count
-    // enters the sums as -1.
-    int64_t boarded = 0, alighted = 0, largest = 0;
+    // enters the sums as -1. The largest leaves the first stop's alightings
+    // out, and the last stop's.
+    int64_t boarded = 0, alighted = 0, largest = 0, before = 0;
     for (int s = f; s < l; ++s) {
-        b(s) = stop(s).NPBA;
-        a(s + 1) = stop(s + 1).NPAA;
-        boarded += b(s);
-        alighted += a(s + 1);
-        largest = std::max(largest, b(s));
-        if (s + 1 < l)
-            largest = std::max(largest, a(s + 1));
+        const int64_t boarding = stop(s).NPBA, alighting = stop(s + 1).NPAA;
+        b(s) = boarding;
+        a(s + 1) = alighting;
+        boarded += boarding;
+        alighted += alighting;
+        largest = std::max(largest, std::max(boarding, before));
+        before = alighting;
     }
     a(f) = or_zero(stop(f).NPAA);
     b(l) = or_zero(stop(l).NPBA);
@@ -92,11 +95,7 @@ bool balance(const qdb_trip &trip, int trip_number, std::vector<adjustedpassenge
     int64_t difference = boarded - alighted + or_zero(trip.inherited) - or_zero(trip.bequeathed);
     if (difference != 0) {
         int64_t rest = std::llabs(difference);
-        for (int s = f; s < l; ++s) {
-            terms.push_back(b(s));
-            terms.push_back(a(s));
-        }
-        const int64_t divisor = qdb_balancing_divisor(terms.data(), terms.size(), largest, rest);
+        const int64_t divisor = qdb_balancing_divisor(&b(f), 2 * static_cast<size_t>(l - f), largest, rest);
         if (divisor < 1) {
             qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: cannot adjust passenger counts", name);
             return false;
@@ -118,8 +117,9 @@ bool balance(const qdb_trip &trip, int trip_number, std::vector<adjustedpassenge
     }
 
     int64_t load = or_zero(trip.inherited) + a(f);
+    adjustedpassengerinfo *const records = result->data();
     for (int s = f; s <= l; ++s) {
-        adjustedpassengerinfo &record = (*result)[static_cast<size_t>(s)];
+        adjustedpassengerinfo &record = records[s];
         record.alightings = as_count(a(s));
         record.boardings = as_count(b(s));
         record.load = as_load(load);
@@ -130,44 +130,140 @@ bool balance(const qdb_trip &trip, int trip_number, std::vector<adjustedpassenge
 
 } // namespace
 
+namespace {
+
+// The shares of the terms at divisor; sixteen_bits: every term's size below
+// 2^16.
+int64_t shares_at(const int64_t *terms, size_t count, bool sixteen_bits, int64_t divisor)
+{
+    // Without a branch per term (their signs follow no pattern): a term's
+    // sign as a mask of 0 or all ones, its size as (term ^ sign) - sign.
+    const qdb_quotients share_of(divisor);
+    if (sixteen_bits && share_of.multiplies()) {
+        // Counts: the share of the size, negated again for a negative term.
+        uint64_t sum = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const auto sign = static_cast<uint64_t>(terms[i] >> 63);
+            sum += (share_of.of_count((static_cast<uint64_t>(terms[i]) ^ sign) - sign) ^ sign) - sign;
+        }
+        return static_cast<int64_t>(sum);
+    }
+    int64_t shares = 0;
+    for (size_t i = 0; i < count; ++i)
+        shares += share_of(terms[i]);
+    return shares;
+}
+
+// The positive terms of a trip's balancing, for the shares of many divisors:
+// counts (below 2^16), taken out of the terms once.
+class positive_counts {
+public:
+    static constexpr size_t capacity = 256;
+    // Room for count terms.
+    static bool fit(size_t count) { return count <= capacity; }
+    // term, kept where above 0.
+    void offer(int64_t term)
+    {
+        kept_[size_] = static_cast<uint32_t>(term);
+        size_ += term > 0;
+    }
+    // After the last term offered: the counts are read four at a time,
+    // zeros after them.
+    void close() { std::fill(kept_ + size_, kept_ + size_ + 3, 0); }
+    size_t size() const { return size_; }
+    int64_t shares_at(int64_t divisor) const
+    {
+        const qdb_quotients share_of(divisor);
+        if (!share_of.multiplies())
+            return 0; // 2^16 or more: above every count
+        if (share_of.multiplier() > UINT32_MAX) {
+            uint64_t sum = 0;
+            for (size_t i = 0; i < size_; ++i)
+                sum += share_of.of_count(kept_[i]);
+            return static_cast<int64_t>(sum);
+        }
+        // Two counts a multiplication (of the even and the odd 32-bit lanes).
+        const __m128i multiplier = _mm_set1_epi64x(static_cast<int64_t>(share_of.multiplier()));
+        __m128i sums = _mm_setzero_si128();
+        for (size_t i = 0; i < size_; i += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kept_ + i));
+            const __m128i even = _mm_srli_epi64(_mm_mul_epu32(four, multiplier), 32);
+            const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(four, 32), multiplier), 32);
+            sums = _mm_add_epi64(sums, _mm_add_epi64(even, odd));
+        }
+        return _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+    }
+
+private:
+    uint32_t kept_[capacity + 3];
+    size_t size_ = 0;
+};
+
+} // namespace
+
 int64_t qdb_balancing_divisor(const int64_t *terms, size_t count, int64_t largest, int64_t rest)
 {
     // A positive term's share shrinks as the divisor grows, a negative one's
-    // (a missing count) grows toward 0, so the shares can fall and rise again
-    // and every divisor must be tried in turn. They never exceed the positive
-    // terms' shares, though, which only shrink and are at most the positive
-    // terms' sum / d: no divisor above sum / rest reaches rest, and the
-    // search starts there instead of at largest.
-    // Without a branch per term (their signs follow no pattern): a term's
-    // sign as a mask of 0 or all ones, its size as (term ^ sign) - sign.
-    const auto sign_of = [](int64_t term) { return static_cast<uint64_t>(term >> 63); };
-    const auto size_of = [](int64_t term, uint64_t sign) { return (static_cast<uint64_t>(term) ^ sign) - sign; };
-    int64_t positive = 0;
-    uint64_t widest = 0; // every size or-ed: below 2^16 when each is
+    // (a missing count) grows toward 0, so the shares can fall and rise again.
+    // They never exceed the positive terms' shares, though, which only
+    // shrink and are at most the positive terms' sum / d: no divisor above
+    // sum / rest reaches rest, nor any above the largest whose positive
+    // shares do (found by halving), and the search starts there. Above every
+    // negative term's size the negative shares are 0: the shares are the
+    // positive ones, and that divisor is the one.
+    int64_t positive = 0, lowest = 0, greatest = 0;
+    positive_counts counts;
+    const bool keep = positive_counts::fit(count);
     for (size_t i = 0; i < count; ++i) {
-        const uint64_t sign = sign_of(terms[i]);
-        positive += static_cast<int64_t>(static_cast<uint64_t>(terms[i]) & ~sign);
-        widest |= size_of(terms[i], sign);
+        const int64_t term = terms[i];
+        positive += term > 0 ? term : 0;
+        lowest = std::min(lowest, term);
+        greatest = std::max(greatest, term);
+        if (keep)
+            counts.offer(term);
     }
+    counts.close();
     const int64_t highest = rest >= 1 ? std::min(largest, positive / rest) : largest;
-    for (int64_t divisor = highest; divisor >= 1; --divisor) {
+    if (highest < 1)
+        return 0;
+    const bool sixteen_bits = lowest > -65536 && greatest < 65536;
+    const bool kept = keep && sixteen_bits;
+    // The positive terms' shares at divisor.
+    const auto positive_shares = [&](int64_t divisor) {
+        if (kept)
+            return counts.shares_at(divisor);
         const qdb_quotients share_of(divisor);
         int64_t shares = 0;
-        if (widest < 65536 && share_of.multiplies()) {
-            // Counts: the share of the size, negated again for a negative term.
-            uint64_t sum = 0;
-            for (size_t i = 0; i < count; ++i) {
-                const uint64_t sign = sign_of(terms[i]);
-                sum += (share_of.of_count(size_of(terms[i], sign)) ^ sign) - sign;
-            }
-            shares = static_cast<int64_t>(sum);
-        } else {
-            for (size_t i = 0; i < count; ++i)
-                shares += share_of(terms[i]);
+        for (size_t i = 0; i < count; ++i)
+            shares += terms[i] > 0 ? share_of(terms[i]) : 0;
+        return shares;
+    };
+    int64_t top = highest; // the largest divisor whose positive shares reach rest, 0 for none
+    if (positive_shares(highest) < rest) {
+        // Positive shares that reach rest at low (or low 0) and miss it at
+        // high. Every one of the n positive terms t gives at least
+        // (t - d + 1) / d, so they reach rest at every d with
+        // d (rest + n) <= sum + n.
+        int64_t low = 0, high = highest;
+        if (kept && rest >= 1) {
+            const uint64_t n = counts.size();
+            const uint64_t bound = (static_cast<uint64_t>(positive) + n) / (static_cast<uint64_t>(rest) + n);
+            if (bound < static_cast<uint64_t>(high))
+                low = static_cast<int64_t>(bound);
         }
-        if (shares >= rest)
-            return divisor;
+        while (high - low > 1) {
+            const int64_t middle = low + (high - low) / 2;
+            if (positive_shares(middle) >= rest)
+                low = middle;
+            else
+                high = middle;
+        }
+        top = low;
     }
+    const uint64_t widest_negative = 0 - static_cast<uint64_t>(lowest);
+    for (int64_t divisor = top; divisor >= 1; --divisor)
+        if (static_cast<uint64_t>(divisor) > widest_negative || shares_at(terms, count, sixteen_bits, divisor) >= rest)
+            return divisor;
     return 0;
 }
 
