@@ -60,8 +60,9 @@ public:
     using pointer = const qdb_trip_place *;
     using reference = qdb_trip_place;
 
-    TripPlaces(std::byte *block, size_t stop_count, size_t beacon_count, int16_t last)
+    TripPlaces(std::byte *block, size_t stop_count, size_t beacon_count, int16_t last, bool values_follow)
         : block_(block), stop_count_(stop_count), beacon_count_(beacon_count), last_(last),
+          values_follow_(values_follow),
           stop_bytes_(stop_count * sizeof(stopinfo)), step_(stop_bytes_ + beacon_count * sizeof(beaconinfo))
     {
     }
@@ -75,7 +76,8 @@ public:
     qdb_trip_place operator*() const
     {
         return {std::launder(reinterpret_cast<stopinfo *>(block_)), stop_count_,
-                std::launder(reinterpret_cast<beaconinfo *>(block_ + stop_bytes_)), beacon_count_, last_};
+                std::launder(reinterpret_cast<beaconinfo *>(block_ + stop_bytes_)), beacon_count_, last_,
+                values_follow_};
     }
     TripPlaces &operator++()
     {
@@ -92,13 +94,15 @@ private:
     std::byte *block_;
     size_t stop_count_, beacon_count_;
     int16_t last_;
+    bool values_follow_;
     size_t stop_bytes_, step_;
 };
 
 // The day's trips, each made with its stop and beacon records in the day's
-// one block, trip after trip, their values not set yet; each trip over the
-// whole route. Throws std::bad_alloc.
-void make_trips(day *d, size_t trips, int nmh, int nbh)
+// one block, trip after trip, their records not set yet; each trip over the
+// whole route, its values missing unless values_follow (then unset too).
+// Throws std::bad_alloc.
+void make_trips(day *d, size_t trips, int nmh, int nbh, bool values_follow)
 {
     const size_t stops_per_trip = static_cast<size_t>(nmh) + 1;
     const size_t beacons_per_trip = static_cast<size_t>(nbh);
@@ -109,7 +113,7 @@ void make_trips(day *d, size_t trips, int nmh, int nbh)
     if (trips == 0)
         return;
     const TripPlaces first(d->dy_records.allocate(trip_bytes * trips), stops_per_trip, beacons_per_trip,
-                           static_cast<int16_t>(nmh - 1));
+                           static_cast<int16_t>(nmh - 1), values_follow);
     d->dy_trips = decltype(d->dy_trips)(first, first.at(trips));
 }
 
@@ -130,6 +134,13 @@ void qdb_set_initial_records(day *d)
         std::memcpy(static_cast<void *>(trip.stops.begin()), first.data(), first.size() * sizeof(stopinfo));
         std::fill(trip.beacons.begin(), trip.beacons.end(), beaconinfo{});
     }
+}
+
+void qdb_set_trip_values_missing(day *d)
+{
+    const auto last = static_cast<int16_t>(d->dy_nmh - 1);
+    for (qdb_trip &trip : d->dy_trips)
+        trip.set_values_missing(last);
 }
 
 // ---- Record blocks -----------------------------------------------------------
@@ -447,7 +458,7 @@ Qdb_handle qdb_new_day(const char *basedir, const char *company_name, const char
         return nullptr;
     }
     try {
-        make_trips(d, nth > 0 ? static_cast<size_t>(nth) : 0, nmh, nbh);
+        make_trips(d, nth > 0 ? static_cast<size_t>(nth) : 0, nmh, nbh, !set_records);
         if (set_records)
             qdb_set_initial_records(d);
     } catch (const std::bad_alloc &) {

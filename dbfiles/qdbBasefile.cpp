@@ -1124,6 +1124,8 @@ public:
     // Every trip of d, in file order. check, when not null, compares each
     // trip's stretch and timetable times with a kept timetable's next trip (on
     // the AVX2 path only: see compares_timetables).
+    // The day was made with its trips' values unset (qdb_new_day): only the
+    // reading of trips written as WrittenTrip says sets every one of them.
     void import_all(day *d, TimetableCheck *check) const
     {
 #if QDB_SSSE3_STOP_EVENTS
@@ -1132,6 +1134,7 @@ public:
             return;
         }
 #endif
+        qdb_set_trip_values_missing(d);
         for (int t = 0; t < d->dy_nth; ++t)
             import_trip(t, d, d->dy_trips[static_cast<size_t>(t)]);
     }
@@ -1144,9 +1147,12 @@ private:
     __attribute__((target("avx2"))) void import_all_avx2(day *d, TimetableCheck *check) const
     {
         // The texts are left in the block (see deferral) whenever the values are of the usual kinds.
-        if (written_trip_ && written_stops_ && d->dy_deferred.texts)
+        if (written_trip_ && written_stops_ && d->dy_deferred.texts) {
             trips_avx2<true, true>(d, check);
-        else if (no_control_.present())
+            return;
+        }
+        qdb_set_trip_values_missing(d);
+        if (no_control_.present())
             trips_avx2<false, true>(d, check);
         else
             trips_avx2<false, false>(d, check);
@@ -2426,6 +2432,7 @@ void import_trips(const Reader &r, day *d)
         return;
     }
     // Item by item, a value of a record is set only where the file has it.
+    qdb_set_trip_values_missing(d);
     qdb_set_initial_records(d);
     for (int t = 0; t < d->dy_nth; ++t)
         import_trip(r, layout.members, layout.trips / t, t, d, d->dy_trips[static_cast<size_t>(t)]);

@@ -145,13 +145,16 @@ private:
 };
 
 // Where a trip's records lie in a block that another owns (a day's), and the
-// trip's last module.
+// trip's last module. values_follow: every value of the trip is set next by
+// a reading that sets each one (see qdb_new_day), which the trip is then
+// made without: only its records' places and its texts' ends.
 struct qdb_trip_place {
     stopinfo *stops;
     size_t stop_count;
     beaconinfo *beacons;
     size_t beacon_count;
     int16_t last;
+    bool values_follow;
 };
 
 struct qdb_trip {
@@ -165,45 +168,71 @@ struct qdb_trip {
     // qdb_new): made with them, instead of made without and given them next.
     qdb_trip(stopinfo *stop_records, size_t stop_count, beaconinfo *beacon_records, size_t beacon_count,
              int16_t last) noexcept
-        : last_stop(last), stops(stop_records, stop_count), beacons(beacon_records, beacon_count)
+        : stops(stop_records, stop_count), beacons(beacon_records, beacon_count)
     {
-        for (auto &comment : trip_flag_comments)
-            comment[0] = '\0';
-        trip_source_filename[0] = '\0';
+        set_values_missing(last);
+        empty_texts();
     }
     explicit qdb_trip(const qdb_trip_place &place) noexcept
-        : qdb_trip(place.stops, place.stop_count, place.beacons, place.beacon_count, place.last)
+        : stops(place.stops, place.stop_count), beacons(place.beacons, place.beacon_count)
     {
+        if (!place.values_follow)
+            set_values_missing(place.last);
+        empty_texts();
+    }
+
+    // Every value as a new trip's: missing, no flag set, over the modules
+    // from 0 to last.
+    void set_values_missing(int16_t last) noexcept
+    {
+        for (auto &flag : flags)
+            flag = 0;
+        first_stop = 0;
+        last_stop = last;
+        trip_id = shift = driver_id = vehicle_id = observed_shift = QDB_NO_VALUE;
+        vehicle_seats = vehicle_stands = vehicle_max_load = -1;
+        inherited = bequeathed = -1;
+        begin_odometer_value = end_odometer_value = begin_time = end_time = QDB_NO_VALUE;
     }
 
     // What a walk over a day's trips reads of each first, together in one
     // cache line (mostly): the trips are read in sorted order, not in the
     // order they lie in, so that every other line read is one more wait.
-    uint8_t flags[QDB_TRIP_FLAG_COUNT] = {}; // 0 or 1, by Which_flag
-    int16_t first_stop = 0; // 0 <= first_stop <= last_stop < nmh
-    int16_t last_stop = 0;
+    // The values, set by the constructor (see set_values_missing) unless a
+    // reading that sets each follows.
+    uint8_t flags[QDB_TRIP_FLAG_COUNT]; // 0 or 1, by Which_flag
+    int16_t first_stop; // 0 <= first_stop <= last_stop < nmh
+    int16_t last_stop;
     // nmh + 1 records: the last one holds the load after the last stop.
     // For a trip of a day made by qdb_new both lie in the day's dy_records.
     qdb_records<stopinfo> stops;
-    int32_t trip_id = QDB_NO_VALUE;
-    int32_t shift = QDB_NO_VALUE;
-    int32_t driver_id = QDB_NO_VALUE;
-    int32_t vehicle_id = QDB_NO_VALUE;
-    int32_t observed_shift = QDB_NO_VALUE;
-    int16_t vehicle_seats = -1;
-    int16_t vehicle_stands = -1;
-    int16_t vehicle_max_load = -1;
-    int16_t inherited = -1;  // passengers on board before the first stop
-    int16_t bequeathed = -1; // passengers left on board after the last stop
+    int32_t trip_id;
+    int32_t shift;
+    int32_t driver_id;
+    int32_t vehicle_id;
+    int32_t observed_shift;
+    int16_t vehicle_seats;
+    int16_t vehicle_stands;
+    int16_t vehicle_max_load;
+    int16_t inherited;  // passengers on board before the first stop
+    int16_t bequeathed; // passengers left on board after the last stop
     qdb_records<beaconinfo> beacons; // nbh records
-    int32_t begin_odometer_value = QDB_NO_VALUE;
-    int32_t end_odometer_value = QDB_NO_VALUE;
-    int32_t begin_time = QDB_NO_VALUE;
-    int32_t end_time = QDB_NO_VALUE;
+    int32_t begin_odometer_value;
+    int32_t end_odometer_value;
+    int32_t begin_time;
+    int32_t end_time;
     // The texts, seldom read, last.
     // NUL-terminated; the bytes after the NUL are never read.
     char trip_flag_comments[QDB_TRIP_FLAG_COUNT][QDB_FLAG_COMMENT_LENGTH + 1]; // emptied by the constructor
     char trip_source_filename[QDB_TRIP_SOURCE_FILENAME_LENGTH + 1];
+
+private:
+    void empty_texts() noexcept
+    {
+        for (auto &comment : trip_flag_comments)
+            comment[0] = '\0';
+        trip_source_filename[0] = '\0';
+    }
 };
 
 // One entry of the merged list of modules and beacons.
@@ -480,11 +509,14 @@ inline bool qdb_get_stop_range(Qdb_handle handle, int trip, qdb_stop_range *rang
 }
 
 // ---- Day (qdb.cpp) ----
-// qdb_new; with set_records false the trips' stop and beacon records are left
-// unset, for a loading that sets every one of their values itself (or calls
-// qdb_set_initial_records first).
+// qdb_new; with set_records false the trips' values and their stop and
+// beacon records are left unset, for a loading that sets every one of them
+// itself (or calls qdb_set_trip_values_missing and qdb_set_initial_records
+// first).
 Qdb_handle qdb_new_day(const char *basedir, const char *company_name, const char *line_id, const char *route_id,
                        int date, int nth, int nmh, int nbh, bool set_records);
+// Every trip's values as qdb_new leaves them (qdb_trip::set_values_missing).
+void qdb_set_trip_values_missing(day *d);
 // Every trip's stop and beacon records as qdb_new leaves them: every value
 // missing, the record after the last module all zero. Throws std::bad_alloc.
 void qdb_set_initial_records(day *d);
