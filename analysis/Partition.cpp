@@ -35,19 +35,20 @@ void TooFewValues(int slot, std::int32_t count)
               count);
 }
 
-// A slot's day times kept beside the table, sorted, column counted from the
-// first slot's; none (after the program error) when they are more or fewer
-// than counted.
-std::vector<double> SlotValues(const TableNumbers &dayTimes, int column, int slot, std::int32_t count, Reading reading)
+// A slot's day times as counted: values (its column of the day times kept
+// beside the table, sorted); none (after the program error) when they are
+// more or fewer than counted.
+const std::vector<double> &CountedValues(const std::vector<double> &values, int slot, std::int32_t count,
+                                         Reading reading)
 {
-    std::vector<double> values = dayTimes.SortedColumn(column);
+    static const std::vector<double> none;
     if (static_cast<std::int64_t>(values.size()) > count) {
         TooManyValues(slot, count, count, reading);
-        return {};
+        return none;
     }
     if (static_cast<std::int64_t>(values.size()) < count) {
         TooFewValues(slot, count);
-        return {};
+        return none;
     }
     return values;
 }
@@ -130,9 +131,16 @@ public:
 private:
     static std::size_t Place(int slot) { return static_cast<std::size_t>(slot); }
     int Column(int slot) const { return 1 + (slot - first_); }
-    std::vector<double> DaySlotValues(int slot, std::int32_t count, Reading reading) const
+    // The counting mode's day times of slot, each column sorted once for
+    // both readings.
+    const std::vector<double> &DaySlotValues(int slot, std::int32_t count, Reading reading)
     {
-        return SlotValues(dayTimes_, Column(slot) - 1, slot, count, reading);
+        std::vector<double> &values = sortedDayTimes_[static_cast<std::size_t>(slot - first_)];
+        if (!sorted_[static_cast<std::size_t>(slot - first_)]) {
+            values = dayTimes_.SortedColumn(Column(slot) - 1);
+            sorted_[static_cast<std::size_t>(slot - first_)] = true;
+        }
+        return CountedValues(values, slot, count, reading);
     }
     std::int32_t Count(int slot) const { return sums_.counts[Place(slot)]; }
 
@@ -149,7 +157,7 @@ private:
                     p_.MaxAttainabilityTime[i] = static_cast<std::int32_t>(p_.SlotMean[i] + zmax * p_.SlotSDev[i]);
                 }
             } else {
-                const std::vector<double> values = DaySlotValues(s, n, Reading::Bounds);
+                const std::vector<double> &values = DaySlotValues(s, n, Reading::Bounds);
                 if (!values.empty()) {
                     p_.MinAttainabilityTime[i] =
                         static_cast<std::int32_t>(PercentileOf(values, settings_.MinimumAttainability));
@@ -192,7 +200,7 @@ private:
                 p_.MedianTime[i] = static_cast<std::int32_t>(sums_.SlotSum[i]);
                 p_.AttainabilityTime[i] = p_.MedianTime[i];
             } else if (run_.Counting) {
-                const std::vector<double> values = DaySlotValues(s, n, Reading::Band);
+                const std::vector<double> &values = DaySlotValues(s, n, Reading::Band);
                 if (!values.empty()) {
                     p_.MedianTime[i] = static_cast<std::int32_t>(PercentileOf(values, 0.5));
                     p_.AttainabilityTime[i] = static_cast<std::int32_t>(PercentileOf(values, run_.Attainability));
@@ -429,6 +437,9 @@ private:
     const std::int32_t step_;
     int k_ = 0;
     double zc_ = 0;
+    std::vector<std::vector<double>> sortedDayTimes_ =
+        std::vector<std::vector<double>>(static_cast<std::size_t>(last_ - first_ + 1));
+    std::vector<bool> sorted_ = std::vector<bool>(static_cast<std::size_t>(last_ - first_ + 1));
 };
 
 } // namespace
