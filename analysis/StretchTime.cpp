@@ -2,8 +2,15 @@
 
 #include "analysis/ObjectRecords.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define QUELBAR_STRETCH_AVX2 1
+#endif
 
 namespace {
 
@@ -273,6 +280,93 @@ inline int Later(int departure, int end)
     return (departure | end) >= 0 && time > 0 ? static_cast<int>(time) : 0;
 }
 
+#if defined(QUELBAR_STRETCH_AVX2)
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The records' int fields as gathered: a row's records lie sizeof(stopinfo)
+// apart, a whole number of ints.
+static_assert(sizeof(stopinfo) % sizeof(std::int32_t) == 0);
+constexpr int RECORD_INTS = static_cast<int>(sizeof(stopinfo) / sizeof(std::int32_t));
+constexpr int MAA_INT = static_cast<int>(offsetof(stopinfo, MAA) / sizeof(std::int32_t));
+constexpr int MLA_INT = static_cast<int>(offsetof(stopinfo, MLA) / sizeof(std::int32_t));
+static_assert(offsetof(stopinfo, MAA) % sizeof(std::int32_t) == 0 && offsetof(stopinfo, MLA) % sizeof(std::int32_t) == 0);
+// TDMA is 16 bits: the int holding it, and the left shift that puts it in
+// the int's upper half (an arithmetic right shift by 16 then extends its sign).
+constexpr int TDMA_INT = static_cast<int>(offsetof(stopinfo, TDMA) / sizeof(std::int32_t));
+constexpr int TDMA_SHIFT = 16 - 8 * static_cast<int>(offsetof(stopinfo, TDMA) % sizeof(std::int32_t));
+static_assert(offsetof(stopinfo, TDMA) % 2 == 0 && TDMA_SHIFT >= 0);
+
+// RowSecondsOf's stretches 0 .. stretches - 1 (at least eight, none of them
+// the section's last, so records up to stretches are read), eight at a time:
+// the same seconds, their runs and delays added to the sums and known
+// cleared where one is missing, as stretch by stretch. A row that is not a
+// multiple of eight ends with the last eight again, the lanes done before
+// left out of the sums.
+template <bool Running, bool LessDelays, bool ToArrival>
+__attribute__((target("avx2"))) void RowSecondsAvx2(const stopinfo *row, int stretches, int *seconds,
+                                                    std::int64_t &runningSum, std::int64_t &delaySum, bool &known)
+{
+    const auto *ints = reinterpret_cast<const int *>(row);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i offsets = _mm256_mullo_epi32(lane, _mm256_set1_epi32(RECORD_INTS));
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i missing = zero; // a lane's sign: a time (Running) or delay (LessDelays) missing
+    __m256i runs = zero;     // four 64-bit sums
+    __m256i delays = zero;
+    int done = 0;
+    for (int k = 0; done < stretches; k = std::min(k + 8, stretches - 8)) {
+        const __m256i at = _mm256_add_epi32(offsets, _mm256_set1_epi32(k * RECORD_INTS));
+        const __m256i departure = _mm256_i32gather_epi32(ints + MLA_INT, at, 4);
+        const __m256i arrival = _mm256_i32gather_epi32(ints + RECORD_INTS + MAA_INT, at, 4);
+        const __m256i end = ToArrival ? arrival : _mm256_i32gather_epi32(ints + RECORD_INTS + MLA_INT, at, 4);
+        // Lanes not yet summed.
+        const __m256i fresh = _mm256_cmpgt_epi32(_mm256_add_epi32(lane, _mm256_set1_epi32(k)), _mm256_set1_epi32(done - 1));
+        // Both times not below 0: the difference lies within int.
+        const __m256i time = _mm256_sub_epi32(end, departure);
+        __m256i sign = _mm256_or_si256(departure, end);
+        __m256i result;
+        if constexpr (LessDelays) {
+            const __m256i delay = _mm256_srai_epi32(
+                _mm256_slli_epi32(_mm256_i32gather_epi32(ints + RECORD_INTS + TDMA_INT, at, 4), TDMA_SHIFT), 16);
+            sign = _mm256_or_si256(sign, delay);
+            missing = _mm256_or_si256(missing, delay);
+            const __m256i counted = _mm256_and_si256(delay, fresh);
+            delays = _mm256_add_epi64(delays, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(counted)));
+            delays = _mm256_add_epi64(delays, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(counted, 1)));
+            // time - delay above 0, and so within int.
+            result = _mm256_and_si256(_mm256_sub_epi32(time, delay), _mm256_cmpgt_epi32(time, delay));
+        } else {
+            result = _mm256_and_si256(time, _mm256_cmpgt_epi32(time, zero));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(seconds + k), _mm256_andnot_si256(_mm256_srai_epi32(sign, 31), result));
+        if constexpr (Running) {
+            const __m256i both = _mm256_or_si256(departure, arrival);
+            missing = _mm256_or_si256(missing, both);
+            // A run with a time missing is no part of a known sum.
+            const __m256i run = _mm256_and_si256(_mm256_sub_epi32(arrival, departure), fresh);
+            runs = _mm256_add_epi64(runs, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(run)));
+            runs = _mm256_add_epi64(runs, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(run, 1)));
+        }
+        done = k + 8;
+    }
+    alignas(32) std::int64_t parts[4];
+    if constexpr (Running || LessDelays)
+        known = known && _mm256_movemask_ps(_mm256_castsi256_ps(missing)) == 0;
+    if constexpr (Running) {
+        _mm256_store_si256(reinterpret_cast<__m256i *>(parts), runs);
+        runningSum += parts[0] + parts[1] + parts[2] + parts[3];
+    }
+    if constexpr (LessDelays) {
+        _mm256_store_si256(reinterpret_cast<__m256i *>(parts), delays);
+        delaySum += parts[0] + parts[1] + parts[2] + parts[3];
+    }
+}
+#endif
+
 // RowStretchSeconds for one kind of time (as RowTimesOf): a year of trips
 // over every stretch, with no optional made or looked at, a missing time
 // only making its stretch (and the whole section's sum) 0.
@@ -300,7 +394,14 @@ void RowSecondsOf(const stopinfo *row, int last, int *seconds)
             seconds[k] = Later(departure, end);
         }
     };
-    for (int k = 0; k < last - 1; ++k)
+    int k = 0;
+#if defined(QUELBAR_STRETCH_AVX2)
+    if (last - 1 >= 8 && HasAvx2()) {
+        RowSecondsAvx2<Running, LessDelays, ToArrival>(row, last - 1, seconds, runningSum, delaySum, known);
+        k = last - 1;
+    }
+#endif
+    for (; k < last - 1; ++k)
         stretch(k, ToArrival);
     stretch(last - 1, true);
     std::int64_t whole = Running ? runningSum : std::int64_t{row[last].MAA} - row[0].MLA;

@@ -287,3 +287,74 @@ TEST(StretchTime, RowSecondsAreThePositiveRowTimes)
     EXPECT_EQ(untouched[0], -7);
     EXPECT_EQ(untouched[1], -7);
 }
+
+namespace {
+
+// A row of count stops' records whose runs, dwells and delays vary stop by
+// stop (a small linear congruence, the same every run).
+std::vector<stopinfo> VaryingRow(int count, unsigned seed)
+{
+    std::vector<stopinfo> row(static_cast<std::size_t>(count));
+    int clock = 20000;
+    for (stopinfo &stop : row) {
+        seed = seed * 1103515245u + 12345u;
+        stop.MAA = clock + static_cast<int>(seed >> 20 & 0xFF);
+        stop.MLA = stop.MAA + static_cast<int>(seed >> 12 & 0x3F);
+        stop.TDMA = static_cast<int16_t>(seed >> 4 & 0x7F);
+        clock = stop.MLA;
+    }
+    return row;
+}
+
+} // namespace
+
+// Rows of many stops give the same seconds as their row times, stretch by
+// stretch and for the whole section, whatever the row's length (a multiple
+// of eight stretches or not), with one time, delay or run changed at each
+// place in turn: missing, backwards, a delay beyond the stretch, a run
+// beyond int.
+TEST(StretchTime, LongRowSecondsAreThePositiveRowTimes)
+{
+    for (const int size : {10, 11, 17, 18, 23, 26, 33}) {
+        std::vector<std::pair<std::string, std::vector<stopinfo>>> rows = {
+            {"ordinary", VaryingRow(size, static_cast<unsigned>(size))}};
+        for (int i = 0; i < size; ++i) {
+            const std::string at = " at " + std::to_string(i);
+            const auto changed = [&](const char *what, auto change) {
+                std::vector<stopinfo> row = VaryingRow(size, static_cast<unsigned>(size));
+                change(row[static_cast<std::size_t>(i)]);
+                rows.push_back({what + at, row});
+            };
+            changed("no arrival", [](stopinfo &stop) { stop.MAA = -1; });
+            changed("no departure", [](stopinfo &stop) { stop.MLA = -1; });
+            changed("no delay", [](stopinfo &stop) { stop.TDMA = -1; });
+            changed("backwards", [](stopinfo &stop) { stop.MAA = stop.MLA = 100; });
+            changed("a delay beyond the stretch", [](stopinfo &stop) { stop.TDMA = 30000; });
+            changed("a time far on", [](stopinfo &stop) { stop.MAA = stop.MLA = std::numeric_limits<int32_t>::max(); });
+        }
+        std::vector<stopinfo> row = VaryingRow(size, static_cast<unsigned>(size));
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            row[i].MAA = i == 0 ? 0 : std::numeric_limits<int32_t>::max();
+            row[i].MLA = 0;
+        }
+        rows.push_back({"runs summing beyond int", row});
+
+        for (const auto &[name, stops] : rows) {
+            for (int type = SPEED_OPERATIONAL; type <= SPEED_MAXIMUM; ++type) {
+                for (int count = 2; count <= size; ++count) {
+                    SCOPED_TRACE(name + ", type " + std::to_string(type) + ", " + std::to_string(count) + " of " +
+                                 std::to_string(size) + " stops");
+                    std::vector<std::optional<int>> times(static_cast<std::size_t>(count));
+                    RowStretchTimes(type, stops.data(), count, times.data());
+                    std::vector<int> seconds(static_cast<std::size_t>(count) + 1, -7);
+                    ASSERT_TRUE(RowStretchSeconds(type, stops.data(), count, seconds.data()));
+                    for (int k = 0; k < count; ++k) {
+                        const std::optional<int> time = times[static_cast<std::size_t>(k)];
+                        ASSERT_EQ(seconds[static_cast<std::size_t>(k)], time && *time > 0 ? *time : 0) << "stretch " << k;
+                    }
+                    EXPECT_EQ(seconds.back(), -7) << "written beyond the row";
+                }
+            }
+        }
+    }
+}
