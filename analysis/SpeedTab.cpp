@@ -162,13 +162,11 @@ int SpeedAnalysis::CollectSpeeds(int collectedSoFar, Qdb_handle day, int trip, i
     if (day != lengthsDay_ || date != lengthsDate_) {
         lengthsDay_ = day;
         lengthsDate_ = date;
+        metres_.resize(static_cast<std::size_t>(highestObject_ - lowestObject_ + 1));
+        SectionStretchLengths(day, lowestObject_, highestObject_, kinds_, metres_.data());
         lengths_.clear();
-        for (int index = lowestObject_ + 1; index <= highestObject_ + 1; ++index) {
-            const bool whole = index == highestObject_ + 1;
-            lengths_.push_back(StretchSpeedFactor(
-                StretchLength(day, whole ? lowestObject_ : index - 1, whole ? highestObject_ : index, kinds_),
-                distanceUnit_));
-        }
+        for (const std::optional<int> &metres : metres_)
+            lengths_.push_back(StretchSpeedFactor(metres, distanceUnit_));
         anyWithoutLength_ = std::any_of(lengths_.begin(), lengths_.end(),
                                          [](const std::optional<double> &factor) { return !factor; });
         MemoFactors();

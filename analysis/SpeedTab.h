@@ -151,6 +151,7 @@ private:
     // index k - LowestObject() - 1) on the day they were read for: the
     // handle and its date together.
     std::vector<std::optional<double>> lengths_;
+    std::vector<std::optional<int>> metres_; // the lengths themselves, read for them
     bool anyWithoutLength_ = false;
     Qdb_handle lengthsDay_ = nullptr;
     int lengthsDate_ = -1;

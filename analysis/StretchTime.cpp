@@ -461,3 +461,14 @@ std::optional<int> StretchLength(Qdb_handle day, int from, int to, int kinds)
     return AsInt(Difference(qdb_object_distance(day, to, kinds), qdb_object_distance(day, from, kinds)));
 }
 
+void SectionStretchLengths(Qdb_handle day, int from, int to, int kinds, std::optional<int> *lengths)
+{
+    const int first = qdb_object_distance(day, from, kinds);
+    int previous = first;
+    for (int k = 0; k < to - from; ++k) {
+        const int next = qdb_object_distance(day, from + k + 1, kinds);
+        lengths[k] = AsInt(Difference(next, previous));
+        previous = next;
+    }
+    lengths[to - from] = AsInt(Difference(previous, first));
+}

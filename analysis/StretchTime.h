@@ -74,6 +74,12 @@ StretchTimeFunction StretchTimeOf(int speedType);
 // missing.
 std::optional<int> StretchLength(Qdb_handle day, int from, int to, int kinds);
 
+// What StretchLength gives for each stretch of the section from .. to
+// (to >= from), each object's position read once: lengths[k] from object
+// from + k to from + k + 1 for k < to - from, lengths[to - from] the whole
+// section.
+void SectionStretchLengths(Qdb_handle day, int from, int to, int kinds, std::optional<int> *lengths);
+
 // Distance units per hour over metres in seconds: metres x 3600 /
 // distanceUnit / seconds, in floating point. Nothing when the length or the
 // time is missing, the time is not above 0 (a stretch of no duration has no

@@ -179,6 +179,37 @@ TEST_F(StretchTimeTest, LengthsOfStretches)
     EXPECT_EQ(StretchLength(day_, 0, 9, MODULES), std::nullopt); // no such object
 }
 
+// A section's lengths read at once are each of its stretches' and the whole
+// section's, on modules alone, with the beacon, over one object and beyond
+// the day's objects.
+TEST_F(StretchTimeTest, SectionLengthsAreTheStretchLengths)
+{
+    ASSERT_NE(day_, nullptr) << qdb_error_message;
+    struct Section {
+        int from, to, kinds;
+    };
+    const Section sections[] = {{0, 3, MODULES}, {1, 3, MODULES}, {0, 4, BOTH}, {1, 3, BOTH},
+                                {2, 2, MODULES}, {0, 0, BOTH},    {2, 6, MODULES}, {0, 9, BOTH}};
+    for (const Section &section : sections) {
+        SCOPED_TRACE(std::to_string(section.from) + " to " + std::to_string(section.to) + ", kinds " +
+                     std::to_string(section.kinds));
+        const int stretches = section.to - section.from;
+        std::vector<std::optional<int>> lengths(static_cast<std::size_t>(stretches) + 2, -7);
+        SectionStretchLengths(day_, section.from, section.to, section.kinds, lengths.data());
+        for (int k = 0; k < stretches; ++k)
+            EXPECT_EQ(lengths[static_cast<std::size_t>(k)],
+                      StretchLength(day_, section.from + k, section.from + k + 1, section.kinds))
+                << "stretch " << k;
+        EXPECT_EQ(lengths[static_cast<std::size_t>(stretches)],
+                  StretchLength(day_, section.from, section.to, section.kinds));
+        EXPECT_EQ(lengths.back(), -7) << "written beyond the section";
+    }
+    std::optional<int> lengths[4];
+    SectionStretchLengths(day_, 0, 3, MODULES, lengths);
+    EXPECT_EQ(lengths[1], 700);
+    EXPECT_EQ(lengths[3], 2000);
+}
+
 struct SpeedCase {
     const char *name;
     std::optional<int> metres, seconds;
