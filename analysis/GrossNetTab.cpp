@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -81,21 +82,29 @@ void DrawDayTicks(Canvas &canvas, SecondsRows &ys, const TableNumbers &numbers, 
     }
     // Rows outside the picture's clip keep no pixels.
     const CanvasRect clip = canvas.clipRect();
-    rows.resize(static_cast<std::size_t>(std::max(clip.height(), 0)), clNone);
-    Colour last = canvas.pen.colour;
+    const int height = std::max(clip.height(), 0);
+    rows.resize(static_cast<std::size_t>(height), clNone);
+    int lastSeries = -1; // of the last tick, inside the clip or not
     int first = INT_MAX, final = INT_MIN; // the rows ticked, from the clip's top
-    for (int row = 0; row < numbers.Rows(); ++row)
-        for (int series = 0; series < 2; ++series)
-            if (const std::optional<double> value = numbers.Value(column + series, row)) {
-                last = colours[series];
-                const int y = ys.y(*value);
-                if (y >= clip.top && y < clip.bottom) {
-                    const int at = y - clip.top;
-                    rows[static_cast<std::size_t>(at)] = last;
-                    first = std::min(first, at);
-                    final = std::max(final, at);
-                }
-            }
+    // A day's two times (a year of days a slot, every slot of a drawing): a
+    // plain pass, a cell without a value (NaN) skipped.
+    const auto tick = [&](double value, int series) {
+        if (std::isnan(value))
+            return;
+        lastSeries = series;
+        const std::int64_t at = std::int64_t{ys.y(value)} - clip.top;
+        if (static_cast<std::uint64_t>(at) < static_cast<std::uint64_t>(height)) {
+            const int row = static_cast<int>(at);
+            rows[static_cast<std::size_t>(row)] = colours[series];
+            first = std::min(first, row);
+            final = std::max(final, row);
+        }
+    };
+    for (int row = 0; row < numbers.Rows(); ++row) {
+        tick(numbers.At(column, row), 0);
+        tick(numbers.At(column + 1, row), 1);
+    }
+    const Colour last = lastSeries >= 0 ? colours[lastSeries] : canvas.pen.colour;
     if (first <= final) {
         // Only the rows the ticks reach are looked through.
         const auto from = rows.begin() + first, to = rows.begin() + final + 1;
