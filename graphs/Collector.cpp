@@ -365,7 +365,9 @@ struct FedDay {
 
 // Hands the walk the days of a run in the run's order, each loaded and
 // sorted but not yet settled (PrepareRouteDay), with the trips the walk comes
-// to. Without workers a day is loaded when the walk asks for it. With
+// to. Without workers a day is loaded when the walk asks for it (and so are
+// the first days of a run without a day stage, until one with trips shows
+// whether its days pay for loading workers). With
 // workers, they load the next days ahead, never more than
 // AheadOfWalk(workers) beyond the one the walk holds; the walk takes them
 // strictly in order and closes each when it is done with it (a day closes in
@@ -559,7 +561,7 @@ WorkerPool &CollectPool()
 class DayFeed {
 public:
     DayFeed(const RouteSource &route, const std::vector<std::int32_t> &dates, const TripFilter &filter, int workers,
-            const CollectDayStage *stage)
+            const CollectDayStage *stage, bool workersOnSmallDays)
         : route_(route), dates_(dates), filter_(filter)
     {
         const auto count = static_cast<std::size_t>(std::max(workers, 0));
@@ -570,8 +572,13 @@ public:
         if (!stage_)
             threads = std::min(threads, static_cast<std::size_t>(COLLECT_MOST_LOADING_WORKERS));
         ready_.resize(AheadOfWalk(threads));
-        // Everything a worker touches is there before it starts.
-        workers_ = pool_.Start(threads, [this](std::size_t worker) { Work(worker); });
+        if (!stage_ && !workersOnSmallDays && threads > 0) {
+            // Loading workers only for days large enough to pay for them:
+            // the walk loads days itself until it knows (StartForDay).
+            undecided_ = threads;
+            return;
+        }
+        Start(threads);
     }
 
     ~DayFeed()
@@ -592,8 +599,13 @@ public:
     // The day of the next date; called once for each date, in order.
     FedDay Next()
     {
-        if (workers_ == 0)
-            return Load(taken_++, Waiting::No);
+        if (workers_ == 0) {
+            if (undecided_ == 0)
+                return Load(taken_++, Waiting::No);
+            FedDay first = TimedLoad(taken_++, Waiting::No);
+            StartForDay(first);
+            return first;
+        }
         const std::size_t position = taken_;
         std::unique_lock<std::mutex> guard(lock_);
         Slot &slot = ready_[position % ready_.size()];
@@ -652,6 +664,28 @@ private:
         std::optional<FedDay> day;
         std::size_t loader = 0; // the worker that loaded it, or LoadedByWalk
     };
+
+    // Starts the run's workers; everything a worker touches is there before.
+    void Start(std::size_t threads)
+    {
+        claimed_ = taken_;
+        workers_ = pool_.Start(threads, [this](std::size_t worker) { Work(worker); });
+    }
+
+    // Decides on the loading workers by the first day with trips the walk
+    // loaded: the next days are loaded ahead by workers only where a day like
+    // it pays for them (CollectWorkersForDay).
+    void StartForDay(const FedDay &loaded)
+    {
+        const Qdb_handle day = loaded.prepared.day.get();
+        const int trips = day ? qdb_nth(day) : 0;
+        if (trips <= 0)
+            return; // no file, or no trips: the next day decides
+        const int workers = CollectWorkersForDay(static_cast<int>(undecided_), trips, qdb_nmh(day));
+        undecided_ = 0;
+        if (workers > 0 && taken_ < dates_.size())
+            Start(static_cast<std::size_t>(workers));
+    }
 
     // Load on the walk's thread, timed for Patience.
     FedDay TimedLoad(std::size_t position, Waiting waiting)
@@ -750,7 +784,7 @@ private:
     std::vector<Slot> ready_;
     std::size_t claimed_ = 0;     // positions handed to workers
     std::size_t taken_ = 0;       // positions handed to the walk
-    std::size_t lastLoader_ = 0;  // the worker that loaded the day the walk holds, or LoadedByWalk
+    std::size_t lastLoader_ = LoadedByWalk; // the worker that loaded the day the walk holds, or LoadedByWalk
     std::chrono::steady_clock::duration walkLoadTime_{}; // of the days the walk loaded
     std::size_t walkLoads_ = 0;
     int waitingWorkers_ = 0;
@@ -758,6 +792,7 @@ private:
     bool stopping_ = false;
     WorkerPool &pool_ = CollectPool();
     std::size_t workers_ = 0; // serving this run
+    std::size_t undecided_ = 0; // workers to start once a day with trips shows whether they pay
 };
 
 // The outcome of one day's trip walk.
@@ -909,7 +944,7 @@ int CollectCallBack(Run &run)
     KeepFreedMemoryForNextDays();
     DayFeed feed(input.route, dates, filter,
                  run.options.workers == COLLECT_DEFAULT_WORKERS ? CollectWorkersNow() : run.options.workers,
-                 run.options.dayStage);
+                 run.options.dayStage, run.options.workersOnSmallDays);
     for (std::int32_t date : dates) {
         if (CollectCancelled)
             return COLLECT_CANCELLED;
@@ -1013,6 +1048,14 @@ int CollectWorkersForLoad(int hardwareThreads, double load)
         return byHardware;
     const double spare = hardwareThreads - 1 - std::floor(load);
     return spare <= 0 ? 0 : std::min(byHardware, static_cast<int>(spare));
+}
+
+int CollectWorkersForDay(int workers, int trips, int stops)
+{
+    if (workers <= 0 || trips <= 0 || stops <= 0)
+        return 0;
+    const std::int64_t places = std::int64_t{trips} * stops;
+    return places < COLLECT_SMALL_DAY_STOPS ? 0 : workers;
 }
 
 int CompareDayOfWeek(std::int32_t a, std::int32_t b)

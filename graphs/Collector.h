@@ -19,7 +19,8 @@
 // The callback, the progress window and every message run on the calling
 // (user-interface) thread. Loading and sorting the days, and working out which
 // of a day's trips the walk comes to, run ahead on worker threads
-// (CollectRun::workers), a bounded number of days at a time, so that memory
+// (CollectRun::workers; without a day stage only where the days are large
+// enough to pay for it), a bounded number of days at a time, so that memory
 // stays flat whatever the number of days; the calling thread then only hands
 // the trips to the callback (and loads a coming day itself while its next one
 // is not ready). The worker threads are kept for later runs, asleep in
@@ -202,14 +203,28 @@ std::unique_ptr<Work> TakenWork(std::unique_ptr<CollectDayWork> work)
 // another processor's cache. A day stage's work gains from every worker.
 constexpr int COLLECT_MOST_LOADING_WORKERS = 2;
 
+// A run without a day stage takes its workers only for days of at least this
+// many stop places (trips times stops of its first day with trips): on
+// smaller days handing every day from thread to thread (waking a worker,
+// reading its day from another processor's cache) costs more than loading
+// the day on the calling thread, so such a run loads every day there.
+constexpr std::int64_t COLLECT_SMALL_DAY_STOPS = 3000;
+
+// The loading workers a run without a day stage takes for days of trips and
+// stops like its first day with trips: workers, or none for days smaller
+// than COLLECT_SMALL_DAY_STOPS (or of a count not known, negative).
+int CollectWorkersForDay(int workers, int trips, int stops);
+
 // How a run walks: collectflags (COLLECT_* bits), grouping (GROUP_BY_*),
 // passes and pass, which let several runs share one progress bar (analysis
 // windows pass 1 and 0), and workers, the threads that load and sort the
-// next days while the walk goes on (at most COLLECT_MOST_LOADING_WORKERS
-// without a day stage): 0 loads each day on the calling thread when the walk
+// next days while the walk goes on (without a day stage at most
+// COLLECT_MOST_LOADING_WORKERS, and none for small days): 0 loads each day on the calling thread when the walk
 // comes to it; with n, up to n + 2 days are loaded ahead (the calling thread
 // loads some of them too while its next day is not ready); dayStage, a
-// window's work on each whole day (null none).
+// window's work on each whole day (null none); workersOnSmallDays, workers
+// without a day stage load days however small they are (see
+// CollectWorkersForDay), as the tests of the threaded walk over small days want.
 struct CollectRun {
     int collectflags = 0;
     int grouping = GROUP_BY_DATE;
@@ -217,6 +232,7 @@ struct CollectRun {
     int pass = 0;
     int workers = COLLECT_DEFAULT_WORKERS;
     CollectDayStage *dayStage = nullptr;
+    bool workersOnSmallDays = false;
 };
 
 // The worker threads kept between runs: a run starts only those it needs

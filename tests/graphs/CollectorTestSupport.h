@@ -278,8 +278,9 @@ protected:
     int Collect(const CollectFunction &callback, DaysUsed &summary, int collectflags, int grouping = GROUP_BY_DATE,
                 int passes = 1, int pass = 0)
     {
-        return CollectTrips(input, callback, summary, CollectRun{collectflags, grouping, passes, pass, workers},
-                            &progress);
+        CollectRun run{collectflags, grouping, passes, pass, workers};
+        run.workersOnSmallDays = workersOnSmallDays;
+        return CollectTrips(input, callback, summary, run, &progress);
     }
 
     // A collection with workerCount worker threads whose callback reads every
@@ -309,6 +310,8 @@ protected:
 
     CollectInput input;
     int workers = COLLECT_DEFAULT_WORKERS; // of the collections the test runs
+    // Workers load the fixtures' days though they are small: the threaded walk is what is tested.
+    bool workersOnSmallDays = true;
     testing_support::TempDir dir;
     RecordingProgress progress;
 };

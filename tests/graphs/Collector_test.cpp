@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -225,6 +227,85 @@ TEST(CollectorWorkers, AsManyAsTheProcessorsLeftBesideTheLoadAtMostFour)
     EXPECT_EQ(DefaultCollectWorkers(),
               CollectWorkersForLoad(static_cast<int>(std::thread::hardware_concurrency()), 0));
 }
+
+TEST(CollectorWorkers, LoadingWorkersOnlyForDaysLargeEnoughToPayForThem)
+{
+    const struct {
+        int workers, trips, stops;
+        int expected;
+    } cases[] = {
+        {2, 100, 30, 2},  // a busy day
+        {4, 100, 30, 4},  // capped elsewhere, not here
+        {1, 3000, 1, 1},  // at the bound
+        {2, 2999, 1, 0},  // just below it
+        {2, 1, 3000, 2},
+        {2, 65, 18, 0},   // an ordinary day
+        {2, 100, 29, 0},
+        {2, 101, 30, 2},
+        {0, 100, 30, 0},  // none asked for
+        {-1, 100, 30, 0},
+        {2, 0, 30, 0},    // not known
+        {2, -100, -30, 0},
+        {2, 100, -1, 0},
+        {2, 2147483647, 2147483647, 2}, // no overflow
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CollectWorkersForDay(c.workers, c.trips, c.stops), c.expected)
+            << c.workers << " workers, " << c.trips << " trips, " << c.stops << " stops";
+}
+
+// The program's own choice of loading workers, decided on the run's first day
+// with trips: whether a run asking for 4 keeps any (each case a program of
+// its own, so that no threads of earlier runs are kept), and that the callback
+// sees what it sees without workers either way.
+struct DaySizeCase {
+    const char *name;
+    int firstTrips; // of the first selected day; -1 no base file
+    int laterTrips; // of the others
+    bool workers;   // the run takes its loading workers
+};
+
+class CollectorDaySizes : public CollectorFixture, public ::testing::WithParamInterface<DaySizeCase> {};
+
+void RunThenCheckTheWorkersKept(const std::function<bool()> &same, bool workers)
+{
+    const bool seenAlike = same();
+    const bool kept = CollectWorkersKept() > 0;
+    std::exit(seenAlike && kept == workers ? 0 : 1);
+}
+
+TEST_P(CollectorDaySizes, ARunTakesItsLoadingWorkersOnlyForLargeDays)
+{
+    const DaySizeCase &c = GetParam();
+    constexpr int STOPS = 60;
+    const std::vector<int> days = {20080616, 20080617, 20080618, 20080619, 20080620};
+    for (std::size_t d = 0; d < days.size(); ++d) {
+        const int trips = d == 0 ? c.firstTrips : c.laterTrips;
+        if (trips >= 0)
+            WriteDay(MakeDay(days[d], STOPS, PlainTrips(trips)));
+    }
+    ChooseRoute(STOPS, days.back());
+    SelectDays(days);
+    workersOnSmallDays = false;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunThenCheckTheWorkersKept(
+                    [this] {
+                        const SeenRun alone = CollectSeen(0, 2, GROUP_BY_DATE);
+                        return !alone.calls.empty() && CollectSeen(4, 2, GROUP_BY_DATE) == alone;
+                    },
+                    c.workers),
+                testing::ExitedWithCode(0), "");
+}
+
+// 60 stops: a day of 50 trips or more pays for workers.
+INSTANTIATE_TEST_SUITE_P(Sizes, CollectorDaySizes,
+                         ::testing::Values(DaySizeCase{"LargeDays", 60, 60, true},
+                                           DaySizeCase{"SmallDays", 20, 20, false},
+                                           DaySizeCase{"FirstDayWithoutAFileThenLargeDays", -1, 60, true},
+                                           DaySizeCase{"FirstDayWithoutTripsThenLargeDays", 0, 60, true},
+                                           DaySizeCase{"SmallFirstDayThenLargeDays", 20, 60, false},
+                                           DaySizeCase{"LargeFirstDayThenSmallDays", 60, 20, true}),
+                         [](const auto &param) { return std::string(param.param.name); });
 
 // ---- The trip filters -------------------------------------------------------
 
