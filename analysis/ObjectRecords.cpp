@@ -19,14 +19,25 @@ void ObjectRecords::ReadDay(Qdb_handle day, int first, int last, int kinds)
     objects_.clear();
     lowRank_ = lowPosition_ = 0;
     highRank_ = highPosition_ = -1;
+    tripFirst_ = 0;
+    tripLast_ = -1; // no trip's stretch known yet
+    // Every stop's position first: a stop among the objects has its own there.
+    moduleDistances_.clear();
+    const int modules = std::max(qdb_nmh(day), 0);
+    for (int module = 0; module < modules; ++module)
+        moduleDistances_.push_back(qdb_module_distance(day, module));
+    // Of stops alone, object o is stop o (the list of them is the stops in
+    // their order): the accessors are asked only whether the list is there.
+    const bool stopsAlone = kinds == QDB_MODULE && first >= 0 && first <= last && last < modules &&
+                            qdb_object_kind(day, last, kinds) == QDB_MODULE && qdb_object_rank(day, last, kinds) == last;
     bool anyStop = false;
     consecutive_ = first <= last;
     for (int object = first; object <= last; ++object) {
         DayObject at;
-        at.kind = qdb_object_kind(day, object, kinds);
-        at.rank = qdb_object_rank(day, object, kinds);
+        at.kind = stopsAlone ? QDB_MODULE : qdb_object_kind(day, object, kinds);
+        at.rank = stopsAlone ? object : qdb_object_rank(day, object, kinds);
         if (at.kind == QDB_MODULE) {
-            at.position = qdb_module_distance(day, at.rank);
+            at.position = ModuleDistance(day, at.rank);
             lowRank_ = anyStop ? std::min(lowRank_, at.rank) : at.rank;
             highRank_ = anyStop ? std::max(highRank_, at.rank) : at.rank;
             lowPosition_ = anyStop ? std::min(lowPosition_, at.position) : at.position;
@@ -36,10 +47,6 @@ void ObjectRecords::ReadDay(Qdb_handle day, int first, int last, int kinds)
         consecutive_ = consecutive_ && at.kind == QDB_MODULE && at.rank == lowRank_ + (object - first);
         objects_.push_back(at);
     }
-    moduleDistances_.clear();
-    const int modules = std::max(qdb_nmh(day), 0);
-    for (int module = 0; module < modules; ++module)
-        moduleDistances_.push_back(qdb_module_distance(day, module));
 }
 
 int ObjectRecords::ModuleDistance(Qdb_handle day, int module) const
@@ -61,12 +68,25 @@ void ObjectRecords::Trip(Qdb_handle day, int /*trip*/, int first, int last, int 
     if (day != day_ || qdb_date(day) != date_ || first != first_ || last != last_ || kinds != kinds_)
         ReadDay(day, first, last, kinds);
     direct_ = stops && stops->first <= stops->last;
-    if (direct_)
-        stops_ = *stops;
-    fromPosition_ = direct_ ? ModuleDistance(day, stops_.first) : 0;
-    toPosition_ = direct_ ? ModuleDistance(day, stops_.last) : 0;
-    whole_ = direct_ && (lowRank_ > highRank_ || (lowRank_ >= stops_.first && highRank_ <= stops_.last &&
-                                                 lowPosition_ >= fromPosition_ && highPosition_ <= toPosition_));
+    if (!direct_) {
+        fromPosition_ = toPosition_ = 0;
+        whole_ = false;
+        return;
+    }
+    stops_ = *stops;
+    // The trips of a day mostly run the same stops: their stretch's
+    // positions and what they say are kept from the trip before.
+    if (stops->first != tripFirst_ || stops->last != tripLast_) {
+        tripFirst_ = stops->first;
+        tripLast_ = stops->last;
+        tripFrom_ = ModuleDistance(day, tripFirst_);
+        tripTo_ = ModuleDistance(day, tripLast_);
+        tripWhole_ = lowRank_ > highRank_ || (lowRank_ >= tripFirst_ && highRank_ <= tripLast_ &&
+                                              lowPosition_ >= tripFrom_ && highPosition_ <= tripTo_);
+    }
+    fromPosition_ = tripFrom_;
+    toPosition_ = tripTo_;
+    whole_ = tripWhole_;
 }
 
 const stopinfo *ObjectRecords::PartRecord(int object) const

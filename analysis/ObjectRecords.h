@@ -78,4 +78,12 @@ private:
     bool whole_ = false;   // direct_, and every stop among the objects has its record
     int fromPosition_ = 0; // distances of the trip's first and last stop
     int toPosition_ = 0;
+    // The last trip's first and last stop of the day read (none when
+    // tripFirst_ > tripLast_), their distances and whether every stop among
+    // the objects lies within them.
+    int tripFirst_ = 0;
+    int tripLast_ = -1;
+    int tripFrom_ = 0;
+    int tripTo_ = 0;
+    bool tripWhole_ = false;
 };

@@ -21,10 +21,10 @@ constexpr int DATE = 20080617;
 
 // Five stops 600 m apart and a beacon between stops 1 and 2; a trip over
 // every stop and a short one over stops 1 .. 3, each time its own.
-builder::BaseFileDescription Day()
+builder::BaseFileDescription Day(int date = DATE)
 {
     builder::BaseFileDescription d;
-    d.date = DATE;
+    d.date = date;
     AddModules(d, MODULES);
     d.beacons.push_back({77, 900});
     for (int t = 0; t < 2; ++t) {
@@ -113,6 +113,52 @@ TEST(ObjectRecords, RecordsWhereTheAccessorsReadThem)
                 }
             }
         }
+    }
+}
+
+// Days read in turn by one ObjectRecords, the same trips on each: the
+// second day's stops lie elsewhere, stop 3 before stop 2, so that a trip
+// over stops 1 .. 3 does not pass stop 2 within its stretch there. Each
+// trip's stretch and records are the day's own, as the accessors read them,
+// whichever trip of the day before ran the same stops.
+TEST(ObjectRecords, EachDayHasItsOwnStretchesAndRecords)
+{
+    DayFiles files;
+    DayPtr straight = files.Write(Day());
+    builder::BaseFileDescription turning = Day(DATE + 1);
+    const int distances[MODULES] = {0, 600, 1500, 1200, 2400};
+    for (int m = 0; m < MODULES; ++m)
+        turning.modules[static_cast<std::size_t>(m)].distance = distances[m];
+    DayPtr back = files.Write(turning);
+    ASSERT_NE(straight, nullptr);
+    ASSERT_NE(back, nullptr);
+    for (int kinds : {QDB_MODULE, QDB_MODULE | QDB_BEACON}) {
+        ObjectRecords records;
+        records.BeginRun();
+        int refused = 0;
+        for (Qdb_handle day : {straight.get(), back.get(), straight.get()}) {
+            const int last = qdb_noh(day, kinds) - 1;
+            for (int trip : {1, 0, 1}) {
+                SCOPED_TRACE(testing::Message() << "kinds " << kinds << " date " << qdb_date(day) << " trip " << trip);
+                records.Trip(day, trip, 0, last, kinds);
+                EXPECT_EQ(records.TripFrom(), qdb_module_distance(day, qdb_trip_nml(day, trip)));
+                EXPECT_EQ(records.TripTo(), qdb_module_distance(day, qdb_trip_nmh(day, trip)));
+                for (int object = 0; object <= last; ++object) {
+                    // Every time of the day is recorded: an accessor reads the stop's record or refuses.
+                    const int arrival = qdb_object_maa(day, trip, object, kinds);
+                    const stopinfo *record = records.Record(object);
+                    if (qdb_object_kind(day, object, kinds) != QDB_MODULE) {
+                        EXPECT_EQ(record, nullptr) << object;
+                        continue;
+                    }
+                    refused += arrival < 0;
+                    ASSERT_EQ(record != nullptr, arrival >= 0) << object;
+                    if (record)
+                        EXPECT_EQ(record->MAA, arrival) << object;
+                }
+            }
+        }
+        EXPECT_GT(refused, 0);
     }
 }
 
