@@ -1,5 +1,6 @@
 #include "analysis/DayHeadways.h"
 
+#include "analysis/CpuFeatures.h"
 #include "graphs/IntervalTime.h"
 
 #include <algorithm>
@@ -167,19 +168,12 @@ void WorkOutRowsPlain(const LaneArrays &a, std::size_t stride, int n, std::size_
     WorkOutRows(a, stride, n, from, to);
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(QUELBAR_X86_AVX2)
 __attribute__((target("avx2"))) void WorkOutRowsAvx2(const LaneArrays &a, std::size_t stride, int n,
                                                      std::size_t from, std::size_t to)
 {
     WorkOutRows(a, stride, n, from, to);
 }
-
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-#define QUELBAR_HEADWAYS_AVX2 1
 #endif
 
 } // namespace
@@ -281,8 +275,8 @@ void DayHeadways::WorkOutLanes(int half)
     const LaneArrays arrays{actual_.data(),      scheduledHeadway_.data(), lastScheduled_.data(), highestBack_.data(),
                             lowestAhead_.data(), headway_.data(),          previous_.data()};
     const int n = static_cast<int>(trips_.size());
-#if defined(QUELBAR_HEADWAYS_AVX2)
-    if (HasAvx2()) {
+#if defined(QUELBAR_X86_AVX2)
+    if (ProcessorHasAvx2()) {
         WorkOutRowsAvx2(arrays, lanes_, n, from, to);
         return;
     }

@@ -2,6 +2,7 @@
 // and graphs (see RegDayTab.h).
 #include "analysis/RegDayTab.h"
 
+#include "analysis/CpuFeatures.h"
 #include "analysis/RegTab.h"
 #include "analysis/SlotCollection.h"
 #include "app/ShowError.h"
@@ -12,6 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(QUELBAR_X86_AVX2)
+#include <immintrin.h>
+#endif
 
 namespace RegDayTab {
 
@@ -118,6 +123,52 @@ void AddRows(TripValueSums *sums, const int *actual, const int *scheduled, std::
     }
 }
 
+#if defined(QUELBAR_X86_AVX2)
+// AddRows of an irregularity, four stops' values at a time, each added in
+// the stops' order. A stop without a value adds +0, which changes no sum
+// (none of them is -0: no value is).
+__attribute__((target("avx2"))) void AddIrregularityRowsAvx2(TripValueSums *sums, const int *actual,
+                                                             const int *scheduled, std::size_t stride, int n,
+                                                             std::size_t stops, bool absolute)
+{
+    const __m128i none = _mm_set1_epi32(-1);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi32(1);
+    const __m256d hundred = _mm256_set1_pd(100.0);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    for (int i = 0; i < n; ++i, actual += stride, scheduled += stride) {
+        TripValueSums &each = sums[i];
+        double total = each.total;
+        int count = each.count;
+        std::size_t stop = 0;
+        for (; stop + 4 <= stops; stop += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(actual + stop));
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(scheduled + stop));
+            const __m128i valid = _mm_and_si128(_mm_cmpgt_epi32(a, none), _mm_cmpgt_epi32(s, zero));
+            // Lanes without a value: 0 / 1.
+            const __m128i difference = _mm_and_si128(_mm_sub_epi32(a, s), valid);
+            const __m128i divisor = _mm_blendv_epi8(one, s, valid);
+            __m256d value = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(difference), hundred),
+                                          _mm256_cvtepi32_pd(divisor));
+            if (absolute)
+                value = _mm256_andnot_pd(sign, value);
+            double values[4];
+            _mm256_storeu_pd(values, value);
+            total += values[0];
+            total += values[1];
+            total += values[2];
+            total += values[3];
+            count += __builtin_popcount(static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(valid))));
+        }
+        each.total = total;
+        each.count = count;
+        const RegularityType type = absolute ? RegularityType::AbsoluteIrregularity : RegularityType::SignedIrregularity;
+        for (; stop < stops; ++stop)
+            each.Add(actual[stop], scheduled[stop], type);
+    }
+}
+#endif
+
 } // namespace
 
 void SumDay(DayHeadways &headways, RegularityType type, std::vector<TripValueSums> &sums)
@@ -131,6 +182,13 @@ void SumDay(DayHeadways &headways, RegularityType type, std::vector<TripValueSum
     std::size_t stride = 0;
     headways.TripRows(&actual, &scheduled, &stride);
     const auto stops = static_cast<std::size_t>(headways.Last() - headways.First() + 1);
+#if defined(QUELBAR_X86_AVX2)
+    if (type != RegularityType::ExpectedWaitingTime && ProcessorHasAvx2()) {
+        AddIrregularityRowsAvx2(sums.data(), actual, scheduled, stride, n, stops,
+                                type == RegularityType::AbsoluteIrregularity);
+        return;
+    }
+#endif
     switch (type) {
     case RegularityType::AbsoluteIrregularity:
         AddRows<RegularityType::AbsoluteIrregularity>(sums.data(), actual, scheduled, stride, n, stops);

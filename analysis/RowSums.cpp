@@ -1,21 +1,15 @@
 #include "analysis/RowSums.h"
 
+#include "analysis/CpuFeatures.h"
 #include "app/ShowError.h"
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(QUELBAR_X86_AVX2)
 #include <immintrin.h>
-#define QUELBAR_ROW_SUMS_AVX2 1
 #endif
 
 namespace {
 
-#if defined(QUELBAR_ROW_SUMS_AVX2)
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
+#if defined(QUELBAR_X86_AVX2)
 // AddRow four columns at a time; the columns done, a multiple of four. A
 // lane without a value keeps its sums by a blend (adding 0 would turn a
 // sum of -0 into 0); the extremes take a NaN lane's own (minpd and maxpd
@@ -66,8 +60,8 @@ void RowSums::AddRow(int first, const double *values, int count)
         return;
     const auto at = static_cast<std::size_t>(first);
     int done = 0;
-#if defined(QUELBAR_ROW_SUMS_AVX2)
-    if (HasAvx2())
+#if defined(QUELBAR_X86_AVX2)
+    if (ProcessorHasAvx2())
         done = AddRowAvx2(values, count, count_.data() + at, sum_.data() + at, squares_.data() + at,
                           minimum_.data() + at, maximum_.data() + at);
 #endif

@@ -2,6 +2,7 @@
 // trip: on days of random trips (overtaking, missing times, short trips,
 // gaps beyond the search, beacons) and on generated days of a sample company.
 #include "analysis/DayHeadways.h"
+#include "analysis/RegDayTab.h"
 #include "analysis/TripEnds.h"
 
 #include "SampleRouteFixture.h"
@@ -161,6 +162,105 @@ TEST(DayHeadways, TripsHeadwaysAtOnceSameAsIntervalTime)
         const int objects = qdb_noh(day.get(), QDB_MODULE | QDB_BEACON);
         ExpectSameTripHeadways(day.get(), QDB_MODULE | QDB_BEACON, 0, objects - 1);
     }
+}
+
+// A day's sums of every trip through the range (RegDayTab::SumDay) give
+// exactly each trip's value from its own headways, under every type.
+// Returns how many trips have a value under the first type.
+int ExpectDaySumsGiveTripValues(Qdb_handle day, int kinds, int first, int last)
+{
+    using RegDayTab::RegularityType;
+    int valued = 0;
+    for (const RegularityType type : {RegularityType::AbsoluteIrregularity, RegularityType::SignedIrregularity,
+                                      RegularityType::ExpectedWaitingTime}) {
+        SCOPED_TRACE("objects " + std::to_string(first) + ".." + std::to_string(last) + " type " +
+                     std::to_string(static_cast<int>(type)));
+        DayHeadways headways;
+        headways.BeginRun();
+        headways.Day(day, kinds, first, last);
+        std::vector<RegDayTab::TripValueSums> sums;
+        RegDayTab::SumDay(headways, type, sums);
+        EXPECT_EQ(sums.size(), static_cast<std::size_t>(headways.Through()));
+        std::vector<StopHeadway> own;
+        for (int trip = 0; trip < qdb_nth(day); ++trip) {
+            const int at = headways.IndexOf(trip);
+            if (at < 0 || at >= static_cast<int>(sums.size()))
+                continue;
+            headways.TripHeadways(trip, own);
+            const std::optional<double> expected = RegDayTab::TripValue(own, type);
+            EXPECT_EQ(sums[static_cast<std::size_t>(at)].Value(type), expected) << "trip " << trip;
+            if (type == RegularityType::AbsoluteIrregularity && expected)
+                ++valued;
+        }
+    }
+    return valued;
+}
+
+// Over ranges of one to seven objects (a day's sums take several stops at
+// a time, and the rest one by one).
+TEST(DayHeadways, DaySumsGiveEachTripsValue)
+{
+    testing_support::TempDir dir;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RouteDayPtr day = RandomDay(seed, dir);
+        ASSERT_TRUE(day) << qdb_error_message;
+        const int objects = qdb_noh(day.get(), QDB_MODULE | QDB_BEACON);
+        EXPECT_GT(ExpectDaySumsGiveTripValues(day.get(), QDB_MODULE, 0, MODULES - 1), 10);
+        EXPECT_GT(ExpectDaySumsGiveTripValues(day.get(), QDB_MODULE, 1, 1), 10);
+        EXPECT_GT(ExpectDaySumsGiveTripValues(day.get(), QDB_MODULE, 1, MODULES - 2), 10);
+        EXPECT_GT(ExpectDaySumsGiveTripValues(day.get(), QDB_MODULE | QDB_BEACON, 0, objects - 1), 10);
+        EXPECT_GT(ExpectDaySumsGiveTripValues(day.get(), QDB_MODULE | QDB_BEACON, 1, objects - 1), 10);
+    }
+}
+
+// Pairs of trips scheduled at one moment at some stops (a scheduled headway
+// of 0 gives no irregularity there), one at all of them (no value at all).
+TEST(DayHeadways, DaySumsLeaveOutStopsScheduledAtOneMoment)
+{
+    testing_support::TempDir dir;
+    builder::BaseFileDescription d;
+    for (int m = 0; m < MODULES; ++m) {
+        builder::ModuleDescription module;
+        module.stop_id = 10 + m;
+        module.distance = APART[static_cast<std::size_t>(m)];
+        module.name = "Stop " + std::to_string(m);
+        d.modules.push_back(module);
+    }
+    for (int t = 0; t < 8; ++t) {
+        builder::TripDescription trip;
+        trip.trip_id = t;
+        trip.flags = {true, false, false, false};
+        trip.first_stop = 0;
+        trip.last_stop = MODULES - 1;
+        trip.stops.resize(MODULES);
+        const int departure = 6 * 3600 + t / 2 * 600;
+        for (int m = 0; m < MODULES; ++m) {
+            builder::StopEventDescription &stop = trip.stops[static_cast<std::size_t>(m)];
+            // The second of a pair at its partner's moment at stops 0 and 3
+            // (trip 7 at all of them), two minutes later elsewhere.
+            const bool shared = t % 2 == 0 || t == 7 || m == 0 || m == 3;
+            const int at = departure + 400 * m + (shared ? 0 : 120);
+            stop.mat = at - 30;
+            stop.mlt = at;
+            stop.maa = at - 30 + 20 * t;
+            stop.mla = at + 20 * t;
+        }
+        d.trips.push_back(trip);
+    }
+    const std::string file = (dir / "moment.qdb").string();
+    std::string error;
+    ASSERT_TRUE(builder::WriteBaseFile(d, file, &error)) << error;
+    RouteDayPtr day(qdb_load(file.c_str()));
+    ASSERT_TRUE(day) << qdb_error_message;
+    EXPECT_GT(ExpectDaySumsGiveTripValues(day.get(), QDB_MODULE, 0, MODULES - 1), 3);
+    DayHeadways headways;
+    headways.BeginRun();
+    headways.Day(day.get(), QDB_MODULE, 0, MODULES - 1);
+    std::vector<RegDayTab::TripValueSums> sums;
+    RegDayTab::SumDay(headways, RegDayTab::RegularityType::AbsoluteIrregularity, sums);
+    ASSERT_GE(headways.IndexOf(7), 0);
+    EXPECT_FALSE(sums[static_cast<std::size_t>(headways.IndexOf(7))].Value(RegDayTab::RegularityType::AbsoluteIrregularity));
 }
 
 // Vehicles in their order, all times known, the trips apart by gaps around
