@@ -163,7 +163,7 @@ void PassengerAnalysis::SetUpTable(Qdb_handle day)
     statistics_.clear();
     table_->setColCount((lastStop_ - firstStop_ + 2) * 3 + PASSENGER_FIXED_COLS);
     counts_->Reset(table_->colCount() - PASSENGER_FIXED_COLS);
-    sums_.assign(static_cast<std::size_t>(counts_->Columns()), ColumnSums{});
+    sums_.Reset(counts_->Columns());
     rowLabels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     distances_.clear();
     for (int m = firstStop_; m <= lastStop_; ++m)
@@ -205,21 +205,21 @@ int PassengerAnalysis::CollectPassengers(int collectedSoFar, Qdb_handle day, int
         return COLLECT_SKIP;
 
     const TripPassengerCounts counts(day, trip, balanced_, balancedAhead_.For(day, trip));
-    const auto alightings = [&counts](int m) { return counts.Alightings(m); };
-    const auto boardings = [&counts](int m) { return counts.Boardings(m); };
-    const auto load = [&counts](int m) { return counts.Load(m); };
-    row_.assign(static_cast<std::size_t>(counts_->Columns()), -1);
-    const auto put = [this](int column, int count) { row_[static_cast<std::size_t>(column - PASSENGER_FIXED_COLS)] = count; };
-    put(ArrivingLoadColumn(), Known(load(firstStop_)));
+    const int stops = lastStop_ - firstStop_ + 1;
+    row_.assign(static_cast<std::size_t>(counts_->Columns()), TableNumbers::EMPTY);
+    double *const values = row_.data() - PASSENGER_FIXED_COLS; // by table column
+    const auto put = [values](int column, int count) {
+        values[column] = count < 0 ? TableNumbers::EMPTY : count;
+    };
     // A total needs every count it adds up.
     long long alighted = 0, boarded = 0;
     bool alightedKnown = true, boardedKnown = true;
-    for (int m = firstStop_; m <= lastStop_; ++m) {
-        const int a = Known(alightings(m));
-        const int b = Known(boardings(m));
+    const auto stop = [&](int m, int alighting, int boarding, int loadAfter) {
+        const int a = Known(alighting);
+        const int b = Known(boarding);
         put(ColumnOf(PassengerColumnKind::Alightings, m), a);
         put(ColumnOf(PassengerColumnKind::Boardings, m), b);
-        put(ColumnOf(PassengerColumnKind::Load, m), Known(load(m + 1)));
+        put(ColumnOf(PassengerColumnKind::Load, m), loadAfter);
         if (m > firstStop_) {
             alightedKnown = alightedKnown && a >= 0;
             alighted += a;
@@ -228,20 +228,35 @@ int PassengerAnalysis::CollectPassengers(int collectedSoFar, Qdb_handle day, int
             boardedKnown = boardedKnown && b >= 0;
             boarded += b;
         }
+    };
+    // The section's records at once where the trip holds them all, else
+    // count by count; the load after the last stop is asked either way.
+    if (const adjustedpassengerinfo *records = counts.BalancedRun(firstStop_, lastStop_)) {
+        put(ArrivingLoadColumn(), records[0].load);
+        for (int i = 0; i + 1 < stops; ++i)
+            stop(firstStop_ + i, records[i].alightings, records[i].boardings, records[i + 1].load);
+        stop(lastStop_, records[stops - 1].alightings, records[stops - 1].boardings, counts.Load(lastStop_ + 1));
+    } else if (const stopinfo *raw = counts.RawRun(firstStop_, lastStop_)) {
+        put(ArrivingLoadColumn(), raw[0].NPA);
+        for (int i = 0; i + 1 < stops; ++i)
+            stop(firstStop_ + i, raw[i].NPAA, raw[i].NPBA, raw[i + 1].NPA);
+        stop(lastStop_, raw[stops - 1].NPAA, raw[stops - 1].NPBA, counts.Load(lastStop_ + 1));
+    } else {
+        put(ArrivingLoadColumn(), counts.Load(firstStop_));
+        for (int m = firstStop_; m <= lastStop_; ++m)
+            stop(m, counts.Alightings(m), counts.Boardings(m), counts.Load(m + 1));
     }
     put(TotalColumn(PassengerColumnKind::Alightings), alightedKnown ? static_cast<int>(alighted) : -1);
     put(TotalColumn(PassengerColumnKind::Boardings), boardedKnown ? static_cast<int>(boarded) : -1);
     // A trip without a single count in the section (a balancing the trip
     // database refused) gives no row.
-    if (std::all_of(row_.begin(), row_.end(), [](int count) { return count < 0; }))
+    if (std::all_of(row_.begin(), row_.end(), [](double count) { return std::isnan(count); }))
         return COLLECT_SKIP;
 
     const int row = counts_->AddRow();
-    for (std::size_t c = 0; c < row_.size(); ++c)
-        if (row_[c] >= 0) {
-            counts_->Set(static_cast<int>(c), row, row_[c]);
-            sums_[c].Add(row_[c]);
-        }
+    const int columns = counts_->Columns();
+    std::copy(row_.begin(), row_.end(), counts_->RowCells(row));
+    sums_.AddRow(0, row_.data(), columns);
     rowLabels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip)});
     return COLLECT_COUNT_DAY;
 }
@@ -253,8 +268,8 @@ void PassengerAnalysis::ComputeStatistics()
     statistics_.assign(columns, PassengerStatistics{});
     for (std::size_t c = 0; c < columns; ++c) {
         PassengerStatistics &s = statistics_[c];
-        if (c < sums_.size())
-            s.counts = sums_[c];
+        if (c < static_cast<std::size_t>(sums_.Columns()))
+            s.counts = sums_.Sums(static_cast<int>(c));
         if (s.counts.count == 0)
             continue;
         if (counted) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "analysis/GraphView.h"
+#include "analysis/RowSums.h"
 #include "analysis/StatisticsRun.h"
 #include "analysis/TripPassengerCounts.h"
 #include "graphs/Canvas.h"
@@ -153,7 +154,7 @@ private:
     std::shared_ptr<TableLabels> rowLabels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     // The counts, per trip row and data column (no count: empty); the table shows them.
     std::shared_ptr<TableNumbers> counts_ = std::make_shared<TableNumbers>();
-    std::vector<int> row_; // the trip being collected, per data column; -1 none
-    std::vector<ColumnSums> sums_; // of the counts, per data column
+    std::vector<double> row_; // the trip being collected, per data column; none: empty
+    RowSums sums_;            // of the counts, per data column
     std::vector<PassengerStatistics> statistics_; // per data column
 };

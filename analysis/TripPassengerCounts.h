@@ -90,6 +90,20 @@ public:
         return stop ? stop->NPA : qdb_stop_npa(day_, trip_, module, mode_);
     }
 
+    // The records of modules from .. to (from <= to) read at once: the
+    // balanced counts, or the raw stop records, where the trip holds them
+    // all as the accessors give them; null where they must be asked one at
+    // a time.
+    const adjustedpassengerinfo *BalancedRun(int from, int to) const
+    {
+        return directBalanced_ && from >= adjusted_.first && to <= adjusted_.last && from <= to ? &adjusted_.at(from)
+                                                                                              : nullptr;
+    }
+    const stopinfo *RawRun(int from, int to) const
+    {
+        return direct_ && from >= stops_.first && to <= stops_.last && from <= to ? &stops_.at(from) : nullptr;
+    }
+
 private:
     const stopinfo *Record(int module) const
     {
