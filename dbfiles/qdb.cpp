@@ -139,8 +139,10 @@ void qdb_set_initial_records(day *d)
 void qdb_set_trip_values_missing(day *d)
 {
     const auto last = static_cast<int16_t>(d->dy_nmh - 1);
-    for (qdb_trip &trip : d->dy_trips)
+    for (qdb_trip &trip : d->dy_trips) {
         trip.set_values_missing(last);
+        trip.empty_texts();
+    }
 }
 
 // ---- Record blocks -----------------------------------------------------------

@@ -1124,8 +1124,9 @@ public:
     // Every trip of d, in file order. check, when not null, compares each
     // trip's stretch and timetable times with a kept timetable's next trip (on
     // the AVX2 path only: see compares_timetables).
-    // The day was made with its trips' values unset (qdb_new_day): only the
-    // reading of trips written as WrittenTrip says sets every one of them.
+    // The day was made with its trips' values and texts unset (qdb_new_day):
+    // only the reading of trips written as WrittenTrip says sets every value,
+    // their texts left in the block until asked.
     void import_all(day *d, TimetableCheck *check) const
     {
 #if QDB_SSSE3_STOP_EVENTS

@@ -146,8 +146,9 @@ private:
 
 // Where a trip's records lie in a block that another owns (a day's), and the
 // trip's last module. values_follow: every value of the trip is set next by
-// a reading that sets each one (see qdb_new_day), which the trip is then
-// made without: only its records' places and its texts' ends.
+// a reading that sets each one (see qdb_new_day), its texts too or left in
+// the file until asked (qdb_read_deferred): the trip is then made with its
+// records' places only.
 struct qdb_trip_place {
     stopinfo *stops;
     size_t stop_count;
@@ -176,9 +177,10 @@ struct qdb_trip {
     explicit qdb_trip(const qdb_trip_place &place) noexcept
         : stops(place.stops, place.stop_count), beacons(place.beacons, place.beacon_count)
     {
-        if (!place.values_follow)
+        if (!place.values_follow) {
             set_values_missing(place.last);
-        empty_texts();
+            empty_texts();
+        }
     }
 
     // Every value as a new trip's: missing, no flag set, over the modules
@@ -226,7 +228,6 @@ struct qdb_trip {
     char trip_flag_comments[QDB_TRIP_FLAG_COUNT][QDB_FLAG_COMMENT_LENGTH + 1]; // emptied by the constructor
     char trip_source_filename[QDB_TRIP_SOURCE_FILENAME_LENGTH + 1];
 
-private:
     void empty_texts() noexcept
     {
         for (auto &comment : trip_flag_comments)
@@ -515,7 +516,7 @@ inline bool qdb_get_stop_range(Qdb_handle handle, int trip, qdb_stop_range *rang
 // first).
 Qdb_handle qdb_new_day(const char *basedir, const char *company_name, const char *line_id, const char *route_id,
                        int date, int nth, int nmh, int nbh, bool set_records);
-// Every trip's values as qdb_new leaves them (qdb_trip::set_values_missing).
+// Every trip's values and texts as qdb_new leaves them (missing, empty).
 void qdb_set_trip_values_missing(day *d);
 // Every trip's stop and beacon records as qdb_new leaves them: every value
 // missing, the record after the last module all zero. Throws std::bad_alloc.

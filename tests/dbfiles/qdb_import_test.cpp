@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -87,9 +88,9 @@ std::string RouteRecords(const day *d)
     return text + "\n";
 }
 
-// Leaves this thread's spare record blocks (see qdb_day_records) full of
-// values no file has: a loaded day's records lie in such a block, so a value
-// the direct reading forgets to set shows.
+// Leaves the spare record blocks (see qdb_day_records) and trip lists full of
+// values no file has: a loaded day's records and trips lie in such blocks, so
+// a value or text the reading forgets to set shows.
 void ScribbleSpareRecordBlocks()
 {
     std::vector<QdbPtr> days;
@@ -97,6 +98,17 @@ void ScribbleSpareRecordBlocks()
         days.emplace_back(qdb_new("dir", "Q", "12", "3", 20080617, 400, 40, 10));
         ASSERT_NE(days.back(), nullptr) << qdb_error_message;
         for (qdb_trip &trip : days.back()->dy_trips) {
+            trip.trip_id = trip.shift = trip.driver_id = trip.vehicle_id = trip.observed_shift = 0x5a5a5a;
+            trip.begin_odometer_value = trip.end_odometer_value = trip.begin_time = trip.end_time = 0x5a5a5a;
+            trip.vehicle_seats = trip.vehicle_stands = trip.vehicle_max_load = trip.inherited = trip.bequeathed =
+                0x5a5a;
+            trip.first_stop = 1;
+            trip.last_stop = 2;
+            for (uint8_t &flag : trip.flags)
+                flag = 0x5a;
+            for (auto &comment : trip.trip_flag_comments)
+                std::snprintf(comment, sizeof comment, "scribbled");
+            std::snprintf(trip.trip_source_filename, sizeof trip.trip_source_filename, "scribbled");
             for (stopinfo &stop : trip.stops)
                 stop = stopinfo{0x5a5a5a, 0x5a5a5a, 0x5a5a5a, 0x5a5a5a, 0x5a5a, 0x5a5a, 0x5a5a, 0x5a5a,
                                 0x5a5a,   0x5a5a,   0x5a5a,   0x5a5a5a, 0x5a};
@@ -294,6 +306,45 @@ TEST(QdbImport, OtherShapesOfTheFileReadTheSameBothWays)
         EXPECT_EQ(loaded.rfind("nth 3\n", 0) == 0, c.loads) << loaded;
         if (!c.loads) {
             EXPECT_NE(loaded.find(dir.path().string()), std::string::npos) << "the message names the file";
+        }
+    }
+}
+
+// A day of many trips lies in memory that days before it used (the spare
+// blocks, full of values no file has): what its file lacks is missing or
+// empty all the same, every way it is read.
+TEST(QdbImport, ValuesAFileLacksAreMissingInMemoryUsedBefore)
+{
+    TempDir dir;
+    BaseFileDescription description = testing_support::BusyDay();
+    description.omit = {"trip.trip_id", "trip.vehicle_seats", "trip.inherited", "trip.bequeathed", "trip.flags",
+                        "trip.trip_flag_comments", "trip.trip_source_filename", "trip.end_time"};
+    const std::string file = qdbtest::WriteDay(description, dir.path());
+    for (Reading reading : {Reading::direct, Reading::without_avx2, Reading::without_ssse3, Reading::item_by_item}) {
+        SCOPED_TRACE("reading " + std::to_string(static_cast<int>(reading)));
+        ScribbleSpareRecordBlocks();
+        qdb_import_item_by_item = reading == Reading::item_by_item;
+        qdb_import_without_ssse3 = reading == Reading::without_ssse3;
+        qdb_import_without_avx2 = reading == Reading::without_avx2;
+        QdbPtr d(qdb_load(file.c_str()));
+        qdb_import_item_by_item = false;
+        qdb_import_without_ssse3 = false;
+        qdb_import_without_avx2 = false;
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        ASSERT_EQ(qdb_nth(d.get()), 300);
+        qdb_read_deferred(d.get());
+        for (const qdb_trip &trip : d->dy_trips) {
+            EXPECT_EQ(trip.trip_id, QDB_NO_VALUE);
+            EXPECT_EQ(trip.end_time, QDB_NO_VALUE);
+            for (int v : {trip.vehicle_seats, trip.inherited, trip.bequeathed})
+                EXPECT_EQ(v, -1);
+            for (uint8_t flag : trip.flags)
+                EXPECT_EQ(flag, 0);
+            for (const auto &comment : trip.trip_flag_comments)
+                EXPECT_STREQ(comment, "");
+            EXPECT_STREQ(trip.trip_source_filename, "");
+            if (::testing::Test::HasFailure())
+                break;
         }
     }
 }
