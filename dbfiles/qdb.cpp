@@ -421,8 +421,10 @@ Qdb_handle qdb_new_day(const char *basedir, const char *company_name, const char
     const char *name = "qdb_new";
     bool counts_ok = ((nth >= 1 && date >= 0) || (nth == -1 && date == -1)) && nth <= QDB_MAX_COUNT && nmh >= 2 &&
                      nmh <= QDB_MAX_COUNT && nbh >= 0 && nbh <= QDB_MAX_COUNT;
-    if (!qdb_company_is_valid(company_name) || !qdb_id_is_valid(line_id) || !qdb_id_is_valid(route_id) ||
-        !counts_ok) {
+    // A loading (set_records false) hands over the codes it has read, each
+    // checked as qdb_id_is_valid checks them.
+    const bool codes_ok = !set_records || (qdb_id_is_valid(line_id) && qdb_id_is_valid(route_id));
+    if (!qdb_company_is_valid(company_name) || !codes_ok || !counts_ok) {
         qdb_fail(QDB_ERROR_BAD_ARGUMENT,
                  "%s: bad arguments (Company_name=\"%s\", Line_ID=\"%s\", Route_ID=\"%s\", Date=%08d, Nth=%d, Nmh=%d, "
                  "Nbh=%d)",

@@ -513,7 +513,7 @@ inline bool qdb_get_stop_range(Qdb_handle handle, int trip, qdb_stop_range *rang
 // qdb_new; with set_records false the trips' values and their stop and
 // beacon records are left unset, for a loading that sets every one of them
 // itself (or calls qdb_set_trip_values_missing and qdb_set_initial_records
-// first).
+// first), and line_id and route_id are taken as checked (check_code).
 Qdb_handle qdb_new_day(const char *basedir, const char *company_name, const char *line_id, const char *route_id,
                        int date, int nth, int nmh, int nbh, bool set_records);
 // Every trip's values and texts as qdb_new leaves them (missing, empty).
