@@ -3329,13 +3329,15 @@ Qdb_handle load_day(const char *filename)
         return refuse();
     }
 
-    // The trips' records are set by the import.
-    day *d = qdb_new_day(basedir.c_str(), info.company, info.line, info.route, info.date, info.nth, info.nmh, info.nbh,
-                         false);
+    // The trips' records are set by the import. The directory is moved in
+    // afterwards rather than copied by qdb_new_day.
+    day *d = qdb_new_day(nullptr, info.company, info.line, info.route, info.date, info.nth, info.nmh, info.nbh, false);
     if (!d) {
         qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: error in %s", fn, qdb_error_message);
         return refuse();
     }
+    if (!basedir.empty())
+        d->dy_basedir = std::move(basedir);
     try {
         qdb_import_data(d, db, file, layout);
         if (!layout)
