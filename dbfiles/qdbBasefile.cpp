@@ -1213,7 +1213,7 @@ private:
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(stops + nmh), _mm256_setzero_si256());
             std::memcpy(reinterpret_cast<unsigned char *>(stops + nmh) + 32, &none, sizeof none);
             if (counted)
-                set_counted_loads(*trip);
+                set_counted_loads_avx2(*trip);
             if (passings != kLeft) [[unlikely]] {
                 if (passings == kHhmmss)
                     read_passings(data + mpma_.offset + at, beacon_size_, d->dy_nbh, *trip);
@@ -1511,32 +1511,91 @@ private:
     {
         stopinfo *stops = trip.stops.begin();
         const int first = trip.first_stop;
+        const int32_t load = first_load(trip);
+        stops[first].NPA = load;
+        loads_from(stops, first, trip.last_stop, load);
+    }
+#if QDB_SSSE3_STOP_EVENTS
+    // set_counted_loads eight stops at a time (AVX2), the rest as it does.
+    [[gnu::always_inline]] __attribute__((target("avx2"))) static inline void set_counted_loads_avx2(qdb_trip &trip)
+    {
+        stopinfo *stops = trip.stops.begin();
+        const int first = trip.first_stop;
         const int last = trip.last_stop;
-        auto known = [](int16_t value) { return value == -1 ? 0 : static_cast<int32_t>(value); };
-        int32_t load = known(trip.inherited) + known(stops[first].NPAA);
+        int32_t load = first_load(trip);
         stops[first].NPA = load;
         int s = first;
-#if defined(__SSE2__)
+        // As loads_from, with eight lanes: the running sums within each half,
+        // then the low half's last one added to the high half.
+        const __m256i difference = _mm256_set1_epi32(0x0001ffff);
+        const __m256i missing = _mm256_set1_epi16(-1);
+        const __m256i highest = _mm256_set1_epi32(7);
+        __m256i carried = _mm256_set1_epi32(load);
+        for (; last - s >= 7; s += 8) {
+            const __m128i low = _mm_setr_epi32(counts_at(stops, s), counts_at(stops, s + 1), counts_at(stops, s + 2),
+                                               counts_at(stops, s + 3));
+            const __m128i high = _mm_setr_epi32(counts_at(stops, s + 4), counts_at(stops, s + 5),
+                                                counts_at(stops, s + 6), counts_at(stops, s + 7));
+            __m256i pairs = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+            pairs = _mm256_andnot_si256(_mm256_cmpeq_epi16(pairs, missing), pairs); // a missing count adds nothing
+            __m256i loads = _mm256_madd_epi16(pairs, difference);
+            loads = _mm256_add_epi32(loads, _mm256_slli_si256(loads, 4));
+            loads = _mm256_add_epi32(loads, _mm256_slli_si256(loads, 8));
+            // The low half's sum into every lane of the high half (the low half gets zeros).
+            loads = _mm256_add_epi32(loads, _mm256_permute2x128_si256(_mm256_shuffle_epi32(loads, 0xff),
+                                                                      _mm256_shuffle_epi32(loads, 0xff), 0x08));
+            loads = _mm256_add_epi32(loads, carried);
+            const __m128i first_four = _mm256_castsi256_si128(loads);
+            const __m128i last_four = _mm256_extracti128_si256(loads, 1);
+            stops[s + 1].NPA = _mm_cvtsi128_si32(first_four);
+            stops[s + 2].NPA = _mm_extract_epi32(first_four, 1);
+            stops[s + 3].NPA = _mm_extract_epi32(first_four, 2);
+            stops[s + 4].NPA = _mm_extract_epi32(first_four, 3);
+            stops[s + 5].NPA = _mm_cvtsi128_si32(last_four);
+            stops[s + 6].NPA = _mm_extract_epi32(last_four, 1);
+            stops[s + 7].NPA = _mm_extract_epi32(last_four, 2);
+            stops[s + 8].NPA = _mm_extract_epi32(last_four, 3);
+            carried = _mm256_permutevar8x32_epi32(loads, highest);
+        }
+        load = _mm256_cvtsi256_si32(carried);
+        loads_from(stops, s, last, load);
+    }
+#endif
+    // The load before the first module: those on board before it, less those
+    // alighting there.
+    static int32_t first_load(const qdb_trip &trip)
+    {
+        return known(trip.inherited) + known(trip.stops.begin()[trip.first_stop].NPAA);
+    }
+    static int32_t known(int16_t value) { return value == -1 ? 0 : static_cast<int32_t>(value); }
+    // A stop's alighting count in the low half of a 32-bit value, its
+    // boarding count in the high half.
+    static int32_t counts_at(const stopinfo *stops, int stop)
+    {
         static_assert(offsetof(stopinfo, NPBA) == offsetof(stopinfo, NPAA) + 2);
-        // A stop's alighting count in the low half of a 32-bit lane, its
-        // boarding count in the high half: one multiply-add gives boarding
-        // less alighting, exact for any two 16-bit values.
+        int32_t pair;
+        std::memcpy(&pair, &stops[stop].NPAA, sizeof pair);
+        return pair;
+    }
+    // The loads after the stops from s to last (s's own load is load), four
+    // stops at a time where SSE2 is there.
+    [[gnu::always_inline]] static inline void loads_from(stopinfo *stops, int s, int last, int32_t load)
+    {
+#if defined(__SSE2__)
+        // One multiply-add of a stop's two counts gives boarding less
+        // alighting, exact for any two 16-bit values.
         const __m128i difference = _mm_set1_epi32(0x0001ffff);
         const __m128i missing = _mm_set1_epi16(-1);
-        auto counts_at = [stops](int stop) {
-            int32_t pair;
-            std::memcpy(&pair, &stops[stop].NPAA, sizeof pair);
-            return pair;
-        };
         // The four pairs are put together and the loads taken apart in
         // registers: built on the stack (as _mm_setr_epi32 of four loads
         // compiles), the 16-byte read of two 8-byte writes just made waits
         // for them to reach the cache, four stops at a time.
         __m128i carried = _mm_set1_epi32(load);
         for (; last - s >= 3; s += 4) {
-            const __m128i low = _mm_unpacklo_epi32(_mm_cvtsi32_si128(counts_at(s)), _mm_cvtsi32_si128(counts_at(s + 1)));
-            const __m128i high =
-                _mm_unpacklo_epi32(_mm_cvtsi32_si128(counts_at(s + 2)), _mm_cvtsi32_si128(counts_at(s + 3)));
+            const __m128i low = _mm_unpacklo_epi32(_mm_cvtsi32_si128(counts_at(stops, s)),
+                                                   _mm_cvtsi32_si128(counts_at(stops, s + 1)));
+            const __m128i high = _mm_unpacklo_epi32(_mm_cvtsi32_si128(counts_at(stops, s + 2)),
+                                                    _mm_cvtsi32_si128(counts_at(stops, s + 3)));
             __m128i pairs = _mm_unpacklo_epi64(low, high);
             pairs = _mm_andnot_si128(_mm_cmpeq_epi16(pairs, missing), pairs); // a missing count adds nothing
             __m128i loads = _mm_madd_epi16(pairs, difference);
