@@ -911,11 +911,16 @@ void qdb_day_trip_stops(Qdb_handle handle, int count, qdb_stop_span *stops, uint
     const size_t sorted = d->dy_trip_sort.size();
     const qdb_trip *trips = d->dy_trips.data();
     const char *trips_end = own_trips_end(d);
+    // A trip the usual way cannot hand out is left to the checked way after
+    // the loop, in the same order: no call in the loop, so that what it keeps
+    // stays in registers.
+    bool unhanded = false;
     const auto hand_out = [&](size_t trip, uint32_t file_trip) {
         qdb_stop_span &span = stops[trip];
         const auto found = [&span](const qdb_trip &own) { return hand_out_own(own, span); };
-        handed[trip] = with_own_trip_at(trips, trips_end, file_trip, found) ||
-                       checked_trip_stops(handle, static_cast<int>(trip), &span) == 0;
+        const bool own = with_own_trip_at(trips, trips_end, file_trip, found);
+        handed[trip] = own;
+        unhanded |= !own;
     };
     // The trips the day has, each through the sort table or without one;
     // those past them are refused as qdb_trip_stops refuses them.
@@ -926,9 +931,14 @@ void qdb_day_trip_stops(Qdb_handle handle, int count, qdb_stop_span *stops, uint
             hand_out(trip, static_cast<uint32_t>(trip));
     } else {
         // A negative entry reads as far past the records.
-        for (; trip < std::min(own_trips, sorted); ++trip)
+        const size_t through_sort = std::min(own_trips, sorted);
+        for (; trip < through_sort; ++trip)
             hand_out(trip, static_cast<uint32_t>(sort[trip]));
     }
+    if (unhanded)
+        for (size_t left = 0; left < trip; ++left)
+            if (!handed[left])
+                handed[left] = checked_trip_stops(handle, static_cast<int>(left), &stops[left]) == 0;
     for (; trip < static_cast<size_t>(count); ++trip)
         handed[trip] = checked_trip_stops(handle, static_cast<int>(trip), &stops[trip]) == 0;
 }

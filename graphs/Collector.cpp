@@ -285,19 +285,83 @@ TripFit FitByFlags(const Flag &flag, int collectflags)
     return RefusedByFlags(flag, collectflags) ? TripFit::Refused : TripFit::Candidate;
 }
 
+// The flags of a trip that collectflags surely make a candidate, as one
+// comparison of its flags (as qdb_stop_span holds them) masked: recognised
+// where that is asked for, neither refusing flag set where it counts. A
+// trip that fails it is looked at flag by flag (FitByFlags).
+struct CandidateFlags {
+    std::uint32_t mask = 0, value = 0;
+
+    explicit CandidateFlags(int collectflags)
+    {
+        std::uint8_t maskBytes[QDB_TRIP_FLAG_COUNT] = {};
+        std::uint8_t valueBytes[QDB_TRIP_FLAG_COUNT] = {};
+        if (!(collectflags & COLLECT_UNRECOGNIZED)) {
+            maskBytes[QDB_TRIP_IS_RECOGNIZED] = 0xff;
+            valueBytes[QDB_TRIP_IS_RECOGNIZED] = 1;
+        }
+        if (collectflags & COLLECT_REFUSE_TIMES)
+            maskBytes[QDB_DONT_USE_TIMES] = 0xff; // 0: not set
+        if (collectflags & (COLLECT_REFUSE_TIMES | COLLECT_REFUSE_PASSENGERS))
+            maskBytes[QDB_DONT_USE_PASSENGERS] = 0xff;
+        static_assert(sizeof maskBytes == sizeof mask);
+        std::memcpy(&mask, maskBytes, sizeof mask);
+        std::memcpy(&value, valueBytes, sizeof value);
+    }
+
+    bool Sure(const std::uint8_t (&flags)[QDB_TRIP_FLAG_COUNT]) const
+    {
+        std::uint32_t word;
+        std::memcpy(&word, flags, sizeof word);
+        return (word & mask) == value;
+    }
+};
+
 // How many trips ahead PassTrips asks for a trip's first stop record: in
 // sorted order the trips' records lie scattered over the day's block, which
 // is larger than the processor's nearer caches on a busy day, so that every
 // departure read is a wait for memory unless asked for well before.
 constexpr int kDeparturesAhead = 8;
 
+// The pass of a trip whose records qdb_day_trip_stops did not hand out (or
+// handed out none of), from the accessors: false where the walk does not
+// come to it. Out of line: rare, and kept out of the usual loop's registers.
+[[gnu::noinline]] bool PassByAccessors(Qdb_handle day, int trip, const qdb_stop_span &span, bool handed,
+                                       const TripFilter &filter, TripPass &pass)
+{
+    const TripStops stops = StopsOfTrip(day, trip, span, handed);
+    if (stops.first > filter.firstStop || stops.last < filter.lastStop ||
+        stops.departure < filter.earliestDeparture || stops.departure >= filter.latestDeparture)
+        return false;
+    // The flags came with the records; without them, from the accessor.
+    const auto flag = [&](int which) {
+        return stops.records ? int{stops.flags[which]} : qdb_trip_flag(day, trip, which);
+    };
+    const TripFit fit = FitByFlags(flag, filter.collectflags);
+    const stopinfo *selected =
+        fit == TripFit::Candidate && stops.records ? stops.records + (filter.firstStop - stops.first) : nullptr;
+    pass = {trip, fit, selected};
+    return true;
+}
+
 // The trips of a day that the walk comes to, in trip order, worked out where
 // the day was loaded, while its trips are at hand in that thread's cache:
 // the walk then only counts them and hands the candidates to the callback.
 // The callbacks only read the day, so the fits stay true during the walk.
-TripPasses PassTrips(Qdb_handle day, const TripFilter &run)
+[[gnu::noinline]] TripPasses PassTrips(Qdb_handle day, const TripFilter &run)
 {
-    const TripFilter filter = run; // kept in registers, not read again after every pass written
+    // Kept in registers, not read again after every pass written.
+    const std::int32_t firstStop = run.firstStop;
+    const std::int32_t lastStop = run.lastStop;
+    const int collectflags = run.collectflags;
+    const CandidateFlags candidate(collectflags);
+    // earliest <= departure < latest as one comparison: departure - earliest
+    // below the window's width, in 64 bits (no overflow), as unsigned (a
+    // departure before earliest wraps far above it); an empty window none.
+    const std::int64_t earliest = run.earliestDeparture;
+    const std::uint64_t width = run.latestDeparture > run.earliestDeparture
+                                    ? static_cast<std::uint64_t>(std::int64_t{run.latestDeparture} - earliest)
+                                    : 0;
     const int trips = std::max(qdb_nth(day), 0);
     const auto count = static_cast<std::size_t>(trips);
     // Written in place, then cut to the passes found.
@@ -319,37 +383,41 @@ TripPasses PassTrips(Qdb_handle day, const TripFilter &run)
     const auto fetch = [spans](std::size_t trip) { __builtin_prefetch(spans[trip].records); };
     for (std::size_t trip = 0; trip < std::min(count, std::size_t{kDeparturesAhead}); ++trip)
         fetch(trip);
+    // A trip whose records were not handed out gets a pass of no fit here,
+    // worked out from the accessors below: no call in this loop, so that
+    // what it keeps stays in registers.
+    bool byAccessors = false;
     for (std::size_t t = 0; t < count; ++t) {
         fetch(t + kDeparturesAhead);
-        const int trip = static_cast<int>(t);
         const qdb_stop_span &span = spans[t];
-        if (handed[t] && span.records) {
-            // The usual case, straight from the records. A trip that covers
-            // the stop range has them from its first module on.
-            if (span.first > filter.firstStop || span.last < filter.lastStop)
-                continue;
-            const int mlt = span.records->MLT;
-            const int departure = mlt < 0 ? -1 : mlt;
-            if (departure < filter.earliestDeparture || departure >= filter.latestDeparture)
-                continue;
-            const auto flag = [&span](int which) { return int{span.flags[which]}; };
-            const TripFit fit = FitByFlags(flag, filter.collectflags);
-            *pass++ = {trip, fit, fit == TripFit::Candidate ? span.records + (filter.firstStop - span.first) : nullptr};
+        const stopinfo *const records = span.records;
+        if (!handed[t] || !records) {
+            *pass++ = {static_cast<std::int32_t>(t), TripFit::Outside, nullptr};
+            byAccessors = true;
             continue;
         }
-        const TripStops stops = StopsOfTrip(day, trip, span, handed[t] != 0);
-        if (stops.first > filter.firstStop || stops.last < filter.lastStop ||
-            stops.departure < filter.earliestDeparture || stops.departure >= filter.latestDeparture)
+        // The usual case, straight from the records. A trip that covers the
+        // stop range has them from its first module on.
+        if (span.first > firstStop || span.last < lastStop)
             continue;
-        // The flags came with the records; without them, from the accessor.
-        const auto flag = [&](int which) {
-            return stops.records ? int{stops.flags[which]} : qdb_trip_flag(day, trip, which);
-        };
-        const TripFit fit = FitByFlags(flag, filter.collectflags);
-        const stopinfo *selected = fit == TripFit::Candidate && stops.records
-                                       ? stops.records + (filter.firstStop - stops.first)
-                                       : nullptr;
-        *pass++ = {trip, fit, selected};
+        const int mlt = records->MLT;
+        const int departure = mlt < 0 ? -1 : mlt;
+        if (static_cast<std::uint64_t>(std::int64_t{departure} - earliest) >= width)
+            continue;
+        const auto flag = [&span](int which) { return int{span.flags[which]}; };
+        const TripFit fit = candidate.Sure(span.flags) ? TripFit::Candidate : FitByFlags(flag, collectflags);
+        *pass++ = {static_cast<std::int32_t>(t), fit,
+                   fit == TripFit::Candidate ? records + (firstStop - span.first) : nullptr};
+    }
+    if (byAccessors) {
+        TripPass *to = passes.data();
+        for (const TripPass *from = passes.data(); from != pass; ++from) {
+            if (from->fit != TripFit::Outside)
+                *to++ = *from;
+            else if (PassByAccessors(day, from->trip, spans[from->trip], handed[from->trip] != 0, run, *to))
+                ++to;
+        }
+        pass = to;
     }
     passes.resize(static_cast<std::size_t>(pass - passes.data()));
     return passes;
@@ -829,10 +897,14 @@ DayWalk WalkTrips(Run &run, Qdb_handle day, const TripPasses &passes, bool fetch
     // every one when the day has too many stops.
     const int tripLimit = tooManyStops ? std::numeric_limits<int>::min() : MAX_COLLECT_TRIPS;
     const CallbackFunction function = run.function;
+    // Fixed for the run: kept in registers across the callbacks.
+    const int firstStop = input.firstStop;
+    const int lastStop = input.lastStop;
+    // Every pass is scheduled, up to the one that ends the day.
+    walk.scheduled = static_cast<int>(passes.size());
     for (std::size_t i = 0; i < passes.size(); ++i) {
         const TripPass &pass = passes[i];
         const int trip = pass.trip;
-        ++walk.scheduled;
         if (pass.fit != TripFit::Candidate) {
             if (pass.fit == TripFit::Refused)
                 ++summary.da_TripsExcluded;
@@ -847,6 +919,7 @@ DayWalk WalkTrips(Run &run, Qdb_handle day, const TripPasses &passes, bool fetch
                 ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "CollectCallBack",
                           "Too many stops in line description on %s, the compiled-in maximum is %d",
                           IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)).c_str(), MAX_COLLECT_STOPS);
+            walk.scheduled = static_cast<int>(i + 1);
             break;
         }
         if (fetchAhead) {
@@ -861,8 +934,8 @@ DayWalk WalkTrips(Run &run, Qdb_handle day, const TripPasses &passes, bool fetch
                 }
             }
         }
-        const int result = function ? function(run.tripsUsed, day, trip, input.firstStop, input.lastStop)
-                                    : run.callback(run.tripsUsed, day, trip, input.firstStop, input.lastStop);
+        const int result = function ? function(run.tripsUsed, day, trip, firstStop, lastStop)
+                                    : run.callback(run.tripsUsed, day, trip, firstStop, lastStop);
         if (result == COLLECT_COUNT) { // the usual answer
             ++run.tripsUsed;
             ++summary.da_TripsUsed;

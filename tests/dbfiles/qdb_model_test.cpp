@@ -386,12 +386,13 @@ TEST(QdbSetters, LocationIsStoredInDegreesTimes60000TruncatedTowardZero)
 // A trip record whose stop range does not lie within its records (never
 // loaded so, but made by a fault) is never handed out beyond them: one at a
 // time and all at once give the same, and whatever is handed out lies within
-// the trip's own records.
+// the trip's own records. The odd trip is the first, the middle or the last
+// of the day, or the first and the last both (the later one's message is left).
 TEST(QdbTripStops, AStopRangeBeyondTheRecordsIsNeverHandedOut)
 {
     struct Case {
         const char *name;
-        int first, last; // the middle trip's stop range; its records are nmh + 1 = 6
+        int first, last; // the odd trips' stop range; their records are nmh + 1 = 6
     };
     const Case cases[] = {
         {"the whole route", 0, 4},      {"the record after the last stop", 0, 5},
@@ -399,34 +400,50 @@ TEST(QdbTripStops, AStopRangeBeyondTheRecordsIsNeverHandedOut)
         {"first below 0", -2, 1},       {"both below 0", -3, -1},
         {"first above last", 3, 2},     {"first at the last record", 5, 5},
     };
+    const std::vector<std::vector<int>> oddTrips = {{1}, {0}, {2}, {0, 2}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        QdbPtr d = NewDay(3, 5);
-        ASSERT_NE(d, nullptr) << qdb_error_message;
-        const qdb_trip &trip = d->dy_trips[1];
-        d->dy_trips[1].first_stop = static_cast<int16_t>(c.first);
-        d->dy_trips[1].last_stop = static_cast<int16_t>(c.last);
-        qdb_stop_span alone;
-        const int given = qdb_trip_stops(d.get(), 1, &alone);
-        const std::string message = given == 0 ? "" : qdb_error_message;
-        qdb_stop_span all[3];
-        uint8_t handed[3] = {2, 2, 2};
-        qdb_day_trip_stops(d.get(), 3, all, handed);
-        EXPECT_EQ(handed[0], 1);
-        EXPECT_EQ(handed[2], 1);
-        EXPECT_EQ(handed[1], given == 0 ? 1 : 0);
-        if (given != 0) {
-            EXPECT_EQ(std::string(qdb_error_message), message);
-            continue;
+        for (const std::vector<int> &odd : oddTrips) {
+            SCOPED_TRACE(std::string(c.name) + ", odd trips from " + std::to_string(odd.front()));
+            QdbPtr d = NewDay(3, 5);
+            ASSERT_NE(d, nullptr) << qdb_error_message;
+            for (int o : odd) {
+                d->dy_trips[static_cast<size_t>(o)].first_stop = static_cast<int16_t>(c.first);
+                d->dy_trips[static_cast<size_t>(o)].last_stop = static_cast<int16_t>(c.last);
+            }
+            // One at a time, in trip order: what each gives and the message left last.
+            qdb_stop_span alone[3];
+            int given[3] = {};
+            std::string message;
+            for (int t = 0; t < 3; ++t) {
+                given[t] = qdb_trip_stops(d.get(), t, &alone[t]);
+                if (given[t] != 0)
+                    message = qdb_error_message;
+            }
+            qdb_stop_span all[3];
+            uint8_t handed[3] = {2, 2, 2};
+            // All at once leaves the last refusal's message again, not one set before.
+            if (!message.empty())
+                qdb_fail(0, "%s", "before");
+            qdb_day_trip_stops(d.get(), 3, all, handed);
+            if (!message.empty()) {
+                EXPECT_EQ(std::string(qdb_error_message), message);
+            }
+            for (int t = 0; t < 3; ++t) {
+                SCOPED_TRACE("trip " + std::to_string(t));
+                EXPECT_EQ(handed[t], given[t] == 0 ? 1 : 0);
+                if (given[t] != 0)
+                    continue;
+                EXPECT_EQ(all[t].records, alone[t].records);
+                EXPECT_EQ(all[t].first, alone[t].first);
+                EXPECT_EQ(all[t].last, alone[t].last);
+                if (alone[t].first > alone[t].last)
+                    continue;
+                const qdb_trip &trip = d->dy_trips[static_cast<size_t>(t)];
+                ASSERT_NE(alone[t].records, nullptr);
+                EXPECT_GE(alone[t].records, trip.stops.begin());
+                EXPECT_LT(alone[t].records + (alone[t].last - alone[t].first), trip.stops.end());
+            }
         }
-        EXPECT_EQ(all[1].records, alone.records);
-        EXPECT_EQ(all[1].first, alone.first);
-        EXPECT_EQ(all[1].last, alone.last);
-        if (alone.first > alone.last)
-            continue;
-        ASSERT_NE(alone.records, nullptr);
-        EXPECT_GE(alone.records, trip.stops.begin());
-        EXPECT_LT(alone.records + (alone.last - alone.first), trip.stops.end());
     }
 }
 
