@@ -115,6 +115,60 @@ void DrawDayTicks(Canvas &canvas, SecondsRows &ys, const TableNumbers &numbers, 
     canvas.pen.colour = last;
 }
 
+// DrawDayTicks on a picture for every slot shown, its ticks found at once in
+// one pass over the table's rows: a slot's column read down a year of rows
+// waits on memory row after row, while a row holds every slot's times side
+// by side. Each slot is then painted as DrawDayTicks paints it, in the
+// clip found here.
+class SlotTicks {
+public:
+    // columns: each slot's first data column (gross; net the next).
+    SlotTicks(SecondsRows &ys, const TableNumbers &numbers, const std::vector<int> &columns, const CanvasRect &clip)
+        : clip_(clip), height_(std::max(clip.height(), 0)), first_(columns.size(), INT_MAX),
+          final_(columns.size(), INT_MIN), lastSeries_(columns.size(), -1)
+    {
+        marks_.assign(columns.size() * static_cast<std::size_t>(height_), 0);
+        for (int row = 0; row < numbers.Rows(); ++row)
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                for (int series = 0; series < 2; ++series) {
+                    const double value = numbers.At(columns[i] + series, row);
+                    if (std::isnan(value))
+                        continue;
+                    lastSeries_[i] = series;
+                    const std::int64_t at = std::int64_t{ys.y(value)} - clip.top;
+                    if (static_cast<std::uint64_t>(at) < static_cast<std::uint64_t>(height_)) {
+                        const int tickRow = static_cast<int>(at);
+                        marks_[i * static_cast<std::size_t>(height_) + static_cast<std::size_t>(tickRow)] =
+                            static_cast<std::uint8_t>(series + 1);
+                        first_[i] = std::min(first_[i], tickRow);
+                        final_[i] = std::max(final_[i], tickRow);
+                    }
+                }
+    }
+    const CanvasRect &Clip() const { return clip_; }
+    // Slot i's ticks at x; ticked: room for the rows they reach.
+    void Draw(Canvas &canvas, std::size_t i, int x, int size, std::vector<Colour> &ticked) const
+    {
+        const Colour colours[] = {clNone, clRed, clLime}; // by mark
+        if (first_[i] <= final_[i]) {
+            const std::uint8_t *marks = marks_.data() + i * static_cast<std::size_t>(height_);
+            ticked.resize(static_cast<std::size_t>(final_[i] - first_[i] + 1));
+            for (std::size_t k = 0; k < ticked.size(); ++k)
+                ticked[k] = colours[marks[static_cast<std::size_t>(first_[i]) + k]];
+            DrawLimitedTickRows(canvas, x, clip_.top + first_[i], ticked, size);
+        }
+        if (lastSeries_[i] >= 0)
+            canvas.pen.colour = colours[lastSeries_[i] + 1];
+    }
+
+private:
+    CanvasRect clip_;
+    int height_;
+    std::vector<std::uint8_t> marks_; // height_ rows a slot: 0 no tick, else the last tick's series + 1
+    std::vector<int> first_, final_;  // the rows ticked, from the clip's top
+    std::vector<int> lastSeries_;     // of a slot's last tick, inside the clip or not
+};
+
 } // namespace
 
 GrossNetAnalysis::GrossNetAnalysis(TextTable *windowTable)
@@ -261,6 +315,21 @@ void GrossNetAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int ri
     std::vector<Colour> rows, ticked;
     SecondsRows ys(pixels, largest);
 
+    // On a picture every shown slot's ticks are found at once; their place
+    // among the slots (-1 not shown).
+    std::optional<SlotTicks> slotTicks;
+    std::vector<int> tickIndex;
+    if (view.tab == GROSSNET_TAB_ALL && !canvas.keepsStrokes()) {
+        std::vector<int> columns;
+        tickIndex.assign(static_cast<std::size_t>(last - first + 1), -1);
+        for (int s = first; s <= last; ++s)
+            if (const int x = pixels.x(s); x >= pixels.VisibleLeft() && x <= pixels.VisibleRight()) {
+                tickIndex[static_cast<std::size_t>(s - first)] = static_cast<int>(columns.size());
+                columns.push_back(collection.NumberColumn(s));
+            }
+        slotTicks.emplace(ys, numbers, columns, canvas.clipRect());
+    }
+
     for (int s = first; s <= last; ++s) {
         // A slot's pixel is looked up once (placed by departure it reads the
         // reference day's timetable), not once per marker.
@@ -271,7 +340,11 @@ void GrossNetAnalysis::DrawImage(Canvas &canvas, bool onScreen, int left, int ri
         const int column = collection.NumberColumn(s);
         if (view.tab == GROSSNET_TAB_ALL) {
             SetThinPen(canvas);
-            DrawDayTicks(canvas, ys, numbers, column, x, MarkerSize(canvas, w), rows, ticked);
+            const int index = slotTicks ? tickIndex[static_cast<std::size_t>(s - first)] : -1;
+            if (index >= 0 && slotTicks->Clip() == canvas.clipRect())
+                slotTicks->Draw(canvas, static_cast<std::size_t>(index), x, MarkerSize(canvas, w), ticked);
+            else
+                DrawDayTicks(canvas, ys, numbers, column, x, MarkerSize(canvas, w), rows, ticked);
         }
         if (const std::optional<std::int32_t> ttt = collection.ReferenceTripTime(s)) {
             SetThickPen(canvas);
