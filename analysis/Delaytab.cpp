@@ -227,23 +227,26 @@ void DelayAnalysis::SectionValues(const stopinfo *records, int count, double *ce
     // first + i, sumsRow_[2i + 1] the dwell there; empty without a value).
     sumsRow_.resize(static_cast<std::size_t>(2 * count));
     double *const values = sumsRow_.data();
-    for (int i = 0; i < count; ++i) {
-        const stopinfo &record = records[i];
-        const int delay = record.TDMA;
-        values[2 * i] = TableNumbers::EMPTY;
-        if (i > 0 && delay >= 0) {
-            values[2 * i] = delay;
-            if constexpr (Delays)
-                cells[Dwells ? 2 * i - 1 : i - 1] = delay;
-        }
-        const int arrival = record.MAA;
-        const int departure = record.MLA;
-        values[2 * i + 1] = TableNumbers::EMPTY;
-        if (arrival >= 0 && departure >= 0) {
-            const int dwell = departure - arrival;
-            values[2 * i + 1] = dwell;
-            if constexpr (Dwells)
-                cells[Delays ? 2 * i : i] = dwell;
+    const auto dwell = [](const stopinfo &record) {
+        return (record.MAA | record.MLA) >= 0 ? static_cast<double>(record.MLA - record.MAA) : TableNumbers::EMPTY;
+    };
+    values[0] = TableNumbers::EMPTY; // no delay into the section's first stop
+    values[1] = dwell(records[0]);
+    for (int i = 1; i < count; ++i) {
+        const int delay = records[i].TDMA;
+        values[2 * i] = delay >= 0 ? static_cast<double>(delay) : TableNumbers::EMPTY;
+        values[2 * i + 1] = dwell(records[i]);
+    }
+    // The row's cells, an empty one where a stop has no value: with both
+    // quantities the values from the first dwell on, in their order.
+    if constexpr (Delays && Dwells) {
+        std::copy(values + 1, values + 2 * count, cells);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            if (Delays && i > 0)
+                cells[i - 1] = values[2 * i];
+            if (Dwells)
+                cells[i] = values[2 * i + 1];
         }
     }
     sums_.AddRow(DelaySumsColumn(firstStop_), values, 2 * count);

@@ -136,6 +136,41 @@ TEST_F(DelaytabTest, MissingValuesStayOutOfCellsAndStatistics)
     EXPECT_EQ(analysis.DelayAt(3).values.count, 0); // the first stop has no delay
 }
 
+// Every trip's cells for each choice of quantities: each stop's delay into it
+// and dwell there in its own column, an empty cell where the trip has none.
+TEST_F(DelaytabTest, EveryCellHoldsItsStopsValueForEachChoiceOfQuantities)
+{
+    struct Values {
+        int dwell, delay;
+    };
+    const Values trips[] = {{20, 5}, {30, 10}, {20, 5}};
+    struct Case {
+        const char *name;
+        DelayQuantities quantities;
+        int dataColumns;
+    };
+    const Case cases[] = {{"delays only", DelayQuantities::DelaysBetweenStops, 3},
+                          {"dwell times only", DelayQuantities::DwellTimes, 4},
+                          {"both", DelayQuantities::Both, 7}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DelayAnalysis analysis;
+        ASSERT_EQ(Collect(analysis, c.quantities, 3, 6), 3);
+        const TextTable &t = analysis.Table();
+        EXPECT_EQ(t.colCount(), DELAY_FIXED_COLS + c.dataColumns);
+        for (int trip = 0; trip < 3; ++trip)
+            for (int stop = 3; stop <= 6; ++stop) {
+                SCOPED_TRACE("trip " + std::to_string(trip) + ", stop " + std::to_string(stop));
+                const bool noDelay = trip == 2 && stop == 4;
+                const bool noDwell = trip == 2 && stop == 5;
+                if (const int column = analysis.DelayColumn(stop); column >= 0)
+                    EXPECT_EQ(t.cell(column, ROW1 + trip), noDelay ? "" : std::to_string(trips[trip].delay));
+                if (const int column = analysis.DwellColumn(stop); column >= 0)
+                    EXPECT_EQ(t.cell(column, ROW1 + trip), noDwell ? "" : std::to_string(trips[trip].dwell));
+            }
+    }
+}
+
 TEST_F(DelaytabTest, PercentageValueIsAlwaysCalculated)
 {
     DelayAnalysis calculated, counted;
