@@ -1,5 +1,6 @@
 #include "analysis/StretchTime.h"
 
+#include "analysis/CpuFeatures.h"
 #include "analysis/ObjectRecords.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(QUELBAR_X86_AVX2) && defined(__x86_64__)
 #include <immintrin.h>
 #define QUELBAR_STRETCH_AVX2 1
 #endif
@@ -281,12 +282,6 @@ inline int Later(int departure, int end)
 }
 
 #if defined(QUELBAR_STRETCH_AVX2)
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // The records' int fields as gathered: a row's records lie sizeof(stopinfo)
 // apart, a whole number of ints.
 static_assert(sizeof(stopinfo) % sizeof(std::int32_t) == 0);
@@ -396,7 +391,7 @@ void RowSecondsOf(const stopinfo *row, int last, int *seconds)
     };
     int k = 0;
 #if defined(QUELBAR_STRETCH_AVX2)
-    if (last - 1 >= 8 && HasAvx2()) {
+    if (last - 1 >= 8 && ProcessorHasAvx2()) {
         RowSecondsAvx2<Running, LessDelays, ToArrival>(row, last - 1, seconds, runningSum, delaySum, known);
         k = last - 1;
     }

@@ -163,10 +163,12 @@ TEST_F(DelaytabTest, EveryCellHoldsItsStopsValueForEachChoiceOfQuantities)
                 SCOPED_TRACE("trip " + std::to_string(trip) + ", stop " + std::to_string(stop));
                 const bool noDelay = trip == 2 && stop == 4;
                 const bool noDwell = trip == 2 && stop == 5;
-                if (const int column = analysis.DelayColumn(stop); column >= 0)
+                if (const int column = analysis.DelayColumn(stop); column >= 0) {
                     EXPECT_EQ(t.cell(column, ROW1 + trip), noDelay ? "" : std::to_string(trips[trip].delay));
-                if (const int column = analysis.DwellColumn(stop); column >= 0)
+                }
+                if (const int column = analysis.DwellColumn(stop); column >= 0) {
                     EXPECT_EQ(t.cell(column, ROW1 + trip), noDwell ? "" : std::to_string(trips[trip].dwell));
+                }
             }
     }
 }
