@@ -278,36 +278,51 @@ int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int tr
     bool unlinkedKnown = true, distanceKnown = true;
     Largest load, boarded, alighted;
     // Every count a number and whether it is known (not negative): the loop
-    // runs for every stop of a year of trips.
-    for (int s = fromStop_; s <= untilStop_; ++s) {
-        // The load on arrival at a stop (at the trip's first stop: less
-        // those alighting there).
-        int onArrival = counts.Load(s);
-        bool arrivalKnown = onArrival >= 0;
-        if (arrivalKnown && s <= first) {
-            const int alighting = counts.Alightings(s);
-            arrivalKnown = alighting >= 0;
-            onArrival -= alighting;
+    // runs for every stop of a year of trips. The counts of the section from
+    // the trip's records at once where it holds them all, else count by count.
+    const auto section = [&](const auto &alightingsAt, const auto &boardingsAt, const auto &loadAt) {
+        for (int s = fromStop_; s <= untilStop_; ++s) {
+            // The load on arrival at a stop (at the trip's first stop: less
+            // those alighting there).
+            int onArrival = loadAt(s);
+            bool arrivalKnown = onArrival >= 0;
+            if (arrivalKnown && s <= first) {
+                const int alighting = alightingsAt(s);
+                arrivalKnown = alighting >= 0;
+                onArrival -= alighting;
+            }
+            // Boardings at the trip's own last stop and alightings at its
+            // first count as none: nobody boards or alights there.
+            const int b = s < last ? boardingsAt(s) : 0;
+            const int a = s > first ? alightingsAt(s) : 0;
+            if (s > fromStop_) {
+                const int here = distanceOf(s), before = distanceOf(s - 1);
+                distanceKnown = distanceKnown && arrivalKnown && here >= 0 && before >= 0;
+                if (distanceKnown)
+                    distance += (here - before) * static_cast<double>(onArrival) * 1000.0 / distanceUnit_;
+            }
+            // Boardings at the last stop of the section start no trip within it.
+            if (s != untilStop_) {
+                unlinkedKnown = unlinkedKnown && b >= 0;
+                if (unlinkedKnown)
+                    unlinked += b;
+            }
+            load.Offer(arrivalKnown, onArrival, s);
+            boarded.Offer(b >= 0, b, s);
+            alighted.Offer(a >= 0, a, s);
         }
-        // Boardings at the trip's own last stop and alightings at its first
-        // count as none: nobody boards or alights there.
-        const int b = s < last ? counts.Boardings(s) : 0;
-        const int a = s > first ? counts.Alightings(s) : 0;
-        if (s > fromStop_) {
-            const int here = distanceOf(s), before = distanceOf(s - 1);
-            distanceKnown = distanceKnown && arrivalKnown && here >= 0 && before >= 0;
-            if (distanceKnown)
-                distance += (here - before) * static_cast<double>(onArrival) * 1000.0 / distanceUnit_;
-        }
-        // Boardings at the last stop of the section start no trip within it.
-        if (s != untilStop_) {
-            unlinkedKnown = unlinkedKnown && b >= 0;
-            if (unlinkedKnown)
-                unlinked += b;
-        }
-        load.Offer(arrivalKnown, onArrival, s);
-        boarded.Offer(b >= 0, b, s);
-        alighted.Offer(a >= 0, a, s);
+    };
+    if (const adjustedpassengerinfo *records = counts.BalancedRun(fromStop_, untilStop_)) {
+        const adjustedpassengerinfo *const at = records - fromStop_;
+        section([at](int s) -> int { return at[s].alightings; }, [at](int s) -> int { return at[s].boardings; },
+                [at](int s) -> int { return at[s].load; });
+    } else if (const stopinfo *raw = counts.RawRun(fromStop_, untilStop_)) {
+        const stopinfo *const at = raw - fromStop_;
+        section([at](int s) -> int { return at[s].NPAA; }, [at](int s) -> int { return at[s].NPBA; },
+                [at](int s) -> int { return at[s].NPA; });
+    } else {
+        section([&counts](int s) { return counts.Alightings(s); }, [&counts](int s) { return counts.Boardings(s); },
+                [&counts](int s) { return counts.Load(s); });
     }
     if (!unlinkedKnown && !distanceKnown && !load.present && !boarded.present && !alighted.present)
         return COLLECT_SKIP;
