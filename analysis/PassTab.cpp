@@ -183,10 +183,11 @@ void PassAnalysis::DayAhead::Take(Qdb_handle day, std::unique_ptr<CollectDayWork
     taken_ = TakenWork<Day>(std::move(work));
 }
 
-const PassAnalysis::DayAhead::Trip *PassAnalysis::DayAhead::For(Qdb_handle day, int trip, int low, int high,
-                                                                int untilStop, const std::int32_t *&times) const
+const PassAnalysis::DayAhead::Trip *PassAnalysis::DayAhead::TakenFor(Qdb_handle day, int trip, int low, int high,
+                                                                     int untilStop,
+                                                                     const std::int32_t *&times) const
 {
-    if (!taken_ || day != day_ || low != taken_->low || high != taken_->high || untilStop != taken_->untilStop ||
+    if (day != day_ || low != taken_->low || high != taken_->high || untilStop != taken_->untilStop ||
         trip < 0 || static_cast<std::size_t>(trip) >= taken_->trips.size())
         return nullptr;
     const Trip &found = taken_->trips[static_cast<std::size_t>(trip)];
@@ -319,6 +320,7 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
 
     // The trip's times, worked out where its day was loaded or here from its
     // stop records, taken once for the checks, the label and the values.
+    const int date = qdb_date(day);
     const std::int32_t *times = nullptr;
     std::int32_t ownTimes[PASS_MAX_OBJECTS];
     TripTimes found = TripTimes::NoSectionTime;
@@ -328,7 +330,7 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
                                                             MissingArrival::Impossible, ahead->arrival, ahead->planned);
             check != TripCheck::Pass)
             return CollectResult(check);
-        if (TripCheck check = run_.CheckRoute(day, trip, low, high - low + 1, kinds, OPENING_SEGMENT_VARIES);
+        if (TripCheck check = run_.CheckRoute(day, date, trip, low, high - low + 1, kinds, OPENING_SEGMENT_VARIES);
             check != TripCheck::Pass)
             return CollectResult(check);
         found = ahead->times;
@@ -340,7 +342,7 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
                                                             MissingArrival::Impossible, span);
             check != TripCheck::Pass)
             return CollectResult(check);
-        if (TripCheck check = run_.CheckRoute(day, trip, low, high - low + 1, kinds, OPENING_SEGMENT_VARIES);
+        if (TripCheck check = run_.CheckRoute(day, date, trip, low, high - low + 1, kinds, OPENING_SEGMENT_VARIES);
             check != TripCheck::Pass)
             return CollectResult(check);
         found = walker_.Walk(day, trip, span, low, high, untilStop, walkSettings_, false, ownTimes);
@@ -358,7 +360,7 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     while (numbers.Rows() <= collectedSoFar)
         numbers.AddRow();
     const int row = collectedSoFar;
-    labels_->SetRow(row, {qdb_date(day), departure});
+    labels_->SetRow(row, {date, departure});
     double *cells = numbers.RowCells(row);
 
     // Each time into its object's sums; its cell, the time from the

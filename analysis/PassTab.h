@@ -260,10 +260,16 @@ private:
         void Take(Qdb_handle day, std::unique_ptr<CollectDayWork> work) override;
         // The trip of the day taken last when it was worked out for objects
         // low .. high up to untilStop, with its times; else null.
+        // Inline: asked for every trip, mostly of a run that has none.
         const Trip *For(Qdb_handle day, int trip, int low, int high, int untilStop,
-                        const std::int32_t *&times) const;
+                        const std::int32_t *&times) const
+        {
+            return taken_ ? TakenFor(day, trip, low, high, untilStop, times) : nullptr;
+        }
 
     private:
+        const Trip *TakenFor(Qdb_handle day, int trip, int low, int high, int untilStop,
+                             const std::int32_t *&times) const;
         struct Day : CollectDayWork {
             int low = 0, high = -1, untilStop = -1;
             std::vector<Trip> trips;

@@ -77,10 +77,8 @@ void StatisticsRun::BeginRun(const CollectInput &input, RouteTolerance tolerance
     reference_ = runOpener_(nullptr, input.routeDate);
 }
 
-bool StatisticsRun::SetUp(int collected, Qdb_handle day)
+bool StatisticsRun::SetUpReference(Qdb_handle day)
 {
-    if (collected != 0)
-        return false;
     CloseReferenceDay();
     reference_ = (runOpener_ ? runOpener_ : opener_)(day, qdb_date(day));
     if (runStarting_) {
@@ -222,15 +220,6 @@ int TripFirstDeparture(Qdb_handle day, int trip)
     if (first < 0)
         return -1;
     const int departure = qdb_stop_mlt(day, trip, first);
-    return departure < 0 ? -1 : departure;
-}
-
-int TripFirstDeparture(Qdb_handle day, int trip, const qdb_stop_span *stops)
-{
-    // A trip without stops goes through the accessors, which say why.
-    if (!stops || stops->first < 0 || stops->first > stops->last)
-        return TripFirstDeparture(day, trip);
-    const int departure = stops->at(stops->first).MLT;
     return departure < 0 ? -1 : departure;
 }
 

@@ -129,7 +129,8 @@ public:
     // and at the run's first set-up call clears the asked-once flags; then
     // true. Repeated set-up calls (while the first trips are skipped) renew
     // the reference day but keep the flags. False when collected > 0.
-    bool SetUp(int collected, Qdb_handle day);
+    // Inline: called for every trip of a year, a set-up call once a run.
+    bool SetUp(int collected, Qdb_handle day) { return collected == 0 && SetUpReference(day); }
     // Whether the run begun last has had its set-up call; false for a run
     // that was offered no trip.
     bool RunSetUp() const { return !runStarting_; }
@@ -183,7 +184,13 @@ public:
     {
         if (!reference_)
             return TripCheck::Pass;
-        const int date = qdb_date(day);
+        return CheckRoute(day, qdb_date(day), trip, first, count, kinds, opening);
+    }
+    // The same for a callback that has the day's date (qdb_date) at hand.
+    TripCheck CheckRoute(Qdb_handle day, int date, int trip, int first, int count, int kinds, const char *opening)
+    {
+        if (!reference_)
+            return TripCheck::Pass;
         if (day == matched_.day && date == matched_.date && first == matched_.first && count == matched_.count &&
             kinds == matched_.kinds)
             return TripCheck::Pass;
@@ -208,6 +215,8 @@ public:
     const RouteTolerance &Tolerance() const { return tolerance_; }
 
 private:
+    // SetUp's set-up call.
+    bool SetUpReference(Qdb_handle day);
     // CheckImpossibleDeviation with stop records, beyond the answers it gives inline.
     TripCheck CheckDeviationOf(Qdb_handle day, int trip, int lastStop, const char *closingLine,
                                MissingArrival missing, const qdb_stop_span *stops);
@@ -243,8 +252,15 @@ std::string TripDepartureText(Qdb_handle day, int trip);
 // The trip's scheduled departure at its first stop, seconds; -1 when missing.
 int TripFirstDeparture(Qdb_handle day, int trip);
 // The same from the trip's stop records (stops: what qdb_trip_stops gave for
-// the trip, null when it failed).
-int TripFirstDeparture(Qdb_handle day, int trip, const qdb_stop_span *stops);
+// the trip, null when it failed). Inline: asked for every trip of a year.
+inline int TripFirstDeparture(Qdb_handle day, int trip, const qdb_stop_span *stops)
+{
+    // A trip without stops goes through the accessors, which say why.
+    if (!stops || stops->first < 0 || stops->first > stops->last)
+        return TripFirstDeparture(day, trip);
+    const int departure = stops->at(stops->first).MLT;
+    return departure < 0 ? -1 : departure;
+}
 
 // Label of a trip's table row: "yyyy/mm/dd hh:mm:ss" (date, departure), or
 // with timeFormat TIME_AS_HHMM the departure as that format writes it

@@ -153,8 +153,9 @@ TEST(ObjectRecords, EachDayHasItsOwnStretchesAndRecords)
                     }
                     refused += arrival < 0;
                     ASSERT_EQ(record != nullptr, arrival >= 0) << object;
-                    if (record)
+                    if (record) {
                         EXPECT_EQ(record->MAA, arrival) << object;
+                    }
                 }
             }
         }
