@@ -427,8 +427,24 @@ int qdb_compare_route(Qdb_handle handle, Qdb_handle other, int first_here, int f
     if (!(relative_error >= 0) || absolute_error < 0)
         return -qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: Bad error range", name);
 
+    // With every object compared within both lists (compared once a day for
+    // every trip's analysis), both lists are read where they lie: a lookup
+    // would only check the number again. Both are of the same kinds, so
+    // making one leaves the other as it is, also when the days are one.
+    const qdb_object *list_here = nullptr;
+    const qdb_object *list_there = nullptr;
+    if (count > 0 && first_here >= 0 && first_there >= 0 && count <= qdb_count_objects(handle, kinds) - first_here &&
+        count <= qdb_count_objects(other, kinds) - first_there && object_list(handle, kinds) == 0 &&
+        object_list(other, kinds) == 0) {
+        list_here = handle->dy_objects.data();
+        list_there = other->dy_objects.data();
+    }
     // Objects are copied: the two days may be one, and a lookup may rebuild a list.
-    auto object = [](Qdb_handle day, int number, int mask, qdb_object *result) {
+    auto object = [](Qdb_handle day, const qdb_object *list, int number, int mask, qdb_object *result) {
+        if (list) {
+            *result = list[number];
+            return true;
+        }
         const qdb_object *o = qdb_get_object(day, number, mask);
         if (o)
             *result = *o;
@@ -438,11 +454,12 @@ int qdb_compare_route(Qdb_handle handle, Qdb_handle other, int first_here, int f
         int a = first_here + i;
         int b = first_there + i;
         qdb_object here, there;
-        if (!object(handle, a, kinds, &here) || !object(other, b, kinds, &there))
+        if (!object(handle, list_here, a, kinds, &here) || !object(other, list_there, b, kinds, &there))
             return -qdb_error_number;
         if ((flags & QDB_COMPARE_DISTANCES) && i + 1 < count) {
             qdb_object next_here, next_there;
-            if (!object(handle, a + 1, kinds, &next_here) || !object(other, b + 1, kinds, &next_there))
+            if (!object(handle, list_here, a + 1, kinds, &next_here) ||
+                !object(other, list_there, b + 1, kinds, &next_there))
                 return -qdb_error_number;
             double length_here =
                 static_cast<double>(qdb_object_position(handle, next_here)) - qdb_object_position(handle, here);

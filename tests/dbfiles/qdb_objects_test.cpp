@@ -503,6 +503,7 @@ TEST(QdbCompare, Failures)
         float relative;
         int absolute, result;
         const char *message;
+        int firstHere = 0, firstThere = 0;
     } cases[] = {
         {"a negative relative error", other.get(), 2, -0.01f, 0, -33, "qdb_compare_route: Bad error range"},
         {"a NaN relative error", other.get(), 2, std::nanf(""), 0, -33, "qdb_compare_route: Bad error range"},
@@ -510,10 +511,18 @@ TEST(QdbCompare, Failures)
         {"more objects than the other has", other.get(), 3, 0.0f, 0, -33,
          "qdb_get_object: bad Object_number (2), range is 0..1 (Kinds = 0x1)"},
         {"no other day", nullptr, 2, 0.0f, 0, -6, "qdb_compare_route: invalid Qdb_handle: (nil)"},
+        {"the other's objects from a later first beyond its last", other.get(), 2, 0.0f, 0, -33,
+         "qdb_get_object: bad Object_number (2), range is 0..1 (Kinds = 0x1)", 0, 1},
+        {"this day's objects from a later first beyond its last", other.get(), 2, 0.0f, 0, -33,
+         "qdb_get_object: bad Object_number (3), range is 0..2 (Kinds = 0x1)", 2, 0},
+        {"a first object before the first", other.get(), 2, 0.0f, 0, -33,
+         "qdb_get_object: bad Object_number (-1), range is 0..2 (Kinds = 0x1)", -1, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(qdb_compare_route(here.get(), c.other, 0, 0, c.count, 1, 1, c.relative, c.absolute), c.result);
+        EXPECT_EQ(qdb_compare_route(here.get(), c.other, c.firstHere, c.firstThere, c.count, 1, 1, c.relative,
+                                    c.absolute),
+                  c.result);
         EXPECT_STREQ(qdb_error_message, c.message);
     }
     EXPECT_EQ(qdb_compare_route(here.get(), other.get(), 0, 0, 0, 1, 31, 0.0f, 0), 0); // nothing to compare
