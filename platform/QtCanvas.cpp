@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,6 +65,9 @@ constexpr int STROKE_REACH = 256;         // longest wide line (either way) whos
 constexpr int STROKE_WIDTH = 64;          // widest pen of such a line
 constexpr int STROKE_MARGIN = 4096;       // how far beyond the picture a kept line's ends may lie
 constexpr std::size_t KEPT_STROKES = 1024;
+constexpr int TEXT_MARGIN = 2;            // pixels around a text's glyph boxes that its painting may reach
+constexpr std::size_t KEPT_PRINTS = 4;    // paintings of a text kept (in pen colours and grounds)
+constexpr std::size_t KEPT_PRINT_PIXELS = 1 << 18; // the pixels of the paintings kept in a font, before they are all forgotten
 
 // The pixels of a wide solid line as Qt strokes it without antialiasing, a
 // run of columns on each row, all from its start.
@@ -131,6 +135,27 @@ struct QtCanvas::ShapedText {
     bool drawn = false;
     QList<quint32> glyphs;
     QList<QPointF> positions;
+    // The pixels the glyphs cover (at least partly), row by row from the
+    // left end of the baseline, and their bounds (empty: none known); found
+    // when the text is first drawn on a picture of the canvas's own.
+    struct Run {
+        int dy, dx, count;
+    };
+    bool seen = false; // drawn before
+    bool coverKnown = false;
+    CanvasRect cover;
+    std::vector<Run> runs;
+    // The text as Qt painted it over the pixels it covers: their colours
+    // before and after, run by run. A graph draws the same labels on the
+    // same ground at every painting, and Qt's blending of a label's glyphs
+    // costs ten times more than comparing and copying the pixels.
+    struct Print {
+        Colour pen;
+        bool clipped; // with the painter's clip set (its blending may take another path)
+        std::vector<QRgb> ground, pixels;
+    };
+    std::size_t nextPrint = 0; // the print to replace when KEPT_PRINTS are kept
+    std::vector<Print> prints;
 };
 
 // Text extents in one font (what its Qt font is made of) at one resolution on
@@ -148,6 +173,7 @@ struct QtCanvas::FontExtents {
     // Texts shaped for drawing: Qt shapes a text anew at every drawText,
     // which costs a label several times its painting.
     std::unordered_map<std::string, ShapedText, TextHash, std::equal_to<>> shaped;
+    std::size_t printPixels = 0; // of the prints kept in shaped
 
     bool Of(const CanvasFont &font, int ppi, int type, double ratio) const
     {
@@ -183,6 +209,7 @@ QtCanvas::FontExtents &QtCanvas::KeptExtents(const CanvasFont &font, int pixelsP
     extents.pixelRatio = pixelRatio;
     extents.sizes.clear();
     extents.shaped.clear();
+    extents.printPixels = 0;
     return extents;
 }
 
@@ -325,6 +352,88 @@ QtCanvas::ShapedText QtCanvas::Shape(const QString &text, const QFont &font, con
     return shaped;
 }
 
+void QtCanvas::FindCover(ShapedText &shaped, const QFont &font, const QRawFont &primary)
+{
+    shaped.coverKnown = true;
+    QRectF boxes;
+    for (qsizetype i = 0; i < shaped.glyphs.size(); ++i)
+        boxes |= primary.boundingRect(shaped.glyphs[i]).translated(shaped.positions[i]);
+    if (boxes.isEmpty() || !(std::abs(boxes.left()) < 4096 && std::abs(boxes.right()) < 4096 &&
+                             std::abs(boxes.top()) < 4096 && std::abs(boxes.bottom()) < 4096))
+        return;
+    // Painted on a picture of its own in white on black and in black on
+    // white: a pixel a glyph covers at all changes in one of them at least.
+    const CanvasRect box{static_cast<int>(std::floor(boxes.left())) - TEXT_MARGIN,
+                         static_cast<int>(std::floor(boxes.top())) - TEXT_MARGIN,
+                         static_cast<int>(std::ceil(boxes.right())) + TEXT_MARGIN,
+                         static_cast<int>(std::ceil(boxes.bottom())) + TEXT_MARGIN};
+    QGlyphRun run;
+    run.setRawFont(primary);
+    run.setGlyphIndexes(shaped.glyphs);
+    run.setPositions(shaped.positions);
+    std::vector<bool> covered(static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()));
+    QImage scratch(box.width(), box.height(), QImage::Format_RGB32);
+    for (const bool light : {true, false}) {
+        const QRgb ground = light ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        scratch.fill(ground);
+        {
+            QPainter painter(&scratch);
+            painter.setFont(font);
+            painter.setPen(light ? Qt::white : Qt::black);
+            painter.drawGlyphRun(QPointF(-box.left, -box.top), run);
+        }
+        for (int y = 0; y < box.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(scratch.constScanLine(y));
+            for (int x = 0; x < box.width(); ++x)
+                if (row[x] != ground)
+                    covered[static_cast<std::size_t>(y) * static_cast<std::size_t>(box.width()) + static_cast<std::size_t>(x)] = true;
+        }
+    }
+    CanvasRect cover{box.right, box.bottom, box.left, box.top};
+    std::vector<ShapedText::Run> runs;
+    for (int y = 0; y < box.height(); ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(box.width());
+        for (int x = 0; x < box.width();) {
+            if (!covered[at + static_cast<std::size_t>(x)]) {
+                ++x;
+                continue;
+            }
+            // The glyphs reached the edge of their boxes' margin: they may go
+            // further. Such a text is always painted by Qt.
+            if (y == 0 || y == box.height() - 1 || x == 0 || x == box.width() - 1)
+                return;
+            const int start = x;
+            while (x < box.width() && covered[at + static_cast<std::size_t>(x)])
+                ++x;
+            // One run a row, over the gaps between the glyphs' strokes too:
+            // pixels no glyph covers keep their colour, which the print
+            // compares and copies like the others.
+            if (!runs.empty() && runs.back().dy == box.top + y)
+                runs.back().count = box.left + x - runs.back().dx;
+            else
+                runs.push_back({box.top + y, box.left + start, x - start});
+            cover = {std::min(cover.left, box.left + start), std::min(cover.top, box.top + y),
+                     std::max(cover.right, box.left + x), std::max(cover.bottom, box.top + y + 1)};
+        }
+    }
+    if (runs.empty())
+        return;
+    shaped.cover = cover;
+    shaped.runs = std::move(runs);
+}
+
+bool QtCanvas::printable(const ShapedText &shaped, QPoint origin)
+{
+    // Only on a picture of the canvas's own painter (its state all set
+    // here), the whole text inside what drawing reaches.
+    const CanvasRect &cover = shaped.cover;
+    return !cover.isEmpty() && ownsPainterState() && picturePaintsOver() &&
+           origin.x() + cover.left >= pictureClip_.left && origin.y() + cover.top >= pictureClip_.top &&
+           origin.x() + cover.right <= pictureClip_.right && origin.y() + cover.bottom <= pictureClip_.bottom;
+}
+
+
+
 bool QtCanvas::drawShaped(QPoint baseline, std::string_view text)
 {
     // Right to left, Qt's layout of a line places the spaces at its ends
@@ -342,21 +451,86 @@ bool QtCanvas::drawShaped(QPoint baseline, std::string_view text)
         current.raw = QRawFont::fromFont(current.deviceFont);
     }
     if (at == kept.shaped.end()) {
-        if (kept.shaped.size() >= KEPT_TEXTS)
+        if (kept.shaped.size() >= KEPT_TEXTS) {
             kept.shaped.clear();
+            kept.printPixels = 0;
+        }
         at = kept.shaped
                  .emplace(std::string(text),
                           Shape(DecodeText(text), current.deviceFont, current.raw))
                  .first;
     }
-    const ShapedText &shaped = at->second;
+    ShapedText &shaped = at->second;
     if (!shaped.drawn)
         return false;
+    // A text drawn once is not worth it.
+    if (!shaped.coverKnown && shaped.seen && ownsPainterState() && picturePaintsOver())
+        FindCover(shaped, current.deviceFont, current.raw);
+    shaped.seen = true;
+    const bool print = printable(shaped, baseline);
+    const Colour penColour = font.colour & 0xFFFFFF;
+    const bool clipped = clip_.has_value();
+    // constBits: bits would detach the picture from the painter's buffer.
+    uchar *const bits = print ? const_cast<uchar *>(picture_->constBits()) : nullptr;
+    const qsizetype stride = print ? picture_->bytesPerLine() : 0;
+    const auto pixelsOf = [&](const ShapedText::Run &r) {
+        return reinterpret_cast<QRgb *>(bits + (baseline.y() + r.dy) * stride) + baseline.x() + r.dx;
+    };
+    if (print) {
+        for (const ShapedText::Print &earlier : shaped.prints) {
+            if (earlier.pen != penColour || earlier.clipped != clipped)
+                continue;
+            const QRgb *ground = earlier.ground.data();
+            bool same = true;
+            for (const ShapedText::Run &r : shaped.runs) {
+                if (std::memcmp(pixelsOf(r), ground,
+                                static_cast<std::size_t>(r.count) * sizeof(QRgb)) != 0) {
+                    same = false;
+                    break;
+                }
+                ground += r.count;
+            }
+            if (!same)
+                continue;
+            const QRgb *pixels = earlier.pixels.data();
+            for (const ShapedText::Run &r : shaped.runs) {
+                std::copy_n(pixels, r.count, pixelsOf(r));
+                pixels += r.count;
+            }
+            return true;
+        }
+    }
+    ShapedText::Print made{penColour, clipped, {}, {}};
+    const auto under = [&](std::vector<QRgb> &into) {
+        for (const ShapedText::Run &r : shaped.runs) {
+            const QRgb *pixel = pixelsOf(r);
+            into.insert(into.end(), pixel, pixel + r.count);
+        }
+    };
+    if (print)
+        under(made.ground);
     QGlyphRun run;
     run.setRawFont(current.raw);
     run.setGlyphIndexes(shaped.glyphs);
     run.setPositions(shaped.positions);
     painter_->drawGlyphRun(QPointF(baseline), run);
+    if (print) {
+        under(made.pixels);
+        if (kept.printPixels + made.pixels.size() > KEPT_PRINT_PIXELS) {
+            for (auto &[name, other] : kept.shaped)
+                other.prints.clear();
+            kept.printPixels = 0;
+        }
+        kept.printPixels += made.pixels.size();
+        if (shaped.prints.size() < KEPT_PRINTS) {
+            shaped.prints.push_back(std::move(made));
+        } else {
+            ShapedText::Print &replaced = shaped.prints[shaped.nextPrint];
+            kept.printPixels -= std::min(kept.printPixels, replaced.pixels.size());
+            replaced = std::move(made);
+            shaped.nextPrint = (shaped.nextPrint + 1) % KEPT_PRINTS;
+        }
+    }
     return true;
 }
 

@@ -78,6 +78,11 @@ private:
     // Draws text with its left end on baseline from its glyphs shaped once
     // in the canvas font; false, and nothing drawn, where drawText must draw it.
     bool drawShaped(QPoint baseline, std::string_view text);
+    // Finds the pixels shaped's glyphs cover (see ShapedText).
+    static void FindCover(ShapedText &shaped, const QFont &font, const QRawFont &primary);
+    // Whether the pixels shaped covers from origin are known and lie inside
+    // what drawing reaches on the canvas's own picture (see ShapedText).
+    bool printable(const ShapedText &shaped, QPoint origin);
     // The metrics of the canvas font, and the extents measured in it so far.
     const QFontMetrics &metrics();
     FontExtents &extents();

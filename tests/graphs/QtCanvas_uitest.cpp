@@ -477,6 +477,72 @@ TEST(QtCanvas, TextsOnAPictureAreThePixelsOfQtsTextsInEveryFontAndDirection)
     }
 }
 
+TEST(QtCanvas, TextsPaintedAgainOnAPictureAreThePixelsOfQtsTexts)
+{
+    // A graph's labels over and over in several fonts and pen colours: on
+    // white, on grounds of other colours, over a line and dots, across the
+    // edges, on and beside a clip, on a solid brush, turned, overlapping each
+    // other; all of it painted again on white as a window repaints its graph.
+    // The same pixels as Qt painting each.
+    const char *const texts[] = {"06:00", "12:30", "261", "Gross", "j/fy_", "Z\xFCrich \x80", "\xF0\x9F\x9A\x8C bus", " 7 "};
+    struct Font {
+        int size;
+        unsigned style;
+        Colour colour;
+    };
+    const Font fonts[] = {{8, 0, clBlack}, {8, 0, clRed}, {12, FontBold, clBlack}, {9, FontItalic, clNavy},
+                          {14, FontUnderline, clBlack}, {1, 0, clBlack}, {8, 0, 0x7F123456}};
+    const Colour grounds[] = {clWhite, clYellow, clBlack, clSilver};
+    const auto scene = [&](QtCanvas &canvas) {
+        int at = 0;
+        for (int round = 0; round < 3; ++round) {
+            if (round == 2)
+                canvas.setClipRect({0, 0, 300, 150});
+            for (const Font &f : fonts) {
+                canvas.font.size = f.size;
+                canvas.font.style = f.style;
+                canvas.font.colour = f.colour;
+                for (const char *text : texts) {
+                    const int x = 5 + (at * 37) % 320, y = 3 + (at * 23) % 230;
+                    ++at;
+                    canvas.brush = {grounds[static_cast<std::size_t>(at) % std::size(grounds)], BrushStyle::Solid};
+                    canvas.fillRect({x - 8, y - 8, x + 90, y + 40});
+                    if (at % 5 == 0) { // a line through the text
+                        canvas.pen = {clGreen, 1};
+                        canvas.moveTo(x, y + 5);
+                        canvas.lineTo(x + 60, y + 5);
+                    }
+                    if (at % 3 == 0) { // dots between and beside the glyphs, maybe under them
+                        canvas.brush = {clMaroon, BrushStyle::Solid};
+                        for (int dot = 0; dot < 6; ++dot)
+                            canvas.fillRect({x - 1 + 5 * dot, y + 2 + dot, x + 5 * dot, y + 3 + dot});
+                    }
+                    canvas.brush.style = at % 7 == 0 ? BrushStyle::Solid : BrushStyle::Clear;
+                    canvas.brush.colour = clAqua;
+                    canvas.font.turned = at % 11 == 0;
+                    canvas.textOut(x, y, text);
+                    canvas.font.turned = false;
+                    canvas.brush.style = BrushStyle::Clear;
+                    canvas.textOut(x + 3, y + 15, text);  // on what the first left, overlapping it
+                    canvas.textOut(-2, y, text);          // across the left edge
+                    canvas.textOut(x, 246, text);         // across the bottom edge
+                }
+            }
+        }
+    };
+    const auto draw = [&](QtCanvas &canvas) {
+        for (int pass = 0; pass < 2; ++pass) {
+            canvas.resetClip();
+            canvas.brush = {clWhite, BrushStyle::Solid};
+            canvas.fillRect({0, 0, 400, 250});
+            scene(canvas);
+        }
+    };
+    const auto [painted, stroked] = testing_support::PaintBothWays(WhiteImage(400, 250), draw);
+    EXPECT_GT(InkIn(painted, {0, 0, 400, 250}), 10000);
+    EXPECT_TRUE(painted == stroked);
+}
+
 TEST(QtCanvas, StretchDrawsAndLoadsImages)
 {
     TempDir dir;
