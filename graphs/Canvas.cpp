@@ -12,3 +12,13 @@ void Canvas::lineTo(int x, int y)
     drawLine(penPos_, {x, y});
     penPos_ = {x, y};
 }
+
+void Canvas::fillSolidRects(const CanvasRect *rects, const Colour *colours, int count)
+{
+    const CanvasBrush kept = brush;
+    for (int i = 0; i < count; ++i) {
+        brush = {colours[i], BrushStyle::Solid};
+        fillRect(rects[i]);
+    }
+    brush = kept;
+}

@@ -160,6 +160,10 @@ public:
     // Fills the rectangle with the brush: its colour, or its hatch lines
     // (nothing with a clear brush or an empty rectangle).
     virtual void fillRect(const CanvasRect &rect) = 0;
+    // Fills rects[i] with colours[i] in turn, as fillRect with a solid brush
+    // of that colour does; the brush is left as it was. (A graph's marks are
+    // mostly such small fills, one after the other.)
+    virtual void fillSolidRects(const CanvasRect *rects, const Colour *colours, int count);
     // A one-pixel border just inside the rectangle in the brush colour.
     virtual void frameRect(const CanvasRect &rect) = 0;
     // The rectangle outlined with the pen and filled with the brush; the

@@ -126,12 +126,9 @@ void DrawLimitedTickMarker(Canvas &canvas, int x, int y, int size)
     if (ThinLinesArePixels(canvas)) {
         // Each stroke is the row of pixels it covers; the pen ends where the
         // last stroke would leave it.
-        const CanvasBrush brush = canvas.brush;
-        canvas.brush = {clWhite, BrushStyle::Solid};
-        canvas.fillRect(LinePixels(x - h - q, y, x + h + q, y));
-        canvas.brush.colour = canvas.pen.colour;
-        canvas.fillRect(LinePixels(x - h, y, x + h, y));
-        canvas.brush = brush;
+        const CanvasRect strokes[2] = {LinePixels(x - h - q, y, x + h + q, y), LinePixels(x - h, y, x + h, y)};
+        const Colour colours[2] = {clWhite, canvas.pen.colour};
+        canvas.fillSolidRects(strokes, colours, 2);
         canvas.moveTo(x + h, y);
         return;
     }

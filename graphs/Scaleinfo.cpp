@@ -24,10 +24,6 @@ const float zoomfactors[ZOOM_FACTOR_COUNT] = {1.0f, 1.5f, 2.2f, 3.3f, 4.7f, 6.8f
 namespace {
 
 constexpr int MAX_ZOOM_INDEX = ZOOM_FACTOR_COUNT - 1;
-// Pixels are kept within this distance of the origin: far outside any
-// surface, yet safe for the painter's arithmetic when a value is huge.
-constexpr double PIXEL_LIMIT = 1 << 20;
-
 // trunc(value) within the int range; NaN gives 0.
 std::int64_t TruncatedInt64(double value)
 {
@@ -39,11 +35,6 @@ std::int64_t TruncatedInt64(double value)
 int SaturatedInt(std::int64_t value)
 {
     return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
-}
-
-int ClampedPixel(double pixel)
-{
-    return static_cast<int>(std::trunc(std::clamp(pixel, -PIXEL_LIMIT, PIXEL_LIMIT)));
 }
 
 } // namespace
@@ -563,28 +554,20 @@ double scaleinfo::SpacedValue(scalekind kind, double value)
     }
 }
 
-int scaleinfo::valuetopix(const scale &s, bool check, float v)
+int scaleinfo::SpacedToPix(const scale &s, float v)
 {
-    if (v == NO_VALUE || std::isnan(v))
+    const double value = SpacedValue(s.kind, v);
+    // An index without a place (no such stop or trip, no departure).
+    if (value == NO_VALUE)
         return s.nonepos;
-    double value = v;
-    if (SpacingOf(s.kind) != 0 && (!check || NameIdOf(s.kind) == ValueTypeOf(s.kind))) {
-        value = SpacedValue(s.kind, v);
-        // An index without a place (no such stop or trip, no departure).
-        if (value == NO_VALUE)
-            return s.nonepos;
-    }
-    const double d = s.hi == s.lo ? 0.0 : (value - s.lo) * s.pixlength / (static_cast<double>(s.hi) - s.lo);
-    return ClampedPixel(s.pixend >= s.pixstart ? s.pixstart + d : s.pixstart - d);
+    return PixelOf(s, value);
 }
 
-int scaleinfo::topix(int Scale, float value)
+int scaleinfo::ScaleOutside(int Scale)
 {
     AssertCheck((Scale >= 0) && (Scale <= 3), "(Scale >= 0) && (Scale <= 3)", "scaleinfo::topix", __FILE__,
                 __LINE__);
-    if (Scale < 0 || Scale > 3)
-        return 0;
-    return valuetopix(scales[Scale], false, value);
+    return 0;
 }
 
 float scaleinfo::pixtovalue(int Scale, int pixel)

@@ -20,6 +20,8 @@
 #include "graphs/Collector.h"
 #include "graphs/MapIni.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -245,11 +247,24 @@ public:
     scaleinfo(const scaleinfo &) = delete;
     scaleinfo &operator=(const scaleinfo &) = delete;
 
-    // Pixel of a value on scale 0..3; NO_VALUE gives nonepos.
-    int topix(int Scale, float value);
+    // Pixel of a value on scale 0..3; NO_VALUE gives nonepos. Inline: a
+    // graph places tens of thousands of marks through it.
+    int topix(int Scale, float value)
+    {
+        if (Scale < 0 || Scale > 3)
+            return ScaleOutside(Scale);
+        return valuetopix(scales[Scale], false, value);
+    }
     // The same on a scale record; check set applies the spacing only when
     // the name id equals the value type.
-    int valuetopix(const scale &s, bool check, float value);
+    int valuetopix(const scale &s, bool check, float v)
+    {
+        if (v == NO_VALUE || std::isnan(v))
+            return s.nonepos;
+        if (SpacingOf(s.kind) != 0 && (!check || NameIdOf(s.kind) == ValueTypeOf(s.kind)))
+            return SpacedToPix(s, v);
+        return PixelOf(s, v);
+    }
     // The value at a pixel of scale 0..3 (map scales: no spacing, no rounding).
     float pixtovalue(int Scale, int pixel);
     // Where the axis of scale 0..3 stands: the y of the top and bottom axis,
@@ -293,6 +308,18 @@ public:
     float mapLeft = 0, mapRight = 0, mapBottom = 0, mapTop = 0; // map coordinates of its edges
 
 private:
+    // Pixels are kept within this distance of the origin: far outside any
+    // surface, yet safe for the painter's arithmetic when a value is huge.
+    static constexpr double PIXEL_LIMIT = 1 << 20;
+    // The pixel of value on s without spacing.
+    static int PixelOf(const scale &s, double value)
+    {
+        const double d = s.hi == s.lo ? 0.0 : (value - s.lo) * s.pixlength / (static_cast<double>(s.hi) - s.lo);
+        const double pixel = s.pixend >= s.pixstart ? s.pixstart + d : s.pixstart - d;
+        return static_cast<int>(std::trunc(std::clamp(pixel, -PIXEL_LIMIT, PIXEL_LIMIT)));
+    }
+    int SpacedToPix(const scale &s, float v);
+    static int ScaleOutside(int Scale); // topix of a scale that is none of the four
     void acquirecontrols(ZoomState *panel, zoomshift *record);
     void LoadMap(const scalekind kinds[4], float mins[4], float maxs[4], const MapSource *source);
     void DrawMap(int xB, int xSpare, int ySpare);

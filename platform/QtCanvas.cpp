@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 QString FontFamily(const std::string &name)
@@ -68,6 +72,28 @@ constexpr std::size_t KEPT_STROKES = 1024;
 constexpr int TEXT_MARGIN = 2;            // pixels around a text's glyph boxes that its painting may reach
 constexpr std::size_t KEPT_PRINTS = 4;    // paintings of a text kept (in pen colours and grounds)
 constexpr std::size_t KEPT_PRINT_PIXELS = 1 << 18; // the pixels of the paintings kept in a font, before they are all forgotten
+
+// Whether a solid fill is written into a picture's rows itself: only small
+// rectangles and single rows or columns, where Qt's set-up outweighs its
+// faster filling of long rows.
+bool SmallFill(const CanvasRect &rect)
+{
+    return static_cast<long>(rect.width()) * rect.height() <= SMALL_FILL || rect.width() <= 1 || rect.height() <= 1;
+}
+
+// count pixels from row on set to pixel: a graph's rows are short, where
+// std::fill goes pixel by pixel.
+inline void FillPixels(QRgb *row, int count, QRgb pixel)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(row + i), four);
+#endif
+    for (; i < count; ++i)
+        row[i] = pixel;
+}
 
 // The pixels of a wide solid line as Qt strokes it without antialiasing, a
 // run of columns on each row, all from its start.
@@ -675,7 +701,7 @@ bool QtCanvas::paintWideLine(CanvasPoint from, CanvasPoint to)
             continue;
         // constScanLine: scanLine would detach the picture from the painter's buffer.
         auto *row = reinterpret_cast<QRgb *>(const_cast<uchar *>(picture_->constScanLine(y)));
-        std::fill(row + left, row + right, pixel);
+        FillPixels(row + left, right - left, pixel);
     }
     return true;
 }
@@ -710,6 +736,21 @@ void QtCanvas::fillRect(const CanvasRect &rect)
     }
 }
 
+void QtCanvas::fillSolidRects(const CanvasRect *rects, const Colour *colours, int count)
+{
+    if (!painter_->isActive())
+        return;
+    const bool over = picturePaintsOver(); // the same for all: nothing between them changes the painter
+    for (int i = 0; i < count; ++i) {
+        if (rects[i].isEmpty())
+            continue;
+        if (over && SmallFill(rects[i]))
+            paintPictureRows(rects[i], colours[i]);
+        else
+            painter_->fillRect(ToQRect(rects[i]), ToQColor(colours[i]));
+    }
+}
+
 bool QtCanvas::picturePaintsOver()
 {
     // Only on a picture of this canvas's own painter (no clip but clip_),
@@ -736,21 +777,24 @@ bool QtCanvas::picturePaintsOver()
 
 bool QtCanvas::fillPictureRows(const CanvasRect &rect, Colour colour)
 {
-    // Only for small rectangles and single rows or columns, where Qt's
-    // set-up outweighs its faster filling of long rows.
-    if (static_cast<long>(rect.width()) * rect.height() > SMALL_FILL && rect.width() > 1 && rect.height() > 1)
+    if (!SmallFill(rect) || !picturePaintsOver())
         return false;
-    if (!picturePaintsOver())
-        return false;
+    paintPictureRows(rect, colour);
+    return true;
+}
+
+void QtCanvas::paintPictureRows(const CanvasRect &rect, Colour colour)
+{
     const int left = std::max(rect.left, pictureClip_.left), right = std::min(rect.right, pictureClip_.right);
     const int top = std::max(rect.top, pictureClip_.top), bottom = std::min(rect.bottom, pictureClip_.bottom);
+    if (left >= right || top >= bottom)
+        return;
     const QRgb pixel = qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour));
-    for (int y = top; y < bottom && left < right; ++y) {
-        // constScanLine: scanLine would detach the picture from the painter's buffer.
-        auto *row = reinterpret_cast<QRgb *>(const_cast<uchar *>(picture_->constScanLine(y)));
-        std::fill(row + left, row + right, pixel);
-    }
-    return true;
+    // constBits: bits would detach the picture from the painter's buffer.
+    const qsizetype stride = picture_->bytesPerLine();
+    uchar *row = const_cast<uchar *>(picture_->constBits()) + top * stride;
+    for (int y = top; y < bottom; ++y, row += stride)
+        FillPixels(reinterpret_cast<QRgb *>(row) + left, right - left, pixel);
 }
 
 void QtCanvas::frameRect(const CanvasRect &rect)

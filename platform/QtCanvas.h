@@ -46,6 +46,7 @@ public:
     void textOut(int x, int y, std::string_view text) override;
     CanvasSize textExtent(std::string_view text) override;
     void fillRect(const CanvasRect &rect) override;
+    void fillSolidRects(const CanvasRect *rects, const Colour *colours, int count) override;
     void frameRect(const CanvasRect &rect) override;
     void rectangle(const CanvasRect &rect) override;
     void ellipse(const CanvasRect &rect) override;
@@ -96,6 +97,7 @@ private:
     // graph fills tens of thousands of small rectangles); false, and nothing
     // done, where the painter must paint it.
     bool fillPictureRows(const CanvasRect &rect, Colour colour);
+    void paintPictureRows(const CanvasRect &rect, Colour colour); // the fill itself, picture_ known to paint over
     // A line of a wide solid pen (Copy) written into the rows of a window's
     // picture as the pixels Qt's stroke of it leaves; false, and nothing
     // done, where the painter must stroke it.

@@ -67,6 +67,24 @@ TEST(RecordingCanvas, RecordsPrimitivesWithTheirState)
     EXPECT_EQ(canvas.clipRect(), (CanvasRect{0, 0, 200, 100}));
 }
 
+TEST(RecordingCanvas, SolidRectanglesAreFilledOneByOneAndTheBrushIsLeftAsItWas)
+{
+    RecordingCanvas canvas(200, 200, 96);
+    canvas.brush = {clYellow, BrushStyle::FDiagonal};
+    const CanvasRect rects[] = {{1, 2, 30, 3}, {5, 5, 5, 9}, {40, 40, 10, 10}, {0, 0, 200, 200}};
+    const Colour colours[] = {clWhite, clRed, clBlue, clGreen};
+    canvas.fillSolidRects(rects, colours, 3);
+    ASSERT_EQ(canvas.records.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(canvas.records[i].op, Op::FillRect);
+        EXPECT_EQ(canvas.records[i].rect, rects[i]);
+        EXPECT_EQ(canvas.records[i].brush, (CanvasBrush{colours[i], BrushStyle::Solid}));
+    }
+    EXPECT_EQ(canvas.brush, (CanvasBrush{clYellow, BrushStyle::FDiagonal}));
+    canvas.fillSolidRects(rects, colours, 0);
+    EXPECT_EQ(canvas.records.size(), 3u);
+}
+
 TEST(RecordingCanvas, LoadsOnlyTheImagesItWasGiven)
 {
     RecordingCanvas canvas;
