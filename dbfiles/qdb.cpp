@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -46,6 +47,12 @@ Db_spare_blocks &record_spares()
 {
     static auto *spares = new Db_spare_blocks([](void *block) { delete[] static_cast<std::byte *>(block); });
     return *spares;
+}
+
+// The bytes of one trip's records.
+size_t trip_record_bytes(int nmh, int nbh)
+{
+    return (static_cast<size_t>(nmh) + 1) * sizeof(stopinfo) + static_cast<size_t>(nbh) * sizeof(beaconinfo);
 }
 
 // The trips' places in a day's block, one after the other, for making the
@@ -109,12 +116,129 @@ void make_trips(day *d, size_t trips, int nmh, int nbh, bool values_follow)
     static_assert(sizeof(stopinfo) % alignof(beaconinfo) == 0 && alignof(stopinfo) <= alignof(std::max_align_t));
     // Every trip's records start aligned for a stopinfo, whatever the beacon count.
     static_assert(sizeof(beaconinfo) % alignof(stopinfo) == 0);
-    const size_t trip_bytes = stops_per_trip * sizeof(stopinfo) + beacons_per_trip * sizeof(beaconinfo);
+    const size_t trip_bytes = trip_record_bytes(nmh, nbh);
     if (trips == 0)
         return;
     const TripPlaces first(d->dy_records.allocate(trip_bytes * trips), stops_per_trip, beacons_per_trip,
                            static_cast<int16_t>(nmh - 1), values_follow);
     d->dy_trips = decltype(d->dy_trips)(first, first.at(trips));
+}
+
+// What a closed day leaves for the next one of the same modules and beacons:
+// its trip list with its trips made, their records' block and its smaller
+// lists. A day taking them keeps the trips whose records lie where its own
+// go (the trips' values set again unless a reading sets each), instead of
+// the list and its trips being made, and destroyed, for every day.
+struct DayParts {
+    std::vector<qdb_trip, Db_spare_allocator<qdb_trip>> trips;
+    qdb_day_records records;
+    std::vector<qdb_module> modules;
+    std::vector<qdb_beacon> beacons;
+    std::vector<int32_t> trip_sort;
+    int nmh = 0, nbh = 0;
+
+    DayParts() = default;
+    DayParts(DayParts &&other) noexcept { take(other); }
+    DayParts &operator=(DayParts &&other) noexcept
+    {
+        if (this != &other)
+            take(other);
+        return *this;
+    }
+    void take(DayParts &other) noexcept
+    {
+        trips = std::move(other.trips);
+        records.swap(other.records);
+        modules = std::move(other.modules);
+        beacons = std::move(other.beacons);
+        trip_sort = std::move(other.trip_sort);
+        nmh = other.nmh;
+        nbh = other.nbh;
+    }
+};
+
+// The parts of the days closed last, on any thread (a day is often made on
+// one and closed on another): a few, the one kept last taken first.
+struct KeptDayParts {
+    static constexpr int kCount = 4;
+    std::mutex lock;
+    DayParts parts[kCount];
+    int count = 0;
+};
+
+KeptDayParts &kept_day_parts()
+{
+    // Never destroyed: days may be closed until the program's very end.
+    static auto *kept = new KeptDayParts;
+    return *kept;
+}
+
+// Keeps the closing day's parts for the next day (the oldest kept ones go).
+void keep_day_parts(day *d) noexcept
+{
+    DayParts parts;
+    parts.trips = std::move(d->dy_trips);
+    parts.records.swap(d->dy_records);
+    parts.modules = std::move(d->dy_modules);
+    parts.beacons = std::move(d->dy_beacons);
+    parts.trip_sort = std::move(d->dy_trip_sort);
+    parts.nmh = d->dy_nmh;
+    parts.nbh = d->dy_nbh;
+    DayParts oldest; // freed after the lock
+    KeptDayParts &kept = kept_day_parts();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    if (kept.count == KeptDayParts::kCount) {
+        oldest = std::move(kept.parts[0]);
+        for (int i = 1; i < kept.count; ++i)
+            kept.parts[i - 1] = std::move(kept.parts[i]);
+        --kept.count;
+    }
+    kept.parts[kept.count++] = std::move(parts);
+}
+
+// Kept parts for a day of nth trips over nmh modules and nbh beacons, into
+// *out: those whose block holds the day's records and whose list has room for
+// its trips; false when none do.
+bool take_day_parts(size_t nth, int nmh, int nbh, DayParts *out) noexcept
+{
+    const size_t bytes = trip_record_bytes(nmh, nbh) * nth;
+    KeptDayParts &kept = kept_day_parts();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    for (int i = kept.count - 1; i >= 0; --i) {
+        DayParts &parts = kept.parts[i];
+        if (parts.nmh != nmh || parts.nbh != nbh || parts.records.capacity() < bytes || parts.trips.capacity() < nth)
+            continue;
+        *out = std::move(parts);
+        for (int j = i + 1; j < kept.count; ++j)
+            kept.parts[j - 1] = std::move(kept.parts[j]);
+        --kept.count;
+        return true;
+    }
+    return false;
+}
+
+// make_trips with a closed day's parts (take_day_parts gave them for this
+// day's size): its trips kept where they are, as many as the day has, the
+// others made after them.
+void make_trips_from(day *d, DayParts &parts, size_t trips, int nmh, int nbh, bool values_follow)
+{
+    d->dy_records.swap(parts.records);
+    d->dy_trips = std::move(parts.trips);
+    std::vector<qdb_trip, Db_spare_allocator<qdb_trip>> &list = d->dy_trips;
+    const auto last = static_cast<int16_t>(nmh - 1);
+    if (list.size() > trips)
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(trips), list.end());
+    if (!values_follow)
+        for (qdb_trip &trip : list) {
+            trip.set_values_missing(last);
+            trip.empty_texts();
+        }
+    const size_t kept = list.size();
+    TripPlaces place =
+        TripPlaces(d->dy_records.data(), static_cast<size_t>(nmh) + 1, static_cast<size_t>(nbh), last, values_follow)
+            .at(kept);
+    for (size_t t = kept; t < trips; ++t, ++place)
+        list.emplace_back(*place);
 }
 
 } // namespace
@@ -453,7 +577,18 @@ Qdb_handle qdb_new_day(const char *basedir, const char *company_name, const char
         return nullptr;
     }
 
+    // A closed day's parts when one fits (its lists emptied first: made as new).
+    DayParts parts;
+    const bool reused = nth > 0 && take_day_parts(static_cast<size_t>(nth), nmh, nbh, &parts);
     try {
+        if (reused) {
+            d->dy_modules = std::move(parts.modules);
+            d->dy_beacons = std::move(parts.beacons);
+            d->dy_trip_sort = std::move(parts.trip_sort);
+            d->dy_modules.clear();
+            d->dy_beacons.clear();
+            d->dy_trip_sort.clear();
+        }
         d->dy_modules.resize(static_cast<size_t>(nmh));
         d->dy_beacons.resize(static_cast<size_t>(nbh));
     } catch (const std::bad_alloc &) {
@@ -462,7 +597,10 @@ Qdb_handle qdb_new_day(const char *basedir, const char *company_name, const char
         return nullptr;
     }
     try {
-        make_trips(d, nth > 0 ? static_cast<size_t>(nth) : 0, nmh, nbh, !set_records);
+        if (reused)
+            make_trips_from(d, parts, static_cast<size_t>(nth), nmh, nbh, !set_records);
+        else
+            make_trips(d, nth > 0 ? static_cast<size_t>(nth) : 0, nmh, nbh, !set_records);
         if (set_records)
             qdb_set_initial_records(d);
     } catch (const std::bad_alloc &) {
@@ -494,6 +632,8 @@ int qdb_close(Qdb_handle handle)
         db_close(handle->dy_db);
     handle->dy_db = nullptr;
     handle->magic = QDB_MAGIC_FREED;
+    if (handle->dy_kind == DY_NORMAL && !handle->dy_trips.empty())
+        keep_day_parts(handle);
     delete handle;
     return 0;
 }

@@ -138,6 +138,13 @@ public:
     std::byte *allocate(size_t bytes);
     // The block back to the spares (or freed).
     void release();
+    std::byte *data() const { return data_; }
+    size_t capacity() const { return capacity_; }
+    void swap(qdb_day_records &other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(capacity_, other.capacity_);
+    }
 
 private:
     std::byte *data_ = nullptr;

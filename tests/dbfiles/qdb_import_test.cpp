@@ -88,14 +88,16 @@ std::string RouteRecords(const day *d)
     return text + "\n";
 }
 
-// Leaves the spare record blocks (see qdb_day_records) and trip lists full of
-// values no file has: a loaded day's records and trips lie in such blocks, so
-// a value or text the reading forgets to set shows.
-void ScribbleSpareRecordBlocks()
+// Leaves the spare record blocks (see qdb_day_records) and trip lists, and
+// the trips that closed days of nth trips over nmh modules and nbh beacons
+// leave for the next such day, full of values no file has: a loaded day's
+// records and trips lie in such blocks, or are such trips, so a value or text
+// the reading forgets to set shows.
+void ScribbleSpareRecordBlocks(int nth = 400, int nmh = 40, int nbh = 10)
 {
     std::vector<QdbPtr> days;
     for (int i = 0; i < 2; ++i) {
-        days.emplace_back(qdb_new("dir", "Q", "12", "3", 20080617, 400, 40, 10));
+        days.emplace_back(qdb_new("dir", "Q", "12", "3", 20080617, nth, nmh, nbh));
         ASSERT_NE(days.back(), nullptr) << qdb_error_message;
         for (qdb_trip &trip : days.back()->dy_trips) {
             trip.trip_id = trip.shift = trip.driver_id = trip.vehicle_id = trip.observed_shift = 0x5a5a5a;
@@ -126,6 +128,12 @@ enum class Reading { direct, without_avx2, without_ssse3, item_by_item };
 std::string Loaded(const std::string &file, Reading reading)
 {
     ScribbleSpareRecordBlocks();
+    // Also the trips a day of the file's size finds.
+    if (QdbPtr probe{qdb_load(file.c_str())}; probe && qdb_nth(probe.get()) > 0) {
+        const int nth = qdb_nth(probe.get()), nmh = qdb_nmh(probe.get()), nbh = probe->dy_nbh;
+        probe.reset();
+        ScribbleSpareRecordBlocks(nth, nmh, nbh);
+    }
     qdb_import_item_by_item = reading == Reading::item_by_item;
     qdb_import_without_ssse3 = reading == Reading::without_ssse3;
     qdb_import_without_avx2 = reading == Reading::without_avx2;
@@ -323,6 +331,7 @@ TEST(QdbImport, ValuesAFileLacksAreMissingInMemoryUsedBefore)
     for (Reading reading : {Reading::direct, Reading::without_avx2, Reading::without_ssse3, Reading::item_by_item}) {
         SCOPED_TRACE("reading " + std::to_string(static_cast<int>(reading)));
         ScribbleSpareRecordBlocks();
+        ScribbleSpareRecordBlocks(300, 30, 8);
         qdb_import_item_by_item = reading == Reading::item_by_item;
         qdb_import_without_ssse3 = reading == Reading::without_ssse3;
         qdb_import_without_avx2 = reading == Reading::without_avx2;

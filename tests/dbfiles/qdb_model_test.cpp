@@ -156,6 +156,17 @@ void ExpectFreshRecords(const day *d, const char *when)
         ASSERT_EQ(trip.beacons.size(), static_cast<size_t>(d->dy_nbh)) << when;
         EXPECT_EQ(trip.first_stop, 0) << when;
         EXPECT_EQ(trip.last_stop, d->dy_nmh - 1) << when;
+        for (int32_t v : {trip.trip_id, trip.shift, trip.driver_id, trip.vehicle_id, trip.observed_shift,
+                          trip.begin_odometer_value, trip.end_odometer_value, trip.begin_time, trip.end_time})
+            EXPECT_EQ(v, QDB_NO_VALUE) << when;
+        for (int16_t v : {trip.vehicle_seats, trip.vehicle_stands, trip.vehicle_max_load, trip.inherited,
+                          trip.bequeathed})
+            EXPECT_EQ(v, -1) << when;
+        for (uint8_t flag : trip.flags)
+            EXPECT_EQ(flag, 0) << when;
+        for (const auto &comment : trip.trip_flag_comments)
+            EXPECT_STREQ(comment, "") << when;
+        EXPECT_STREQ(trip.trip_source_filename, "") << when;
         for (size_t m = 0; m < trip.stops.size(); ++m) {
             const stopinfo &expected = m + 1 == trip.stops.size() ? zero : missing;
             const stopinfo &s = trip.stops[m];
@@ -171,11 +182,20 @@ void ExpectFreshRecords(const day *d, const char *when)
     }
 }
 
-// Overwrites every record, as loading a day does, so that a block used again
-// shows whether it was made fresh.
+// Overwrites every record and trip value, as loading a day does, so that a
+// block or trip used again shows whether it was made fresh.
 void Scribble(day *d)
 {
     for (qdb_trip &trip : d->dy_trips) {
+        trip.trip_id = trip.shift = trip.driver_id = trip.vehicle_id = trip.observed_shift = 77;
+        trip.begin_odometer_value = trip.end_odometer_value = trip.begin_time = trip.end_time = 78;
+        trip.vehicle_seats = trip.vehicle_stands = trip.vehicle_max_load = trip.inherited = trip.bequeathed = 79;
+        trip.first_stop = trip.last_stop = 1;
+        for (uint8_t &flag : trip.flags)
+            flag = 1;
+        for (auto &comment : trip.trip_flag_comments)
+            std::snprintf(comment, sizeof comment, "left");
+        std::snprintf(trip.trip_source_filename, sizeof trip.trip_source_filename, "left");
         for (stopinfo &s : trip.stops)
             s = stopinfo{7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 1};
         for (beaconinfo &b : trip.beacons)
