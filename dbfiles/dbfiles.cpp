@@ -5,8 +5,10 @@
 #include "dbfiles/dbfilesInt.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
@@ -14,7 +16,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 thread_local char db_error_message[DB_ERROR_MESSAGE_SIZE];
@@ -28,9 +29,90 @@ std::atomic<int> anonymous_counter{0};
 // Handles alive now, on any thread. A handle is checked against this set
 // before its magic is read, so a stale or foreign pointer is refused without
 // touching its memory.
+// A set of handles in one table: open addressing, linear probing, at most
+// half full, an entry removed by moving back those after it that belong
+// before it. Every file loaded adds a handle and every close removes one: a
+// node made and freed each time, as a node-based set has, cost more than the
+// rest of the bookkeeping.
+class HandleSet {
+public:
+    size_t count(const Db_state *db) const
+    {
+        if (slots_.empty())
+            return 0;
+        for (size_t i = home(db);; i = next(i)) {
+            if (slots_[i] == db)
+                return 1;
+            if (slots_[i] == nullptr)
+                return 0;
+        }
+    }
+    // Throws std::bad_alloc (the set is then as before).
+    void insert(const Db_state *db)
+    {
+        if (2 * (used_ + 1) > slots_.size())
+            grow();
+        size_t i = home(db);
+        for (; slots_[i] != nullptr; i = next(i))
+            if (slots_[i] == db)
+                return;
+        slots_[i] = db;
+        ++used_;
+    }
+    void erase(const Db_state *db)
+    {
+        if (slots_.empty())
+            return;
+        size_t i = home(db);
+        for (; slots_[i] != db; i = next(i))
+            if (slots_[i] == nullptr)
+                return;
+        // The entries after the hole, up to the next empty slot, that may not
+        // lie between their home and the hole move into it.
+        size_t hole = i;
+        for (size_t j = next(hole); slots_[j] != nullptr; j = next(j)) {
+            const size_t want = home(slots_[j]);
+            const bool stays = hole <= j ? (hole < want && want <= j) : (hole < want || want <= j);
+            if (!stays) {
+                slots_[hole] = slots_[j];
+                hole = j;
+            }
+        }
+        slots_[hole] = nullptr;
+        --used_;
+    }
+
+private:
+    size_t home(const Db_state *db) const
+    {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(db) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    size_t next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
+    void grow()
+    {
+        const size_t size = slots_.empty() ? 64 : 2 * slots_.size();
+        std::vector<const Db_state *> old(size, nullptr);
+        old.swap(slots_);
+        shift_ = 64 - std::countr_zero(size);
+        used_ = 0;
+        for (const Db_state *db : old)
+            if (db != nullptr) {
+                size_t i = home(db);
+                while (slots_[i] != nullptr)
+                    i = next(i);
+                slots_[i] = db;
+                ++used_;
+            }
+    }
+
+    std::vector<const Db_state *> slots_; // a power of two of them, or none
+    size_t used_ = 0;
+    int shift_ = 64;
+};
+
 struct LiveHandles {
     std::mutex lock;
-    std::unordered_set<const Db_state *> handles;
+    HandleSet handles;
 };
 
 LiveHandles &live_handles()

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
+#include <random>
+#include <algorithm>
 #include <string>
 
 using namespace dbtest;
@@ -279,6 +282,38 @@ TEST(DbTree, InvalidHandlesAreRefused)
     snprintf(expected, sizeof expected, "db_close: invalid Db_handle %p", static_cast<void *>(closed));
     db_close(closed);
     EXPECT_STREQ(db_error_message, expected);
+}
+
+// Many handles open at once, closed in a scattered order: every one still
+// open is accepted after each close, every closed one refused.
+TEST(DbTree, HandlesStayValidWhileOthersAreClosed)
+{
+    std::vector<Db_handle> open;
+    for (int i = 0; i < 1500; ++i) {
+        open.push_back(db_new());
+        ASSERT_NE(open.back(), nullptr);
+    }
+    std::vector<Db_handle> closing;
+    for (size_t i = 0; i < open.size(); i += 3) {
+        closing.push_back(open[i]);
+        closing.push_back(open[i + 1]);
+    }
+    std::mt19937 random(7);
+    std::shuffle(closing.begin(), closing.end(), random);
+    std::vector<Db_handle> closed;
+    for (size_t i = 0; i < closing.size(); ++i) {
+        ASSERT_EQ(db_close(closing[i]), 0);
+        closed.push_back(closing[i]);
+        if (i % 100 != 99 && i + 1 != closing.size())
+            continue;
+        for (Db_handle db : open) {
+            const bool is_closed = std::find(closed.begin(), closed.end(), db) != closed.end();
+            ASSERT_EQ(db_rename(db, "x"), is_closed ? 6 : 0) << "after " << i + 1 << " closes";
+        }
+    }
+    for (Db_handle db : open)
+        if (std::find(closed.begin(), closed.end(), db) == closed.end())
+            EXPECT_EQ(db_close(db), 0);
 }
 
 // ---- Kinds table ----
