@@ -885,28 +885,33 @@ void FetchSelectedStops(const TripPass &pass, std::size_t bytes)
         __builtin_prefetch(from + offset);
 }
 
-DayWalk WalkTrips(Run &run, Qdb_handle day, const TripPasses &passes, bool fetchAhead)
+// Out of line and with fetchAhead fixed, so that what the loop needs stays
+// in registers across the callbacks.
+template <bool fetchAhead>
+[[gnu::noinline]] DayWalk WalkTrips(Run &run, Qdb_handle day, const TripPasses &passes)
 {
     const CollectInput &input = run.input;
     DaysUsed &summary = run.summary;
     DayWalk walk;
     const bool tooManyStops = qdb_nmh(day) >= MAX_COLLECT_STOPS;
-    const auto selectedBytes = static_cast<std::size_t>(input.lastStop - input.firstStop + 1) * sizeof(stopinfo);
-    std::size_t fetched = 0; // passes before this one are fetched (with fetchAhead)
+    // Fixed for the run.
+    const int firstStop = input.firstStop;
+    const int lastStop = input.lastStop;
+    const auto selectedBytes = static_cast<std::size_t>(lastStop - firstStop + 1) * sizeof(stopinfo);
     // A candidate numbered this high or higher ends the day with a message:
     // every one when the day has too many stops.
     const int tripLimit = tooManyStops ? std::numeric_limits<int>::min() : MAX_COLLECT_TRIPS;
     const CallbackFunction function = run.function;
-    // Fixed for the run: kept in registers across the callbacks.
-    const int firstStop = input.firstStop;
-    const int lastStop = input.lastStop;
+    // The callbacks only read the day: the passes stay as they are.
+    const TripPass *const begin = passes.data();
+    const TripPass *const end = begin + passes.size();
+    const TripPass *fetched = begin; // passes before this one are fetched (with fetchAhead)
     // Every pass is scheduled, up to the one that ends the day.
     walk.scheduled = static_cast<int>(passes.size());
-    for (std::size_t i = 0; i < passes.size(); ++i) {
-        const TripPass &pass = passes[i];
-        const int trip = pass.trip;
-        if (pass.fit != TripFit::Candidate) {
-            if (pass.fit == TripFit::Refused)
+    for (const TripPass *pass = begin; pass != end; ++pass) {
+        const int trip = pass->trip;
+        if (pass->fit != TripFit::Candidate) {
+            if (pass->fit == TripFit::Refused)
                 ++summary.da_TripsExcluded;
             continue;
         }
@@ -919,16 +924,16 @@ DayWalk WalkTrips(Run &run, Qdb_handle day, const TripPasses &passes, bool fetch
                 ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "CollectCallBack",
                           "Too many stops in line description on %s, the compiled-in maximum is %d",
                           IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)).c_str(), MAX_COLLECT_STOPS);
-            walk.scheduled = static_cast<int>(i + 1);
+            walk.scheduled = static_cast<int>(pass - begin + 1);
             break;
         }
-        if (fetchAhead) {
+        if constexpr (fetchAhead) {
             // This trip and the next candidate fetched before the callback reads this one.
-            for (fetched = std::max(fetched, i); fetched < passes.size(); ++fetched) {
-                FetchSelectedStops(passes[fetched], selectedBytes);
-                if (passes[fetched].selected)
-                    qdb_prefetch_trip(day, passes[fetched].trip);
-                if (fetched > i && passes[fetched].fit == TripFit::Candidate) {
+            for (fetched = std::max(fetched, pass); fetched != end; ++fetched) {
+                FetchSelectedStops(*fetched, selectedBytes);
+                if (fetched->selected)
+                    qdb_prefetch_trip(day, fetched->trip);
+                if (fetched > pass && fetched->fit == TripFit::Candidate) {
                     ++fetched;
                     break;
                 }
@@ -1062,7 +1067,8 @@ int CollectCallBack(Run &run)
 
         if (run.options.dayStage)
             run.options.dayStage->Take(day.get(), std::move(fed.work));
-        DayWalk walk = WalkTrips(run, day.get(), fed.passes, feed.LastFromWorker());
+        DayWalk walk = feed.LastFromWorker() ? WalkTrips<true>(run, day.get(), fed.passes)
+                                             : WalkTrips<false>(run, day.get(), fed.passes);
         if (walk.aborted)
             return COLLECT_CANCELLED;
         AccountDay(input, day.get(), date, walk, summary);
