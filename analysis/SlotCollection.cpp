@@ -10,13 +10,8 @@
 #include "graphs/Statistics.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdlib>
 #include <optional>
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#endif
 
 // A trip's stop values read from its stop records after one check of the
 // trip; a stop outside them through the accessors, which refuse it as before
@@ -70,54 +65,14 @@ private:
 
 namespace {
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-// TimeBeyondAllowance's sum of max(TCSA, floor) over records[0 .. count -
-// 1], eight records at a time: each lane gathers the 32 bits at its record's
-// TCSA and keeps the low 16 bits with their sign. The last gather leaves out
-// the lanes past count (it reads nothing there); they hold floor, taken off
-// with the others' floors.
-__attribute__((target("avx2"))) int TimeBeyondAllowanceAvx2(const stopinfo *records, int count, int floor)
-{
-    static_assert(sizeof(stopinfo) % 4 == 0 && offsetof(stopinfo, TCSA) % 4 == 0 &&
-                  offsetof(stopinfo, TCSA) + 4 <= sizeof(stopinfo));
-    constexpr int STRIDE = sizeof(stopinfo) / 4;
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i offsets = _mm256_mullo_epi32(lane, _mm256_set1_epi32(STRIDE));
-    const __m256i floors = _mm256_set1_epi32(floor);
-    const auto *times = reinterpret_cast<const int *>(reinterpret_cast<const char *>(records) +
-                                                      offsetof(stopinfo, TCSA));
-    __m256i sums = _mm256_setzero_si256();
-    int i = 0;
-    for (; i < count; i += 8) {
-        const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane);
-        const __m256i words = _mm256_mask_i32gather_epi32(floors, times + i * STRIDE, offsets, inside, 4);
-        sums = _mm256_add_epi32(sums, _mm256_max_epi32(_mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16), floors));
-    }
-    __m128i half = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    half = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0x4E));
-    half = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0xB1));
-    return _mm_cvtsi128_si32(half) - i * floor;
-}
-#endif
-
 // The stop times of records[0 .. count - 1] beyond allowed (0 or more),
 // summed. Each stop adds max(TCSA, allowed) - allowed: a missing time (-1)
 // adds nothing, as a time within the allowance. No stop time exceeds the
 // 16-bit largest, so a larger allowance leaves nothing beyond it either.
-// avx2: eight stops at a time (the processor has it).
-int TimeBeyondAllowance(const stopinfo *records, int count, int allowed, bool avx2)
+// (AVX2 gathers of eight stops took longer than this loop.)
+int TimeBeyondAllowance(const stopinfo *records, int count, int allowed)
 {
     const int floor = std::min(allowed, static_cast<int>(INT16_MAX));
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    if (avx2)
-        return TimeBeyondAllowanceAvx2(records, count, floor);
-#endif
     int even = 0, odd = 0, i = 0;
     for (; i + 1 < count; i += 2) {
         even += std::max(static_cast<int>(records[i].TCSA), floor);
@@ -126,16 +81,6 @@ int TimeBeyondAllowance(const stopinfo *records, int count, int allowed, bool av
     if (i < count)
         even += std::max(static_cast<int>(records[i].TCSA), floor);
     return even + odd - (count > 0 ? count : 0) * floor;
-}
-
-// Whether TimeBeyondAllowance may take eight stops at a time.
-bool StopTimesByEight(bool withoutAvx2)
-{
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    return !withoutAvx2 && HasAvx2();
-#else
-    return false;
-#endif
 }
 
 } // namespace
@@ -212,7 +157,6 @@ void SlotCollection::ClearTable()
 void SlotCollection::BeginRun(const CollectInput &collection, const SlotRunInput &input)
 {
     input_ = input;
-    avx2_ = StopTimesByEight(withoutAvx2);
     run_.BeginRun(collection, input.tolerance);
     ClearTable(); // every cell of the last run goes
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
@@ -273,7 +217,7 @@ SlotCollection::TripTime(const TripStops &stops, int firstStop, int lastStop) co
     // The stops after the first, the last only when the section ends with
     // its departure.
     const int count = (input_.departureAtEndStop ? lastStop : lastStop - 1) - firstStop;
-    time.net = time.gross - TimeBeyondAllowance(section + 1, count, allowed, avx2_);
+    time.net = time.gross - TimeBeyondAllowance(section + 1, count, allowed);
     return true;
 }
 

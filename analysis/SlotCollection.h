@@ -165,9 +165,6 @@ public:
     int LastSlot = -1;
     int LastDayRow = 0;     // the row of the latest day; fixedRows - 1 before the first
     int TripsCounted = 0;
-    // The stop times of a trip one at a time even where the processor has
-    // AVX2 (both ways give the same section times).
-    bool withoutAvx2 = false;
 
 private:
     // An empty table of fixedRows + 1 rows and two columns.
@@ -202,7 +199,6 @@ private:
     double *dayCells_ = nullptr; // the numbers of day row LastDayRow, null before the first
     // The largest time written (at least 0), none after a cell was written twice.
     std::optional<double> largestWritten_ = 0.0;
-    bool avx2_ = false; // the run takes a trip's stop times eight at a time
 };
 
 class Canvas;

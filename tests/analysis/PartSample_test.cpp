@@ -63,7 +63,6 @@ struct ModeCase {
     const char *name;
     bool counting;
     bool middleRange; // stops 2 .. n-3 (short turns pass through) or the whole route
-    bool oneAtATime = false; // a trip's stop times one at a time even where AVX2 takes eight
 };
 
 const ModeCase modeCases[] = {
@@ -71,8 +70,6 @@ const ModeCase modeCases[] = {
     {"counted, whole route", true, false},
     {"calculated, middle stops", false, true},
     {"counted, middle stops", true, true},
-    {"calculated, whole route, stop times one at a time", false, false, true},
-    {"counted, middle stops, stop times one at a time", true, true, true},
 };
 
 TEST_F(PartSample, EverySlotsValuesAgreeWithTheTruthFile)
@@ -99,7 +96,6 @@ TEST_F(PartSample, EverySlotsValuesAgreeWithTheTruthFile)
         slotInput.adjustTDSA = ADJUST_TDSA;
 
         PartAnalysis analysis;
-        analysis.collection.withoutAvx2 = c.oneAtATime;
         MessageRecorder recorder; // a missing arrival is asked about once; Yes is the default
         const int used = analysis.Show(input, slotInput, 85, 60, false);
         const auto expected = TruthSectionTimes(*records, dates, input.firstStop, input.lastStop);

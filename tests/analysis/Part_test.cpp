@@ -162,26 +162,23 @@ const SectionCase sectionCases[] = {
 
 TEST_F(PartShow, SectionTimesGrossAndNet)
 {
-    for (const bool oneAtATime : {false, true}) {
-        for (const SectionCase &c : sectionCases) {
-            SCOPED_TRACE(std::string(c.name) + (oneAtATime ? ", stop times one at a time" : ""));
-            TripPlan plan;
-            plan.stopTime = c.stopTime;
-            std::vector<TripPlan> plans = {plan};
-            if (c.stopTime.front() < 0)
-                plans.front().stopTime.front() = 0xFFFF; // the 16-bit missing value
-            input.dates.clear();
-            Write(Day(D1, plans));
-            slotInput.adjustTDSA = c.allowance;
-            slotInput.departureAtEndStop = c.departureAtEnd;
-            analysis.useGrossTime = c.gross;
-            analysis.collection.withoutAvx2 = oneAtATime;
-            MessageRecorder recorder; // the too-few-trips notice
-            ASSERT_EQ(Show(), 1);
-            EXPECT_EQ(Cell(1, PART_FIXED_ROWS), std::to_string(c.expected));
-            ASSERT_EQ(recorder.boxes().size(), 1u);
-            EXPECT_EQ(recorder.boxes()[0].caption, "Too few trips selected");
-        }
+    for (const SectionCase &c : sectionCases) {
+        SCOPED_TRACE(c.name);
+        TripPlan plan;
+        plan.stopTime = c.stopTime;
+        std::vector<TripPlan> plans = {plan};
+        if (c.stopTime.front() < 0)
+            plans.front().stopTime.front() = 0xFFFF; // the 16-bit missing value
+        input.dates.clear();
+        Write(Day(D1, plans));
+        slotInput.adjustTDSA = c.allowance;
+        slotInput.departureAtEndStop = c.departureAtEnd;
+        analysis.useGrossTime = c.gross;
+        MessageRecorder recorder; // the too-few-trips notice
+        ASSERT_EQ(Show(), 1);
+        EXPECT_EQ(Cell(1, PART_FIXED_ROWS), std::to_string(c.expected));
+        ASSERT_EQ(recorder.boxes().size(), 1u);
+        EXPECT_EQ(recorder.boxes()[0].caption, "Too few trips selected");
     }
 }
 
