@@ -9,7 +9,16 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// A record's four times lie in this order (read four records at a time).
+static_assert(offsetof(stopinfo, MLT) == offsetof(stopinfo, MAT) + sizeof(int) &&
+              offsetof(stopinfo, MAA) == offsetof(stopinfo, MAT) + 2 * sizeof(int) &&
+              offsetof(stopinfo, MLA) == offsetof(stopinfo, MAT) + 3 * sizeof(int));
 
 int Known(int time)
 {
@@ -137,7 +146,11 @@ struct LaneArrays {
             const Lanes previous = fast ? Lanes{} + (i - 1) : Lanes{} - 1;
             std::memcpy(a.headway + at, &headway, sizeof headway);
             std::memcpy(a.previous + at, &previous, sizeof previous);
-            const Lanes search = (actual >= 0) & ~fast;
+            // Nor is there any vehicle before where the trip before has no
+            // time and none ahead to the next missing time passed at or
+            // before this one: the search would stop on both sides at once.
+            const Lanes none = (last < 0) & (lowestAfter > actual);
+            const Lanes search = (actual >= 0) & ~fast & ~none;
             std::uint64_t any[LANES / 2];
             std::memcpy(any, &search, sizeof any);
             if ((any[0] | any[1] | any[2] | any[3]) != 0) {
@@ -227,7 +240,28 @@ void DayHeadways::Day(Qdb_handle day, int kinds, int firstObject, int lastObject
         int *actual = &actual_[n * lanes_];
         int *scheduled = &scheduledHeadway_[n * lanes_];
         if (const stopinfo *row = records_.Row()) {
-            for (std::size_t k = 0; k < used; ++k) {
+            std::size_t k = 0;
+#if defined(__SSE2__)
+            // Four records at a time, turned into four times of each kind.
+            for (; k + 4 <= used; k += 4) {
+                const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&row[k].MAT));
+                const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&row[k + 1].MAT));
+                const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&row[k + 2].MAT));
+                const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&row[k + 3].MAT));
+                const __m128i scheduled01 = _mm_unpacklo_epi32(r0, r1); // MAT0 MAT1 MLT0 MLT1
+                const __m128i scheduled23 = _mm_unpacklo_epi32(r2, r3);
+                const __m128i actual01 = _mm_unpackhi_epi32(r0, r1); // MAA0 MAA1 MLA0 MLA1
+                const __m128i actual23 = _mm_unpackhi_epi32(r2, r3);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(actual + k), _mm_unpackhi_epi64(actual01, actual23));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(actual + half_ + k),
+                                 _mm_unpacklo_epi64(actual01, actual23));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(scheduled + k),
+                                 _mm_unpackhi_epi64(scheduled01, scheduled23));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(scheduled + half_ + k),
+                                 _mm_unpacklo_epi64(scheduled01, scheduled23));
+            }
+#endif
+            for (; k < used; ++k) {
                 actual[k] = row[k].MLA;
                 actual[half_ + k] = row[k].MAA;
                 scheduled[k] = row[k].MLT;
