@@ -277,6 +277,7 @@ int TripRegularity::Collect(const Devtab::TripCollection &collect, const std::fu
     rowDates_.clear();
     filled_.clear();
     headways_.BeginRun();
+    lastOwn_ = LastStops{};
     dayValuesRead_ = 0;
     staged_.reset();
     columnsDay_.reset();
@@ -370,23 +371,33 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
     }
 
     // The nearest earlier trip over the whole section must have run it with
-    // its times usable. Both trips' stop records are taken once.
+    // its times usable. Both trips' stop records are taken once; the trip
+    // before's are those of the trip the callback had last when it was that one.
+    const int date = qdb_date(day);
+    const bool lastKnown = lastOwn_.day == day && lastOwn_.date == date;
     int previous = trip - 1;
     qdb_stop_span beforeStops;
     const qdb_stop_span *before = nullptr;
     for (; previous >= 0; --previous) {
-        before = StopsOf(day, previous, beforeStops);
+        if (lastKnown && previous == lastOwn_.trip) {
+            beforeStops = lastOwn_.stops;
+            before = lastOwn_.direct ? &beforeStops : nullptr;
+        } else {
+            before = StopsOf(day, previous, beforeStops);
+        }
         if (Covers(day, previous, before, fromStop, untilStop))
             break;
     }
     if (previous < 0)
         return COLLECT_SKIP;
-    if (qdb_trip_flag(day, previous, QDB_TRIP_IS_RECOGNIZED) != 1 ||
+    // The stop records carry the trip's flags as qdb_trip_flag gives them.
+    if ((before ? before->flags[QDB_TRIP_IS_RECOGNIZED] : qdb_trip_flag(day, previous, QDB_TRIP_IS_RECOGNIZED)) != 1 ||
         !RegTab::UsableTripBefore(day, previous, fromStop, untilStop, before))
         return COLLECT_SKIP;
 
     qdb_stop_span ownStops;
     const qdb_stop_span *own = StopsOf(day, trip, ownStops);
+    lastOwn_ = {day, date, trip, own != nullptr, own ? *own : qdb_stop_span{}};
     if (TripCheck check = run_.CheckImpossibleDeviation(day, trip, untilStop, CLOSING_IGNORE_TRIPS_WITH_PROBLEM,
                                                         MissingArrival::Passes, own);
         check != TripCheck::Pass)
@@ -400,7 +411,6 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
     // this date has taken yet (two trips may be scheduled at one moment).
     // Departures of columns are times of day, each with a text of its own,
     // so the trip's matches a column's when the seconds are equal.
-    const int date = qdb_date(day);
     const bool newDate = rowDates_.empty() || rowDates_.back() != date;
     const int departure = own && fromStop >= own->first && fromStop <= own->last ? own->at(fromStop).MLT
                                                                                  : qdb_stop_mlt(day, trip, fromStop);

@@ -202,6 +202,16 @@ private:
     std::vector<int> rowDates_; // yyyymmdd of each date row
     std::vector<bool> filled_;  // columns of the last date row written
     DayHeadways headways_;      // of the day being collected
+    // The stop records of the trip the callback had last (the handle and its
+    // date together, since a closed day's memory may hold the next one).
+    struct LastStops {
+        Qdb_handle day = nullptr;
+        int date = -1;
+        int trip = -1;
+        bool direct = false; // qdb_trip_stops gave stops
+        qdb_stop_span stops;
+    };
+    LastStops lastOwn_;
     std::vector<StopHeadway> stopHeadways_; // of the trip being collected
     // The sums of every trip through the section on the day headways_ read
     // last (its reading dayValuesRead_), by its index there.

@@ -148,7 +148,8 @@ bool UsableTripBefore(Qdb_handle day, int trip, int fromStop, int untilStop)
 
 bool UsableTripBefore(Qdb_handle day, int trip, int fromStop, int untilStop, const qdb_stop_span *span)
 {
-    if (qdb_trip_flag(day, trip, QDB_DONT_USE_TIMES) != 0)
+    // The stop records carry the trip's flags as qdb_trip_flag gives them.
+    if ((span ? span->flags[QDB_DONT_USE_TIMES] : qdb_trip_flag(day, trip, QDB_DONT_USE_TIMES)) != 0)
         return false;
     // From the trip's stop records where it has them; a stop beyond them is
     // one the accessors refuse, which makes its time missing all the same.
@@ -356,9 +357,17 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
     if (trip <= 0)
         return COLLECT_SKIP;
     const int previous = trip - 1;
-    // Both trips' stop records taken once, for the checks and the values.
+    const int date = qdb_date(day);
+    // Both trips' stop records taken once, for the checks and the values;
+    // the trip before's are those of the trip read last when it was that one.
     qdb_stop_span beforeStops;
-    const qdb_stop_span *beforeSpan = qdb_trip_stops(day, previous, &beforeStops) == 0 ? &beforeStops : nullptr;
+    const qdb_stop_span *beforeSpan = nullptr;
+    if (recordsTrip_.day == day && recordsTrip_.date == date && recordsTrip_.trip == previous) {
+        beforeStops = recordsTrip_.stops;
+        beforeSpan = recordsTrip_.direct ? &beforeStops : nullptr;
+    } else if (qdb_trip_stops(day, previous, &beforeStops) == 0) {
+        beforeSpan = &beforeStops;
+    }
     if (!UsableTripBefore(day, previous, fromStop, untilStop, beforeSpan))
         return COLLECT_SKIP;
     qdb_stop_span ownStops;
@@ -376,13 +385,13 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
     while (numbers_->Rows() <= collected)
         numbers_->AddRow();
     const int row = collected;
-    rowLabels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip, ownSpan)});
+    rowLabels_->SetRow(row, {date, TripFirstDeparture(day, trip, ownSpan)});
 
     double *rowCells = numbers_->RowCells(row);
     const std::size_t objects = static_cast<std::size_t>(highestObject_ - lowestObject_ + 1);
     const double *values = nullptr;
     if (const DayStopValues *staged = staged_.get();
-        staged && staged->day == day && staged->date == qdb_date(day) && staged->fromStop == fromStop &&
+        staged && staged->day == day && staged->date == date && staged->fromStop == fromStop &&
         staged->untilStop == untilStop && staged->kinds == kinds_ && staged->lowestObject == lowestObject_ &&
         staged->highestObject == highestObject_ && trip < staged->trips &&
         staged->done[static_cast<std::size_t>(trip)]) {
@@ -392,7 +401,6 @@ int Regularity::CollectRegularity(int collected, Qdb_handle day, int trip, int f
         tripValues_.resize(objects * 2);
         // The trip before is the one whose records were read last when the
         // callback had it the time before: they are taken over, not read again.
-        const int date = qdb_date(day);
         const bool previousRead = recordsTrip_.day == day && recordsTrip_.date == date &&
                                   recordsTrip_.trip == previous && recordsTrip_.direct == (beforeSpan != nullptr) &&
                                   (!beforeSpan || (recordsTrip_.stops.records == beforeSpan->records &&
