@@ -250,19 +250,24 @@ int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int tr
     if (trip < firstTrip_ || trip > lastTrip_)
         return COLLECT_SKIP;
 
-    const int departure = TripFirstDeparture(day, trip);
+    // The trip's stop records, asked once: its departure, flags and modules
+    // read from them (a trip refused them goes through the accessors).
+    qdb_stop_span tripStops;
+    const qdb_stop_span *const stopRecords = qdb_trip_stops(day, trip, &tripStops) == 0 ? &tripStops : nullptr;
+    const int departure = TripFirstDeparture(day, trip, stopRecords);
     const int reference = ReferenceDeparture(trip);
     if (departure != reference) {
         TimetableTripSide there{referenceDate_, fromStop_, IntToTime(TIME_AS_HHMM, reference), ""};
         TimetableTripSide here{DayDateText(day), fromStop_, IntToTime(TIME_AS_HHMM, departure), ""};
         return CollectResult(run_.AskDepartureDiffers(trip, there, here));
     }
-    if (qdb_trip_flag(day, trip, QDB_VEHICLE_COUNTED_PASSENGERS) != 1)
+    if ((stopRecords ? stopRecords->flags[QDB_VEHICLE_COUNTED_PASSENGERS]
+                     : qdb_trip_flag(day, trip, QDB_VEHICLE_COUNTED_PASSENGERS)) != 1)
         return COLLECT_SKIP;
 
-    const int first = qdb_trip_nml(day, trip);
-    const int last = qdb_trip_nmh(day, trip);
-    const TripPassengerCounts counts(day, trip, balanced_, balancedAhead_.For(day, trip));
+    const int first = stopRecords ? stopRecords->first : qdb_trip_nml(day, trip);
+    const int last = stopRecords ? stopRecords->last : qdb_trip_nmh(day, trip);
+    const TripPassengerCounts counts(day, trip, balanced_, balancedAhead_.For(day, trip), stopRecords);
     // A stop's distance depends on the day alone.
     if (day != distancesDay_ || qdb_date(day) != distancesDate_) {
         distancesDay_ = day;

@@ -201,10 +201,15 @@ int PassengerAnalysis::CollectPassengers(int collectedSoFar, Qdb_handle day, int
                                           OPENING_SEGMENT_VARIES);
         check != TripCheck::Pass)
         return CollectResult(check);
-    if (qdb_trip_flag(day, trip, QDB_VEHICLE_COUNTED_PASSENGERS) != 1)
+    // The trip's stop records, asked once: its flags and departure read from
+    // them (a trip refused them goes through the accessors).
+    qdb_stop_span tripStops;
+    const qdb_stop_span *const stopRecords = qdb_trip_stops(day, trip, &tripStops) == 0 ? &tripStops : nullptr;
+    if ((stopRecords ? stopRecords->flags[QDB_VEHICLE_COUNTED_PASSENGERS]
+                     : qdb_trip_flag(day, trip, QDB_VEHICLE_COUNTED_PASSENGERS)) != 1)
         return COLLECT_SKIP;
 
-    const TripPassengerCounts counts(day, trip, balanced_, balancedAhead_.For(day, trip));
+    const TripPassengerCounts counts(day, trip, balanced_, balancedAhead_.For(day, trip), stopRecords);
     const int stops = lastStop_ - firstStop_ + 1;
     row_.assign(static_cast<std::size_t>(counts_->Columns()), TableNumbers::EMPTY);
     double *const values = row_.data() - PASSENGER_FIXED_COLS; // by table column
@@ -257,7 +262,7 @@ int PassengerAnalysis::CollectPassengers(int collectedSoFar, Qdb_handle day, int
     const int columns = counts_->Columns();
     std::copy(row_.begin(), row_.end(), counts_->RowCells(row));
     sums_.AddRow(0, row_.data(), columns);
-    rowLabels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip)});
+    rowLabels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip, stopRecords)});
     return COLLECT_COUNT_DAY;
 }
 

@@ -52,11 +52,18 @@ private:
 
 class TripPassengerCounts {
 public:
-    // ahead: the trip's balanced counts worked out before, or null.
-    TripPassengerCounts(Qdb_handle day, int trip, bool balanced, const BalancedCountsAhead::Trip *ahead = nullptr)
+    // ahead: the trip's balanced counts worked out before, or null; stops:
+    // what qdb_trip_stops gave for the trip, or null to ask it here.
+    TripPassengerCounts(Qdb_handle day, int trip, bool balanced, const BalancedCountsAhead::Trip *ahead = nullptr,
+                        const qdb_stop_span *stops = nullptr)
         : day_(day), trip_(trip), mode_(balanced ? 1 : 0)
     {
-        direct_ = !balanced && qdb_trip_stops(day, trip, &stops_) == 0;
+        if (!balanced && stops) {
+            stops_ = *stops;
+            direct_ = true;
+        } else {
+            direct_ = !balanced && qdb_trip_stops(day, trip, &stops_) == 0;
+        }
         if (balanced && ahead) {
             directBalanced_ = ahead->status == 0;
             adjusted_ = ahead->counts;
