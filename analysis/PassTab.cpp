@@ -226,6 +226,7 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     pending_.clear();
     pendingTrips_ = 0;
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
+    longestSection_ = 0;
     labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     moments_.clear();
     proposed_.clear();
@@ -289,6 +290,7 @@ void PassAnalysis::SetUpRun(Qdb_handle day, int fromStop, int untilStop)
     }
     table_->setColCount(objects + state.Fixedcols);
     numbers_->Reset(objects);
+    longestSection_ = 0;
     if (countSeconds_) {
         secondsCounts_.assign(static_cast<std::size_t>(objects), SecondsCounts{});
         pending_.assign(static_cast<std::size_t>(objects) * PENDING_TRIPS, NO_TIME);
@@ -373,7 +375,7 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
     const double whole = times[0];
     int at = 0;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    if (!withoutAvx2 && HasAvx2())
+    if (walkSettings_.avx2)
         at = AddTimesAvx2(times, objects, whole, count, sum, squares, cells);
 #endif
     for (; at < objects; ++at) {
@@ -386,6 +388,9 @@ int PassAnalysis::CollectPassingMoments(int collectedSoFar, Qdb_handle day, int 
         squares[at] += t * t;
         cells[at] = whole - t;
     }
+    // The longest section time the graph scales to, as its cell holds it.
+    if (const double section = cells[objects - 1]; !std::isnan(section))
+        longestSection_ = std::max(longestSection_, section);
     // The times to be counted wait, the trip's as they are.
     if (countSeconds_ && static_cast<std::size_t>(objects) == secondsCounts_.size()) {
         std::copy_n(times, objects,
@@ -953,11 +958,7 @@ void PassAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool onScree
         const double sd = SDev(n, state.PassSum[0], state.PassSumSquares[0]);
         upper = std::max(upper, std::trunc(state.PassSum[0] / n + z * sd));
     }
-    double longest = 0;
-    if (numbers_->Columns() > 0)
-        for (int row = 0; row < numbers_->Rows(); ++row)
-            if (const std::optional<double> time = numbers_->Value(numbers_->Columns() - 1, row))
-                longest = std::max(longest, *time);
+    const double longest = longestSection_;
 
     FitTextFont(canvas, "", -1, -1);
     const int spare = 2 * canvas.textHeight("Xy");

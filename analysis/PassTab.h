@@ -360,6 +360,9 @@ private:
     // The data cells' numbers (passing moments, seconds) and each row's label
     // (date, departure), which the table shows once the run is done.
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
+    // The longest of the last column's numbers (the trips' section times),
+    // kept as the rows are written: 0 without one.
+    double longestSection_ = 0;
     std::shared_ptr<TableLabels> labels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     // The fixed rows' numbers, per object column from Lowestobject on.
     std::vector<std::optional<double>> moments_; // ROW_PASSING_MOMENTS

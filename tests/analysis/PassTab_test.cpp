@@ -741,6 +741,31 @@ TEST(PassTab, Graph)
 // Stops at one place lie at one pixel with proportional spacing: their
 // proposed labels have no room at all and must come out at the smallest
 // size, not at the full one.
+// The time axis reaches the longest trip's section time wherever that
+// trip's row lies among the others: first, between them or last.
+TEST(PassTab, TheTimeAxisReachesTheLongestSectionOfAnyRow)
+{
+    std::vector<float> highs;
+    for (int longest = 0; longest < 3; ++longest) {
+        SCOPED_TRACE("the longest trip's row " + std::to_string(longest));
+        std::vector<TripPlan> trips;
+        for (int t = 0; t < 3; ++t)
+            trips.push_back(Stretched((7 + t) * 3600, t == longest ? 1.6 : 1.0));
+        PassRoute route;
+        route.Write(Day(DAY1, trips));
+        PassAnalysis analysis;
+        ASSERT_EQ(analysis.Collect(route.All(), RunInput(false, false)), 3);
+        RecordingCanvas canvas;
+        analysis.DrawImage(canvas, GraphView{}, false, 10, 10, 1000, 10, 10, 800);
+        ASSERT_NE(analysis.Graph(), nullptr);
+        const float high = analysis.Graph()->scales[2].fullhi;
+        EXPECT_GE(high, 720.0f); // the stretched trip's section time: 450 s x 1.6
+        highs.push_back(high);
+    }
+    EXPECT_EQ(highs[0], highs[2]);
+    EXPECT_EQ(highs[1], highs[2]);
+}
+
 TEST(PassTab, ProposedLabelsWithoutRoomAreDrawnAtTheSmallestSize)
 {
     builder::BaseFileDescription day = Day(DAY1, {Regular(7 * 3600), Stretched(8 * 3600, 1.2)});
