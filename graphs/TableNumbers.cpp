@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void TableNumbers::Reset(int columns)
 {
     QUELBAR_ASSERT(columns >= 0, "TableNumbers::Reset");
@@ -37,8 +41,19 @@ int TableNumbers::AddRow()
         blocks_.push_back(std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(BLOCK_ROWS) *
                                                                     static_cast<std::size_t>(columns_)));
     ++rows_;
-    if (columns_ > 0)
-        std::fill_n(&Cell(0, row), columns_, EMPTY);
+    if (columns_ > 0) {
+        // Two cells a store: a row of a year of trips has tens of them,
+        // where fill_n goes cell by cell.
+        double *const cells = &Cell(0, row);
+        int column = 0;
+#if defined(__SSE2__)
+        const __m128d empty = _mm_set1_pd(EMPTY);
+        for (; column + 2 <= columns_; column += 2)
+            _mm_storeu_pd(cells + column, empty);
+#endif
+        for (; column < columns_; ++column)
+            cells[column] = EMPTY;
+    }
     return row;
 }
 

@@ -70,7 +70,7 @@ constexpr int STROKE_WIDTH = 64;          // widest pen of such a line
 constexpr int STROKE_MARGIN = 4096;       // how far beyond the picture a kept line's ends may lie
 constexpr std::size_t KEPT_STROKES = 1024;
 constexpr int TEXT_MARGIN = 2;            // pixels around a text's glyph boxes that its painting may reach
-constexpr std::size_t KEPT_PRINTS = 4;    // paintings of a text kept (in pen colours and grounds)
+constexpr std::size_t KEPT_PRINTS = 16;   // paintings of a text kept (in pen colours and grounds)
 constexpr std::size_t KEPT_PRINT_PIXELS = 1 << 18; // the pixels of the paintings kept in a font, before they are all forgotten
 
 // Whether a solid fill is written into a picture's rows itself: only small

@@ -144,6 +144,27 @@ TEST(SortNumbers, SortsAsStdSort)
     }
 }
 
+TEST(TableNumbers, AnAddedRowIsEmptyAndLeavesTheRowsBeforeIt)
+{
+    // Tables of one to nine columns: each row filled as soon as it is added,
+    // the next one added after it; over a block's end as well.
+    for (int columns = 1; columns <= 9; ++columns) {
+        SCOPED_TRACE(columns);
+        TableNumbers numbers;
+        numbers.Reset(columns);
+        for (int row = 0; row < 1030; ++row) {
+            ASSERT_EQ(numbers.AddRow(), row);
+            for (int column = 0; column < columns; ++column) {
+                EXPECT_FALSE(numbers.Value(column, row)) << "row " << row << ", column " << column;
+                numbers.Set(column, row, row * 10 + column);
+            }
+            if (row > 0)
+                for (int column = 0; column < columns; ++column)
+                    EXPECT_EQ(numbers.At(column, row - 1), (row - 1) * 10 + column);
+        }
+    }
+}
+
 TEST(TableNumbers, RowsBeyondABlockKeepTheirNumbersAndWriteAsText)
 {
     TableNumbers numbers;
