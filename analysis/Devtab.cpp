@@ -1,6 +1,7 @@
 // Punctuality deviations: collection, table and statistics (see Devtab.h).
 #include "analysis/Devtab.h"
 
+#include "analysis/CpuFeatures.h"
 #include "app/ShowError.h"
 #include "app/TimeText.h"
 #include "graphs/TableGrid.h"
@@ -397,12 +398,6 @@ ColumnSums Deviations::ObjectSums::Sums(std::size_t at) const
 namespace {
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // PlainDeviations' loop below four records at a time, from from on; where it
 // stopped (the records left fewer than four). Each record's four times are
 // its first 16 bytes. A record without both times adds 0 to the sums
@@ -459,7 +454,7 @@ void PlainDeviations(const stopinfo *stops, int from, int until, double *cells, 
 {
     int i = from;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    if (avx2 && HasAvx2())
+    if (avx2 && ProcessorHasAvx2())
         i = PlainDeviationsAvx2<Departure>(stops, from, until, cells, count, sum, squares, minimum, maximum);
 #endif
     for (; i < until; ++i) {

@@ -1,6 +1,7 @@
 // Passing moments without their window (see PassTab.h).
 #include "analysis/PassTab.h"
 
+#include "analysis/CpuFeatures.h"
 #include "app/RouteDay.h"
 #include "app/Settings.h"
 #include "app/ShowError.h"
@@ -33,12 +34,6 @@ std::optional<std::int32_t> AsSeconds(const std::optional<double> &value)
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // The adding of a trip's times to the sums and its row (see
 // CollectPassingMoments) four objects at a time; the objects done, a
 // multiple of four. An object without a time adds 0 to its sums (nothing: a
@@ -243,7 +238,7 @@ int PassAnalysis::Collect(const CollectInput &input, const PassRunInput &runInpu
     walkSettings_.adjust = runInput.adjustTDSA;
     walkSettings_.departureAtEnd = runInput.departureAtEndStop;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    walkSettings_.avx2 = !withoutAvx2 && HasAvx2();
+    walkSettings_.avx2 = !withoutAvx2 && ProcessorHasAvx2();
 #endif
     dayAhead_.BeginRun(walkSettings_);
     CollectRun how;
