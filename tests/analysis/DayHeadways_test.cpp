@@ -87,6 +87,20 @@ const std::vector<int> APART = {0, 700, 1400, 2100, 2800};
 // latter (a beacon comes before the stops at its distance).
 const std::vector<int> SHARING = {0, 1000, 1000, 2400, 2400};
 
+// The route's stops, named "Stop 0" on, at the given distances.
+std::vector<builder::ModuleDescription> Stops(const std::vector<int> &distances)
+{
+    std::vector<builder::ModuleDescription> modules;
+    for (int m = 0; m < MODULES; ++m) {
+        builder::ModuleDescription module;
+        module.stop_id = 10 + m;
+        module.distance = distances[static_cast<std::size_t>(m)];
+        module.name = "Stop " + std::to_string(m);
+        modules.push_back(module);
+    }
+    return modules;
+}
+
 // A day of trips every few minutes, in file order, whose vehicles run late
 // by up to half an hour (so that they overtake each other), some times
 // missing, some trips short, some hours without service; stops at distances.
@@ -95,13 +109,7 @@ RouteDayPtr RandomDay(unsigned seed, const testing_support::TempDir &dir, const 
     std::mt19937 random(seed);
     const auto chance = [&random](int percent) { return static_cast<int>(random() % 100) < percent; };
     builder::BaseFileDescription d;
-    for (int m = 0; m < MODULES; ++m) {
-        builder::ModuleDescription module;
-        module.stop_id = 10 + m;
-        module.distance = distances[static_cast<std::size_t>(m)];
-        module.name = "Stop " + std::to_string(m);
-        d.modules.push_back(module);
-    }
+    d.modules = Stops(distances);
     d.beacons = {{71, 1000}, {72, 2400}};
     int departure = 5 * 3600;
     for (int t = 0; t < 80; ++t) {
@@ -220,13 +228,7 @@ TEST(DayHeadways, DaySumsLeaveOutStopsScheduledAtOneMoment)
 {
     testing_support::TempDir dir;
     builder::BaseFileDescription d;
-    for (int m = 0; m < MODULES; ++m) {
-        builder::ModuleDescription module;
-        module.stop_id = 10 + m;
-        module.distance = APART[static_cast<std::size_t>(m)];
-        module.name = "Stop " + std::to_string(m);
-        d.modules.push_back(module);
-    }
+    d.modules = Stops(APART);
     for (int t = 0; t < 8; ++t) {
         builder::TripDescription trip;
         trip.trip_id = t;
@@ -269,13 +271,7 @@ TEST(DayHeadways, SameAsIntervalTimeAtTheSearchsBound)
 {
     testing_support::TempDir dir;
     builder::BaseFileDescription d;
-    for (int m = 0; m < MODULES; ++m) {
-        builder::ModuleDescription module;
-        module.stop_id = 10 + m;
-        module.distance = APART[static_cast<std::size_t>(m)];
-        module.name = "Stop " + std::to_string(m);
-        d.modules.push_back(module);
-    }
+    d.modules = Stops(APART);
     int departure = 4 * 3600;
     const int gaps[] = {0, 600, MAX_HEADWAY_SEARCH, MAX_HEADWAY_SEARCH + 1, MAX_HEADWAY_SEARCH - 1, 300,
                         MAX_HEADWAY_SEARCH};
