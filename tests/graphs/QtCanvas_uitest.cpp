@@ -665,6 +665,26 @@ TEST(QtCanvas, APictureKeepsEveryStrokeWhileItsGivenPainterIsMoved)
     EXPECT_FALSE(canvas.keepsStrokes());
 }
 
+// A line of the line tests: from, to, in its pen.
+struct Line {
+    CanvasPoint from, to;
+    CanvasPen pen;
+};
+
+// The lines in turn, each leaving the pen at its end; in a small clip when
+// clipped (which stays set).
+void DrawLines(QtCanvas &canvas, const std::vector<Line> &lines, bool clipped)
+{
+    if (clipped)
+        canvas.setClipRect({150, 70, 7, 9});
+    for (const Line &line : lines) {
+        canvas.pen = line.pen;
+        canvas.moveTo(line.from.x, line.from.y);
+        canvas.lineTo(line.to.x, line.to.y);
+        EXPECT_EQ(canvas.penPos(), line.to);
+    }
+}
+
 TEST(QtCanvas, OnAPictureFlatThinLinesLeaveTheStrokesPixels)
 {
     // Flat lines either way round, of one pixel, long ones, across every
@@ -673,10 +693,6 @@ TEST(QtCanvas, OnAPictureFlatThinLinesLeaveTheStrokesPixels)
     // strokes (wide, dashed, inverting); clipped, and again after the clip.
     std::mt19937 random(7);
     std::uniform_int_distribution<int> across(-30, 230), down(-30, 130), shortLength(-4, 4), longLength(-400, 400);
-    struct Line {
-        CanvasPoint from, to;
-        CanvasPen pen;
-    };
     std::vector<Line> lines{{{0, 0}, {199, 0}, {clRed, 1}},         {{199, 99}, {199, 0}, {clGreen, 1}},
                             {{-5000, 50}, {5000, 50}, {clBlue, 1}}, {{60, 1 << 20}, {60, -(1 << 20)}, {clNavy, 1}},
                             {{30, 30}, {30, 30}, {clPurple, 1}},    {{40, 40}, {41, 40}, {clOlive, 1}}};
@@ -697,14 +713,7 @@ TEST(QtCanvas, OnAPictureFlatThinLinesLeaveTheStrokesPixels)
     for (const bool clipped : {false, true}) {
         SCOPED_TRACE(clipped ? "clipped" : "whole picture");
         const auto [painted, stroked] = testing_support::PaintBothWays(WhiteImage(), [&](QtCanvas &canvas) {
-            if (clipped)
-                canvas.setClipRect({150, 70, 7, 9});
-            for (const Line &line : lines) {
-                canvas.pen = line.pen;
-                canvas.moveTo(line.from.x, line.from.y);
-                canvas.lineTo(line.to.x, line.to.y);
-                EXPECT_EQ(canvas.penPos(), line.to);
-            }
+            DrawLines(canvas, lines, clipped);
             canvas.resetClip();
             canvas.pen = {clTeal, 1};
             canvas.moveTo(199, 97);
@@ -724,10 +733,6 @@ TEST(QtCanvas, OnAPictureWideLinesLeaveTheStrokesPixels)
     // inverting pen; clipped, and again after the clip.
     std::mt19937 random(11);
     std::uniform_int_distribution<int> across(-30, 230), down(-30, 130), shortLength(-12, 12), width(2, 9);
-    struct Line {
-        CanvasPoint from, to;
-        CanvasPen pen;
-    };
     std::vector<Line> lines{{{0, 0}, {199, 99}, {clRed, 3}},          {{199, 99}, {0, 0}, {clGreen, 3}},
                             {{-5000, 50}, {5000, 50}, {clBlue, 2}},    {{60, 1 << 20}, {60, 10}, {clNavy, 4}},
                             {{30, 30}, {30, 30}, {clPurple, 5}},       {{40, 40}, {41, 40}, {clOlive, 2}},
@@ -754,14 +759,7 @@ TEST(QtCanvas, OnAPictureWideLinesLeaveTheStrokesPixels)
     for (const bool clipped : {false, true}) {
         SCOPED_TRACE(clipped ? "clipped" : "whole picture");
         const auto [painted, stroked] = testing_support::PaintBothWays(WhiteImage(), [&](QtCanvas &canvas) {
-            if (clipped)
-                canvas.setClipRect({150, 70, 7, 9});
-            for (const Line &line : lines) {
-                canvas.pen = line.pen;
-                canvas.moveTo(line.from.x, line.from.y);
-                canvas.lineTo(line.to.x, line.to.y);
-                EXPECT_EQ(canvas.penPos(), line.to);
-            }
+            DrawLines(canvas, lines, clipped);
             for (const int size : {0, 3, 8, 21}) {
                 canvas.font.size = 4 + size;
                 DrawCrossMarker(canvas, 10 + 8 * size, 90 - size, size);
