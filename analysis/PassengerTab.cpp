@@ -211,8 +211,11 @@ int PassengerAnalysis::CollectPassengers(int collectedSoFar, Qdb_handle day, int
 
     const TripPassengerCounts counts(day, trip, balanced_, balancedAhead_.For(day, trip), stopRecords);
     const int stops = lastStop_ - firstStop_ + 1;
-    row_.assign(static_cast<std::size_t>(counts_->Columns()), TableNumbers::EMPTY);
-    double *const values = row_.data() - PASSENGER_FIXED_COLS; // by table column
+    // Written straight into a new row of the table, taken back if it stays empty.
+    const int row = counts_->AddRow();
+    const int columns = counts_->Columns();
+    double *const cells = counts_->RowCells(row);
+    double *const values = cells - PASSENGER_FIXED_COLS; // by table column
     const auto put = [values](int column, int count) {
         values[column] = count < 0 ? TableNumbers::EMPTY : count;
     };
@@ -255,13 +258,11 @@ int PassengerAnalysis::CollectPassengers(int collectedSoFar, Qdb_handle day, int
     put(TotalColumn(PassengerColumnKind::Boardings), boardedKnown ? static_cast<int>(boarded) : -1);
     // A trip without a single count in the section (a balancing the trip
     // database refused) gives no row.
-    if (std::all_of(row_.begin(), row_.end(), [](double count) { return std::isnan(count); }))
+    if (std::all_of(cells, cells + columns, [](double count) { return std::isnan(count); })) {
+        counts_->DropLastRow();
         return COLLECT_SKIP;
-
-    const int row = counts_->AddRow();
-    const int columns = counts_->Columns();
-    std::copy(row_.begin(), row_.end(), counts_->RowCells(row));
-    sums_.AddRow(0, row_.data(), columns);
+    }
+    sums_.AddRow(0, cells, columns);
     rowLabels_->SetRow(row, {qdb_date(day), TripFirstDeparture(day, trip, stopRecords)});
     return COLLECT_COUNT_DAY;
 }

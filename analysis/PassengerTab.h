@@ -154,7 +154,6 @@ private:
     std::shared_ptr<TableLabels> rowLabels_ = MakeTripRowLabels(TIME_AS_HHMMSS);
     // The counts, per trip row and data column (no count: empty); the table shows them.
     std::shared_ptr<TableNumbers> counts_ = std::make_shared<TableNumbers>();
-    std::vector<double> row_; // the trip being collected, per data column; none: empty
     RowSums sums_;            // of the counts, per data column
     std::vector<PassengerStatistics> statistics_; // per data column
 };

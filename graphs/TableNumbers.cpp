@@ -57,6 +57,16 @@ int TableNumbers::AddRow()
     return row;
 }
 
+void TableNumbers::DropLastRow()
+{
+    if (rows_ == 0)
+        return;
+    --rows_;
+    // The row began its block: the block goes with it, as AddRow made it.
+    if ((rows_ & (BLOCK_ROWS - 1)) == 0)
+        blocks_.pop_back();
+}
+
 void SortNumbers(std::vector<double> &values)
 {
     // Whole numbers in a range not much wider than their count (seconds of a

@@ -91,6 +91,8 @@ public:
 
     // Appends a row of empty cells; its number.
     int AddRow();
+    // Takes back the last row added (none: nothing).
+    void DropLastRow();
     void Set(int column, int row, double value) { Cell(column, row) = value; }
     // The Columns() cells of row, one after the other: a callback that
     // fills a row of a year of trips finds it once.

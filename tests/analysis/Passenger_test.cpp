@@ -130,6 +130,24 @@ TEST_F(PassengerTest, CountsAtStopsLeaveOutWhatWasNotCounted)
     EXPECT_EQ(table.cell(analysis.ArrivingLoadColumn(), 2), "8.0");
 }
 
+// A counted trip without a single count in the section gives no row, and
+// takes no row from the trips after it or from the statistics.
+TEST_F(PassengerTest, ACountedTripWithoutACountGivesNoRow)
+{
+    const std::vector<int> none(TEN_ON.size(), M16);
+    route.Write(Day(20080619, {{T0600, true, none, none}, {T0600 + 600, true, SOME_ON, SOME_OFF}}));
+    PassengerAnalysis analysis;
+    analysis.SetBalanced(false);
+    ASSERT_EQ(analysis.Collect(route.Input(FIRST, LAST), 1000, RouteTolerance{}), 4);
+    const TextTable &table = analysis.Table();
+    ASSERT_EQ(table.rowCount(), PASSENGER_FIXED_ROWS + 4);
+    EXPECT_EQ(table.cell(0, PASSENGER_FIXED_ROWS + 3), "2008/06/19 06:10:00");
+    EXPECT_EQ(table.cell(analysis.ArrivingLoadColumn(), PASSENGER_FIXED_ROWS + 3), "4");
+    // The arriving loads 10, 4, 10 and 4.
+    EXPECT_EQ(analysis.StatisticsOf(analysis.ArrivingLoadColumn()).counts.count, 4);
+    EXPECT_EQ(table.cell(analysis.ArrivingLoadColumn(), 2), "7.0");
+}
+
 TEST_F(PassengerTest, CountedPercentilesComeFromTheValuesThereAre)
 {
     PassengerAnalysis analysis;

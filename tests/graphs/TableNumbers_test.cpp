@@ -165,6 +165,26 @@ TEST(TableNumbers, AnAddedRowIsEmptyAndLeavesTheRowsBeforeIt)
     }
 }
 
+TEST(TableNumbers, ADroppedRowGivesBackItsPlace)
+{
+    // Every row dropped once before it is added for good, over a block's end.
+    TableNumbers numbers;
+    numbers.Reset(3);
+    numbers.DropLastRow(); // none: nothing
+    ASSERT_EQ(numbers.Rows(), 0);
+    for (int row = 0; row < 1030; ++row) {
+        ASSERT_EQ(numbers.AddRow(), row);
+        numbers.Set(1, row, -1);
+        numbers.DropLastRow();
+        ASSERT_EQ(numbers.Rows(), row);
+        ASSERT_EQ(numbers.AddRow(), row);
+        EXPECT_FALSE(numbers.Value(1, row)) << "row " << row;
+        numbers.Set(1, row, row);
+    }
+    for (int row = 0; row < 1030; ++row)
+        EXPECT_EQ(numbers.At(1, row), row);
+}
+
 TEST(TableNumbers, RowsBeyondABlockKeepTheirNumbersAndWriteAsText)
 {
     TableNumbers numbers;
