@@ -760,10 +760,8 @@ void TFormMain::ItemNsecondsClick(QAction *sender)
     sender->setChecked(true); // choosing the checked item again keeps it
     TripTimeStepSize = sender->data().toInt();
     // Only the homogeneous-periods window uses the step.
-    if (FormPart && FormPart->isVisible() && AutomaticallyRegenerateAllGraphs) {
-        FormPart->hide();
-        FormPart->show();
-    }
+    if (FormPart && FormPart->isVisible() && AutomaticallyRegenerateAllGraphs)
+        Reshow(FormPart);
 }
 
 void TFormMain::ItemUsePercentageCounterClick(QAction *sender)

@@ -206,9 +206,13 @@ void TFormMain::DirectoryListBoxChange()
         const fs::path previous = CompanyDirectory;
         CompanyDirectory = DirectoryListBox->Directory();
         // The analyses show the figures of the company they ran on: in
-        // another company they would stand under its route and days.
-        if (CompanyDirectory != previous)
+        // another company they would stand under its route and days. The
+        // days chosen are that company's too: another company starts with
+        // none, and its calendar is built anew over its own days.
+        if (CompanyDirectory != previous) {
             HideAnalysisWindows();
+            FormCalendar->RebuildGrid({});
+        }
         ItemReportClick();
 
         scan = ScanCompanyDirectory(CompanyDirectory);

@@ -180,19 +180,24 @@ Form *Register(Form *form)
     return form;
 }
 
-// A graph window computes anew as hiding and showing it would, without the
-// flicker of really hiding it; any other window is hidden and shown.
+} // namespace
+
 void Reshow(QWidget *form)
 {
     if (auto *graph = qobject_cast<TGraphWindow *>(form)) {
         graph->Regraph();
         return;
     }
+    // A window manager places a window that reappears without a place of its
+    // own anew (in the top-left corner, say): it is given its place and size
+    // again before it reappears. A maximised window keeps its state instead.
+    const bool placed = !(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    const QRect geometry = form->geometry();
     form->hide();
+    if (placed)
+        form->setGeometry(geometry);
     form->show();
 }
-
-} // namespace
 
 QWidget *CreatePlaceholder(const char *variable)
 {

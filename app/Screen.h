@@ -88,6 +88,11 @@ bool ShowModal(QWidget *form);
 // Shows a window without making it modal and brings it to the front.
 void ShowForm(QWidget *form);
 
+// Shows a visible window again so that it computes anew in its show handler,
+// in its place and at its size: a graph window computes anew without the
+// flicker of really hiding it; any other window is hidden and shown.
+void Reshow(QWidget *form);
+
 // Regeneration after a change of selection or settings: hides and shows again
 // the windows that RegraphPlan chooses, so that each computes anew in its
 // show handler.

@@ -13,6 +13,7 @@
 #include "app/MainShell.h"
 #include "app/Navigator.h"
 #include "app/Screen.h"
+#include "app/SettingsDialogs.h"
 #include "app/TimeText.h"
 #include "app/Times.h"
 #include "app/RouteDay.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,10 +36,12 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +92,43 @@ std::string EntryCode(const QString &entry)
 {
     const std::string text = entry.toStdString();
     return text.substr(0, 8) + text.substr(9, 8);
+}
+
+// A window manager as many are: a window that appears without a place of
+// its own (no Qt::WA_Moved: the program gave it none) is put in the top-left
+// corner of the screen; a window with one keeps it.
+class CornerPlacingWindowManager : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Show && window && window->isWindow()) {
+            shown << window->objectName();
+            if (!window->testAttribute(Qt::WA_Moved))
+                window->windowHandle()->setPosition(0, 0);
+        }
+        return false;
+    }
+    QStringList shown;
+};
+
+// A window's place and size as "x,y wxh", readable in a failure.
+std::string PlaceText(const QRect &place)
+{
+    return std::to_string(place.x()) + "," + std::to_string(place.y()) + " " + std::to_string(place.width()) + "x" +
+           std::to_string(place.height());
+}
+
+// Pixels of the calendar drawn in the red of a selected day (its frame and number).
+int SelectedDayPixels(const QImage &picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); y++)
+        for (int x = 0; x < picture.width(); x++) {
+            const QColor colour = picture.pixelColor(x, y);
+            count += colour.red() >= 150 && colour.green() < 60 && colour.blue() < 60;
+        }
+    return count;
 }
 
 // Counts the show events of the windows (regeneration hides and shows them).
@@ -449,6 +490,164 @@ TEST_F(NavigatorWindowTest, StopSubmenusAndComboBoxesFollowTheChosenRange)
     EXPECT_EQ(LastStopIndex, 7);
     EXPECT_EQ(Texts(FormMain->ComboBoxTo), names.mid(2));
     EXPECT_EQ(FormMain->ComboBoxTo->currentIndex(), 5);
+}
+
+// ---- Regeneration ----
+
+TEST_F(NavigatorWindowTest, RegeneratedWindowsKeepTheirPlaceAndSize)
+{
+    const sample::Plan plan = OpenSample();
+    const sample::LineRoute &route = plan.routes.front();
+    Choose(route.directory);
+    // The route's days chosen in the calendar: every visible window computes anew from now on.
+    std::vector<std::int32_t> dates;
+    for (const sample::PlannedDay &day : plan.days)
+        if (day.route == route.index)
+            dates.push_back(day.date);
+    QTimer::singleShot(0, FormCalendar, [dates] {
+        for (std::int32_t date : dates) {
+            int year = 0, week = 0, weekday = 0;
+            qdb_date_to_week(date, &year, &week, &weekday);
+            SelectDay(year, week, weekday);
+        }
+        QTest::mouseClick(FormCalendar->BitBtnDone(), Qt::LeftButton);
+    });
+    QTimer::singleShot(5000, FormCalendar, &QDialog::reject);
+    FormMain->BitBtnDaysSelected->click();
+    ASSERT_FALSE(RegraphTrajectoryOnly);
+
+    // Two analysis windows and the help tester beside the main window, each
+    // put somewhere by the user: through the window system, so that the
+    // program has given none of them a place.
+    const std::vector<QWidget *> windows = {FormMain, FormTest, FormDelays, FormAvailable};
+    for (QWidget *window : windows)
+        window->show();
+    QApplication::processEvents();
+    std::vector<QRect> places;
+    for (std::size_t i = 0; i < windows.size(); i++) {
+        const int n = static_cast<int>(i);
+        places.emplace_back(QPoint(60 + 90 * n, 40 + 70 * n), windows[i]->size() + QSize(10 + 20 * n, 10 + 10 * n));
+        windows[i]->windowHandle()->setGeometry(places.back());
+    }
+    QApplication::processEvents();
+    for (std::size_t i = 0; i < windows.size(); i++)
+        ASSERT_EQ(PlaceText(windows[i]->geometry()), PlaceText(places[i])) << windows[i]->objectName().toStdString();
+    ASSERT_FALSE(FormMain->testAttribute(Qt::WA_Moved));
+    ASSERT_FALSE(FormTest->testAttribute(Qt::WA_Moved));
+
+    CornerPlacingWindowManager windowManager;
+    for (QWidget *window : windows)
+        window->installEventFilter(&windowManager);
+    const struct {
+        const char *change;
+        std::function<void()> make;
+    } changes[] = {
+        {"another first stop in the Select menu", [] { FormMain->ItemFirstStop->actions()[1]->trigger(); }},
+        {"OK in the error limits",
+         [] {
+             QTimer::singleShot(0, FormErrorLimits, [] {
+                 auto *dialog = static_cast<TFormErrorLimits *>(FormErrorLimits);
+                 dialog->EditMaxAbsoluteError->setText("45");
+                 dialog->BitBtnOK->click();
+             });
+             QTimer::singleShot(5000, FormErrorLimits, [] { static_cast<QDialog *>(FormErrorLimits)->reject(); });
+             FormMain->ItemSettingsClick();
+             FormMain->ItemErrorLimits->trigger();
+         }},
+        {"a first stop in the combo box", [] { FormMain->ComboBoxStopRangeSelect(FormMain->ComboBoxFrom, 2); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.change);
+        windowManager.shown.clear();
+        c.make();
+        QApplication::processEvents();
+        EXPECT_TRUE(windowManager.shown.contains("FormMain")) << "the main window is shown again";
+        EXPECT_TRUE(windowManager.shown.contains("FormTest"));
+        for (std::size_t i = 0; i < windows.size(); i++) {
+            EXPECT_TRUE(windows[i]->isVisible()) << windows[i]->objectName().toStdString();
+            EXPECT_EQ(PlaceText(windows[i]->geometry()), PlaceText(places[i]))
+                << windows[i]->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(MaxAbsoluteDistanceTolerance, 45);
+    EXPECT_EQ(FirstStopIndex, 2);
+    for (QWidget *window : windows)
+        window->removeEventFilter(&windowManager);
+}
+
+// ---- Select menu, days and departure times ----
+
+TEST_F(NavigatorWindowTest, AnotherCompanyShowsItsOwnDaysInTheCalendar)
+{
+    // Two companies over the same two ISO years: the first with days early
+    // in 2019 and one in 2020, the second with one of the first's days and
+    // its latest days late in 2020.
+    const fs::path first = dir / "first", second = dir / "second";
+    for (int date : {20190107, 20190108, 20190109, 20200106})
+        WriteDay(first, RouteDay("12", "1", date, ShortNames(3)));
+    for (int date : {20190108, 20201116, 20201117})
+        WriteDay(second, RouteDay("34", "2", date, ShortNames(3)));
+    const auto dayOf = [](int date) {
+        struct {
+            int year = 0, week = 0, weekday = 0;
+        } day;
+        qdb_date_to_week(date, &day.year, &day.week, &day.weekday);
+        return day;
+    };
+    // The calendar as the days button opens it: what happens there, then Done.
+    const auto openCalendar = [](const std::function<void()> &there) {
+        QTimer::singleShot(0, FormCalendar, [there] {
+            there();
+            QTest::mouseClick(FormCalendar->BitBtnDone(), Qt::LeftButton);
+        });
+        QTimer::singleShot(5000, FormCalendar, &QDialog::reject);
+        FormMain->BitBtnDaysSelected->click();
+    };
+
+    // In the first company the user scrolls back to its first days and selects two.
+    FormMain->DirectoryListBox->SetDirectory(first);
+    Choose(Code("12", "1"));
+    int selectedPixels = 0;
+    openCalendar([&] {
+        FormCalendar->DrawGridCalendar()->SetLeftCol(1);
+        for (int date : {20190107, 20190108}) {
+            const auto day = dayOf(date);
+            SelectDay(day.year, day.week, day.weekday);
+        }
+        selectedPixels = SelectedDayPixels(FormCalendar->DrawGridCalendar()->viewport()->grab().toImage());
+    });
+    ASSERT_EQ(FormMain->BitBtnDaysSelected->text().toStdString(), "2 days selected between 2019/01/07 and 2019/01/08");
+    ASSERT_GT(selectedPixels, 0) << "a selected day shows in red";
+
+    // Another company: its route chosen, the calendar shows its days and no
+    // day of the first company.
+    FormMain->DirectoryListBox->SetDirectory(second);
+    EXPECT_EQ(FormMain->BitBtnDaysSelected->text().toStdString(), "No days selected");
+    Choose(Code("34", "2"));
+    EXPECT_EQ(FormMain->BitBtnDaysSelected->text().toStdString(), "0 days selected");
+    for (int date : {20190107, 20190108}) {
+        const auto day = dayOf(date);
+        EXPECT_EQ(IsDaySelected(day.year, day.week, day.weekday), 0) << date;
+    }
+    EXPECT_TRUE(RegraphTrajectoryOnly) << "no day is selected";
+    EXPECT_EQ(FirstYear, 2019);
+    EXPECT_EQ(LastYear, 2020);
+
+    std::int32_t leftColumn = 0, visibleColumns = 0;
+    QString label;
+    openCalendar([&] {
+        leftColumn = FormCalendar->DrawGridCalendar()->LeftCol();
+        visibleColumns = FormCalendar->DrawGridCalendar()->VisibleWeekColumns();
+        label = FormCalendar->LabelDaysSelected()->text();
+        selectedPixels = SelectedDayPixels(FormCalendar->DrawGridCalendar()->viewport()->grab().toImage());
+    });
+    // 2019 has 52 ISO weeks: 2020/11/17 (week 47 of 2020) is column 52 + 47.
+    const std::int32_t latestColumn = 52 + 47;
+    EXPECT_LE(leftColumn, latestColumn);
+    EXPECT_GE(leftColumn + visibleColumns - 1, latestColumn) << "the latest day is in view";
+    EXPECT_EQ(label.toStdString(), "0 days selected");
+    EXPECT_EQ(selectedPixels, 0) << "no day shows as selected";
+    EXPECT_EQ(FormMain->BitBtnDaysSelected->text().toStdString(), "0 days selected");
 }
 
 // ---- Select menu, days and departure times ----
