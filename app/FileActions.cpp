@@ -113,16 +113,17 @@ std::string RouteKml(const KmlRoute &route)
     return kml;
 }
 
-std::vector<std::string> TripSourceArguments(Qdb_handle day, int trip)
+std::vector<std::string> TripSourceArguments(Qdb_handle day, int trip, ScriptText text)
 {
-    const auto text = [](const char *value) { return std::string(value ? value : ""); };
+    const auto dayText = [text](const char *value) { return text(value ? value : ""); };
+    const char *path = qdb_current_filename(day);
     const auto range = [](int begin, int end) { return std::to_string(begin) + ".." + std::to_string(end); };
     return {
-        text(qdb_trip_source_filename(day, trip)),
-        text(qdb_current_filename(day)),
+        dayText(qdb_trip_source_filename(day, trip)),
+        std::string(path ? path : ""),
         std::to_string(qdb_date(day)),
-        text(qdb_line_ID(day)),
-        text(qdb_route_ID(day)),
+        dayText(qdb_line_ID(day)),
+        dayText(qdb_route_ID(day)),
         std::to_string(trip),
         range(qdb_trip_source_begin_odo(day, trip), qdb_trip_source_end_odo(day, trip)),
         range(qdb_trip_source_begin_time(day, trip), qdb_trip_source_end_time(day, trip)),

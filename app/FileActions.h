@@ -62,5 +62,8 @@ std::string RouteKml(const KmlRoute &route);
 constexpr const char *TRIP_SOURCE_SCRIPT = "LoadTripSource.sh";
 // The nine arguments for trip of day, each whole: source file name, base
 // file, date yyyymmdd, line, route, trip index from 0, odometer range
-// "b..e", time range "b..e", vehicle.
-std::vector<std::string> TripSourceArguments(Qdb_handle day, int trip);
+// "b..e", time range "b..e", vehicle. The day's texts (source file name,
+// line, route) go through text, which gives the bytes the script is to read;
+// the base file's path stays the bytes the file system knows it by.
+using ScriptText = std::string (*)(const char *dayText);
+std::vector<std::string> TripSourceArguments(Qdb_handle day, int trip, ScriptText text);

@@ -205,8 +205,8 @@ public:
     void ItemExportRouteToGoogleEarthClick();
     // Runs the trip-source script beside the program for the trip shown.
     void ItemRetrieveTripSourceDataClick();
-    // The trip-source script's path: beside the program's file.
-    static std::filesystem::path TripSourceScriptPath();
+    // The trip-source script: beside the program's file (tests put one elsewhere).
+    std::filesystem::path TripSourceScript;
 
     QAction *ItemPrintSetup = nullptr, *ItemPrintRoute = nullptr, *ItemPrintTrip = nullptr;
     QAction *ItemCreateVirtualRoute = nullptr, *ItemEditVirtualRoute = nullptr;

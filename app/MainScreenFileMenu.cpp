@@ -75,13 +75,10 @@ void TFormMain::BuildFileMenu()
     OpenDialogVirtual->setDefaultSuffix("qdb");
     OpenDialogVirtual->setFileMode(QFileDialog::ExistingFile);
     OpenDialogVirtual->setAcceptMode(QFileDialog::AcceptOpen);
+    TripSourceScript =
+        std::filesystem::path(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()) /
+        TRIP_SOURCE_SCRIPT;
     ItemFileClick();
-}
-
-std::filesystem::path TFormMain::TripSourceScriptPath()
-{
-    return std::filesystem::path(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()) /
-           TRIP_SOURCE_SCRIPT;
 }
 
 namespace {
@@ -102,7 +99,7 @@ void TFormMain::ItemFileClick()
     state.dayOpen = CurrentBaseFile != nullptr;
     state.firstStopHasCoordinate = FirstStopHasCoordinate(CurrentBaseFile);
     std::error_code error;
-    state.scriptExists = std::filesystem::is_regular_file(TripSourceScriptPath(), error);
+    state.scriptExists = std::filesystem::is_regular_file(TripSourceScript, error);
     state.tripUsableForSource = TripHasSourceData(CurrentBaseFile, ShownTrip(ScrollBarTripNo));
     const FileMenuItems items = FileMenuItemsFor(state);
     ItemPrintSetup->setVisible(items.printSetupVisible);
@@ -196,12 +193,12 @@ void TFormMain::ItemRetrieveTripSourceDataClick()
     const int trip = ShownTrip(ScrollBarTripNo);
     if (!TripHasSourceData(CurrentBaseFile, trip))
         return;
-    const std::filesystem::path script = TripSourceScriptPath();
-    const std::vector<std::string> arguments = TripSourceArguments(CurrentBaseFile, trip);
+    // The day's texts reach the script as UTF-8, the base file's path as its bytes.
+    const std::vector<std::string> arguments = TripSourceArguments(CurrentBaseFile, trip, Utf8Of);
     std::string error;
-    if (RunScript(script, arguments, error))
+    if (RunScript(TripSourceScript, arguments, error))
         return;
-    std::string command = script.string();
+    std::string command = TripSourceScript.string();
     for (const std::string &argument : arguments)
         command += " " + argument;
     ShowError(ENVIRONMENT_ERROR, BOX_ICONEXCLAMATION, "TFormMain::ItemRetrieveTripSourceDataClick",

@@ -1,8 +1,10 @@
 // Runs a script of the user's (the trip-source script) and waits for it: the
 // program itself, never a shell, with every argument passed whole, so that a
-// blank or a shell character in a value stays part of that value. Standard
-// input is closed; what the script writes is passed on to ours. Texts of the
-// base files (Windows-1252) reach the script as UTF-8.
+// blank or a shell character in a value stays part of that value. Each
+// argument reaches the script as the bytes given, so that a path names the
+// same file for the script as for the program whatever its encoding; the
+// caller turns texts into the encoding the script should read. Standard
+// input is closed; what the script writes is passed on to ours.
 #pragma once
 
 #include <filesystem>

@@ -140,9 +140,11 @@ TEST(FileActions, TripSourceArgumentsAreWholeValues)
     ASSERT_TRUE(day);
     EXPECT_TRUE(TripHasSourceData(day.get(), 0));
     EXPECT_FALSE(TripHasSourceData(day.get(), 1));
-    const std::vector<std::string> arguments = TripSourceArguments(day.get(), 0);
+    // The day's texts go through the text rule (here: bracketed), the path and the numbers do not.
+    const std::vector<std::string> arguments =
+        TripSourceArguments(day.get(), 0, [](const char *text) { return "<" + std::string(text) + ">"; });
     const std::vector<std::string> expected = {
-        "run 12; rm -rf x", qdb_current_filename(day.get()), "20050301", "12", "3", "0", "1000..2500",
+        "<run 12; rm -rf x>", qdb_current_filename(day.get()), "20050301", "<12>", "<3>", "0", "1000..2500",
         "21600..22000", "4711"};
     EXPECT_EQ(arguments, expected);
 

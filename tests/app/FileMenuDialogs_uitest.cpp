@@ -1,9 +1,13 @@
 // The main window's file actions, the settings dialogs, the about box with
 // the source details and the help-keyword tester, on the offscreen platform.
+#include "NavigatorTestSupport.h"
+
 #include "app/About.h"
+#include "app/DirectoryListBox.h"
 #include "app/FileActions.h"
 #include "app/HelpTest.h"
 #include "app/MainScreen.h"
+#include "app/Navigator.h"
 #include "app/RouteDay.h"
 #include "app/Screen.h"
 #include "app/SelectionState.h"
@@ -31,6 +35,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -39,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -300,16 +307,123 @@ TEST_F(ProgramWindows, ScriptGetsEveryArgumentWholeAndAFailureIsReported)
     ASSERT_TRUE(WriteFileBytes(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
                                            out.string() + "\"\nexit ${FAIL:-0}\n"));
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    const std::vector<std::string> arguments = {"run 12; rm -rf x", "$(id)", "a\"b", "20050301", "0..100"};
+    const std::vector<std::string> arguments = {"run 12; rm -rf x", "$(id)", "a\"b", "20050301", "0..100",
+                                                "Caf\xe9 \xff"};
     std::string error;
     ASSERT_TRUE(RunScript(script, arguments, error)) << error;
-    EXPECT_EQ(ReadFileBytes(out), "run 12; rm -rf x\n$(id)\na\"b\n20050301\n0..100\n");
+    EXPECT_EQ(ReadFileBytes(out), "run 12; rm -rf x\n$(id)\na\"b\n20050301\n0..100\nCaf\xe9 \xff\n");
 
     ASSERT_TRUE(WriteFileBytes(script, "#!/bin/sh\nexit 3\n"));
     EXPECT_FALSE(RunScript(script, arguments, error));
     EXPECT_EQ(error, "ended with exit status 3");
     EXPECT_FALSE(RunScript(dir / "absent.sh", arguments, error));
     EXPECT_EQ(error.rfind("cannot be started", 0), 0u);
+}
+
+TEST_F(ProgramWindows, TripSourceItemHandsTheShownTripToTheScript)
+{
+    TempDir dir;
+    // A company in a directory whose name is not UTF-8 ("Café" in Latin-1),
+    // as a disk written by another system holds it; a day of three trips,
+    // each with its own source data.
+    const std::filesystem::path company = dir / "Caf\xe9 company";
+    builder::BaseFileDescription description =
+        navigatortest::RouteDay("12", "3", 20050301, navigatortest::ShortNames(3));
+    const builder::TripDescription pattern = description.trips.front();
+    const char *sources[] = {"first.dat", "Caf\xe9 2; rm -rf x", "third.dat"};
+    description.trips.clear();
+    for (int t = 0; t < 3; t++) {
+        builder::TripDescription trip = pattern;
+        trip.trip_id = 1 + t;
+        trip.vehicle_id = 4700 + t;
+        trip.trip_source_filename = sources[t];
+        trip.begin_odometer_value = 1000 * t;
+        trip.end_odometer_value = 1000 * t + 900;
+        trip.begin_time = 21000 + 3600 * t;
+        trip.end_time = 22000 + 3600 * t;
+        for (builder::StopEventDescription &stop : trip.stops) {
+            stop.mlt += 3600 * t;
+            if (stop.mat != builder::MISSING)
+                stop.mat += 3600 * t;
+        }
+        description.trips.push_back(trip);
+    }
+    const std::filesystem::path file = navigatortest::WriteDay(company, description);
+
+    // The script writes its arguments one a line beside itself.
+    const auto script = dir / "LoadTripSource.sh";
+    const auto out = dir / "arguments.txt";
+    ASSERT_TRUE(WriteFileBytes(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                           out.string() + "\"\n"));
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    FormMain->TripSourceScript = script;
+
+    // The day shown as the user shows it, its second trip on the trip page.
+    FormMain->show();
+    FormMain->FormPaint();
+    FormMain->DirectoryListBox->SetDirectory(company);
+    ASSERT_EQ(FormMain->LineRouteListBox->count(), 1);
+    FormMain->LineRouteListBox->setCurrentRow(0);
+    FormMain->LineRouteListBoxClick();
+    ASSERT_EQ(FormMain->DayDBaseFileListBox->count(), 1);
+    FormMain->DayDBaseFileListBox->setCurrentRow(0);
+    emit FormMain->DayDBaseFileListBox->itemClicked(FormMain->DayDBaseFileListBox->currentItem());
+    ASSERT_NE(CurrentBaseFile, nullptr);
+    FormMain->PageControl->setCurrentWidget(FormMain->TabSheetTripInfo);
+    FormMain->ScrollBarTripNo->setValue(2);
+
+    FormMain->ItemFileClick();
+    ASSERT_TRUE(FormMain->ItemRetrieveTripSourceData->isVisible());
+    ASSERT_TRUE(FormMain->ItemRetrieveTripSourceData->isEnabled());
+    MessageRecorder messages;
+    FormMain->ItemRetrieveTripSourceData->trigger();
+    EXPECT_TRUE(messages.boxes().empty());
+
+    // The second trip (index 1); its source name, a text of the base file,
+    // as UTF-8; the base file's path byte for byte as the file system has it.
+    const std::string expected = std::string("Caf\xc3\xa9 2; rm -rf x\n") + file.native() + "\n" +
+                                 "20050301\n12\n3\n1\n1000..1900\n24600..25600\n4701\n";
+    EXPECT_EQ(ReadFileBytes(out), expected);
+    CloseCurrentBaseFile();
+}
+
+TEST_F(ProgramWindows, ClassEditorCancelLeavesTheClassesAndOkStoresThem)
+{
+    auto *editor = static_cast<TFormEditPunctualityClasses *>(FormEditPunctualityClasses);
+    const std::vector<std::int32_t> defaults = {-360, -240, -120, 0, 120, 240, 360};
+    ASSERT_EQ(PuncDevClasses, defaults);
+    // The editor opened from the Settings menu; what runs while it is shown.
+    const auto openEditor = [editor](const std::function<void()> &there) {
+        QTimer::singleShot(0, editor, there);
+        QTimer::singleShot(5000, editor, [editor] { editor->reject(); });
+        FormMain->ItemSettingsClick();
+        FormMain->ItemPunctualityDeviationClasses->trigger();
+        EXPECT_FALSE(editor->isVisible());
+    };
+
+    // Valid edits (a bound changed, a class inserted), then Cancel.
+    bool okEnabled = false;
+    openEditor([editor, &okEnabled] {
+        editor->StringGridClasses->item(4, 1)->setText("-100"); // class 2
+        editor->StringGridClasses->setCurrentCell(2, 1);
+        editor->BitBtnInsertClass->click();
+        editor->StringGridClasses->item(2, 1)->setText("-600");
+        okEnabled = editor->BitBtnOK->isEnabled();
+        editor->BitBtnCancel->click();
+    });
+    EXPECT_TRUE(okEnabled) << "the edits were valid";
+    EXPECT_EQ(PuncDevClasses, defaults);
+
+    // The next showing shows the classes as they are; OK stores an edit.
+    QStringList shown;
+    openEditor([editor, &shown] {
+        for (int row = 2; row < editor->StringGridClasses->rowCount(); row++)
+            shown << editor->StringGridClasses->item(row, 1)->text();
+        editor->StringGridClasses->item(4, 1)->setText("-100");
+        editor->BitBtnOK->click();
+    });
+    EXPECT_EQ(shown.join(" ").toStdString(), "-360 -240 -120 0 120 240 360");
+    EXPECT_EQ(PuncDevClasses, (std::vector<std::int32_t>{-360, -240, -100, 0, 120, 240, 360}));
 }
 
 TEST_F(ProgramWindows, AboutBoxAndSourceDetails)
