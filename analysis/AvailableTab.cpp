@@ -2,6 +2,7 @@
 #include "analysis/AvailableTab.h"
 
 #include "app/TimeText.h"
+#include "graphs/GraphDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,8 @@ int AvailableAnalysis::Collect(const CollectInput &input, CollectProgress *progr
     lastTrip_ = -1;
     earliest_ = input.earliestDeparture;
     latest_ = input.latestDeparture;
+    graph_.reset();
+    run_.BeginRun(input, RouteTolerance{});
     table_->clearCells();
     table_->setFixedCols(AVAILABLE_FIXED_COLS);
     table_->setFixedRows(AVAILABLE_FIXED_ROWS);
@@ -57,6 +60,8 @@ int AvailableAnalysis::Collect(const CollectInput &input, CollectProgress *progr
 int AvailableAnalysis::CollectAvailable(int, Qdb_handle day, int trip, int from, int until)
 {
     const int date = qdb_date(day);
+    if (days_.empty())
+        run_.SetUp(0, day); // the run's first day becomes its reference day
     if (days_.empty() || days_.back().date != date) {
         // The day's qualifying trips widen the range of trip numbers.
         const int trips = qdb_nth(day);
@@ -126,11 +131,15 @@ AvailableShare AvailableAnalysis::ShareOfRow(int row) const
 
 const char *AvailableAnalysis::Title(int tab)
 {
-    return tab == 0 ? "Available information (top: times, bottom: passengers)"
-                    : "Percentage of trips with available information";
+    return tab == AVAILABLE_TAB_CELLS ? "Available information (top: times, bottom: passengers)"
+                                      : "Percentage of trips with available information";
 }
 
 namespace {
+
+constexpr scalekind TRIP_NUMBERS = 0x0505;
+constexpr scalekind DATE_ROWS = 0x0E0E;
+constexpr scalekind PERCENTAGES = SCALE_GRID_LINES | 0x1616;
 
 const AvailableLegendEntry *EntryOf(char code)
 {
@@ -140,105 +149,172 @@ const AvailableLegendEntry *EntryOf(char code)
     return nullptr;
 }
 
-void Box(Canvas &canvas, Colour colour, int left, int top, int right, int bottom)
+// The pixels between the values 0 and 1 of a scale.
+int StepPixels(scaleinfo &graph, int scale)
 {
-    canvas.brush = CanvasBrush{colour, BrushStyle::Solid};
-    canvas.fillRect(CanvasRect{left, top, right, bottom});
+    return std::abs(graph.topix(scale, 1) - graph.topix(scale, 0));
 }
 
 } // namespace
 
-void AvailableAnalysis::DrawImage(Canvas &canvas, int tab, bool timesMarked, bool passengersMarked, int left,
-                                  int rightMargin, int width, int top, int bottomMargin, int height) const
+void AvailableAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool timesMarked, bool passengersMarked,
+                                  bool onScreen, int left, int rightMargin, int width, int top, int bottomMargin,
+                                  int height)
 {
-    canvas.pen = CanvasPen{};
-    canvas.brush = CanvasBrush{};
-    const int textHeight = std::max(1, canvas.textHeight("Xy"));
-    canvas.textOut(left, top, Title(tab));
-    const int percentWidth = canvas.textWidth("000%");
-    const int plotLeft = left + canvas.textWidth("0000/00/00 ");
-    const int plotRight = width - rightMargin - (tab == 0 ? percentWidth : 0);
-    const int plotTop = top + 2 * textHeight;
-    const int legendY = height - bottomMargin - textHeight;
-    const int plotBottom = legendY - textHeight / 2;
-    if (plotRight <= plotLeft || plotBottom <= plotTop)
+    Qdb_handle reference = run_.ReferenceDay();
+    if (Collecting || reference == nullptr)
         return;
-    canvas.pen = CanvasPen{};
-    canvas.brush = CanvasBrush{clWhite, BrushStyle::Clear};
-    canvas.rectangle(CanvasRect{plotLeft, plotTop, plotRight, plotBottom});
+    const bool cells = view.tab != AVAILABLE_TAB_PERCENTAGES;
+    const int rows = DayRows();
+    // A run without trips still shows its header and axes.
+    const bool trips = lastTrip_ >= firstTrip_;
+    const float firstTrip = trips ? static_cast<float>(firstTrip_) : 0.0f;
+    const float lastTrip = trips ? static_cast<float>(lastTrip_) : 0.0f;
 
-    // The legend under the plot.
-    const int plotWidth = plotRight - plotLeft;
-    const int boxWidth = canvas.textWidth("XX");
-    auto legend = [&](int x, Colour colour, const char *text) {
-        Box(canvas, colour, x, legendY, x + boxWidth, legendY + textHeight);
+    FitTextFont(canvas, "", -1, -1);
+    const int legendBand = canvas.textHeight("Xy");
+    graph_.reset();
+    // Date rows run down from the top; the band above them holds the legend.
+    if (cells)
+        graph_ = std::make_unique<scaleinfo>(
+            canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", TRIP_NUMBERS, firstTrip, lastTrip,
+            "OK", left, width - rightMargin, canvas.textWidth("000%"), view.horizontal, DATE_ROWS, 0,
+            static_cast<float>(rows), "Legend:", 0, 0, 0, "", top, height - bottomMargin, legendBand, view.vertical,
+            Title(AVAILABLE_TAB_CELLS), &summary_);
+    else
+        graph_ = std::make_unique<scaleinfo>(
+            canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", DATE_ROWS, -1.0f,
+            static_cast<float>(rows - 1), "", left, width - rightMargin, 0, view.horizontal, PERCENTAGES, 100.0f,
+            0.0f, "Legend:", 0, 0, 0, "", top, height - bottomMargin, legendBand, view.vertical,
+            Title(AVAILABLE_TAB_PERCENTAGES), &summary_);
+    scaleinfo &graph = *graph_;
+
+    // The legend on its line in the band above the plot, the font fitted so
+    // that an entry takes a third of the plot's width.
+    SetThinPen(canvas);
+    canvas.pen.colour = clBlack;
+    const int plotLeft = graph.axispos(2);
+    const int plotWidth = graph.axispos(3) - plotLeft;
+    FitTextFont(canvas, "XXNot observed", plotWidth / 3, -1);
+    const int textHeight = canvas.textHeight("Xy");
+    const int legendTop = graph.scales[2].nonepos - textHeight / 2;
+    const auto legend = [&](int x, Colour colour, const char *text) {
+        canvas.brush = CanvasBrush{colour, BrushStyle::Solid};
+        canvas.fillRect(CanvasRect{x, legendTop, x + canvas.textWidth("XX"), legendTop + textHeight});
         canvas.brush = CanvasBrush{clWhite, BrushStyle::Solid};
-        canvas.textOut(x + canvas.textWidth("XX "), legendY, text);
+        canvas.textOut(x + canvas.textWidth("XX "), legendTop, text);
     };
-    if (tab == 0) {
+    if (cells) {
         for (int i = 0; i < 3; ++i)
             legend(plotLeft + plotWidth * i / 3, AvailableLegend[i].colour, AvailableLegend[i].text);
     } else {
-        legend(plotLeft, 0xFF00, "passenger information");
-        legend(plotLeft + plotWidth / 2, clBlack, "time information");
+        legend(plotLeft, AVAILABLE_PASSENGERS_LINE, "passenger information");
+        legend(plotLeft + plotWidth / 2, AVAILABLE_TIMES_LINE, "time information");
     }
-    const int rows = DayRows();
-    if (rows < 1 || lastTrip_ < firstTrip_)
+    if (summary_.da_DayCount < 1 || !trips)
         return;
 
-    if (tab == 0) {
-        const int trips = lastTrip_ - firstTrip_ + 1;
-        const double step = static_cast<double>(plotWidth) / trips;
-        const double rowStep = static_cast<double>(plotBottom - plotTop) / rows;
-        const int rh = std::max(6, static_cast<int>(std::min(rowStep, 2.0 * textHeight)));
-        const int hw = std::max(2, static_cast<int>(std::min(step, static_cast<double>(boxWidth))) / 2 - 2);
-        for (int r = 0; r < rows; ++r) {
-            const int row = AVAILABLE_FIXED_ROWS + r;
-            const int y = plotTop + static_cast<int>((r + 0.5) * rowStep);
-            canvas.brush = CanvasBrush{clWhite, BrushStyle::Solid};
-            canvas.textOut(left, y - textHeight / 2, Table().cell(0, row));
-            for (int t = 0; t < trips; ++t) {
-                const std::string &code = Table().cell(AVAILABLE_FIXED_COLS + t, row);
-                if (code.size() < 2)
-                    continue;
-                const int x = plotLeft + static_cast<int>((t + 0.5) * step);
-                if (const AvailableLegendEntry *entry = EntryOf(code[0]))
-                    Box(canvas, entry->colour, x - hw, y - rh / 3, x + hw, y - 1);
-                if (const AvailableLegendEntry *entry = EntryOf(code[1]))
-                    Box(canvas, entry->colour, x - hw, y + 1, x + hw, y + rh / 3);
-            }
-            const AvailableShare share = ShareOfRow(row);
-            char text[16];
-            canvas.brush = CanvasBrush{clWhite, BrushStyle::Solid};
-            std::snprintf(text, sizeof text, "%3d%%", AvailablePercent(share.times, share.cells));
-            canvas.textOut(plotRight + 2, y - textHeight, text);
-            std::snprintf(text, sizeof text, "%3d%%", AvailablePercent(share.passengers, share.cells));
-            canvas.textOut(plotRight + 2, y, text);
-        }
-        return;
-    }
+    if (cells)
+        DrawCells(canvas, graph);
+    else
+        DrawPercentages(canvas, graph, timesMarked, passengersMarked);
+    SetThinPen(canvas);
+    canvas.pen.colour = clBlack;
+    canvas.brush = CanvasBrush{};
+}
 
-    // Tab 1: a step line per share over the days.
-    const double step = static_cast<double>(plotWidth) / rows;
-    const int w = static_cast<int>(std::min(step, 2.0 * textHeight));
-    auto yOf = [&](int percent) { return plotBottom - (plotBottom - plotTop) * percent / 100; };
-    for (int kind = 0; kind < 2; ++kind) {
-        if ((kind == 0 && !timesMarked) || (kind == 1 && !passengersMarked))
+void AvailableAnalysis::DrawCells(Canvas &canvas, scaleinfo &graph)
+{
+    const int textHeight = canvas.textHeight("Xy");
+    const int cw = std::min(StepPixels(graph, 1), canvas.textWidth("--"));
+    const int rowStep = StepPixels(graph, 2);
+    const int rh = std::max(6, std::min(rowStep, 2 * textHeight));
+    const int hw = std::max(2, cw / 2 - 2);
+    const scaleinfo::scale &tripAxis = graph.scales[1];
+    const int plotLeft = std::min(tripAxis.pixstart, tripAxis.pixend);
+    const int plotRight = std::max(tripAxis.pixstart, tripAxis.pixend);
+    const int plotTop = graph.axispos(0);
+    const int plotBottom = graph.axispos(1);
+
+    FitTextFont(canvas, "100%", -1, rowStep / 2);
+    const int percentHeight = canvas.textHeight("Xy");
+    std::vector<CanvasRect> boxes;
+    std::vector<Colour> colours;
+    for (int r = DayRows() - 1; r >= 0; --r) {
+        // Each row on the tick of its date.
+        const int y = graph.topix(2, static_cast<float>(r));
+        if (y < plotTop || y > plotBottom)
             continue;
-        canvas.pen = CanvasPen{kind == 0 ? clBlack : Colour{0xFF00}, 2};
-        bool first = true;
-        for (int r = 0; r < rows; ++r) {
-            const AvailableShare share = ShareOfRow(AVAILABLE_FIXED_ROWS + r);
-            if (share.cells == 0)
+        const int row = AVAILABLE_FIXED_ROWS + r;
+        boxes.clear();
+        colours.clear();
+        for (int trip = firstTrip_; trip <= lastTrip_; ++trip) {
+            const std::string &code = table_->cell(AVAILABLE_FIXED_COLS + trip - firstTrip_, row);
+            if (code.size() < 2)
                 continue;
-            const int x = plotLeft + static_cast<int>((r + 0.5) * step);
-            const int y = yOf(AvailablePercent(kind == 0 ? share.times : share.passengers, share.cells));
-            if (first)
+            const int x = graph.topix(1, static_cast<float>(trip));
+            if (x < plotLeft || x > plotRight)
+                continue;
+            // The times above the row's line, the passenger counts below it.
+            if (const AvailableLegendEntry *entry = EntryOf(code[0])) {
+                boxes.push_back(CanvasRect{x - hw, y - rh / 3, x + hw, y - 1});
+                colours.push_back(entry->colour);
+            }
+            if (const AvailableLegendEntry *entry = EntryOf(code[1])) {
+                boxes.push_back(CanvasRect{x - hw, y + 1, x + hw, y + rh / 3});
+                colours.push_back(entry->colour);
+            }
+        }
+        canvas.fillSolidRects(boxes.data(), colours.data(), static_cast<int>(boxes.size()));
+
+        const AvailableShare share = ShareOfRow(row);
+        canvas.brush = CanvasBrush{clWhite, BrushStyle::Solid};
+        char text[16];
+        std::snprintf(text, sizeof text, "%3d%%", AvailablePercent(share.times, share.cells));
+        canvas.textOut(graph.scales[1].nonepos - canvas.textWidth(text) / 2, y - percentHeight, text);
+        std::snprintf(text, sizeof text, "%3d%%", AvailablePercent(share.passengers, share.cells));
+        canvas.textOut(graph.scales[1].nonepos - canvas.textWidth(text) / 2, y, text);
+    }
+}
+
+void AvailableAnalysis::DrawPercentages(Canvas &canvas, scaleinfo &graph, bool timesMarked, bool passengersMarked)
+{
+    const int w = std::min(StepPixels(graph, 1), 2 * canvas.textHeight("Xy"));
+    const scaleinfo::scale &dateAxis = graph.scales[1];
+    const int plotLeft = std::min(dateAxis.pixstart, dateAxis.pixend);
+    const int plotRight = std::max(dateAxis.pixstart, dateAxis.pixend);
+    struct Line {
+        bool shown;
+        Colour colour;
+        int AvailableShare::*count;
+        bool started = false;
+        CanvasPoint end{};
+    };
+    Line lines[] = {{timesMarked, AVAILABLE_TIMES_LINE, &AvailableShare::times},
+                    {passengersMarked, AVAILABLE_PASSENGERS_LINE, &AvailableShare::passengers}};
+    SetThickPen(canvas);
+    for (int r = 0; r < DayRows(); ++r) {
+        const int x = graph.topix(1, static_cast<float>(r));
+        if (x < plotLeft || x > plotRight)
+            continue;
+        const AvailableShare share = ShareOfRow(AVAILABLE_FIXED_ROWS + r);
+        if (share.cells == 0)
+            continue;
+        // A level over the day's date, joined to the day before.
+        for (Line &line : lines) {
+            if (!line.shown)
+                continue;
+            const int y = graph.topix(2, static_cast<float>(share.*line.count * 100.0 / share.cells));
+            canvas.pen.colour = line.colour;
+            if (line.started) {
+                canvas.moveTo(line.end.x, line.end.y);
+                canvas.lineTo(x - w / 2, y);
+            } else {
                 canvas.moveTo(x - w / 2, y);
-            canvas.lineTo(x - w / 2, y);
+            }
             canvas.lineTo(x + w / 2, y);
-            first = false;
+            line.started = true;
+            line.end = CanvasPoint{x + w / 2, y};
         }
     }
-    canvas.pen = CanvasPen{};
 }

@@ -10,13 +10,22 @@
 // of every day's qualifying trips; the table is written from the kept codes
 // once the collection ends, so a later day with earlier trips only moves the
 // start of the range.
+//
+// The graphs are drawn through the coordinate object over the run's first
+// day: trip numbers across and date rows down on the cells tab, dates across
+// and percentages up on the percentage tab, the header block of the run
+// above, both zoom directions, and a legend in the band kept free at the top.
 #pragma once
 
+#include "analysis/GraphView.h"
+#include "analysis/StatisticsRun.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
+#include "graphs/Scaleinfo.h"
 #include "graphs/TextTable.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +43,13 @@ inline constexpr AvailableLegendEntry AvailableLegend[3] = {
     {'1', 0xFF00, "OK"},
     {'0', RgbColour(192, 0, 0), "Don't use"},
 };
+
+// The graph tabs.
+constexpr int AVAILABLE_TAB_CELLS = 0;
+constexpr int AVAILABLE_TAB_PERCENTAGES = 1;
+// The colours of the two percentage lines.
+constexpr Colour AVAILABLE_TIMES_LINE = clBlack;
+constexpr Colour AVAILABLE_PASSENGERS_LINE = 0xFF00;
 
 // The usable share of one day row: non-empty cells, usable times and usable counts.
 struct AvailableShare {
@@ -65,11 +81,22 @@ public:
     // The share of a data row (from 1).
     AvailableShare ShareOfRow(int row) const;
 
-    // The graph inside the margins: tab 0 the coloured cells, tab 1 the
-    // percentages per day (times and counts as marked).
-    void DrawImage(Canvas &canvas, int tab, bool timesMarked, bool passengersMarked, int left, int rightMargin,
-                   int width, int top, int bottomMargin, int height) const;
+    // The graph of view.tab inside the margins (left .. width - rightMargin,
+    // top .. height - bottomMargin) of a canvas of width x height pixels:
+    // the cells tab draws each day's row of trips, a box above its line for
+    // the times and one below for the passenger counts in the colour of the
+    // code, and the row's percentages right of the plot; the percentage tab
+    // draws a step line per day for the usable times (when timesMarked) and
+    // the usable passenger counts (when passengersMarked). Nothing while a
+    // collection runs or without the run's first day; onScreen fits the zoom
+    // scroll bars to the axes.
+    void DrawImage(Canvas &canvas, const GraphView &view, bool timesMarked, bool passengersMarked, bool onScreen,
+                   int left, int rightMargin, int width, int top, int bottomMargin, int height);
     static const char *Title(int tab);
+    // The coordinate object of the last drawing, null before the first.
+    scaleinfo *Graph() const { return graph_.get(); }
+    // The run's first day, which the graph's scales refer to.
+    Qdb_handle ReferenceDay() const { return run_.ReferenceDay(); }
 
     TextTable &Table() { return *table_; }
     const TextTable &Table() const { return *table_; }
@@ -86,9 +113,14 @@ private:
     };
     void WriteTable();
 
+    void DrawCells(Canvas &canvas, scaleinfo &graph);
+    void DrawPercentages(Canvas &canvas, scaleinfo &graph, bool timesMarked, bool passengersMarked);
+
     TextTable ownTable_{1, 1, AVAILABLE_FIXED_COLS, AVAILABLE_FIXED_ROWS};
     TextTable *table_;
     DaysUsed summary_;
+    StatisticsRun run_;           // holds the run's first day
+    std::unique_ptr<scaleinfo> graph_;
     std::int32_t earliest_ = 0;
     std::int32_t latest_ = 0;
     int firstTrip_ = 0;

@@ -1,5 +1,6 @@
 #include "analysis/FormAvailable.h"
 
+#include "analysis/WindowGraphView.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
 
@@ -26,17 +27,17 @@ void TFormAvailable::FormShow()
     Redraw();
 }
 
-void TFormAvailable::DrawImage(Canvas &canvas, bool, int left, int rightMargin, int width, int top,
+void TFormAvailable::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,
                                int bottomMargin, int height)
 {
     // On the percentage tab each share may be hidden while the other one is shown.
     const int tab = TabControl->currentIndex();
-    const bool percentages = tab == 1;
+    const bool percentages = tab == AVAILABLE_TAB_PERCENTAGES;
     ItemGraphTimesAvailability->setEnabled(percentages && ItemGraphPassengersAvailability->isChecked());
     ItemGraphPassengersAvailability->setEnabled(percentages && ItemGraphTimesAvailability->isChecked());
-    analysis_.DrawImage(canvas, tab == 1 ? 1 : 0, ItemGraphTimesAvailability->isChecked(),
-                        ItemGraphPassengersAvailability->isChecked(), left, rightMargin, width, top, bottomMargin,
-                        height);
+    analysis_.DrawImage(canvas, WindowGraphView(*this, false), ItemGraphTimesAvailability->isChecked(),
+                        ItemGraphPassengersAvailability->isChecked(), onScreen, left, rightMargin, width, top,
+                        bottomMargin, height);
 }
 
 std::optional<CellJump> TFormAvailable::CellTarget(int col, int row) const

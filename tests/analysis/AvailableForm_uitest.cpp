@@ -1,6 +1,7 @@
 // The available-data window on the offscreen platform, opened from the main
 // window's Graph menu over a generated company: it collects when shown,
-// draws both graphs, keeps one of its two percentage lines shown, saves its
+// draws both graphs, keeps one of its two percentage lines shown (and draws
+// only the lines its View items mark), saves its
 // table as a ".txt" table file and prints it to a PDF file; a cell leads to
 // its day and trip.
 #include "analysis/FormAvailable.h"
@@ -11,6 +12,7 @@
 #include "app/SelectionState.h"
 #include "app/Settings.h"
 #include "graphs/Graphs.h"
+#include "graphs/RecordingCanvas.h"
 #include "graphs/StringGrid.h"
 #include "support/GridChecks.h"
 #include "support/MessageRecorder.h"
@@ -69,8 +71,21 @@ TEST_F(AvailableFormTest, FromTheGraphMenuToASavedAndPrintedTable)
     EXPECT_NE(window.ImageGraph->Picture(), lines);
     EXPECT_FALSE(window.ItemGraphPassengersAvailability->isEnabled()); // the last line shown stays
     EXPECT_TRUE(window.ItemGraphTimesAvailability->isEnabled());
+    // The window draws the tab shown with the lines its items mark: the
+    // passenger counts' green line alone.
+    const auto thickLines = [&window](Colour colour) {
+        RecordingCanvas canvas(800, 600);
+        window.DrawImage(canvas, true, 10, 10, 800, 10, 10, 600);
+        std::size_t strokes = 0;
+        for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Line))
+            strokes += r.pen.colour == colour && r.pen.width > 1;
+        return strokes;
+    };
+    EXPECT_EQ(thickLines(AVAILABLE_TIMES_LINE), 0u);
+    EXPECT_EQ(thickLines(AVAILABLE_PASSENGERS_LINE), 2u * 7 - 1) << "a level a day and the strokes between";
     window.ItemGraphTimesAvailability->trigger();
     EXPECT_TRUE(window.ItemGraphPassengersAvailability->isEnabled());
+    EXPECT_EQ(thickLines(AVAILABLE_TIMES_LINE), 2u * 7 - 1);
 
     // A cell leads to its day and trip.
     const std::optional<CellJump> jump = window.CellTarget(AVAILABLE_FIXED_COLS + 2, 1);
