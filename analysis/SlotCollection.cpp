@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <optional>
 
 // A trip's stop values read from its stop records after one check of the
@@ -435,6 +437,22 @@ void DrawSlotCounts(Canvas &canvas, scaleinfo &graph, const std::vector<std::int
     canvas.brush.style = BrushStyle::Clear;
     const int textHeight = canvas.textHeight("0");
     const int plotTop = graph.axispos(0);
+    // Slots closer than the smallest font's digits (a year's trips in a
+    // small window) would run their counts together: a count that would
+    // touch one written before on its line is left out, as the axes leave
+    // out their labels. Each line's counts by left edge, to their right edge
+    // (exclusive); slots placed by departure need not come in pixel order.
+    std::map<int, int> written[2];
+    const auto roomFor = [&written](int line, int left, int right) {
+        std::map<int, int> &onLine = written[line];
+        const auto next = onLine.lower_bound(left);
+        if (next != onLine.end() && next->first <= right)
+            return false;
+        if (next != onLine.begin() && std::prev(next)->second >= left)
+            return false;
+        onLine.emplace(left, right);
+        return true;
+    };
     for (int s = first; s <= last; ++s) {
         const int px = x(s);
         if (px < visibleLeft || px > visibleRight)
@@ -444,8 +462,11 @@ void DrawSlotCounts(Canvas &canvas, scaleinfo &graph, const std::vector<std::int
             continue;
         }
         const std::string text = std::to_string(count(s));
-        const int raise = (s - first) % 2 == 1 ? textHeight : 0;
-        canvas.textOut(px - canvas.textWidth(text) / 2, plotTop - textHeight - raise, text);
+        const int line = (s - first) % 2;
+        const int width = canvas.textWidth(text);
+        const int left = px - width / 2;
+        if (roomFor(line, left, left + width))
+            canvas.textOut(left, plotTop - textHeight - line * textHeight, text);
     }
     canvas.brush.style = BrushStyle::Solid;
 }

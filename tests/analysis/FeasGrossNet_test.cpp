@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,41 @@ TEST_F(SectionWindows, TheGraphOfAllValuesTicksEveryDaysGrossAndNetTimeAndTheTim
     for (const int seconds : {340, 400, 460})
         EXPECT_NE(std::find(lime.begin(), lime.end(), y(seconds)), lime.end()) << "net " << seconds;
     EXPECT_NE(std::find(blue.begin(), blue.end(), y(340)), blue.end());
+}
+
+// Over a year of trips in a small window the slots lie closer than any
+// count's digits: a count that would touch the one before on its line is
+// left out.
+TEST_F(SectionWindows, CountsAboveTheSlotsNeverRunTogether)
+{
+    std::vector<TripPlan> plans;
+    for (int i = 0; i < 900; ++i) {
+        TripPlan plan;
+        plan.departure = 6 * 3600 + 60 * i;
+        plans.push_back(plan);
+    }
+    Write(Day(D1, plans));
+    Write(Day(D2, plans));
+    GrossNetAnalysis analysis;
+    MessageRecorder recorder;
+    ASSERT_EQ(analysis.Show(Input(false), slotInput), 1800);
+    RecordingCanvas canvas(500, 400);
+    analysis.DrawImage(canvas, true, 10, 10, 500, 10, 10, 400, GrossNetView{});
+    ASSERT_NE(analysis.Graph(), nullptr);
+    const int plotTop = analysis.Graph()->axispos(0);
+    std::map<int, std::vector<CanvasRect>> lines; // by top
+    for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Text))
+        if (const CanvasRect place = canvas.textRect(r);
+                r.text == "2" && place.bottom <= plotTop && plotTop - place.bottom <= place.height())
+            lines[r.from.y].push_back(place);
+    ASSERT_EQ(lines.size(), 2u);
+    for (auto &[top, counts] : lines) {
+        SCOPED_TRACE(top);
+        EXPECT_GT(counts.size(), 20u);
+        std::sort(counts.begin(), counts.end(), [](const CanvasRect &a, const CanvasRect &b) { return a.left < b.left; });
+        for (std::size_t i = 1; i < counts.size(); ++i)
+            EXPECT_GT(counts[i].left, counts[i - 1].right) << "a blank pixel between neighbours";
+    }
 }
 
 TEST_F(SectionWindows, GrossAndNetOfASingleTripAndUnderALargeAllowance)

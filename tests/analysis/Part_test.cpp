@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -385,6 +387,80 @@ TEST_F(PartShow, TheTimeAxisAndAPeriodsCountedAttainabilityTakeEveryDaysTimes)
     ASSERT_TRUE(share.has_value());
     const double slotValues[] = {180, 400, 480, 500};
     EXPECT_DOUBLE_EQ(*share, PercentRank(slotValues, 4, 450));
+}
+
+// The 50 % values as bars one slot wide (the pixels between neighbouring
+// slots), from the bottom axis up to the slot's mean net time (calculating
+// mode; net is 20 s less than gross: two 10 s stops, no allowance).
+TEST_F(PartShow, TheFiftyPercentBarsAreOneSlotWide)
+{
+    Write(Day(D1, Trips({400, 500, 600})));
+    Write(Day(D2, Trips({420, 520, 620})));
+    ASSERT_EQ(Show(), 6);
+    const int medians[] = {390, 490, 590};
+    for (const bool proportional : {false, true}) {
+        SCOPED_TRACE(proportional ? "by departure" : "by number");
+        RecordingCanvas canvas(800, 600);
+        PartView view;
+        view.proportional = proportional;
+        analysis.DrawImage(canvas, true, 10, 10, 800, 10, 10, 600, view);
+        scaleinfo *graph = analysis.Graph();
+        ASSERT_NE(graph, nullptr);
+        std::vector<CanvasRect> bars;
+        for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::FillRect))
+            if (r.brush.colour == RgbColour(208, 208, 0))
+                bars.push_back(r.rect);
+        ASSERT_EQ(bars.size(), 3u);
+        const int w = (graph->topix(1, 2) - graph->topix(1, 0)) / 2; // the slots are evenly spaced
+        ASSERT_GT(w, 20);
+        for (int s = 0; s < 3; ++s) {
+            SCOPED_TRACE(s);
+            const int x = graph->topix(1, static_cast<float>(s));
+            EXPECT_EQ(bars[s].left, x - w / 2);
+            EXPECT_EQ(bars[s].right, x + w / 2);
+            EXPECT_EQ(bars[s].top, graph->topix(2, static_cast<float>(medians[s])));
+            EXPECT_EQ(bars[s].bottom, graph->axispos(1));
+        }
+    }
+}
+
+// Over a year of trips in a small window the slots lie closer than any
+// count's digits: a count that would touch the one before on its line is
+// left out, and the others still alternate over two lines.
+TEST_F(PartShow, CountsAboveTheSlotsNeverRunTogether)
+{
+    std::vector<TripPlan> plans;
+    for (int i = 0; i < 900; ++i) {
+        TripPlan plan;
+        plan.departure = 6 * 3600 + 60 * i;
+        plans.push_back(plan);
+    }
+    Write(Day(D1, plans));
+    Write(Day(D2, plans));
+    ASSERT_EQ(Show(), 1800);
+    for (const bool proportional : {false, true}) {
+        SCOPED_TRACE(proportional ? "by departure" : "by number");
+        RecordingCanvas canvas(500, 400);
+        PartView view;
+        view.proportional = proportional;
+        analysis.DrawImage(canvas, true, 10, 10, 500, 10, 10, 400, view);
+        ASSERT_NE(analysis.Graph(), nullptr);
+        const int plotTop = analysis.Graph()->axispos(0);
+        std::map<int, std::vector<CanvasRect>> lines; // by top
+        for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Text))
+            if (const CanvasRect place = canvas.textRect(r);
+                r.text == "2" && place.bottom <= plotTop && plotTop - place.bottom <= place.height())
+                lines[r.from.y].push_back(place);
+        ASSERT_EQ(lines.size(), 2u);
+        for (auto &[top, counts] : lines) {
+            SCOPED_TRACE(top);
+            EXPECT_GT(counts.size(), 20u);
+            std::sort(counts.begin(), counts.end(),
+                      [](const CanvasRect &a, const CanvasRect &b) { return a.left < b.left; });
+            for (std::size_t i = 1; i < counts.size(); ++i)
+                EXPECT_GT(counts[i].left, counts[i - 1].right) << "a blank pixel between neighbours";
+        }
+    }
 }
 
 TEST_F(PartShow, NothingIsDrawnBeforeACollection)
