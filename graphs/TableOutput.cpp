@@ -15,6 +15,15 @@ const char *PercentageSettingText(const DaysUsed &summary)
     return summary.da_PercentageCounting != 0 ? "Count" : "Calc";
 }
 
+std::string TableFileField(std::string_view text)
+{
+    std::string field(text);
+    for (char &c : field)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return field;
+}
+
 std::string TableFileText(const std::string &title, const DaysUsed *summary, const TextTable &table)
 {
     std::string text;
@@ -24,12 +33,12 @@ std::string TableFileText(const std::string &title, const DaysUsed *summary, con
         text += '\n';
         for (const std::string *field : {&title, &s.da_Company, &s.da_Line, &s.da_Route, &s.da_FromStopName,
                                          &s.da_UntilStopName}) {
-            text += *field;
+            text += TableFileField(*field);
             text += '\t';
         }
         text += IntToTime(TIME_AS_HHMM, s.da_FromTime) + '\t';
         text += IntToTime(TIME_AS_HHMM, s.da_UntilTime) + '\t';
-        text += s.da_DaysText + '\t';
+        text += TableFileField(s.da_DaysText) + '\t';
         for (std::size_t day = 0; day < s.da_DayCounts.size(); day++) {
             text += std::to_string(s.da_DayCounts[day]);
             text += day + 1 < s.da_DayCounts.size() ? ' ' : '\t';

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The names of the collection summary's values in a table file, tab-separated.
@@ -21,9 +22,15 @@ extern const char *const TABLE_FILE_TITLE_LINE;
 // else "Calc".
 const char *PercentageSettingText(const DaysUsed &summary);
 
+// A text as one field of a table file: every control character (a tab, a
+// line break, as a stop or company name may hold) made a blank, so that it
+// stays inside its field of its line.
+std::string TableFileField(std::string_view text);
+
 // The whole text of a table file: with a summary the title line and the line
-// of its values (title first), then every row of the table, fixed rows
-// included, cells as stored, separated by tabs, each row ending in a line feed.
+// of its values (title first; its texts as TableFileField gives them), then
+// every row of the table, fixed rows included, cells as stored, separated by
+// tabs, each row ending in a line feed.
 std::string TableFileText(const std::string &title, const DaysUsed *summary, const TextTable &table);
 
 // Writes TableFileText to file through a temporary file and a rename. On

@@ -69,6 +69,38 @@ TEST(TableFile, WithSummaryStartsWithTheTitleAndValueLines)
     EXPECT_EQ(TableFileText("Delays", &s, SmallTable()), expected);
 }
 
+// A name from a base file may hold a tab or a line break: in the value line
+// it becomes a blank, as in the cells of the collection's rows, so that the
+// file keeps its 14 values on their line.
+TEST(TableFile, ControlCharactersInNamesBecomeBlanksInTheValueLine)
+{
+    const struct {
+        const char *name;
+        const char *company, *fromStop, *untilStop;
+        const char *line; // the value line expected
+    } cases[] = {
+        {"a tab in the first stop's name", "Sample Transit", "Central\tStation", "Harbour",
+         "Delays\tSample Transit\t12\t1\tCentral Station\tHarbour\t"},
+        {"line breaks in the last stop's name", "Sample Transit", "Central", "Harbour\r\nQuay\n",
+         "Delays\tSample Transit\t12\t1\tCentral\tHarbour  Quay \t"},
+        {"a line feed in the company name", "Sample\nTransit", "Central", "Harbour",
+         "Delays\tSample Transit\t12\t1\tCentral\tHarbour\t"},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DaysUsed s = Summary();
+        s.da_Company = c.company;
+        s.da_FromStopName = c.fromStop;
+        s.da_UntilStopName = c.untilStop;
+        ASSERT_TRUE(SaveTableToFile("Delays", &s, SmallTable(), dir / "table.txt"));
+        const std::string expected =
+            std::string(TABLE_FILE_TITLE_LINE) + "\n" + c.line +
+            "06:00\t09:30\t2008/06/16 - 2008/06/20\t1 2 3 4 5 0 0\t80\t61\t3\tCalc\n" + SMALL_TABLE_ROWS;
+        EXPECT_EQ(ReadFileBytes(dir / "table.txt"), expected);
+    }
+}
+
 TEST(TableFile, AnyNonZeroCountingSettingReadsCount)
 {
     DaysUsed s = Summary();
