@@ -77,6 +77,16 @@ const BalanceCase kBalanceCases[] = {
     // raise it (from 6 the search would stop at divisor 3).
     {"the first stop's alightings do not bound the divisor", 3, 0, 2, -1, -1, {1, 0, 0}, {6, 0, 3}, {2, 0, 0},
      {5, 0, 3}, {5, 2, 2}},
+    // The distribution stops as soon as the difference is spread: at divisor
+    // 1 a missing count's share is -1, which would take a passenger back.
+    // B = 19, A = 30, D = -11, divisor 1: boardings 10 and 1 more, and the
+    // missing alighting right after them stays missing.
+    {"spread up to a boarding, a missing alighting next", 4, 0, 3, -1, -1, {10, 5, 4, 0}, {0, -1, 3, 28},
+     {20, 6, 4, 0}, {0, -1, 3, 28}, {0, 20, 27, 28}},
+    // B = 14, A = 30, D = -16, divisor 1: boardings 10 and 5 more, one
+    // alighting fewer; the missing boarding of the next stop stays missing.
+    {"spread up to an alighting, a missing boarding next", 4, 0, 3, -1, -1, {10, 5, -1, 0}, {0, 3, 4, 23},
+     {20, 10, -1, 0}, {0, 2, 4, 23}, {0, 20, 28, 23}},
 };
 
 TEST(QdbBalancing, CountsAreSpreadOverTheStops)
