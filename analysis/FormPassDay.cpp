@@ -91,11 +91,12 @@ std::optional<CellJump> TFormPassDay::CellTarget(int col, int row) const
 {
     if (row < PASSDAY_FIXED_ROWS || col < PASSDAY_FIXED_COLS)
         return std::nullopt;
-    const TextTable &table = analysis_.Table();
-    const int k = (col - PASSDAY_FIXED_COLS) % PASSDAY_GROUP;
+    // The cell's own trip by its number on the row's date, whatever its
+    // departure's seconds; a trip that did not run that day at its group's
+    // departure, and the day group, lead to the date alone.
     CellJump jump;
-    jump.dateText = table.cell(0, row);
-    jump.timeText = table.cell(col - k, 0) + ":00";
+    jump.dateText = analysis_.Table().cell(0, row);
+    jump.trip = analysis_.CellTrip(col, row);
     jump.stop = analysis_.CellStop(col, row);
     jump.column = TRIP_GRID_NPBA;
     return jump;

@@ -86,9 +86,13 @@ std::optional<CellJump> TFormRegDay::CellTarget(int col, int row) const
     if (col < RegDayTab::FIXED_COLS || row < RegDayTab::FIXED_ROWS || col >= table.colCount() ||
         row >= table.rowCount())
         return std::nullopt;
+    // The cell's own trip by its number on the row's date: its column's
+    // heading is the departure at the section's first stop, which need not
+    // be the trip's own first stop. A cell no trip of that date was placed
+    // in leads to the date alone.
     CellJump jump;
     jump.dateText = table.cell(0, row);
-    jump.timeText = table.cell(col, 0);
+    jump.trip = analysis_.CellTrip(col, row);
     jump.stop = 0;
     jump.column = TRIP_GRID_MLA;
     return jump;

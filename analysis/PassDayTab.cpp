@@ -147,6 +147,17 @@ TripQuantityCell &PassDayAnalysis::At(DayRow &row, int column)
     return row.cells[static_cast<std::size_t>(column - PASSDAY_FIXED_COLS)];
 }
 
+int PassDayAnalysis::DayRowOf(int tableRow) const
+{
+    if (tableRow < PASSDAY_FIXED_ROWS || tableRow >= table_->rowCount())
+        return -1;
+    const int date = DateToInt(DATE_AS_YYYYMMDD, table_->cell(0, tableRow), false);
+    for (int r = 0; r < DayRows() && date >= 0; ++r)
+        if (rows_[static_cast<std::size_t>(r)].date == date)
+            return r;
+    return -1;
+}
+
 int PassDayAnalysis::CellStop(int column, int row) const
 {
     if (column < PASSDAY_FIXED_COLS || row < 1)
@@ -160,9 +171,22 @@ int PassDayAnalysis::CellStop(int column, int row) const
     if (stopColumn < 0)
         return -1;
     const TripQuantityCell &cell = row == PASSDAY_STATISTICS_ROW ? Statistic(stopColumn)
-                                   : row >= PASSDAY_FIXED_ROWS  ? Cell(stopColumn, row - PASSDAY_FIXED_ROWS)
+                                   : row >= PASSDAY_FIXED_ROWS  ? Cell(stopColumn, DayRowOf(row))
                                                                 : TripQuantityCell{};
     return cell.present && !cell.estimate ? static_cast<int>(cell.value) - 1 : -1;
+}
+
+int PassDayAnalysis::CellTrip(int column, int row) const
+{
+    const int group = (column - PASSDAY_FIXED_COLS) / PASSDAY_GROUP;
+    if (column < PASSDAY_FIXED_COLS || group >= TripGroups() || row < PASSDAY_FIXED_ROWS ||
+        row >= table_->rowCount())
+        return -1;
+    const int date = DateToInt(DATE_AS_YYYYMMDD, table_->cell(0, row), false);
+    for (const DayTrips &day : ran_)
+        if (day.date == date)
+            return day.ran[static_cast<std::size_t>(group)] ? firstTrip_ + group : -1;
+    return -1;
 }
 
 int PassDayAnalysis::Collect(const CollectInput &input, int distanceUnit, const std::string &distanceUnitName,
@@ -176,6 +200,7 @@ int PassDayAnalysis::Collect(const CollectInput &input, int distanceUnit, const 
     balanced_ = balancedNext_;
     setUp_ = false;
     rows_.clear();
+    ran_.clear();
     statistics_.clear();
     route_ = input.route;
     run_.BeginRun(input, RouteTolerance{});
@@ -261,6 +286,10 @@ int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int tr
         TimetableTripSide here{DayDateText(day), fromStop_, IntToTime(TIME_AS_HHMM, departure), ""};
         return CollectResult(run_.AskDepartureDiffers(trip, there, here));
     }
+    const int date = qdb_date(day);
+    if (ran_.empty() || ran_.back().date != date)
+        ran_.push_back({date, std::vector<unsigned char>(static_cast<std::size_t>(TripGroups()), 0)});
+    ran_.back().ran[static_cast<std::size_t>(trip - firstTrip_)] = 1;
     if ((stopRecords ? stopRecords->flags[QDB_VEHICLE_COUNTED_PASSENGERS]
                      : qdb_trip_flag(day, trip, QDB_VEHICLE_COUNTED_PASSENGERS)) != 1)
         return COLLECT_SKIP;
@@ -332,7 +361,6 @@ int PassDayAnalysis::CollectTripQuantities(int collected, Qdb_handle day, int tr
     if (!unlinkedKnown && !distanceKnown && !load.present && !boarded.present && !alighted.present)
         return COLLECT_SKIP;
 
-    const int date = qdb_date(day);
     if (rows_.empty() || rows_.back().date != date) {
         DayRow row;
         row.date = date;

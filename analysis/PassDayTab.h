@@ -129,9 +129,14 @@ public:
     // units); none for a section of no length.
     std::optional<double> AverageOccupancy(double passengerDistance) const;
 
-    // The main window's target of a cell: the date of its row, the
-    // departure of its group and the stop of a maximum (-1 for none).
+    // Where a cell of the table leads the main window: the stop of a
+    // maximum (-1 for none), and the trip of the cell's group on the date of
+    // its row: the trip of the group's number when it ran that day at the
+    // group's departure, -1 otherwise (and in the day group). The date is
+    // read from the row's label, so both follow the row when the table is
+    // sorted.
     int CellStop(int column, int row) const;
+    int CellTrip(int column, int row) const;
     // "Data about %d trip%s collected." of the last collection.
     const std::string &InfoLabel() const { return infoLabel_; }
     // The graph's title.
@@ -151,6 +156,8 @@ private:
         // values takes those groups and the day group.
         std::vector<unsigned char> counted;
     };
+    // The day row (from 0) whose date labels a table row; -1 none.
+    int DayRowOf(int tableRow) const;
     // The data columns of a day row that may hold a value (not an
     // estimate), each once, in order: visit(index of the cell).
     template <typename Visit>
@@ -185,6 +192,13 @@ private:
     std::vector<int> referenceDepartures_; // per trip of the window
     std::vector<int> dayCounts_;           // per trip of the window
     std::vector<DayRow> rows_;
+    // Per day offered a trip, per trip group: whether the trip of the
+    // group's number ran that day at the group's departure (counted or not).
+    struct DayTrips {
+        int date = 0;
+        std::vector<unsigned char> ran;
+    };
+    std::vector<DayTrips> ran_;
     std::vector<TripQuantityCell> statistics_; // per data column
     std::vector<int> dayMaxima_;               // of the current day: value, stop for load, boardings, alightings
     // The distances (metres) of the section's stops on the day read last:

@@ -275,7 +275,7 @@ int TripRegularity::Collect(const Devtab::TripCollection &collect, const std::fu
     columnsByDeparture_.clear();
     numbers_ = std::make_shared<TableNumbers>(); // the table may still show the last run's
     rowDates_.clear();
-    filled_.clear();
+    rowTrips_.clear();
     headways_.BeginRun();
     lastOwn_ = LastStops{};
     dayValuesRead_ = 0;
@@ -296,6 +296,7 @@ int TripRegularity::Collect(const Devtab::TripCollection &collect, const std::fu
     if (n <= 0) {
         numbers_ = std::make_shared<TableNumbers>();
         rowDates_.clear();
+        rowTrips_.clear();
         if (firstDay)
             columnsDay_ = firstDay();
         numbers_->Reset(static_cast<int>(columns_.size()));
@@ -367,7 +368,7 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
         SetupTripColumns(reference ? reference : day, fromStop, untilStop);
         numbers_->Reset(static_cast<int>(columns_.size()));
         rowDates_.clear();
-        filled_.clear();
+        rowTrips_.clear();
     }
 
     // The nearest earlier trip over the whole section must have run it with
@@ -412,12 +413,13 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
     // Departures of columns are times of day, each with a text of its own,
     // so the trip's matches a column's when the seconds are equal.
     const bool newDate = rowDates_.empty() || rowDates_.back() != date;
+    const std::size_t lastRow = newDate ? rowTrips_.size() : rowTrips_.size() - columns_.size();
     const int departure = own && fromStop >= own->first && fromStop <= own->last ? own->at(fromStop).MLT
                                                                                  : qdb_stop_mlt(day, trip, fromStop);
     int column = -1;
     for (auto k = std::lower_bound(columnsByDeparture_.begin(), columnsByDeparture_.end(), std::pair{departure, 0});
          k != columnsByDeparture_.end() && k->first == departure && column < 0; ++k)
-        if (newDate || !filled_[static_cast<std::size_t>(k->second)])
+        if (newDate || rowTrips_[lastRow + static_cast<std::size_t>(k->second)] < 0)
             column = k->second;
     if (column < 0) {
         // Asked once a run: the question's texts only while it can still come.
@@ -448,14 +450,27 @@ int TripRegularity::CollectRegDay(int collected, Qdb_handle day, int trip, int f
     if (newDate) {
         numbers_->AddRow();
         rowDates_.push_back(date);
-        filled_.assign(columns_.size(), false);
+        rowTrips_.resize(rowTrips_.size() + columns_.size(), -1);
     }
-    filled_[static_cast<std::size_t>(column)] = true;
+    rowTrips_[lastRow + static_cast<std::size_t>(column)] = trip;
     if (value) {
         numbers_->Set(column, numbers_->Rows() - 1, *value);
         columns_[static_cast<std::size_t>(column)].values.Add(*value);
     }
     return COLLECT_COUNT_DAY;
+}
+
+int TripRegularity::CellTrip(int column, int row) const
+{
+    const int c = column - FIXED_COLS;
+    if (c < 0 || c >= static_cast<int>(columns_.size()) || column >= table_->colCount() || row < FIXED_ROWS ||
+        row >= table_->rowCount())
+        return -1;
+    const int date = DateToInt(DATE_AS_YYYYMMDD, table_->cell(0, row), false);
+    const auto at = std::find(rowDates_.begin(), rowDates_.end(), date);
+    if (date < 0 || at == rowDates_.end())
+        return -1;
+    return rowTrips_[static_cast<std::size_t>(at - rowDates_.begin()) * columns_.size() + static_cast<std::size_t>(c)];
 }
 
 std::unique_ptr<CollectDayWork> TripRegularity::Stage::Prepare(Qdb_handle day, int fromStop, int untilStop) const

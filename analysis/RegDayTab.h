@@ -165,6 +165,12 @@ public:
     std::optional<double> Value(int column, int row) const;
     // The date rows written (collection order of the dates).
     int DateRows() const { return numbers_->Rows(); }
+    // The trip a data cell of the table belongs to: the number, on the date
+    // of the cell's row, of the trip placed in the cell's column (whether or
+    // not it gave a value); -1 where no trip of that date was placed there.
+    // The date is read from the row's label, so the answer follows the row
+    // when the table is sorted.
+    int CellTrip(int column, int row) const;
     double LargestHeadway() const { return largestHeadway_; }
 
     void DrawImage(Canvas &canvas, const GraphView &view, bool onScreen, int left, int rightMargin, int width,
@@ -200,7 +206,9 @@ private:
     // trip column; the table shows them.
     std::shared_ptr<TableNumbers> numbers_ = std::make_shared<TableNumbers>();
     std::vector<int> rowDates_; // yyyymmdd of each date row
-    std::vector<bool> filled_;  // columns of the last date row written
+    // Per date row, per column: the number on that date of the trip placed
+    // there, -1 none.
+    std::vector<int> rowTrips_;
     DayHeadways headways_;      // of the day being collected
     // The stop records of the trip the callback had last (the handle and its
     // date together, since a closed day's memory may hold the next one).

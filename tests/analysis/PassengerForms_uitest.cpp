@@ -11,8 +11,10 @@
 #include "app/Screen.h"
 #include "app/SelectionState.h"
 #include "app/Settings.h"
+#include "app/TimeText.h"
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
+#include "support/CellClicks.h"
 #include "support/GridChecks.h"
 #include "support/MessageRecorder.h"
 #include "support/PrintToPdf.h"
@@ -145,7 +147,8 @@ TEST_F(PassengerFormsTest, TripQuantitiesFromTheSubmenuToASavedAndPrintedTable)
     const std::optional<CellJump> jump = window.CellTarget(column, row);
     ASSERT_TRUE(jump.has_value());
     EXPECT_EQ(jump->dateText, table.cell(0, row));
-    EXPECT_EQ(jump->timeText, table.cell(column - PASSDAY_MAX_LOAD, 0) + ":00");
+    EXPECT_EQ(jump->timeText, "");
+    EXPECT_EQ(jump->trip, analysis.FirstTrip() + (column - PASSDAY_FIXED_COLS) / PASSDAY_GROUP);
     EXPECT_EQ(jump->stop, std::stoi(table.cell(column + 1, row)) - 1);
     EXPECT_EQ(jump->column, 11);
 
@@ -156,6 +159,83 @@ TEST_F(PassengerFormsTest, TripQuantitiesFromTheSubmenuToASavedAndPrintedTable)
     const std::string printed = PrintedTable(window, "trip-quantities");
     EXPECT_NE(printed.find("Trip Quantities"), std::string::npos) << printed;
     EXPECT_NE(printed.find("max(NPB)"), std::string::npos) << printed;
+}
+
+// Stops 3 to 7, which the short turns cover: they leave their first stop at
+// times with seconds.
+class PassengerShortTurnsTest : public testing_support::SampleWindowsTest {
+protected:
+    PassengerShortTurnsTest() : SampleWindowsTest(20210104, 20210110, 3, 7) {}
+};
+
+// A click in the table of trip quantities moves the main window to the
+// row's day and to the trip of the cell's group, the trip of that number
+// leaving its first stop at the group's heading, with or without seconds;
+// a largest count leads to the stop where it was counted, also once the
+// days are sorted by a column. An estimate (the trip was not counted that
+// day) leads to the day, never to a box.
+
+TEST_F(PassengerShortTurnsTest, AClickInTheTableOfTripQuantitiesLeadsToTheCellsTrip)
+{
+    MessageRecorder recorder; // the weekend's other departures: asked once
+    auto &window = Open<TFormPassDay>(FormMain->ItemPassengercountsOfTrips, FormPassDay);
+    const PassDayAnalysis &analysis = window.Analysis();
+    const TextTable &table = window.StringGrid->Table();
+    ASSERT_GT(analysis.TripGroups(), 20);
+    ASSERT_NO_FATAL_FAILURE(testing_support::ListFirstRouteDays());
+    window.TabControl->setCurrentIndex(window.Member().tableTab);
+    QApplication::processEvents();
+    ASSERT_TRUE(window.StringGrid->isVisible());
+    recorder.clear();
+
+    int counted = 0, withSeconds = 0, estimates = 0;
+    const auto click = [&](int col, int row) {
+        const int group = (col - PASSDAY_FIXED_COLS) / PASSDAY_GROUP;
+        const int k = (col - PASSDAY_FIXED_COLS) % PASSDAY_GROUP;
+        const std::string heading = table.cell(col - k, 0);
+        const std::string text = table.cell(col, row);
+        SCOPED_TRACE(table.cell(0, row) + " " + heading + " column " + std::to_string(col) + ": " + text);
+        const int departure = TimeToInt(TIME_AS_HHMMSS, heading, false);
+        ASSERT_GE(departure, 0);
+        testing_support::ClickCell(*window.StringGrid, col, row);
+        EXPECT_TRUE(recorder.boxes().empty()) << recorder.boxes().front().text;
+        ASSERT_NE(CurrentBaseFile, nullptr);
+        EXPECT_EQ(IntToDate(DATE_AS_YYYYMMDD, qdb_date(CurrentBaseFile)), table.cell(0, row));
+        if (text.empty() || text[0] == '[') {
+            ++estimates;
+            return;
+        }
+        const int trip = testing_support::TripOnShow();
+        EXPECT_EQ(trip, analysis.FirstTrip() + group);
+        EXPECT_EQ(qdb_stop_mlt(CurrentBaseFile, trip, qdb_trip_nml(CurrentBaseFile, trip)), departure);
+        EXPECT_EQ(FormMain->StringGridTrip->Table().col(), 11); // NPBA
+        if (k == PASSDAY_MAX_LOAD) {
+            const TextTable &tripGrid = FormMain->StringGridTrip->Table();
+            EXPECT_EQ(tripGrid.row(), tripGrid.fixedRows() + std::stoi(table.cell(col + 1, row)) - 1);
+        }
+        ++counted;
+        withSeconds += departure % 60 != 0 ? 1 : 0;
+    };
+    const auto clickAll = [&] {
+        for (int row = PASSDAY_FIXED_ROWS; row < table.rowCount(); ++row)
+            for (int group = row % 3; group < analysis.TripGroups(); group += 3)
+                ASSERT_NO_FATAL_FAILURE(click(analysis.GroupColumn(analysis.FirstTrip() + group) +
+                                                  (group % 2 == 0 ? PASSDAY_UNLINKED : PASSDAY_MAX_LOAD),
+                                              row));
+    };
+    ASSERT_NO_FATAL_FAILURE(clickAll());
+    // The same once the days are sorted by a column: each cell still leads
+    // to its own day's trip and stop.
+    const std::string firstDay = table.cell(0, PASSDAY_FIXED_ROWS);
+    for (int k = 0; k < PASSDAY_GROUP && table.cell(0, PASSDAY_FIXED_ROWS) == firstDay; ++k) {
+        window.PopupColumn = analysis.DayGroupColumn() + k;
+        window.ItemSortByValuesInThisColumnClick();
+    }
+    ASSERT_NE(table.cell(0, PASSDAY_FIXED_ROWS), firstDay);
+    ASSERT_NO_FATAL_FAILURE(clickAll());
+    EXPECT_GT(counted, 0);
+    EXPECT_GT(withSeconds, 0);
+    EXPECT_GT(estimates, 0);
 }
 
 } // namespace
