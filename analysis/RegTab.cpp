@@ -168,7 +168,10 @@ bool UsableTripBefore(Qdb_handle day, int trip, int fromStop, int untilStop, con
 
 int IrregularityClass(const std::vector<std::int32_t> &bounds, double value)
 {
-    return static_cast<int>(std::upper_bound(bounds.begin(), bounds.end(), value) - bounds.begin());
+    if (bounds.empty())
+        return 0;
+    const auto above = std::upper_bound(bounds.begin(), bounds.end(), value) - bounds.begin();
+    return static_cast<int>(std::min<std::ptrdiff_t>(above, static_cast<std::ptrdiff_t>(bounds.size()) - 1));
 }
 
 Regularity::Regularity(TextTable *table, ReferenceDayOpener opener)
@@ -216,9 +219,11 @@ std::vector<double> Regularity::ColumnValues(int column) const
 
 std::vector<int> Regularity::ClassCounts(int column, const std::vector<std::int32_t> &bounds) const
 {
-    std::vector<int> counts(bounds.size() + 1, 0);
+    std::vector<int> counts(bounds.size(), 0);
+    if (bounds.empty())
+        return counts;
     for (double v : ColumnValues(column))
-        ++counts[static_cast<std::size_t>(IrregularityClass(bounds, v))];
+        ++counts[static_cast<std::size_t>(IrregularityClass(bounds, std::trunc(ShownNumber(v, 1))))];
     return counts;
 }
 
@@ -636,11 +641,13 @@ void Regularity::DrawImage(Canvas &canvas, const GraphView &graphView, const std
             total += c;
         if (total == 0)
             return;
+        // Bin k from bound k - 1 to bound k, the first from the left axis
+        // line, the last (from the last bound on) to the right one.
         const int bins = static_cast<int>(classes.size());
-        for (int k = 0; k <= bins; ++k) {
+        for (int k = 0; k < bins; ++k) {
             const int boxLeft = k == 0 ? graph.axispos(2) : x(classes[static_cast<std::size_t>(k - 1)]);
-            const int boxRight = k == bins ? graph.axispos(3) : x(classes[static_cast<std::size_t>(k)]);
-            const double share = counts[static_cast<std::size_t>(k)] * 100.0 / total;
+            const int boxRight = k == bins - 1 ? graph.axispos(3) : x(classes[static_cast<std::size_t>(k)]);
+            const int share = static_cast<int>(counts[static_cast<std::size_t>(k)] * 100LL / total);
             const float lower = k == 0 ? 0.0f : static_cast<float>(classes[static_cast<std::size_t>(k - 1)]);
             DrawFilledBox(canvas, boxLeft, y(share), boxRight - w / 2, y(0), FloatToColor(lower, 100, -100),
                           clBlack);

@@ -89,10 +89,10 @@ bool UsableTripBefore(Qdb_handle day, int trip, int fromStop, int untilStop);
 // qdb_trip_stops gave for the trip, null when it failed).
 bool UsableTripBefore(Qdb_handle day, int trip, int fromStop, int untilStop, const qdb_stop_span *stops);
 
-// The class of an irregularity (percent) among the ascending class bounds:
-// 0 below the first bound, bounds.size() from the last bound on, otherwise
-// the k whose bound k is the first above the value (so 0 .. 10 is class 1
-// with bounds 0, 10, ...).
+// The class of an irregularity (percent) among the ascending class bounds
+// c0 .. cN, N + 1 classes: 0 below c0, N from cN on, otherwise the k whose
+// bound k is the first above the value (so 0 .. 10 is class 1 and 90 on is
+// class 10 with bounds 0, 10, ..., 100).
 int IrregularityClass(const std::vector<std::int32_t> &bounds, double value);
 
 // What the run keeps of one object.
@@ -198,7 +198,8 @@ public:
     // The values of a data column, ascending.
     std::vector<double> ColumnValues(int column) const;
     // How many values of the data column fall into each irregularity class
-    // (bounds.size() + 1 classes).
+    // (bounds.size() classes), each value taken in whole percents as its
+    // cell shows it ("9.96" shows as 10.0, so in the class from 10).
     std::vector<int> ClassCounts(int column, const std::vector<std::int32_t> &bounds) const;
 
     const ObjectStatistics &Statistics(int object) const;

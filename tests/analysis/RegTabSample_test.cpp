@@ -200,9 +200,12 @@ TEST_F(RegTabSample, EveryCellRowMaximumAndClassAgreesWithTheTruthFile)
             EXPECT_NEAR(*shown, fifty, 1e-9 * std::max(1.0, fifty));
             EXPECT_EQ(table.cell(column, RegTab::ROW_50), Cell(fifty));
 
-            std::vector<int> classes(bounds.size() + 1, 0);
-            for (double v : values)
-                ++classes[v >= 100 ? bounds.size() : static_cast<std::size_t>(std::floor(v / 10)) + 1];
+            // Whole percents as the cells show them; from 90 on the last class.
+            std::vector<int> classes(bounds.size(), 0);
+            for (double v : values) {
+                const int whole = std::stoi(Cell(v));
+                ++classes[whole >= 90 ? bounds.size() - 1 : static_cast<std::size_t>(whole / 10) + 1];
+            }
             EXPECT_EQ(analysis.ClassCounts(column, bounds), classes);
         }
     }

@@ -109,7 +109,7 @@ TEST(RegTabIrregularity, ClassesAtTheirBounds)
     struct Case {
         double value;
         int expected;
-    } cases[] = {{-0.1, 0}, {0, 1}, {9.99, 1}, {10, 2}, {99.99, 10}, {100, 11}, {250, 11}};
+    } cases[] = {{-0.1, 0}, {0, 1}, {9.99, 1}, {10, 2}, {90, 10}, {99.99, 10}, {100, 10}, {250, 10}};
     for (const Case &c : cases)
         EXPECT_EQ(RegTab::IrregularityClass(bounds, c.value), c.expected) << c.value;
 }
@@ -213,7 +213,8 @@ TEST_F(RegTabTest, ClassCountsOfAColumn)
     MessageRecorder none;
     ASSERT_EQ(Show(analysis, {day.get()}), 5);
     const std::vector<std::int32_t> bounds = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
-    EXPECT_EQ(analysis.ClassCounts(1, bounds), (std::vector<int>{0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 2}));
+    // 100 and 150 % fall into the last class, the one from 90 on.
+    EXPECT_EQ(analysis.ClassCounts(1, bounds), (std::vector<int>{0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 2}));
 }
 
 // The distribution at the track bar's column: a box per class with a
@@ -242,12 +243,12 @@ TEST_F(RegTabTest, GraphsOfTheCollectedValues)
         if (r.rect.bottom == graph->topix(2, 0) && r.brush.colour != clWhite)
             boxes.push_back(r.rect);
     std::sort(boxes.begin(), boxes.end(), [](const CanvasRect &a, const CanvasRect &b) { return a.left < b.left; });
-    ASSERT_EQ(boxes.size(), 4u); // 0 .. 10, 10 .. 20, 50 .. 60, from 100 on
+    ASSERT_EQ(boxes.size(), 4u); // 0 .. 10, 10 .. 20, 50 .. 60, from 90 on
     EXPECT_EQ(boxes[0].left, graph->topix(0, 0));
     EXPECT_EQ(boxes[0].top, graph->topix(2, 20));
     EXPECT_EQ(boxes[1].left, graph->topix(0, 10));
     EXPECT_EQ(boxes[2].left, graph->topix(0, 50));
-    EXPECT_EQ(boxes[3].left, graph->topix(0, 100));
+    EXPECT_EQ(boxes[3].left, graph->topix(0, 90));
     EXPECT_EQ(boxes[3].top, graph->topix(2, 40));
     EXPECT_EQ(boxes[3].right, graph->axispos(3) - distribution.textWidth(" ") / 2);
 
