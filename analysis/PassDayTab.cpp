@@ -610,10 +610,13 @@ void PassDayAnalysis::DrawImage(Canvas &canvas, const GraphView &view, TripQuant
                                    : static_cast<float>(firstTrip_);
     const float high = proportional ? static_cast<float>(RoundUp(TRIP_TIME_SCALE, static_cast<float>(lastDeparture_)))
                                     : static_cast<float>(lastTrip_);
-    scaleinfo graph(canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", tripScale, low, high, "",
-                    left, width - rightMargin, 0, view.horizontal, valueScale, 0,
-                    static_cast<float>(RoundUp(PASSENGER_SCALE, static_cast<float>(top_))), "Count", 0, 0, 0, "",
-                    height - bottomMargin, top, 2 * lineHeight, view.vertical, Title(quantity, view.tab), &summary_);
+    graph_.reset();
+    graph_ = std::make_unique<scaleinfo>(
+        canvas, reference, CanvasSize{width, height}, onScreen, 0, 0, 0, "", tripScale, low, high, "", left,
+        width - rightMargin, 0, view.horizontal, valueScale, 0,
+        static_cast<float>(RoundUp(PASSENGER_SCALE, static_cast<float>(top_))), "Count", 0, 0, 0, "",
+        height - bottomMargin, top, 2 * lineHeight, view.vertical, Title(quantity, view.tab), &summary_);
+    scaleinfo &graph = *graph_;
     if (summary_.da_TripsUsed <= 0)
         return;
 

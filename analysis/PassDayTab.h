@@ -27,9 +27,11 @@
 #include "analysis/TripPassengerCounts.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
+#include "graphs/Scaleinfo.h"
 #include "graphs/TextTable.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,6 +99,8 @@ public:
     // pixels. Nothing without a reference day or without trips in its window.
     void DrawImage(Canvas &canvas, const GraphView &view, TripQuantity quantity, bool onScreen, int left,
                    int rightMargin, int width, int top, int bottomMargin, int height);
+    // The graph of the last drawing (null before the first).
+    scaleinfo *Graph() const { return graph_.get(); }
 
     TextTable &Table() { return *table_; }
     const TextTable &Table() const { return *table_; }
@@ -148,6 +152,7 @@ public:
 
 private:
     BalancedCountsAhead balancedAhead_; // a day's trips balanced where the day is loaded
+    std::unique_ptr<scaleinfo> graph_;
     struct DayRow {
         int date = 0;
         std::vector<TripQuantityCell> cells; // per data column

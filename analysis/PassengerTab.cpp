@@ -364,11 +364,13 @@ void PassengerAnalysis::DrawImage(Canvas &canvas, const GraphView &view, bool sh
     const int totalSpace = canvas.textWidth(" Total ");
     const int lineHeight = canvas.textHeight("Xy");
     const scalekind stopScale = STOP_SCALE | (view.proportionalSpacing ? SPACING_BY_DISTANCE : 0);
-    scaleinfo graph(canvas, reference, CanvasSize{width, height}, onScreen, stopScale,
-                    static_cast<float>(firstStop_), static_cast<float>(lastStop_), "Total", 0, 0, 0, "", left,
-                    width - rightMargin, totalSpace, view.horizontal, COUNT_SCALE | SCALE_GRID_LINES, 0,
-                    static_cast<float>(RoundUp(COUNT_SCALE, static_cast<float>(highest))), "", 0, 0, 0, "",
-                    height - bottomMargin, top, 2 * lineHeight, view.vertical, Title(view.tab), &summary_);
+    graph_.reset();
+    graph_ = std::make_unique<scaleinfo>(
+        canvas, reference, CanvasSize{width, height}, onScreen, stopScale, static_cast<float>(firstStop_),
+        static_cast<float>(lastStop_), "Total", 0, 0, 0, "", left, width - rightMargin, totalSpace, view.horizontal,
+        COUNT_SCALE | SCALE_GRID_LINES, 0, static_cast<float>(RoundUp(COUNT_SCALE, static_cast<float>(highest))), "",
+        0, 0, 0, "", height - bottomMargin, top, 2 * lineHeight, view.vertical, Title(view.tab), &summary_);
+    scaleinfo &graph = *graph_;
     if (summary_.da_TripsUsed < 1)
         return;
 

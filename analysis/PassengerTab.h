@@ -24,6 +24,7 @@
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/TableNumbers.h"
+#include "graphs/Scaleinfo.h"
 #include "graphs/TextTable.h"
 
 #include <memory>
@@ -90,6 +91,8 @@ public:
     // the View item of that name.
     void DrawImage(Canvas &canvas, const GraphView &view, bool showBoardingAndAlighting, bool onScreen, int left,
                    int rightMargin, int width, int top, int bottomMargin, int height);
+    // The graph of the last drawing (null before the first).
+    scaleinfo *Graph() const { return graph_.get(); }
 
     TextTable &Table() { return *table_; }
     const TextTable &Table() const { return *table_; }
@@ -130,6 +133,7 @@ public:
 
 private:
     BalancedCountsAhead balancedAhead_; // a day's trips balanced where the day is loaded
+    std::unique_ptr<scaleinfo> graph_;
     // The section fromStop .. untilStop of day and the table laid out for
     // it; false when the range does not fit.
     bool SetUpSection(Qdb_handle day, int fromStop, int untilStop);

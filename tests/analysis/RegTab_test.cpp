@@ -1,7 +1,7 @@
 // Irregularity at stops and of trips on tiny hand-made days: the trip
 // before, values on and off the headway, what cannot be computed, the
-// irregularity classes, the track bar, and the trip columns, rows and cells
-// of the time-of-day analysis.
+// irregularity classes, the track bar, the trip columns, rows and cells of
+// the time-of-day analysis, and both analyses' graphs.
 #include "analysis/RegDayTab.h"
 #include "analysis/RegTab.h"
 
@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace analysistest;
@@ -453,6 +455,357 @@ TEST(RegDayTabValue, StopsWithoutAHeadwayAreLeftOut)
         EXPECT_FALSE(RegDayTab::TripValue(none, type));
     // Even headways: half of one.
     EXPECT_EQ(RegDayTab::TripValue({{600, 600}, {600, 600}}, RegularityType::ExpectedWaitingTime), 300.0);
+}
+
+// ---- The graphs as a planner reads them ------------------------------------
+//
+// Per graph and tab its title, its lines and their colours, its markers and
+// the distribution's boxes with their extents and colours. Every expected
+// value is written out from the graphs' rules and the small days of each
+// test, never taken from the drawing code.
+
+using Record = RecordingCanvas::Record;
+using Op = RecordingCanvas::Op;
+
+bool Thick(const Record &r)
+{
+    return r.pen.width > 1;
+}
+
+bool HasText(const RecordingCanvas &canvas, const std::string &text)
+{
+    for (const Record &r : canvas.recordsOf(Op::Text))
+        if (r.text == text)
+            return true;
+    return false;
+}
+
+// The lines of one colour and pen (thick or thin), as (x1, y1, x2, y2)
+// with x1 <= x2, sorted: the order a line is drawn in is no matter.
+using Segment = std::tuple<int, int, int, int>;
+std::vector<Segment> Segments(const RecordingCanvas &canvas, Colour colour, bool thick)
+{
+    std::vector<Segment> segments;
+    for (const Record &r : canvas.recordsOf(Op::Line)) {
+        if (r.pen.colour != colour || Thick(r) != thick || r.from == r.to)
+            continue;
+        const bool ordered = r.from.x < r.to.x || (r.from.x == r.to.x && r.from.y <= r.to.y);
+        const CanvasPoint a = ordered ? r.from : r.to, b = ordered ? r.to : r.from;
+        segments.emplace_back(a.x, a.y, b.x, b.y);
+    }
+    std::sort(segments.begin(), segments.end());
+    return segments;
+}
+
+// The horizontal ones among them.
+std::vector<Segment> Level(const std::vector<Segment> &segments)
+{
+    std::vector<Segment> level;
+    for (const Segment &s : segments)
+        if (std::get<1>(s) == std::get<3>(s))
+            level.push_back(s);
+    return level;
+}
+
+// The tips of the thin red arrows: the lower end of a vertical shaft that
+// reaches down to it (up arrows), or its upper end (down arrows).
+std::vector<CanvasPoint> ArrowTips(const RecordingCanvas &canvas, bool up)
+{
+    std::vector<CanvasPoint> tips;
+    for (const Record &r : canvas.recordsOf(Op::Line))
+        if (r.pen.colour == clRed && !Thick(r) && r.from.x == r.to.x && (up ? r.from.y < r.to.y : r.from.y > r.to.y))
+            tips.push_back(r.to);
+    std::sort(tips.begin(), tips.end(), [](CanvasPoint a, CanvasPoint b) {
+        return std::tie(a.x, a.y) < std::tie(b.x, b.y);
+    });
+    return tips;
+}
+
+std::vector<CanvasPoint> Sorted(std::vector<CanvasPoint> points)
+{
+    std::sort(points.begin(), points.end(), [](CanvasPoint a, CanvasPoint b) {
+        return std::tie(a.x, a.y) < std::tie(b.x, b.y);
+    });
+    return points;
+}
+
+// ---- Irregularity at stops -------------------------------------------------
+
+class RegTabDraw : public ::testing::Test {
+protected:
+    void Collect(const std::vector<TripPlan> &trips, RegTab::TimesUsed times)
+    {
+        day = files.Write(Day(DATE, trips));
+        analysis.view.times = times;
+        MessageRecorder none;
+        ASSERT_GT(analysis.Show(
+                      [&](const CollectFunction &callback, DaysUsed &summary) {
+                          return OfferTrips({day.get()}, 0, MODULES - 1, false, callback, summary);
+                      },
+                      RouteTolerance{0.05f, 10}),
+                  0);
+    }
+
+    void Draw(int tab)
+    {
+        canvas = RecordingCanvas(1000, 800);
+        GraphView view;
+        view.tab = tab;
+        analysis.DrawImage(canvas, view, classes, false, 10, 10, 1000, 10, 10, 800);
+        graph = analysis.Graph();
+        ASSERT_NE(graph, nullptr);
+    }
+
+    int X(double object) const { return graph->topix(0, static_cast<float>(object)); }
+    int Y(double percent) const { return graph->topix(2, static_cast<float>(percent)); }
+
+    DayFiles files;
+    DayPtr day;
+    RegTab::Regularity analysis{nullptr, files.Opener()};
+    const std::vector<std::int32_t> classes{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    RecordingCanvas canvas;
+    scaleinfo *graph = nullptr;
+};
+
+// Trips ten minutes apart, each late by its own seconds at every stop, so
+// that a trip's irregularity is the change of lateness from the trip before
+// in percent of 600 s, the same at the three stops: 10, 20 and 50 %.
+TEST_F(RegTabDraw, MeanAndLargestLinesAndEveryTripsLine)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        Collect({{SIX}, {SIX + 600, 60}, {SIX + 1200, 180}, {SIX + 1800, -120}}, RegTab::TimesUsed::Departure));
+    // Values 10, 20, 50 at every stop: largest 50, mean 80 / 3.
+    const double mean = 80.0 / 3;
+    struct Tab {
+        int tab;
+        const char *title;
+        std::vector<Segment> red;   // thin
+        std::vector<Segment> green; // thin
+    };
+    Draw(RegTab::TAB_MEAN_MAX);
+    const auto line = [&](double percent) {
+        return std::vector<Segment>{{X(0), Y(percent), X(1), Y(percent)}, {X(1), Y(percent), X(2), Y(percent)}};
+    };
+    const auto lines = [&](std::initializer_list<double> percents) {
+        std::vector<Segment> all;
+        for (double p : percents)
+            for (const Segment &s : line(p))
+                all.push_back(s);
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const Tab tabs[] = {
+        {RegTab::TAB_MEAN_MAX, "Departure irregularity (mean, max)", line(50), {}},
+        {RegTab::TAB_ALL_TRIPS, "Individual departure irregularity and mean", {}, lines({10, 20, 50})},
+    };
+    for (const Tab &t : tabs) {
+        SCOPED_TRACE(t.title);
+        Draw(t.tab);
+        EXPECT_TRUE(HasText(canvas, t.title));
+        EXPECT_EQ(Segments(canvas, clRed, false), t.red);
+        EXPECT_EQ(Segments(canvas, clGreen, false), t.green);
+        // Both end with the 50 % values as a thick black line.
+        EXPECT_EQ(Segments(canvas, clBlack, true), line(mean));
+    }
+}
+
+// The distribution at the track bar's stop: the values in whole percents
+// as the table shows them, in the classes 0 .. 10, 10 .. 20, ..., the last
+// from 90 % on; a box per class as high as its share, from its lower bound
+// to its upper one (less half a blank), the last to the right axis line,
+// green at 0 % turning red towards 100 %.
+TEST_F(RegTabDraw, DistributionBoxesTheirExtentsAndColours)
+{
+    // Departures at stop 1: on the headway (0 %), one minute late on it
+    // (10 %), ten (100 %), one minute on a headway of 601 s (9.98 %, shown
+    // as 10.0), and 15 minutes (150 %).
+    ASSERT_NO_FATAL_FAILURE(Collect({{SIX},
+                                     {SIX + 600},
+                                     {SIX + 1200, 60},
+                                     {SIX + 1800, 660},
+                                     {SIX + 2401, 720},
+                                     {SIX + 3001, 1620}},
+                                    RegTab::TimesUsed::Departure));
+    analysis.SetTrackBarPosition(1);
+    Draw(RegTab::TAB_DISTRIBUTION);
+    EXPECT_TRUE(HasText(canvas, "Probability distribution of departure irregularity at stop Stop 1"));
+    const int blank = canvas.textWidth(" ");
+    struct Box {
+        const char *classes;
+        int from, until; // percent; -1: to the right axis line
+        int share;       // percent of the five values
+        Colour colour;   // FloatToColor of the lower bound, red at 100, blue at -100
+    };
+    const Box expected[] = {
+        {"0 .. 10: 0 %", 0, 10, 20, RgbColour(0, 255, 0)},
+        {"10 .. 20: 10 % and 9.98 %", 10, 20, 40, RgbColour(50, 255, 0)},
+        {"from 90 on: 100 % and 150 %", 90, -1, 40, RgbColour(255, 52, 0)},
+    };
+    std::vector<Record> boxes;
+    for (const Record &r : canvas.recordsOf(Op::FillRect))
+        if (r.rect.bottom == Y(0) && r.brush.colour != clWhite)
+            boxes.push_back(r);
+    std::sort(boxes.begin(), boxes.end(), [](const Record &a, const Record &b) { return a.rect.left < b.rect.left; });
+    ASSERT_EQ(boxes.size(), std::size(expected));
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const Box &e = expected[i];
+        SCOPED_TRACE(e.classes);
+        EXPECT_EQ(boxes[i].rect.left, X(e.from));
+        EXPECT_EQ(boxes[i].rect.right, (e.until < 0 ? graph->axispos(3) : X(e.until)) - blank / 2);
+        EXPECT_EQ(boxes[i].rect.top, Y(e.share));
+        EXPECT_EQ(boxes[i].brush.colour, e.colour);
+    }
+}
+
+// ---- Irregularity of trips by time of day ----------------------------------
+
+class RegDayTabDraw : public ::testing::Test {
+protected:
+    // Two dates of five trips ten minutes apart, the third flagged against
+    // the use of its times, so that the fourth has no usable trip before it
+    // and no value; the fifth runs 300 s late on the first date (a headway
+    // of 900 s, +50 %) and 120 s early on the second (480 s, -20 %).
+    void Collect(RegDayTab::RegularityType type)
+    {
+        for (const int late : {300, -120})
+            days.push_back(files.Write(
+                Day(DATE + static_cast<int>(days.size()),
+                    {{SIX}, {SIX + 600}, {SIX + 1200, 0, true}, {SIX + 1800}, {SIX + 2400, late}})));
+        analysis.type = type;
+        MessageRecorder none;
+        ASSERT_EQ(analysis.Show(
+                      [&](const CollectFunction &callback, DaysUsed &summary) {
+                          std::vector<Qdb_handle> handles;
+                          for (const DayPtr &d : days)
+                              handles.push_back(d.get());
+                          return OfferTrips(handles, 0, MODULES - 1, false, callback, summary);
+                      },
+                      0, 108000, RouteTolerance{0.05f, 10}),
+                  6); // trips 1, 2 and 4 of each date
+        ASSERT_EQ(analysis.Columns().size(), 4u); // trips 1 to 4
+    }
+
+    void Draw(int tab)
+    {
+        canvas = RecordingCanvas(1000, 800);
+        GraphView view;
+        view.tab = tab;
+        analysis.DrawImage(canvas, view, false, 10, 10, 1000, 10, 10, 800);
+        graph = analysis.Graph();
+        ASSERT_NE(graph, nullptr);
+    }
+
+    int X(int trip) const { return graph->topix(0, static_cast<float>(trip)); }
+    int Y(double value) const { return graph->topix(2, static_cast<float>(value)); }
+    // Half-way between two trips, where a step of the 50 % line ends.
+    int Between(int a, int b) const { return (X(a) + X(b)) / 2; }
+
+    DayFiles files;
+    std::vector<DayPtr> days;
+    RegDayTab::TripRegularity analysis{nullptr, files.Opener()};
+    RecordingCanvas canvas;
+    scaleinfo *graph = nullptr;
+};
+
+// The scheduled headways (600 s for every trip) as thick red ticks, halved
+// into the scheduled waiting time.
+TEST_F(RegDayTabDraw, ScheduledHeadwaysAsRedTicks)
+{
+    struct Case {
+        RegDayTab::RegularityType type;
+        const char *title;
+        double tick; // seconds
+    } cases[] = {
+        {RegDayTab::RegularityType::AbsoluteIrregularity, "Scheduled headway (averaged over all stops)", 600},
+        {RegDayTab::RegularityType::ExpectedWaitingTime, "Scheduled passenger waiting times", 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        days.clear();
+        ASSERT_NO_FATAL_FAILURE(Collect(c.type));
+        Draw(RegDayTab::TAB_HEADWAY);
+        EXPECT_TRUE(HasText(canvas, c.title));
+        std::vector<int> ticks;
+        for (const Segment &s : Level(Segments(canvas, clRed, true))) {
+            EXPECT_EQ(std::get<1>(s), Y(c.tick));
+            ticks.push_back((std::get<0>(s) + std::get<2>(s)) / 2);
+        }
+        EXPECT_EQ(ticks, (std::vector<int>{X(1), X(2), X(3), X(4)}));
+    }
+}
+
+// Per trip its largest value (up arrow) and, for the signed irregularity,
+// its smallest (down arrow); a trip without a value gets a red cross on the
+// bottom axis line, where the value scale begins; the 50 % values (the
+// means) as thick black steps, broken at the trip without one. Every
+// date's value as a green tick on the individual tab.
+TEST_F(RegDayTabDraw, LargestSmallestCrossStepsAndTicks)
+{
+    using Type = RegDayTab::RegularityType;
+    struct Case {
+        Type type;
+        int tab;
+        const char *title;
+        double bottom;                   // the value scale's lower end
+        double fifth;                    // the fifth trip's 50 % value
+        std::vector<double> up, down;    // arrows of the trips numbered 1, 2 and 4
+        std::vector<double> fifthTicks;  // the fifth trip's ticks
+    } cases[] = {
+        {Type::AbsoluteIrregularity, RegDayTab::TAB_MEAN_MAX, "Absolute irregularity (mean, max)", 0, 35,
+         {0, 0, 50}, {}, {}},
+        {Type::SignedIrregularity, RegDayTab::TAB_MEAN_MAX, "Irregularity (mean, max)", -100, 15,
+         {0, 0, 50}, {0, 0, -20}, {}},
+        {Type::AbsoluteIrregularity, RegDayTab::TAB_ALL, "Absolute mean and individual irregularity", 0, 35,
+         {}, {}, {20, 50}},
+        {Type::SignedIrregularity, RegDayTab::TAB_ALL, "Mean and individual irregularity", -100, 15,
+         {}, {}, {-20, 50}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        days.clear();
+        ASSERT_NO_FATAL_FAILURE(Collect(c.type));
+        Draw(c.tab);
+        EXPECT_TRUE(HasText(canvas, c.title));
+
+        const auto points = [&](const std::vector<double> &values) {
+            std::vector<CanvasPoint> p;
+            const int trips[] = {1, 2, 4};
+            for (std::size_t i = 0; i < values.size(); ++i)
+                p.push_back({X(trips[i]), Y(values[i])});
+            return Sorted(p);
+        };
+        EXPECT_EQ(ArrowTips(canvas, true), points(c.up));
+        EXPECT_EQ(ArrowTips(canvas, false), points(c.down));
+
+        // The cross stands on the bottom axis line at the fourth trip (the
+        // trip numbered 3), only on the tab of the largest values.
+        std::vector<int> crossBottoms;
+        for (const Segment &s : Segments(canvas, clRed, true))
+            if (std::get<0>(s) < X(3) && std::get<2>(s) > X(3))
+                crossBottoms.push_back(std::max(std::get<1>(s), std::get<3>(s)));
+        if (c.tab == RegDayTab::TAB_MEAN_MAX) {
+            ASSERT_FALSE(crossBottoms.empty());
+            for (int bottom : crossBottoms)
+                EXPECT_EQ(bottom, Y(c.bottom));
+        } else {
+            EXPECT_TRUE(crossBottoms.empty());
+        }
+
+        const std::vector<Segment> steps = {{X(1), Y(0), Between(1, 2), Y(0)},
+                                            {Between(1, 2), Y(0), Between(2, 3), Y(0)},
+                                            {Between(3, 4), Y(c.fifth), X(4), Y(c.fifth)}};
+        EXPECT_EQ(Level(Segments(canvas, clBlack, true)), steps);
+
+        // Ticks: two dates of 0 for trips 1 and 2, the fifth trip's two.
+        std::vector<CanvasPoint> ticks;
+        for (const Segment &s : Level(Segments(canvas, clGreen, false)))
+            ticks.push_back({(std::get<0>(s) + std::get<2>(s)) / 2, std::get<1>(s)});
+        std::vector<CanvasPoint> expectedTicks;
+        if (!c.fifthTicks.empty())
+            expectedTicks = {{X(1), Y(0)}, {X(1), Y(0)}, {X(2), Y(0)}, {X(2), Y(0)},
+                             {X(4), Y(c.fifthTicks[0])}, {X(4), Y(c.fifthTicks[1])}};
+        EXPECT_EQ(Sorted(ticks), Sorted(expectedTicks));
+    }
 }
 
 } // namespace
