@@ -3,20 +3,32 @@
 #include "analysis/StretchTime.h"
 #include "app/TimeText.h"
 #include "graphs/IntervalTime.h"
-#include "graphs/Statistics.h"
 #include "reports/ReportDefinition.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
-std::optional<int> Difference(std::optional<int> a, std::optional<int> b)
+// Whole numbers of a trip, NO_TRIP_VALUE missing.
+bool Known(int value)
 {
-    if (!a || !b)
-        return std::nullopt;
-    return *a - *b;
+    return value != NO_TRIP_VALUE;
+}
+
+// a - b of two values as the trip database gives them (negative: missing).
+int Difference(int a, int b)
+{
+    if (a < 0 || b < 0)
+        return NO_TRIP_VALUE;
+    return a - b;
+}
+
+int ValueOf(std::optional<int> value)
+{
+    return value ? *value : NO_TRIP_VALUE;
 }
 
 // A stop's weight: 1 over the uniform fraction of the trip, then falling
@@ -33,187 +45,229 @@ double StopWeight(int stop, int nml, int nmh, double uniform)
 
 // A skew's score: 1 up to the tolerance, 0 from its end on, linear between.
 // Without a width the tolerance alone divides.
-double DistributionScore(double skew, std::int32_t tolerance, std::int32_t toleranceEnd)
+double DistributionScore(int skew, std::int32_t tolerance, std::int32_t toleranceEnd)
 {
     if (tolerance == toleranceEnd)
         return skew <= tolerance ? 1.0 : 0.0;
-    const double q = (skew - toleranceEnd) / static_cast<double>(tolerance - toleranceEnd);
+    const double q = static_cast<double>(skew - toleranceEnd) / (tolerance - toleranceEnd);
     return std::clamp(q, 0.0, 1.0);
 }
 
-void AccumulateTimes(const ReportParameters &p, ReportAccumulators &a, Qdb_handle day, int trip, int from,
-                     int until, int nml, int nmh)
+// The deviations, their course and the headways at the stops examined.
+void ReadStopTimes(Qdb_handle day, int trip, int from, int until, TripQuality &v)
 {
-    const auto mla = [&](int s) { return KnownValue(qdb_stop_mla(day, trip, s)); };
-    const auto mlt = [&](int s) { return KnownValue(qdb_stop_mlt(day, trip, s)); };
-    const auto maa = [&](int s) { return KnownValue(qdb_stop_maa(day, trip, s)); };
-    const auto mat = [&](int s) { return KnownValue(qdb_stop_mat(day, trip, s)); };
-
-    const std::optional<int> d1 = Difference(mla(nml), mlt(nml));
-    const std::optional<int> d2 = Difference(maa(nmh), mat(nmh));
-    for (int s = from; s < until; ++s) {
-        if (s < nml)
-            continue;
-        if (s > nmh)
-            break;
-        const double wp = StopWeight(s, nml, nmh, p.punctualityUniform);
-        const double wr = StopWeight(s, nml, nmh, p.irregularityUniform);
-        const std::optional<int> d = Difference(mla(s), mlt(s));
-        if (d) {
-            if (s == nml) {
-                if (*d > p.tooLate)
-                    ++a.lateDepartures;
-                else if (*d >= -p.tooEarly)
-                    ++a.onTimeDepartures;
-                else
-                    ++a.earlyDepartures;
-            }
-            if (-p.tooEarly < *d && *d <= p.tooLate)
-                a.punctualWeight += wp;
-            a.punctualityWeightTotal += wp;
-
-            const std::optional<int> next =
-                s + 1 == until ? Difference(maa(s + 1), mat(s + 1)) : Difference(mla(s + 1), mlt(s + 1));
-            if (next) {
-                if (std::abs(*next - *d) <= p.jumpLimit)
-                    ++a.flatSteps;
-                ++a.steps;
-            }
-
-            a.absoluteDeviationSum += std::abs(*d);
-            ++a.deviationStops;
-            if (d1 && d2) {
+    const int nml = v.nml;
+    const int nmh = v.nmh;
+    const auto departure = [&](int s) { return Difference(qdb_stop_mla(day, trip, s), qdb_stop_mlt(day, trip, s)); };
+    const auto arrival = [&](int s) { return Difference(qdb_stop_maa(day, trip, s), qdb_stop_mat(day, trip, s)); };
+    const int d1 = departure(nml);
+    const int d2 = arrival(nmh);
+    v.firstStop = std::max(from, nml);
+    v.stops.clear();
+    for (int s = v.firstStop; s < until && s <= nmh; ++s) {
+        TripQuality::StopTimes stop{departure(s), NO_TRIP_VALUE, NO_TRIP_VALUE, NO_TRIP_VALUE, NO_TRIP_VALUE};
+        if (Known(stop.deviation)) {
+            stop.nextDeviation = s + 1 == until ? arrival(s + 1) : departure(s + 1);
+            if (Known(d1) && Known(d2)) {
                 // A trip of one stop has no course: its first deviation holds.
-                const int e = nmh == nml ? *d1
-                                         : static_cast<int>(*d1 + static_cast<double>(*d2 - *d1) * (s - nml) /
-                                                                      (nmh - nml));
-                const int k = std::abs(*d - e);
-                a.absoluteSkewedDeviationSum += k;
-                a.distributionScoreSum += DistributionScore(k, p.tolerance, p.toleranceEnd);
-                ++a.skewStops;
+                const int course = nmh == nml ? d1
+                                              : static_cast<int>(d1 + static_cast<double>(d2 - d1) * (s - nml) /
+                                                                          (nmh - nml));
+                stop.skew = std::abs(stop.deviation - course);
             }
-        }
-
-        // The headway to the trip before in the timetable among those that
-        // serve s and s + 1; none, or a scheduled headway that is not above
-        // 0, leaves the stop out.
-        if (d) {
+            // The headway to the trip before in the timetable among those
+            // that serve s and s + 1.
             int scheduled = -1;
             int previous = -1;
             const int actual = IntervalTime(day, trip, QDB_MODULE, s, s, s + 1, &scheduled, &previous, false, true);
-            if (previous >= 0 && scheduled > 0) {
-                const double irregularity = std::abs(actual - scheduled) * 100.0 / scheduled;
-                if (irregularity <= p.maximumIrregularity)
-                    a.regularWeight += wr;
-                a.regularityWeightTotal += wr;
+            if (previous >= 0) {
+                stop.headway = actual;
+                stop.scheduledHeadway = scheduled;
             }
+        }
+        v.stops.push_back(stop);
+    }
+}
+
+void ReadTripTimes(Qdb_handle day, int trip, TripQuality &v)
+{
+    const int nml = v.nml;
+    const int nmh = v.nmh;
+    v.distance = Difference(qdb_module_distance(day, nmh), qdb_module_distance(day, nml));
+    v.operational = ValueOf(OperationalSpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE));
+    v.passing = ValueOf(PassingSpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE));
+    v.company = ValueOf(CompanySpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE));
+    v.running = ValueOf(RunningSpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE));
+    v.scheduled = Difference(qdb_stop_mat(day, trip, nmh), qdb_stop_mlt(day, trip, nml));
+    v.actual = Difference(qdb_stop_maa(day, trip, nmh), qdb_stop_mla(day, trip, nml));
+    // A control time not recorded is left out.
+    const auto known = [](int seconds) { return seconds > 0 ? seconds : 0; };
+    v.control = known(qdb_stop_tcma(day, trip, nmh));
+    for (int s = nml + 1; s < nmh; ++s)
+        v.control += known(qdb_stop_tcsa(day, trip, s)) + known(qdb_stop_tcma(day, trip, s));
+}
+
+void ReadTripCounts(Qdb_handle day, int trip, TripQuality &v)
+{
+    v.vehicleMaxLoad = qdb_trip_vehicle_max_load(day, trip);
+    v.counts.clear();
+    for (int s = v.nml; s < v.nmh; ++s) {
+        const auto count = [](int value) { return value >= 0 ? value : NO_TRIP_VALUE; };
+        v.counts.push_back({count(qdb_stop_npba(day, trip, s, 1)), count(qdb_stop_npa(day, trip, s + 1, 1)),
+                            Difference(qdb_stop_mla(day, trip, s), qdb_stop_mlt(day, trip, s))});
+    }
+}
+
+void AddStopTimes(const ReportParameters &p, ReportAccumulators &a, const TripQuality &v)
+{
+    const int nml = v.nml;
+    const int nmh = v.nmh;
+    for (std::size_t i = 0; i < v.stops.size(); ++i) {
+        const TripQuality::StopTimes &stop = v.stops[i];
+        if (!Known(stop.deviation))
+            continue;
+        const int s = v.firstStop + static_cast<int>(i);
+        const double wp = StopWeight(s, nml, nmh, p.punctualityUniform);
+        const int d = stop.deviation;
+        if (s == nml) {
+            if (d > p.tooLate)
+                ++a.lateDepartures;
+            else if (d >= -p.tooEarly)
+                ++a.onTimeDepartures;
+            else
+                ++a.earlyDepartures;
+        }
+        if (-p.tooEarly < d && d <= p.tooLate)
+            a.punctualWeight += wp;
+        a.punctualityWeightTotal += wp;
+
+        if (Known(stop.nextDeviation)) {
+            if (std::abs(static_cast<std::int64_t>(stop.nextDeviation) - d) <= p.jumpLimit)
+                ++a.flatSteps;
+            ++a.steps;
+        }
+
+        a.absoluteDeviationSum += std::abs(d);
+        ++a.deviationStops;
+        if (Known(stop.skew)) {
+            a.absoluteSkewedDeviationSum += stop.skew;
+            a.distributionScoreSum += DistributionScore(stop.skew, p.tolerance, p.toleranceEnd);
+            ++a.skewStops;
+        }
+
+        // A scheduled headway that is not above 0 has no irregularity.
+        if (Known(stop.headway) && stop.scheduledHeadway > 0) {
+            const double wr = StopWeight(s, nml, nmh, p.irregularityUniform);
+            // |actual - scheduled| x 100 / scheduled at most the maximum, multiplied out.
+            if (std::abs(static_cast<std::int64_t>(stop.headway) - stop.scheduledHeadway) * 100 <=
+                static_cast<std::int64_t>(p.maximumIrregularity) * stop.scheduledHeadway)
+                a.regularWeight += wr;
+            a.regularityWeightTotal += wr;
         }
     }
 }
 
-void AccumulateSpeeds(const ReportParameters &p, ReportAccumulators &a, Qdb_handle day, int trip, int nml, int nmh)
+void AddTripTimes(const ReportParameters &p, ReportAccumulators &a, const TripQuality &v)
 {
-    const std::optional<int> first = KnownValue(qdb_module_distance(day, nml));
-    const std::optional<int> last = KnownValue(qdb_module_distance(day, nmh));
-    const std::optional<int> operational = OperationalSpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE);
-    const std::optional<int> passing = PassingSpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE);
-    const std::optional<int> company = CompanySpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE);
-    const std::optional<int> running = RunningSpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE);
-    if (!first || !last || !operational || !passing || !company || !running || *operational < 1 || *passing < 1 ||
-        *company < 1 || *running < 1)
-        return;
-    const double distance = *last - *first; // metres
-    const auto add = [&](int seconds, double &sum, float minimum, std::int32_t &count) {
-        sum += distance / seconds;
-        if (3.6 * distance / seconds >= minimum)
-            ++count;
+    // Each speed on its own: one whose time is missing or below 1 s leaves
+    // out that speed alone.
+    const auto speed = [&](int seconds, double &sum, std::int32_t minimum, std::int32_t &trips,
+                           std::int32_t &atMinimum) {
+        if (!Known(v.distance) || !Known(seconds) || seconds < 1)
+            return false;
+        sum += static_cast<double>(v.distance) / seconds;
+        ++trips;
+        // 3.6 x metres / seconds >= minimum km/h, multiplied out.
+        if (std::int64_t{36} * v.distance >= std::int64_t{10} * minimum * seconds)
+            ++atMinimum;
+        return true;
     };
-    add(*operational, a.operationalSpeedSum, p.minimumOperationalSpeed, a.operationalSpeedTrips);
-    add(*passing, a.passingSpeedSum, p.minimumPassingSpeed, a.passingSpeedTrips);
-    add(*company, a.companySpeedSum, p.minimumCompanySpeed, a.companySpeedTrips);
-    add(*running, a.runningSpeedSum, p.minimumRunningSpeed, a.runningSpeedTrips);
-    const int delay = *operational - *running;
-    a.delaySum += delay;
-    // Without a scheduled time the delay cannot be within its share of it.
-    const std::optional<int> scheduled =
-        Difference(KnownValue(qdb_stop_mat(day, trip, nmh)), KnownValue(qdb_stop_mlt(day, trip, nml)));
-    if (scheduled && delay < *scheduled * static_cast<double>(p.relativeDelay))
-        ++a.relativeDelayTrips;
-    ++a.speedTrips;
-}
+    speed(v.operational, a.operationalSpeedSum, p.minimumOperationalSpeed, a.operationalSpeedTrips,
+          a.operationalMinimumTrips);
+    speed(v.passing, a.passingSpeedSum, p.minimumPassingSpeed, a.passingSpeedTrips, a.passingMinimumTrips);
+    speed(v.company, a.companySpeedSum, p.minimumCompanySpeed, a.companySpeedTrips, a.companyMinimumTrips);
+    speed(v.running, a.runningSpeedSum, p.minimumRunningSpeed, a.runningSpeedTrips, a.runningMinimumTrips);
 
-void AccumulateAttainability(ReportAccumulators &a, Qdb_handle day, int trip, int nml, int nmh)
-{
-    std::optional<int> control = KnownValue(qdb_stop_tcma(day, trip, nmh));
-    for (int s = nml + 1; s < nmh && control; ++s) {
-        const std::optional<int> tcsa = KnownValue(qdb_stop_tcsa(day, trip, s));
-        const std::optional<int> tcma = KnownValue(qdb_stop_tcma(day, trip, s));
-        control = tcsa && tcma ? std::optional<int>(*control + *tcsa + *tcma) : std::nullopt;
+    if (Known(v.operational) && Known(v.running) && v.operational >= 1 && v.running >= 1) {
+        const std::int64_t delay = std::int64_t{v.operational} - v.running;
+        a.delaySum += static_cast<double>(delay);
+        ++a.delayTrips;
+        // Without a scheduled time the delay has no share of it.
+        if (Known(v.scheduled)) {
+            ++a.relativeDelayJudged;
+            // delay < scheduled x maximum / 100, multiplied out.
+            if (delay * 100 < std::int64_t{v.scheduled} * p.maximumRelativeDelay)
+                ++a.relativeDelayTrips;
+        }
     }
-    const std::optional<int> actual =
-        Difference(KnownValue(qdb_stop_maa(day, trip, nmh)), KnownValue(qdb_stop_mla(day, trip, nml)));
-    const std::optional<int> scheduled =
-        Difference(KnownValue(qdb_stop_mat(day, trip, nmh)), KnownValue(qdb_stop_mlt(day, trip, nml)));
-    if (!control || !actual || !scheduled)
-        return;
-    ++a.attainabilityTrips;
-    if (*actual - *control < *scheduled)
-        ++a.attainableTrips;
+
+    if (Known(v.actual) && Known(v.scheduled)) {
+        ++a.attainabilityTrips;
+        if (std::int64_t{v.actual} - v.control < v.scheduled)
+            ++a.attainableTrips;
+    }
 }
 
-void AccumulatePassengers(const ReportParameters &p, ReportAccumulators &a, Qdb_handle day, int trip, int nml,
-                          int nmh)
+void AddTripCounts(const ReportParameters &p, ReportAccumulators &a, const TripQuality &v)
 {
-    const int maximumLoad = qdb_trip_vehicle_max_load(day, trip);
-    const int capacity = maximumLoad > 0 ? maximumLoad : p.defaultCapacity;
+    const int capacity = v.vehicleMaxLoad > 0 ? v.vehicleMaxLoad : p.defaultCapacity;
     ++a.passengerValidTrips;
-    int boardings = 0;
+    std::int64_t boardings = 0;
+    std::int64_t loadSum = 0;
     int peakLoad = 0;
     double peakRatio = 0;
     double ratioSum = 0;
     int loads = 0;
-    for (int s = nml; s < nmh; ++s) {
-        const std::optional<int> b = KnownValue(qdb_stop_npba(day, trip, s, 1));
-        if (b) {
-            boardings += *b;
-            a.boardingsTotal += *b;
-            const std::optional<int> mla = KnownValue(qdb_stop_mla(day, trip, s));
-            const std::optional<int> mlt = KnownValue(qdb_stop_mlt(day, trip, s));
-            if (mla && mlt) {
-                a.waitingBoardings += *b;
-                if (*mlt - p.waitingLimitEarly <= *mla && *mla <= *mlt + p.waitingLimitLate)
-                    a.boardingsInWaitingWindow += *b;
-                if (*mla > *mlt)
-                    a.waitingTimeSum += static_cast<double>(*mla - *mlt) * *b;
-                else if (*mla < *mlt - p.waitingLimitEarly)
-                    a.waitingTimeSum += static_cast<double>(p.missedVehiclePenalty) * *b;
+    for (const TripQuality::StopCounts &stop : v.counts) {
+        if (Known(stop.boardings)) {
+            const int b = stop.boardings;
+            boardings += b;
+            a.boardingsTotal += b;
+            if (Known(stop.deviation)) {
+                a.waitingBoardings += b;
+                if (-p.waitingLimitEarly <= stop.deviation && stop.deviation <= p.waitingLimitLate)
+                    a.boardingsInWaitingWindow += b;
+                if (stop.deviation > 0)
+                    a.waitingTimeSum += static_cast<double>(stop.deviation) * b;
+                else if (stop.deviation < -p.waitingLimitEarly)
+                    a.waitingTimeSum += static_cast<double>(p.missedVehiclePenalty) * b;
             }
         }
-        const std::optional<int> load = KnownValue(qdb_stop_npa(day, trip, s + 1, 1));
-        if (load) {
-            a.loadSum += *load;
-            peakLoad = std::max(peakLoad, *load);
+        if (Known(stop.load)) {
+            const int load = stop.load;
+            a.loadSum += load;
+            loadSum += load;
+            peakLoad = std::max(peakLoad, load);
             // Capacity is at least 1 in a checked definition; 0 has no ratio.
-            const double ratio = capacity > 0 ? static_cast<double>(*load) / capacity : 0.0;
+            const double ratio = capacity > 0 ? static_cast<double>(load) / capacity : 0.0;
             ratioSum += ratio;
             peakRatio = std::max(peakRatio, ratio);
             ++a.loadSamples;
             ++loads;
         }
     }
-    a.boardingSum += boardings;
+    a.boardingSum += static_cast<double>(boardings);
     a.loadRatioSum += ratioSum;
     a.peakRatioSum += peakRatio;
     a.peakLoadSum += peakLoad;
-    if (peakRatio > 1)
-        ++a.overcrowdedTrips;
+    // The limits on the loads against the capacity, multiplied out: the
+    // peak above it, the mean load ratio (over the stops whose load is
+    // known) and the peak at or above their minimum percentages.
+    if (capacity > 0) {
+        if (peakLoad > capacity)
+            ++a.overcrowdedTrips;
+        if (loads > 0 && 100 * loadSum >= std::int64_t{p.minimumAverageOccupancy} * capacity * loads)
+            ++a.enoughAverageOccupancyTrips;
+        if (std::int64_t{100} * peakLoad >= std::int64_t{p.minimumPeakOccupancy} * capacity)
+            ++a.enoughPeakOccupancyTrips;
+    } else if (p.minimumPeakOccupancy <= 0) {
+        // Without a capacity every ratio is 0.
+        ++a.enoughPeakOccupancyTrips;
+        if (loads > 0 && p.minimumAverageOccupancy <= 0)
+            ++a.enoughAverageOccupancyTrips;
+    }
     if (boardings >= p.minimumPassengers)
         ++a.enoughPassengerTrips;
-    // The mean over the stops whose load is known; a trip without one has none.
-    if (loads > 0 && 100 * ratioSum / loads >= p.minimumAverageOccupancy)
-        ++a.enoughAverageOccupancyTrips;
-    if (peakRatio >= p.minimumPeakOccupancy * 0.01)
-        ++a.enoughPeakOccupancyTrips;
 }
 
 } // namespace
@@ -231,11 +285,11 @@ ReportParameters ReportParametersFrom(const ReportDefinition &definition)
     p.minimumPassengers = i("PassengersMoved");
     p.minimumAverageOccupancy = i("AverageOccupancy");
     p.minimumPeakOccupancy = i("PeakOccupancy");
-    p.minimumOperationalSpeed = static_cast<float>(i("MinimumOperationalSpeed"));
-    p.minimumPassingSpeed = static_cast<float>(i("MinimumPassingSpeed"));
-    p.minimumCompanySpeed = static_cast<float>(i("MinimumCompanySpeed"));
-    p.minimumRunningSpeed = static_cast<float>(i("MinimumRunningSpeed"));
-    p.relativeDelay = static_cast<float>(i("MaximumRelativeDelay") * 0.01);
+    p.minimumOperationalSpeed = i("MinimumOperationalSpeed");
+    p.minimumPassingSpeed = i("MinimumPassingSpeed");
+    p.minimumCompanySpeed = i("MinimumCompanySpeed");
+    p.minimumRunningSpeed = i("MinimumRunningSpeed");
+    p.maximumRelativeDelay = i("MaximumRelativeDelay");
     p.tolerance = i("RouteTimeDistribution");
     p.toleranceEnd = i("RouteTimeDistribution") + i("RouteTimeDistributionRange");
     p.waitingLimitLate = i("MaxLateAtStop");
@@ -281,32 +335,57 @@ void InitReport(ReportEngine &engine, const ReportParameters &parameters)
     engine.accumulators = ReportAccumulators{};
 }
 
+void ReadTripQuality(Qdb_handle day, int trip, int fromStop, int untilStop, TripQuality &values)
+{
+    TripQuality &v = values;
+    v.recognised = qdb_trip_flag(day, trip, QDB_TRIP_IS_RECOGNIZED) == 1;
+    v.nml = qdb_trip_nml(day, trip);
+    v.nmh = qdb_trip_nmh(day, trip);
+    v.timesUsable = false;
+    v.passengersUsable = false;
+    if (!v.recognised || v.nml < 0 || v.nmh < v.nml)
+        return;
+    v.timesUsable = qdb_trip_flag(day, trip, QDB_DONT_USE_TIMES) == 0;
+    v.passengersUsable = qdb_trip_flag(day, trip, QDB_VEHICLE_COUNTED_PASSENGERS) == 1 &&
+                         qdb_trip_flag(day, trip, QDB_DONT_USE_PASSENGERS) == 0;
+    if (v.timesUsable) {
+        ReadStopTimes(day, trip, fromStop, untilStop, v);
+        ReadTripTimes(day, trip, v);
+    }
+    if (v.passengersUsable)
+        ReadTripCounts(day, trip, v);
+}
+
+void AddTripQuality(ReportEngine &engine, const TripQuality &values)
+{
+    const ReportParameters &p = engine.parameters;
+    ReportAccumulators &a = engine.accumulators;
+    ++a.scheduledTrips;
+    if (!values.recognised)
+        return;
+    ++a.recognisedTrips;
+    if (values.nml < 0 || values.nmh < values.nml)
+        return;
+    if (values.timesUsable) {
+        ++a.timeValidTrips;
+        AddStopTimes(p, a, values);
+        AddTripTimes(p, a, values);
+    }
+    if (values.passengersUsable)
+        AddTripCounts(p, a, values);
+}
+
 int AccumulateTripQuality(ReportEngine &engine, Qdb_handle day, int trip, int fromStop, int untilStop)
 {
     ReportParameters &p = engine.parameters;
-    ReportAccumulators &a = engine.accumulators;
     if (p.companyName.empty()) {
         const char *name = qdb_company_name(day);
         if (name)
             p.companyName = name;
     }
-    ++a.scheduledTrips;
-    if (qdb_trip_flag(day, trip, QDB_TRIP_IS_RECOGNIZED) != 1)
-        return 1;
-    ++a.recognisedTrips;
-    const int nml = qdb_trip_nml(day, trip);
-    const int nmh = qdb_trip_nmh(day, trip);
-    if (nml < 0 || nmh < nml)
-        return 1;
-    if (qdb_trip_flag(day, trip, QDB_DONT_USE_TIMES) == 0) {
-        ++a.timeValidTrips;
-        AccumulateTimes(p, a, day, trip, fromStop, untilStop, nml, nmh);
-        AccumulateSpeeds(p, a, day, trip, nml, nmh);
-        AccumulateAttainability(a, day, trip, nml, nmh);
-    }
-    if (qdb_trip_flag(day, trip, QDB_VEHICLE_COUNTED_PASSENGERS) == 1 &&
-        qdb_trip_flag(day, trip, QDB_DONT_USE_PASSENGERS) == 0)
-        AccumulatePassengers(p, a, day, trip, nml, nmh);
+    thread_local TripQuality values;
+    ReadTripQuality(day, trip, fromStop, untilStop, values);
+    AddTripQuality(engine, values);
     return 1;
 }
 
@@ -328,31 +407,67 @@ double AtLeastOne(double count)
     return count > 0 ? count : 1;
 }
 
-ReportItem Item(std::int32_t categoryWeight, std::int32_t itemWeight, double fraction)
+// An item's fraction (0 .. 1) and whether any trip could be judged for it.
+struct Judged {
+    double fraction = 0;
+    bool judged = true;
+};
+
+// A group of weighted members of which some may not be judged: each judged
+// member carries its own weight times Share, so that the judged members
+// carry the whole group's weight; Share is 1 when every member is judged.
+struct Shares {
+    double share = 1;
+    bool judged = true; // the group: some judged member with weight, or every member judged
+
+    Shares(std::initializer_list<std::pair<std::int32_t, bool>> members)
+    {
+        double total = 0;
+        double judgedTotal = 0;
+        bool all = true;
+        for (const auto &[weight, isJudged] : members) {
+            total += weight;
+            if (isJudged)
+                judgedTotal += weight;
+            all = all && isJudged;
+        }
+        judged = all || judgedTotal > 0;
+        share = all ? 1.0 : judgedTotal > 0 ? total / judgedTotal : 0.0;
+    }
+};
+
+ReportItem Item(std::int32_t categoryWeight, std::int32_t itemWeight, const Judged &item, double share)
 {
-    return {static_cast<float>(categoryWeight * itemWeight * 0.01 * fraction),
-            static_cast<float>(categoryWeight * itemWeight * 0.01)};
+    if (!item.judged)
+        return {0, 0, false};
+    return {static_cast<float>(categoryWeight * itemWeight * 0.01 * item.fraction * share),
+            static_cast<float>(categoryWeight * itemWeight * 0.01 * share)};
 }
 
-ReportItem SpeedItem(std::int32_t categoryWeight, std::int32_t speedWeight, std::int32_t kindWeight, double fraction)
+ReportItem SpeedItem(std::int32_t categoryWeight, std::int32_t speedWeight, std::int32_t kindWeight,
+                     const Judged &kind, double share)
 {
-    return {static_cast<float>(categoryWeight * speedWeight * kindWeight * 0.01 * 0.01 * fraction),
-            static_cast<float>(categoryWeight * speedWeight * kindWeight * 0.01 * 0.01)};
+    if (!kind.judged)
+        return {0, 0, false};
+    return {static_cast<float>(categoryWeight * speedWeight * kindWeight * 0.01 * 0.01 * kind.fraction * share),
+            static_cast<float>(categoryWeight * speedWeight * kindWeight * 0.01 * 0.01 * share)};
 }
 
 // The attainability item's fraction: 1 within the margin around the intended
 // attainability, 0 beyond twice the margin, linear between; 0 without a trip
-// to judge.
+// to judge. In whole numbers: with n trips judged and k attainable, the
+// distance of 100 k from intended x n against margin x n.
 double AttainabilityFraction(const ReportParameters &p, const ReportAccumulators &a)
 {
     if (a.attainabilityTrips == 0)
         return 0;
-    const double observed = static_cast<double>(a.attainableTrips) / a.attainabilityTrips;
-    const double spread = p.spreadAttainability * 0.01;
-    const double excess = std::max(std::abs(p.intendedAttainability * 0.01 - observed) - spread, 0.0);
-    if (spread <= 0)
+    const std::int64_t n = a.attainabilityTrips;
+    const std::int64_t off = std::abs(std::int64_t{p.intendedAttainability} * n - std::int64_t{100} * a.attainableTrips);
+    const std::int64_t margin = std::int64_t{p.spreadAttainability} * n;
+    const std::int64_t excess = std::max<std::int64_t>(off - margin, 0);
+    if (margin <= 0)
         return excess > 0 ? 0.0 : 1.0;
-    return std::max(1 - excess / spread, 0.0);
+    return std::max(1 - static_cast<double>(excess) / static_cast<double>(margin), 0.0);
 }
 
 } // namespace
@@ -363,33 +478,85 @@ ReportScores ScoreReport(const ReportEngine &engine)
     const ReportAccumulators &a = engine.accumulators;
     const ReportWeights &w = p.weights;
     const double s1 = AtLeastOne(a.scheduledTrips);
-    const double v1 = AtLeastOne(a.speedTrips);
     const double q1 = AtLeastOne(a.passengerValidTrips);
+    // Without a trip whose times (counts) may be used, their items score 0.
+    const bool noTimes = a.timeValidTrips == 0;
+    const bool noCounts = a.passengerValidTrips == 0;
+    const auto judged = [](double numerator, double judgedOver, bool scoredAnyway) {
+        return Judged{numerator / AtLeastOne(judgedOver), scoredAnyway || judgedOver > 0};
+    };
+
+    const Judged tripTimes{a.recognisedTrips / s1};
+    const Judged passengerCounts{a.passengerValidTrips / s1};
+    const Judged punctuality = judged(a.punctualWeight, a.punctualityWeightTotal, noTimes);
+    const Judged regularity = judged(a.regularWeight, a.regularityWeightTotal, noTimes);
+    const Judged operational = judged(a.operationalMinimumTrips, a.operationalSpeedTrips, noTimes);
+    const Judged passing = judged(a.passingMinimumTrips, a.passingSpeedTrips, noTimes);
+    const Judged company = judged(a.companyMinimumTrips, a.companySpeedTrips, noTimes);
+    const Judged running = judged(a.runningMinimumTrips, a.runningSpeedTrips, noTimes);
+    const Judged delay = judged(a.relativeDelayTrips, a.relativeDelayJudged, noTimes);
+    const Judged attainability{AttainabilityFraction(p, a), noTimes || a.attainabilityTrips > 0};
+    const Judged flatness = judged(a.distributionScoreSum, a.skewStops, noTimes);
+    const Judged passengers{a.enoughPassengerTrips / q1};
+    const Judged averageOccupancy{a.enoughAverageOccupancyTrips / q1};
+    const Judged peakOccupancy{a.enoughPeakOccupancyTrips / q1};
+    const Judged overcrowding{noCounts ? 0.0 : 1 - a.overcrowdedTrips / q1};
+    const Judged waiting = judged(a.boardingsInWaitingWindow, a.waitingBoardings, noCounts);
+
+    const Shares speed{{w.operationalSpeed, operational.judged},
+                       {w.passingSpeed, passing.judged},
+                       {w.companySpeed, company.judged},
+                       {w.runningSpeed, running.judged}};
+    const std::array<Shares, REPORT_CATEGORIES> items{{
+        {{w.timeRecognized, true}, {w.passengersCounted, true}},
+        {{w.punctuality, punctuality.judged},
+         {w.regularity, regularity.judged},
+         {w.speed, speed.judged},
+         {w.delayTime, delay.judged}},
+        {{w.attainability, attainability.judged}, {w.punctualityDeviationJumps, flatness.judged}},
+        {{w.passengerTrips, true}, {w.averageOccupancy, true}, {w.peakOccupancy, true}},
+        {{w.overCrowded, true}, {w.timeAtBoardingStop, waiting.judged}},
+    }};
+    const std::array<std::int32_t, REPORT_CATEGORIES> weights{w.offeredAndMeasured, w.qualityOfServices,
+                                                              w.qualityOfPlanning, w.production, w.comfort};
+    const Shares categories{{weights[0], items[0].judged},
+                            {weights[1], items[1].judged},
+                            {weights[2], items[2].judged},
+                            {weights[3], items[3].judged},
+                            {weights[4], items[4].judged}};
+    // The share of an item of category c.
+    const auto share = [&](int c) { return categories.share * items[static_cast<std::size_t>(c)].share; };
 
     ReportScores r;
-    r.tripTimes = Item(w.offeredAndMeasured, w.timeRecognized, a.recognisedTrips / s1);
-    r.passengerCounts = Item(w.offeredAndMeasured, w.passengersCounted, a.passengerValidTrips / s1);
+    const double measured = share(CATEGORY_SERVICES_MEASURED);
+    r.tripTimes = Item(w.offeredAndMeasured, w.timeRecognized, tripTimes, measured);
+    r.passengerCounts = Item(w.offeredAndMeasured, w.passengersCounted, passengerCounts, measured);
 
-    r.punctuality = Item(w.qualityOfServices, w.punctuality, a.punctualWeight / AtLeastOne(a.punctualityWeightTotal));
-    r.regularity = Item(w.qualityOfServices, w.regularity, a.regularWeight / AtLeastOne(a.regularityWeightTotal));
-    r.operationalSpeed = SpeedItem(w.qualityOfServices, w.speed, w.operationalSpeed, a.operationalSpeedTrips / v1);
-    r.passingSpeed = SpeedItem(w.qualityOfServices, w.speed, w.passingSpeed, a.passingSpeedTrips / v1);
-    r.companySpeed = SpeedItem(w.qualityOfServices, w.speed, w.companySpeed, a.companySpeedTrips / v1);
-    r.runningSpeed = SpeedItem(w.qualityOfServices, w.speed, w.runningSpeed, a.runningSpeedTrips / v1);
-    r.delayTime = Item(w.qualityOfServices, w.delayTime, a.relativeDelayTrips / v1);
+    const double services = share(CATEGORY_QUALITY_OF_SERVICES);
+    const double speeds = services * speed.share;
+    r.punctuality = Item(w.qualityOfServices, w.punctuality, punctuality, services);
+    r.regularity = Item(w.qualityOfServices, w.regularity, regularity, services);
+    r.operationalSpeed = SpeedItem(w.qualityOfServices, w.speed, w.operationalSpeed, operational, speeds);
+    r.passingSpeed = SpeedItem(w.qualityOfServices, w.speed, w.passingSpeed, passing, speeds);
+    r.companySpeed = SpeedItem(w.qualityOfServices, w.speed, w.companySpeed, company, speeds);
+    r.runningSpeed = SpeedItem(w.qualityOfServices, w.speed, w.runningSpeed, running, speeds);
+    r.delayTime = Item(w.qualityOfServices, w.delayTime, delay, services);
 
-    r.attainability = Item(w.qualityOfPlanning, w.attainability, AttainabilityFraction(p, a));
+    const double planning = share(CATEGORY_QUALITY_OF_PLANNING);
+    r.attainability = Item(w.qualityOfPlanning, w.attainability, attainability, planning);
     r.attainability.contribution = std::max(r.attainability.contribution, 0.0f);
-    r.flatness = Item(w.qualityOfPlanning, w.punctualityDeviationJumps, a.distributionScoreSum / AtLeastOne(a.skewStops));
+    r.flatness = Item(w.qualityOfPlanning, w.punctualityDeviationJumps, flatness, planning);
 
-    r.passengers = Item(w.production, w.passengerTrips, a.enoughPassengerTrips / q1);
-    r.averageOccupancy = Item(w.production, w.averageOccupancy, a.enoughAverageOccupancyTrips / q1);
-    r.peakOccupancy = Item(w.production, w.peakOccupancy, a.enoughPeakOccupancyTrips / q1);
+    const double quantity = share(CATEGORY_QUANTITY);
+    r.passengers = Item(w.production, w.passengerTrips, passengers, quantity);
+    r.averageOccupancy = Item(w.production, w.averageOccupancy, averageOccupancy, quantity);
+    r.peakOccupancy = Item(w.production, w.peakOccupancy, peakOccupancy, quantity);
 
-    r.overcrowding = Item(w.comfort, w.overCrowded, a.passengerValidTrips > 0 ? 1 - a.overcrowdedTrips / q1 : 0.0);
-    r.waiting = Item(w.comfort, w.timeAtBoardingStop, a.boardingsInWaitingWindow / AtLeastOne(a.waitingBoardings));
+    const double comfort = share(CATEGORY_COMFORT);
+    r.overcrowding = Item(w.comfort, w.overCrowded, overcrowding, comfort);
+    r.waiting = Item(w.comfort, w.timeAtBoardingStop, waiting, comfort);
 
-    const std::array<std::vector<const ReportItem *>, REPORT_CATEGORIES> categories{{
+    const std::array<std::vector<const ReportItem *>, REPORT_CATEGORIES> members{{
         {&r.tripTimes, &r.passengerCounts},
         {&r.punctuality, &r.regularity, &r.operationalSpeed, &r.passingSpeed, &r.companySpeed, &r.runningSpeed,
          &r.delayTime},
@@ -397,15 +564,16 @@ ReportScores ScoreReport(const ReportEngine &engine)
         {&r.passengers, &r.averageOccupancy, &r.peakOccupancy},
         {&r.overcrowding, &r.waiting},
     }};
-    const std::array<std::int32_t, REPORT_CATEGORIES> weights{w.offeredAndMeasured, w.qualityOfServices,
-                                                              w.qualityOfPlanning, w.production, w.comfort};
-    for (int c = 0; c < REPORT_CATEGORIES; ++c) {
+    for (std::size_t c = 0; c < REPORT_CATEGORIES; ++c) {
         float sum = 0;
-        for (const ReportItem *item : categories[static_cast<std::size_t>(c)])
+        for (const ReportItem *item : members[c])
             sum += item->contribution;
         r.index += sum;
-        if (sum != 0 && weights[static_cast<std::size_t>(c)] != 0)
-            r.category[static_cast<std::size_t>(c)] = 100.0f / weights[static_cast<std::size_t>(c)] * sum;
+        r.categoryJudged[c] = items[c].judged;
+        // The category's weight with what it took of the others'.
+        const float weight = static_cast<float>(weights[c] * categories.share);
+        if (items[c].judged && sum != 0 && weight != 0)
+            r.category[c] = 100.0f / weight * sum;
     }
     return r;
 }
@@ -453,6 +621,8 @@ std::optional<double> Ratio(double numerator, double denominator)
 
 std::string Scored(const ReportItem &item)
 {
+    if (!item.judged)
+        return "\t" + F(std::nullopt) + "\t" + F(std::nullopt);
     return "\t" + F(item.contribution) + "\t" + F(item.limit);
 }
 
@@ -487,7 +657,6 @@ ReportText WriteReport(const ReportEngine &engine, const DaysUsed &days, const R
     const ReportScores scores = ScoreReport(engine);
     const double s1 = AtLeastOne(a.scheduledTrips);
     const double r1 = AtLeastOne(a.recognisedTrips);
-    const double v1 = AtLeastOne(a.speedTrips);
     const double q1 = AtLeastOne(a.passengerValidTrips);
     const double l1 = AtLeastOne(a.loadSamples);
     const double d = days.da_DayCount;
@@ -498,7 +667,10 @@ ReportText WriteReport(const ReportEngine &engine, const DaysUsed &days, const R
     ReportText text;
     text.index = scores.index;
     std::vector<std::string> &lines = text.lines;
-    const auto category = [&](int c) { return F(scores.category[static_cast<std::size_t>(c)]) + "%"; };
+    const auto category = [&](int c) {
+        const auto at = static_cast<std::size_t>(c);
+        return scores.categoryJudged[at] ? F(scores.category[at]) + "%" : F(std::nullopt);
+    };
 
     if (!p.reportName.empty()) {
         lines.push_back("Report:\t" + p.reportName);
@@ -544,25 +716,33 @@ ReportText WriteReport(const ReportEngine &engine, const DaysUsed &days, const R
     firstStop("On time", a.onTimeDepartures);
     firstStop("Early", a.earlyDepartures);
     firstStop("Late", a.lateDepartures);
-    lines.push_back("\t\tWeighted punctuality\t\t" + F(100 * a.punctualWeight / AtLeastOne(a.punctualityWeightTotal)) +
+    lines.push_back("\t\tWeighted punctuality\t\t" + F(Ratio(100 * a.punctualWeight, a.punctualityWeightTotal)) +
                     Scored(scores.punctuality));
-    lines.push_back("\tRegularity (weighted)\t\t" + F(100 * a.regularWeight / AtLeastOne(a.regularityWeightTotal)) +
+    lines.push_back("\tRegularity (weighted)\t\t" + F(Ratio(100 * a.regularWeight, a.regularityWeightTotal)) +
                     Scored(scores.regularity));
     lines.push_back("\tSpeed\tkm/h\t     %\t score\t limit");
-    const auto speed = [&](const char *name, double sum, int count, const ReportItem &item) {
-        lines.push_back(std::string("\t\t") + name + " speed:\t" + F(3.6 * sum / v1) + "\t" + F(100 * count / v1) +
-                        Scored(item));
+    // Each speed over the trips that have it.
+    const auto speed = [&](const char *name, double sum, int trips, int atMinimum, const ReportItem &item) {
+        lines.push_back(std::string("\t\t") + name + " speed:\t" + F(Ratio(3.6 * sum, trips)) + "\t" +
+                        F(Ratio(100.0 * atMinimum, trips)) + Scored(item));
     };
-    speed("Operational", a.operationalSpeedSum, a.operationalSpeedTrips, scores.operationalSpeed);
-    speed("Passing", a.passingSpeedSum, a.passingSpeedTrips, scores.passingSpeed);
-    speed("Company", a.companySpeedSum, a.companySpeedTrips, scores.companySpeed);
-    speed("Running", a.runningSpeedSum, a.runningSpeedTrips, scores.runningSpeed);
+    speed("Operational", a.operationalSpeedSum, a.operationalSpeedTrips, a.operationalMinimumTrips,
+          scores.operationalSpeed);
+    speed("Passing", a.passingSpeedSum, a.passingSpeedTrips, a.passingMinimumTrips, scores.passingSpeed);
+    speed("Company", a.companySpeedSum, a.companySpeedTrips, a.companyMinimumTrips, scores.companySpeed);
+    speed("Running", a.runningSpeedSum, a.runningSpeedTrips, a.runningMinimumTrips, scores.runningSpeed);
     lines.push_back("\tDelay time\t    s\tmm:ss");
-    const int meanDelay = static_cast<int>(std::floor(a.delaySum / v1 + 0.5));
-    lines.push_back("\t\tMean delay per trip:\t" + F0(meanDelay) + "\t " + IntToTime(TIME_AS_MMSS, meanDelay));
+    // Rounded to the nearest second, halves up: floor(x + 0.5), which
+    // takes -19.7 to -20 where truncating x + 0.5 would give -19.
+    if (a.delayTrips > 0) {
+        const int meanDelay = static_cast<int>(std::floor(a.delaySum / a.delayTrips + 0.5));
+        lines.push_back("\t\tMean delay per trip:\t" + F0(meanDelay) + "\t " + IntToTime(TIME_AS_MMSS, meanDelay));
+    } else {
+        lines.push_back("\t\tMean delay per trip:\t" + F0(std::nullopt) + "\t -");
+    }
     lines.push_back("\t\t\t\t    %\t score\t limit");
-    lines.push_back("\t\tRelative delay <= " + FmtFloat(100.0 * p.relativeDelay, 3, 0) + "%\t\t" +
-                    F(100 * a.relativeDelayTrips / v1) + Scored(scores.delayTime));
+    lines.push_back("\t\tRelative delay <= " + FmtFloat(p.maximumRelativeDelay, 3, 0) + "%\t\t" +
+                    F(Ratio(100.0 * a.relativeDelayTrips, a.relativeDelayJudged)) + Scored(scores.delayTime));
     lines.emplace_back();
 
     lines.push_back("Quality of planning");
@@ -575,9 +755,8 @@ ReportText WriteReport(const ReportEngine &engine, const DaysUsed &days, const R
     lines.push_back("\tDistribution of time\t     s");
     lines.push_back("\t\tMean absolute punctuality deviation:\t" +
                     F0(a.absoluteDeviationSum / AtLeastOne(a.deviationStops)));
-    lines.push_back("\t\tMean abs. skewed punc. deviation:\t" +
-                    F0(a.absoluteSkewedDeviationSum / AtLeastOne(a.skewStops)) + "\t" +
-                    F(100 * a.distributionScoreSum / AtLeastOne(a.skewStops)) + Scored(scores.flatness));
+    lines.push_back("\t\tMean abs. skewed punc. deviation:\t" + F0(Ratio(a.absoluteSkewedDeviationSum, a.skewStops)) +
+                    "\t" + F(Ratio(100 * a.distributionScoreSum, a.skewStops)) + Scored(scores.flatness));
     lines.emplace_back();
 
     lines.push_back("Quantity");
@@ -602,10 +781,9 @@ ReportText WriteReport(const ReportEngine &engine, const DaysUsed &days, const R
     lines.push_back("\t\tOverloaded trips per day\t" + F(Ratio(a.overcrowdedTrips / q1 * s1, d)) + "\t" +
                     F(100 * a.overcrowdedTrips / q1) + Scored(scores.overcrowding));
     lines.push_back("\tPassenger waiting time at stops\t    s\t     %\t score\t limit");
-    const double b1 = AtLeastOne(a.waitingBoardings);
-    lines.push_back("\t\tMean waiting time to board\t" + F0(a.waitingTimeSum / b1));
+    lines.push_back("\t\tMean waiting time to board\t" + F0(Ratio(a.waitingTimeSum, a.waitingBoardings)));
     lines.push_back("\t\tDeparture >= -" + std::to_string(p.waitingLimitEarly) + "s and <= " +
-                    std::to_string(p.waitingLimitLate) + "s\t\t" + F(100 * a.boardingsInWaitingWindow / b1) +
-                    Scored(scores.waiting));
+                    std::to_string(p.waitingLimitLate) + "s\t\t" +
+                    F(Ratio(100.0 * a.boardingsInWaitingWindow, a.waitingBoardings)) + Scored(scores.waiting));
     return text;
 }

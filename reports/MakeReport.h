@@ -5,12 +5,31 @@
 // lines (WriteReport). The report window shows the lines; the quality
 // indicators window takes only the index, once per group of dates.
 //
+// A trip is read once into plain numbers (ReadTripQuality), which every
+// report that judges it adds to its own sums (AddTripQuality).
+//
 // A missing time, delay or count (any negative value the trip database
-// gives) never enters an accumulator: the stop, or the trip, is left out of
-// exactly the measures that need the value. So every mean divides by the
-// number of values it holds, and some measures keep a count of their own
-// (deviationStops, skewStops, attainabilityTrips, waitingBoardings) where
-// one count would otherwise serve values known at different stops.
+// gives) never enters an accumulator: it is left out of exactly the
+// measures that need the value, value by value. A speed that needs no delay
+// between stops is known without them; a missing control time is left out
+// of the trip's control time. So every mean divides by the number of values
+// it holds, and some measures keep a count of their own (deviationStops,
+// skewStops, the trips of each speed, attainabilityTrips, waitingBoardings)
+// where one count would otherwise serve values known at different stops.
+//
+// Limits are judged on whole numbers (seconds, metres, persons, percent), by
+// multiplying out rather than dividing, so that a value exactly at a limit
+// counts as the rule says whatever the rounding of a quotient.
+//
+// An item that no trip could be judged for (none of the trips whose flags
+// let their times, or counts, be used had the values it needs) is not
+// scored: its weight goes to the judged items of its group in proportion to
+// their weights, as if it had scored their weighted mean, and a category
+// with no judged item gives its weight to the others the same way. The
+// index thus stays the weighted mean, on 0 .. 100, of what the data let be
+// judged: a company is neither rewarded nor punished for a value it does
+// not record. Where no trip's flags let its times (or counts) be used at
+// all, their items score 0, as data the company has but could not use.
 #pragma once
 
 #include "graphs/Collector.h"
@@ -18,6 +37,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,11 +88,11 @@ struct ReportParameters {
     std::int32_t minimumPassengers = 30;       // boardings per trip
     std::int32_t minimumAverageOccupancy = 10; // percent
     std::int32_t minimumPeakOccupancy = 20;    // percent
-    float minimumOperationalSpeed = 25;        // km/h
-    float minimumPassingSpeed = 25;
-    float minimumCompanySpeed = 25;
-    float minimumRunningSpeed = 25;
-    float relativeDelay = 0.25f;               // largest delay as a fraction of the scheduled trip time
+    std::int32_t minimumOperationalSpeed = 25; // km/h
+    std::int32_t minimumPassingSpeed = 25;
+    std::int32_t minimumCompanySpeed = 25;
+    std::int32_t minimumRunningSpeed = 25;
+    std::int32_t maximumRelativeDelay = 25;    // a delay below this percent of the scheduled trip time is within
     std::int32_t jumpLimit = 60;               // largest change of deviation between stops that is flat
     std::int32_t tolerance = 60;               // a skew up to this scores fully
     std::int32_t toleranceEnd = 120;           // from this on it scores nothing
@@ -109,19 +129,25 @@ struct ReportAccumulators {
     std::int32_t skewStops = 0;           // stops whose deviation and the trip's end deviations are known
     double regularWeight = 0;             // weights of the stops whose headway is regular enough
     double regularityWeightTotal = 0;     // weights of the stops with a known headway
+    // Each speed over the trips that have it (its time known and at least 1 s).
     double operationalSpeedSum = 0;       // m/s
     double passingSpeedSum = 0;
     double companySpeedSum = 0;
     double runningSpeedSum = 0;
-    std::int32_t speedTrips = 0;          // trips with all four speeds
-    std::int32_t operationalSpeedTrips = 0; // of these, at or above the minimum speed
+    std::int32_t operationalSpeedTrips = 0; // trips with the speed
     std::int32_t passingSpeedTrips = 0;
     std::int32_t companySpeedTrips = 0;
     std::int32_t runningSpeedTrips = 0;
+    std::int32_t operationalMinimumTrips = 0; // of these, at or above its minimum
+    std::int32_t passingMinimumTrips = 0;
+    std::int32_t companyMinimumTrips = 0;
+    std::int32_t runningMinimumTrips = 0;
     double delaySum = 0;                  // operational minus running time, seconds
-    std::int32_t relativeDelayTrips = 0;  // speed trips whose delay is below the fraction of their scheduled time
+    std::int32_t delayTrips = 0;          // trips with both times
+    std::int32_t relativeDelayJudged = 0; // of these, with a scheduled trip time
+    std::int32_t relativeDelayTrips = 0;  // of these, a delay below the maximum share of that time
     std::int32_t attainableTrips = 0;     // actual time less control times below the scheduled time
-    std::int32_t attainabilityTrips = 0;  // trips whose times for that are all known
+    std::int32_t attainabilityTrips = 0;  // trips with an actual and a scheduled time
     double boardingSum = 0;               // boardings of passenger-valid trips
     std::int32_t boardingsTotal = 0;      // the same, as an integer
     std::int32_t waitingBoardings = 0;    // boardings at stops with a known departure and timetable
@@ -155,10 +181,61 @@ struct ReportEngine {
 // Starts a report: the parameters, every sum zero.
 void InitReport(ReportEngine &engine, const ReportParameters &parameters);
 
+// A value a trip does not give: a time or count missing, or one worked out
+// from a missing one.
+constexpr int NO_TRIP_VALUE = std::numeric_limits<int>::min();
+
+// What a report reads of one trip, before any report's settings judge it:
+// numbers only, NO_TRIP_VALUE where missing. Seconds and metres.
+struct TripQuality {
+    bool recognised = false;       // trip_is_recognized
+    bool timesUsable = false;      // recognised, without dont_use_times
+    bool passengersUsable = false; // recognised, vehicle_counted_passengers, without dont_use_passengers
+    int nml = 0;                   // the trip's first and last stop
+    int nmh = -1;
+
+    // Per stop examined for punctuality (firstStop, firstStop + 1, ...).
+    struct StopTimes {
+        int deviation;        // MLA - MLT
+        int nextDeviation;    // the same at the next stop (its arrival's, MAA - MAT, at the range's end)
+        int skew;             // |deviation - its straight course from the first to the last stop|
+        int headway;          // to the trip before in the timetable; only with a deviation
+        int scheduledHeadway; // its scheduled one
+    };
+    int firstStop = 0;
+    std::vector<StopTimes> stops;
+
+    // Over the whole trip.
+    int distance = NO_TRIP_VALUE;    // nml to nmh
+    int operational = NO_TRIP_VALUE; // the four stretch times (analysis/StretchTime.h)
+    int passing = NO_TRIP_VALUE;
+    int company = NO_TRIP_VALUE;
+    int running = NO_TRIP_VALUE;
+    int scheduled = NO_TRIP_VALUE;   // MAT(nmh) - MLT(nml)
+    int actual = NO_TRIP_VALUE;      // MAA(nmh) - MLA(nml)
+    int control = 0;                 // the known control times: TCMA(nmh), TCSA and TCMA between
+
+    // Per stop nml .. nmh - 1, when passengersUsable.
+    struct StopCounts {
+        int boardings; // balanced
+        int load;      // balanced, leaving the stop (at the next one)
+        int deviation; // MLA - MLT
+    };
+    int vehicleMaxLoad = -1; // qdb_trip_vehicle_max_load
+    std::vector<StopCounts> counts;
+};
+
+// Reads trip of a sorted day (the collector's days are) into values;
+// departures are examined at the stops fromStop .. untilStop - 1 of the
+// trip, arrivals up to untilStop.
+void ReadTripQuality(Qdb_handle day, int trip, int fromStop, int untilStop, TripQuality &values);
+
+// Adds a trip's values to the engine's sums.
+void AddTripQuality(ReportEngine &engine, const TripQuality &values);
+
 // The per-trip work of a report (a CollectFunction without its first
-// argument): adds trip of day to the sums; departures are examined at the
-// stops fromStop .. untilStop - 1 of the trip, arrivals up to untilStop. The
-// day must be sorted (the collector's days are). Always 1: every trip counts.
+// argument): the company name of the day when the definition has none, and
+// the trip read and added. Always 1: every trip counts.
 int AccumulateTripQuality(ReportEngine &engine, Qdb_handle day, int trip, int fromStop, int untilStop);
 
 // A report's collection: every trip of input offered, recognised or not,
@@ -168,10 +245,13 @@ int CollectReport(const CollectInput &input, ReportEngine &engine, DaysUsed &sum
 
 // ---- Scores -------------------------------------------------------------------
 
-// One scored item: what it gives to the performance index and the most it can.
+// One scored item: what it gives to the performance index and the most it
+// can; an item not judged gives nothing and has no limit, its weight having
+// gone to the others.
 struct ReportItem {
     float contribution = 0;
     float limit = 0;
+    bool judged = true;
 };
 
 constexpr int REPORT_CATEGORIES = 5;
@@ -188,8 +268,10 @@ struct ReportScores {
     ReportItem attainability, flatness;                                          // Quality of planning
     ReportItem passengers, averageOccupancy, peakOccupancy;                      // Quantity
     ReportItem overcrowding, waiting;                                            // Comfort
-    // Percent of each category's weight that its items gave; 0 when they gave nothing.
+    // Percent of each category's weight that its items gave; 0 when they
+    // gave nothing, and when the category was not judged.
     std::array<float, REPORT_CATEGORIES> category{};
+    std::array<bool, REPORT_CATEGORIES> categoryJudged{true, true, true, true, true};
     float index = 0; // the performance index, 0 .. 100
 };
 
@@ -217,7 +299,7 @@ struct ReportText {
 
 // The report of the engine's sums over the collection summarised in days.
 // A value whose divisor is 0 (no day, no recognised trip, no judged trip)
-// reads "-".
+// reads "-", and so do the values, score and limit of an item not judged.
 ReportText WriteReport(const ReportEngine &engine, const DaysUsed &days, const ReportHeading &heading);
 
 // value with decimals (below 20) decimals; while the text is k characters

@@ -807,6 +807,13 @@ builder::TripDescription SimulateTrip(DayState &day, const ScheduledTrip &plan)
 
 } // namespace
 
+void ClearDelaysAndControlTimes(builder::BaseFileDescription &day)
+{
+    for (builder::TripDescription &trip : day.trips)
+        for (builder::StopEventDescription &stop : trip.stops)
+            stop.tdma = stop.tcsa = stop.tcma = MISSING16;
+}
+
 bool MakeVirtualRoute(const std::vector<LineRoute> &routes, int32_t from, int32_t to,
                       builder::BaseFileDescription *route)
 {

@@ -35,6 +35,7 @@ struct Options {
     bool year = false;                  // one line route, 365 days from `from`, none missing
     bool busy = false;                  // busy line routes: 30 stops, 8 beacons, 250 to 300 trips a weekday
     bool damaged = false;               // add damaged base files before `from`
+    bool no_delays = false;             // the vehicles record no delays (TDMA) nor control times (TCSA, TCMA)
     std::string truth;                  // JSON-lines file of every trip's values; empty: none
 };
 
@@ -107,6 +108,10 @@ std::vector<ScheduledTrip> DayTimetable(const LineRoute &route, int32_t date, ui
 // some days one trip is held up on its way long enough for the trips behind
 // it to overtake it.
 builder::BaseFileDescription MakeDay(const LineRoute &route, int32_t date, uint64_t seed);
+
+// A day as a company records it whose vehicles measure no delays between
+// stops nor control times: every TDMA, TCSA and TCMA missing, the rest as it was.
+void ClearDelaysAndControlTimes(builder::BaseFileDescription &day);
 
 // Whether the line route has a base file for the date (a few days are missing).
 bool DayIsRecorded(const LineRoute &route, int32_t date, uint64_t seed);

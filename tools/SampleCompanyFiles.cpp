@@ -35,7 +35,8 @@ namespace fs = std::filesystem;
 namespace sample {
 
 const char *const USAGE = "usage: make-sample-company [--seed N] [--out DIR] [--from YYYYMMDD] [--to YYYYMMDD]\n"
-                          "                           [--routes N] [--year] [--busy] [--damaged] [--truth FILE]\n"
+                          "                           [--routes N] [--year] [--busy] [--damaged] [--no-delays]\n"
+                          "                           [--truth FILE]\n"
                           "  --seed N     the random seed (default 1); the same seed gives the same files\n"
                           "  --out DIR    the company directory to write (default sample-company)\n"
                           "  --from, --to the first and last date (default 20201201 to 20210131)\n"
@@ -43,6 +44,7 @@ const char *const USAGE = "usage: make-sample-company [--seed N] [--out DIR] [--
                           "  --year       one line route for 365 days from --from (default 20210101)\n"
                           "  --busy       busy line routes: 30 stops, 8 beacons, 250 to 300 trips a weekday\n"
                           "  --damaged    also write a few damaged base files, dated before --from\n"
+                          "  --no-delays  the vehicles record no delays between stops nor control times\n"
                           "  --truth FILE write every trip's values as JSON lines to FILE\n";
 
 namespace {
@@ -341,6 +343,10 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options *options, s
             o.damaged = true;
             continue;
         }
+        if (option == "--no-delays") {
+            o.no_delays = true;
+            continue;
+        }
         if (option != "--seed" && option != "--out" && option != "--from" && option != "--to" && option != "--routes" &&
             option != "--truth") {
             *error = "unknown option \"" + option + "\"";
@@ -470,7 +476,9 @@ bool MakeSampleCompany(const Options &options, Summary *summary, std::string *er
 
     for (const PlannedDay &planned : plan.days) {
         const LineRoute &route = plan.routes[static_cast<size_t>(planned.route)];
-        const builder::BaseFileDescription day = MakeDay(route, planned.date, options.seed);
+        builder::BaseFileDescription day = MakeDay(route, planned.date, options.seed);
+        if (options.no_delays)
+            ClearDelaysAndControlTimes(day);
         const fs::path directory = company / route.directory;
         std::string file;
         if (!WriteNamedBaseFile(day, directory, route.line, route.route, planned.date, &file, error))

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -76,12 +77,17 @@ void ExpectSums(const ReportAccumulators &expected, const ReportAccumulators &ac
     SAME_SUM(passingSpeedSum);
     SAME_SUM(companySpeedSum);
     SAME_SUM(runningSpeedSum);
-    SAME_COUNT(speedTrips);
     SAME_COUNT(operationalSpeedTrips);
     SAME_COUNT(passingSpeedTrips);
     SAME_COUNT(companySpeedTrips);
     SAME_COUNT(runningSpeedTrips);
+    SAME_COUNT(operationalMinimumTrips);
+    SAME_COUNT(passingMinimumTrips);
+    SAME_COUNT(companyMinimumTrips);
+    SAME_COUNT(runningMinimumTrips);
     SAME_SUM(delaySum);
+    SAME_COUNT(delayTrips);
+    SAME_COUNT(relativeDelayJudged);
     SAME_COUNT(relativeDelayTrips);
     SAME_COUNT(attainableTrips);
     SAME_COUNT(attainabilityTrips);
@@ -143,13 +149,20 @@ TEST_F(ReportSample, SumsScoresAndIndexAgreeWithTheTruthFile)
         EXPECT_GT(expected.timeValidTrips, expected.attainabilityTrips);
         EXPECT_GT(expected.boardingsTotal, expected.waitingBoardings);
         EXPECT_GT(expected.regularityWeightTotal, expected.regularWeight);
+        // A missing delay leaves out company and running speed alone; a
+        // time missing on the way, passing and running speed.
+        EXPECT_GT(expected.operationalSpeedTrips, expected.companySpeedTrips);
+        EXPECT_GT(expected.operationalSpeedTrips, expected.passingSpeedTrips);
+        EXPECT_GT(expected.passingSpeedTrips, expected.runningSpeedTrips);
         ExpectSums(expected, engine.accumulators);
         EXPECT_EQ(engine.parameters.companyName, route.company);
 
         const reporttruth::Expected score = reporttruth::Score(parameters, expected);
         const ReportScores scores = ScoreReport(engine);
-        for (std::size_t c = 0; c < score.category.size(); ++c)
+        for (std::size_t c = 0; c < score.category.size(); ++c) {
             EXPECT_NEAR(score.category[c], scores.category[c], 1e-3) << "category " << c;
+            EXPECT_TRUE(scores.categoryJudged[c]);
+        }
         EXPECT_NEAR(score.index, scores.index, 1e-3);
         EXPECT_GT(scores.index, 10);
         EXPECT_LT(scores.index, 95);
@@ -157,6 +170,80 @@ TEST_F(ReportSample, SumsScoresAndIndexAgreeWithTheTruthFile)
         const ReportText text = WriteReport(engine, summary, ReportHeading{input.route.lineCode, input.route.routeCode, 0, 108000});
         EXPECT_EQ(text.index, scores.index);
     }
+}
+
+// The same company as it would be recorded by vehicles that measure no
+// delays between stops and no control times: operational and passing speed
+// and attainability are judged from the times alone, company and running
+// speed and the delays are not judged, and the index is the weighted mean
+// of what could be judged.
+TEST(ReportSampleWithoutDelays, SpeedsDelaysAndAttainabilityFromTheTimesAlone)
+{
+    testing_support::TempDir directory;
+    sample::Options options;
+    options.seed = 23;
+    options.from = sampletest::FROM;
+    options.to = sampletest::TO;
+    options.routes = 1;
+    options.no_delays = true;
+    options.out = (directory.path() / "company").string();
+    options.truth = (directory.path() / "truth.jsonl").string();
+    sample::Summary summary;
+    std::string error;
+    ASSERT_TRUE(sample::MakeSampleCompany(options, &summary, &error)) << error;
+    std::vector<truth::Record> records;
+    int badLine = 0;
+    ASSERT_TRUE(truth::ReadFile(options.truth, &records, &badLine)) << badLine;
+    const reporttruth::Route route = reporttruth::ReadRoute(records);
+    const std::vector<std::int32_t> dates = AllDays(records);
+    ASSERT_GT(dates.size(), 10u);
+
+    CollectInput input;
+    const std::string code = sample::PlanCompany(options).routes.front().directory;
+    input.route.lineRouteDirectory = directory.path() / "company" / code;
+    input.route.lineCode = code.substr(0, 8);
+    input.route.routeCode = code.substr(8, 8);
+    input.stopCount = static_cast<std::int32_t>(route.distance.size());
+    input.routeDate = dates.front();
+    input.firstStop = 0;
+    input.lastStop = input.stopCount - 1;
+    input.dates = dates;
+
+    const ReportParameters parameters = reporttruth::SampleParameters();
+    ReportEngine engine;
+    InitReport(engine, parameters);
+    DaysUsed days;
+    CollectReport(input, engine, days);
+    const ReportAccumulators &a = engine.accumulators;
+    const ReportAccumulators expected =
+        reporttruth::Accumulate(route, parameters, dates, input.firstStop, input.lastStop);
+    ExpectSums(expected, a);
+    EXPECT_GT(a.timeValidTrips, 300);
+    EXPECT_GT(a.operationalSpeedTrips, a.timeValidTrips * 9 / 10);
+    EXPECT_GT(a.passingSpeedTrips, a.timeValidTrips * 2 / 3);
+    EXPECT_EQ(a.companySpeedTrips + a.runningSpeedTrips + a.delayTrips, 0);
+    EXPECT_GT(a.attainabilityTrips, a.timeValidTrips * 9 / 10);
+    EXPECT_GT(a.attainableTrips, 0);
+
+    const ReportScores scores = ScoreReport(engine);
+    EXPECT_FALSE(scores.companySpeed.judged);
+    EXPECT_FALSE(scores.runningSpeed.judged);
+    EXPECT_FALSE(scores.delayTime.judged);
+    EXPECT_TRUE(scores.attainability.judged);
+    const reporttruth::Expected score = reporttruth::Score(parameters, expected);
+    for (std::size_t c = 0; c < score.category.size(); ++c) {
+        EXPECT_NEAR(score.category[c], scores.category[c], 1e-3) << "category " << c;
+        EXPECT_EQ(score.judged[c], scores.categoryJudged[c]) << "category " << c;
+    }
+    EXPECT_NEAR(score.index, scores.index, 1e-3);
+
+    const ReportText text = WriteReport(engine, days, ReportHeading{input.route.lineCode, input.route.routeCode, 0, 108000});
+    const std::string dash = "        -";
+    EXPECT_NE(std::find(text.lines.begin(), text.lines.end(),
+                        "\t\tCompany speed:\t" + dash + "\t" + dash + "\t" + dash + "\t" + dash),
+              text.lines.end());
+    EXPECT_NE(std::find(text.lines.begin(), text.lines.end(), "\t\tMean delay per trip:\t" + dash + "\t -"),
+              text.lines.end());
 }
 
 } // namespace

@@ -30,6 +30,10 @@ struct TripPlan {
     std::vector<int> boardings = {M16, M16, M16, M16};
     std::vector<int> alightings = {M16, M16, M16, M16};
     bool missingDepartureOnly = false; // with M in dev: only the departure is missing
+    // The delay recorded on the way into each stop, and the control times.
+    std::vector<int> tdma = {0, 0, 0, 0};
+    std::vector<int> tcsa = {0, 0, 0, 0};
+    std::vector<int> tcma = {0, 0, 0, 0};
 };
 
 builder::BaseFileDescription Day(const std::vector<TripPlan> &plans, int date = 20210301)
@@ -57,7 +61,9 @@ builder::BaseFileDescription Day(const std::vector<TripPlan> &plans, int date = 
             } else if (plan.missingDepartureOnly) {
                 stop.maa = stop.mat;
             }
-            stop.tcsa = stop.tcma = stop.tdma = 0;
+            stop.tdma = plan.tdma[static_cast<std::size_t>(s)];
+            stop.tcsa = plan.tcsa[static_cast<std::size_t>(s)];
+            stop.tcma = plan.tcma[static_cast<std::size_t>(s)];
             stop.npba = plan.boardings[static_cast<std::size_t>(s)];
             stop.npaa = plan.alightings[static_cast<std::size_t>(s)];
             trip.stops.push_back(stop);
@@ -229,9 +235,128 @@ TEST(ReportAccumulation, AMissingDepartureEntersNoAccumulator)
     EXPECT_DOUBLE_EQ(a.punctualityWeightTotal, 0.75 + 0.5);
     EXPECT_EQ(a.steps, 2);
     EXPECT_EQ(a.skewStops, 0); // without the first departure there is no course
-    EXPECT_EQ(a.speedTrips, 0);
+    EXPECT_EQ(a.operationalSpeedTrips + a.passingSpeedTrips + a.companySpeedTrips + a.runningSpeedTrips, 0);
+    EXPECT_EQ(a.delayTrips, 0);
     EXPECT_EQ(a.attainabilityTrips, 0);
     EXPECT_EQ(a.timeValidTrips, 1);
+}
+
+// The trip of TripPlan with no deviation: 3000 m; operational time
+// MAA(3) - MLA(0) = 870 s, passing time 3 x 270 = 810 s, less the delays into
+// stops 1 .. 3 for company and running; scheduled time MAT(3) - MLT(0) = 870 s.
+TEST(ReportAccumulation, OneMissingValueLeavesOutOnlyTheMeasuresThatNeedIt)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> tdma, tcsa, tcma;
+        int lateAtEnd; // seconds, the arrival at the last stop
+        int operational, passing, company, running, delays, attainable;
+    };
+    const Case cases[] = {
+        {"everything recorded", {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 10}, 0, 1, 1, 1, 1, 1, 1},
+        // 870 - 10 s of control time at the end is below 870.
+        {"a delay missing", {0, 0, M16, 0}, {0, 0, 0, 0}, {0, 0, 0, 10}, 0, 1, 1, 0, 0, 0, 1},
+        {"no delay recorded", {M16, M16, M16, M16}, {0, 0, 0, 0}, {0, 0, 0, 10}, 0, 1, 1, 0, 0, 0, 1},
+        // The delay of the first stop lies before the trip.
+        {"the first stop's delay missing", {M16, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 10}, 0, 1, 1, 1, 1, 1, 1},
+        // 20 s of control time at stop 1 are left: 870 - 20 < 870.
+        {"the end's control time missing", {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 20, 0, M16}, 0, 1, 1, 1, 1, 1, 1},
+        {"a control time on the way missing", {0, 0, 0, 0}, {0, M16, 0, 0}, {0, 0, 0, 10}, 0, 1, 1, 1, 1, 1, 1},
+        // Without a control time the actual 875 s are not below 870.
+        {"no control time, 5 s late", {0, 0, 0, 0}, {M16, M16, M16, M16}, {M16, M16, M16, M16}, 5, 1, 1, 1, 1, 1,
+         0},
+        {"no control time, 5 s early", {0, 0, 0, 0}, {M16, M16, M16, M16}, {M16, M16, M16, M16}, -5, 1, 1, 1, 1, 1,
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TripPlan trip;
+        trip.tdma = c.tdma;
+        trip.tcsa = c.tcsa;
+        trip.tcma = c.tcma;
+        trip.dev = {0, 0, 0, c.lateAtEnd};
+        const ReportAccumulators a = Sums({trip});
+        EXPECT_EQ(a.operationalSpeedTrips, c.operational);
+        EXPECT_EQ(a.passingSpeedTrips, c.passing);
+        EXPECT_EQ(a.companySpeedTrips, c.company);
+        EXPECT_EQ(a.runningSpeedTrips, c.running);
+        EXPECT_DOUBLE_EQ(a.operationalSpeedSum, 3000.0 / (870 + c.lateAtEnd));
+        EXPECT_DOUBLE_EQ(a.passingSpeedSum, 3000.0 / (810 + c.lateAtEnd));
+        EXPECT_EQ(a.delayTrips, c.delays);
+        EXPECT_EQ(a.relativeDelayJudged, c.delays);
+        EXPECT_DOUBLE_EQ(a.delaySum, c.delays * 60.0); // the dwells at stops 1 and 2
+        EXPECT_EQ(a.attainabilityTrips, 1);
+        EXPECT_EQ(a.attainableTrips, c.attainable);
+        EXPECT_EQ(a.timeValidTrips, 1);
+    }
+}
+
+// Limits exactly reached, each next to the value beyond it. The trip of the
+// test above; delays into stops 1 .. 3 make its company time 870 s less
+// their sum, its running time 810 s less it and its delay 60 s more.
+TEST(ReportAccumulation, ValuesExactlyAtTheLimitsOfSpeedAndRelativeDelay)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> tdma;
+        int minimumCompanySpeed;
+        int maximumRelativeDelay;
+        int atMinimum, withinDelay;
+    };
+    const Case cases[] = {
+        // 3000 m in 870 - 150 = 720 s: 15 km/h exactly; the delay 210 s.
+        {"at the minimum speed", {0, 50, 50, 50}, 15, 25, 1, 1},
+        {"below it", {0, 50, 50, 50}, 16, 25, 0, 1},
+        // 20 % of 870 s is 174 s: a delay of 60 + 114 s is not below it.
+        {"a delay at the maximum", {0, 38, 38, 38}, 0, 20, 1, 0},
+        {"a second below", {0, 38, 38, 37}, 0, 20, 1, 1},
+        // 10 % of 870 s is 87 s.
+        {"at 10 %", {0, 9, 9, 9}, 0, 10, 1, 0},
+        {"below 10 %", {0, 9, 9, 8}, 0, 10, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TripPlan trip;
+        trip.tdma = c.tdma;
+        ReportParameters p;
+        p.minimumCompanySpeed = c.minimumCompanySpeed;
+        p.maximumRelativeDelay = c.maximumRelativeDelay;
+        const ReportAccumulators a = Sums({trip}, p);
+        EXPECT_EQ(a.companySpeedTrips, 1);
+        EXPECT_EQ(a.companyMinimumTrips, c.atMinimum);
+        EXPECT_EQ(a.relativeDelayJudged, 1);
+        EXPECT_EQ(a.relativeDelayTrips, c.withinDelay);
+    }
+}
+
+TEST(ReportAccumulation, OccupancyExactlyAtItsMinimum)
+{
+    struct Case {
+        int capacity;
+        int load; // at stops 1, 2 and 3
+        int minimumAverage, minimumPeak;
+        int enoughAverage, enoughPeak;
+    };
+    // 3 of 10 places taken is 30 %, 14 of 40 is 35 %: at the minimum is enough.
+    const Case cases[] = {
+        {10, 3, 30, 30, 1, 1}, {10, 3, 31, 31, 0, 0}, {40, 14, 35, 35, 1, 1}, {40, 14, 36, 36, 0, 0},
+        {50, 5, 10, 10, 1, 1}, {50, 5, 11, 11, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.load << " of " << c.capacity << ", minimum " << c.minimumAverage);
+        TripPlan trip;
+        trip.counted = true;
+        trip.maxLoad = c.capacity;
+        trip.boardings = {c.load, 0, 0, 0};
+        trip.alightings = {0, 0, 0, c.load};
+        ReportParameters p;
+        p.minimumAverageOccupancy = c.minimumAverage;
+        p.minimumPeakOccupancy = c.minimumPeak;
+        const ReportAccumulators a = Sums({trip}, p);
+        EXPECT_EQ(a.loadSamples, 3);
+        EXPECT_EQ(a.enoughAverageOccupancyTrips, c.enoughAverage);
+        EXPECT_EQ(a.enoughPeakOccupancyTrips, c.enoughPeak);
+    }
 }
 
 TEST(ReportAccumulation, WaitingWindowAndMissedVehiclePenalty)
@@ -312,12 +437,131 @@ TEST(ReportScoring, AttainabilityScoresFullyWithinTheMarginAndNothingBeyondTwice
     }
 }
 
+// Sums of ten time-valid trips, none of them counted: the company records
+// no delays between stops, so that company and running speed and the delay
+// item cannot be judged.
+ReportEngine WithoutDelays()
+{
+    ReportEngine engine;
+    ReportAccumulators &a = engine.accumulators;
+    a.scheduledTrips = a.recognisedTrips = a.timeValidTrips = 10;
+    a.punctualWeight = 5;
+    a.punctualityWeightTotal = 10;
+    a.regularWeight = 8;
+    a.regularityWeightTotal = 10;
+    a.operationalSpeedTrips = a.passingSpeedTrips = 10;
+    a.operationalSpeedSum = a.passingSpeedSum = 10 * 5.0; // 18 km/h
+    a.operationalMinimumTrips = 10;
+    a.passingMinimumTrips = 5;
+    a.attainabilityTrips = 10;
+    a.attainableTrips = 9;
+    a.skewStops = 10;
+    a.distributionScoreSum = 6;
+    return engine;
+}
+
+const std::string *LineStarting(const ReportText &text, const std::string &start)
+{
+    for (const std::string &line : text.lines)
+        if (line.compare(0, start.size(), start) == 0)
+            return &line;
+    return nullptr;
+}
+
+// With the default weights, worked out by hand. Quality of services: the
+// delay item (10) not judged, the others carry 100 / 90 of their weights;
+// within speed, operational (40, all trips fast enough) and passing (20,
+// half) carry 100 / 60 of theirs: speed 50 / 60. The category is (50 x 0.5
+// + 20 x 0.8 + 20 x 50 / 60) / 90 = 64.07 % of its 40.
+TEST(ReportScoring, AnItemNoTripCouldBeJudgedForGivesItsWeightToTheOthers)
+{
+    const ReportEngine engine = WithoutDelays();
+    const ReportScores s = ScoreReport(engine);
+    EXPECT_FALSE(s.companySpeed.judged);
+    EXPECT_FALSE(s.runningSpeed.judged);
+    EXPECT_FALSE(s.delayTime.judged);
+    EXPECT_EQ(s.companySpeed.contribution + s.runningSpeed.contribution + s.delayTime.contribution, 0);
+    EXPECT_NEAR(s.punctuality.contribution, 10 * 10 / 9.0, 1e-4);
+    EXPECT_NEAR(s.punctuality.limit, 20 * 10 / 9.0, 1e-4);
+    EXPECT_NEAR(s.regularity.contribution, 6.4 * 10 / 9.0, 1e-4);
+    EXPECT_NEAR(s.operationalSpeed.contribution, 3.2 * 10 / 9.0 * 10 / 6.0, 1e-4);
+    EXPECT_NEAR(s.operationalSpeed.limit, 3.2 * 10 / 9.0 * 10 / 6.0, 1e-4);
+    EXPECT_NEAR(s.passingSpeed.contribution, 0.8 * 10 / 9.0 * 10 / 6.0, 1e-4);
+    EXPECT_NEAR(s.passingSpeed.limit, 1.6 * 10 / 9.0 * 10 / 6.0, 1e-4);
+    EXPECT_NEAR(s.category[CATEGORY_QUALITY_OF_SERVICES], (25 + 16 + 20 * 50 / 60.0) / 90 * 100, 1e-3);
+    // Planning: attainability 90 % within 85 +- 10, flatness 0.6: 80 %.
+    EXPECT_NEAR(s.category[CATEGORY_QUALITY_OF_PLANNING], 80, 1e-4);
+    // Services measured 15 of 20; no counted trip: Quantity and Comfort 0.
+    const double services = 40 * (25 + 16 + 20 * 50 / 60.0) / 90;
+    EXPECT_NEAR(s.index, 15 + services + 16, 1e-3);
+    const float limits = s.tripTimes.limit + s.passengerCounts.limit + s.punctuality.limit + s.regularity.limit +
+                         s.operationalSpeed.limit + s.passingSpeed.limit + s.attainability.limit + s.flatness.limit +
+                         s.passengers.limit + s.averageOccupancy.limit + s.peakOccupancy.limit +
+                         s.overcrowding.limit + s.waiting.limit;
+    EXPECT_NEAR(limits, 100, 1e-4);
+
+    DaysUsed days;
+    days.da_DayCount = 2;
+    const ReportText text = WriteReport(engine, days, {});
+    const std::string dash = "        -";
+    const auto line = [&](const std::string &start) {
+        const std::string *found = LineStarting(text, start);
+        return found ? *found : std::string("(no line)");
+    };
+    EXPECT_EQ(line("\t\tCompany speed:"), "\t\tCompany speed:\t" + dash + "\t" + dash + "\t" + dash + "\t" + dash);
+    EXPECT_EQ(line("\t\tRunning speed:"), "\t\tRunning speed:\t" + dash + "\t" + dash + "\t" + dash + "\t" + dash);
+    EXPECT_EQ(line("\t\tOperational speed:"), "\t\tOperational speed:\t  18.0\t100.0\t" +
+                                                  FmtFloat(s.operationalSpeed.contribution, 5, 1) + "\t" +
+                                                  FmtFloat(s.operationalSpeed.limit, 5, 1));
+    EXPECT_EQ(line("\t\tMean delay per trip:"), "\t\tMean delay per trip:\t" + dash + "\t -");
+    EXPECT_EQ(line("\t\tRelative delay <= "),
+              "\t\tRelative delay <=   25%\t\t" + dash + "\t" + dash + "\t" + dash);
+    EXPECT_EQ(line("  64.1%\tPunctuality"), "  64.1%\tPunctuality\t#/day\t    %\t score\t limit");
+}
+
+// A category with no item judged gives its weight to the other categories.
+TEST(ReportScoring, ACategoryNoTripCouldBeJudgedForGivesItsWeightToTheOthers)
+{
+    ReportEngine engine = WithoutDelays();
+    engine.accumulators.attainabilityTrips = engine.accumulators.attainableTrips = 0;
+    engine.accumulators.skewStops = 0;
+    engine.accumulators.distributionScoreSum = 0;
+    const ReportScores s = ScoreReport(engine);
+    EXPECT_FALSE(s.categoryJudged[CATEGORY_QUALITY_OF_PLANNING]);
+    EXPECT_TRUE(s.categoryJudged[CATEGORY_QUALITY_OF_SERVICES]);
+    // The other four carry 100 / 80 of their weights.
+    const double services = 40 * (25 + 16 + 20 * 50 / 60.0) / 90;
+    EXPECT_NEAR(s.index, (15 + services) * 100 / 80, 1e-3);
+    EXPECT_NEAR(s.category[CATEGORY_SERVICES_MEASURED], 75, 1e-4);
+    EXPECT_NEAR(s.tripTimes.limit, 15 * 100 / 80.0, 1e-4);
+
+    const ReportText text = WriteReport(engine, DaysUsed{}, {});
+    const auto at = std::find(text.lines.begin(), text.lines.end(), "Quality of planning");
+    ASSERT_NE(at, text.lines.end());
+    ASSERT_NE(at + 1, text.lines.end());
+    EXPECT_EQ(*(at + 1), "        -\tAttainability\t#/day\t    %\t score\t limit");
+}
+
+// Trips whose flags let no times be used leave the time items scored 0, as
+// the counts do for a company that counts no passengers.
+TEST(ReportScoring, NoTimeValidTripScoresTheTimeItemsZero)
+{
+    ReportEngine engine;
+    engine.accumulators.scheduledTrips = engine.accumulators.recognisedTrips = 10;
+    const ReportScores s = ScoreReport(engine);
+    for (const ReportItem *item : {&s.punctuality, &s.regularity, &s.operationalSpeed, &s.passingSpeed,
+                                   &s.companySpeed, &s.runningSpeed, &s.delayTime, &s.attainability, &s.flatness}) {
+        EXPECT_TRUE(item->judged);
+        EXPECT_EQ(item->contribution, 0);
+    }
+    EXPECT_FLOAT_EQ(s.index, 15);
+}
+
 TEST(ReportScoring, NoPassengerValidTripGivesNoQuantityNorComfort)
 {
     ReportEngine engine;
     engine.accumulators.scheduledTrips = 10;
-    engine.accumulators.recognisedTrips = 8;
-    engine.accumulators.timeValidTrips = 8;
+    engine.accumulators.recognisedTrips = 8; // their times not to be used either: the time items score 0
     const ReportScores s = ScoreReport(engine);
     EXPECT_EQ(s.overcrowding.contribution, 0);
     EXPECT_EQ(s.category[CATEGORY_QUANTITY], 0);
@@ -338,6 +582,50 @@ TEST(ReportScoring, NoPassengerValidTripGivesNoQuantityNorComfort)
     EXPECT_EQ(lineAfter("Services measured").substr(0, 7), "  60.0%");
     const std::string index = lineAfter("Times:\t00:00 - 00:00\t\t\t score\t limit");
     EXPECT_EQ(index, "Performance index\t\t\t\t\t" + FmtFloat(s.index, 5, 1) + "\t100.0");
+}
+
+// Rows 50 and 52: the share of trips as a whole percentage, the fraction
+// dropped: 1 of 3 trips is 33 %, 2 of 3 66 %.
+TEST(ReportText, OccupancyRowsGiveWholePercentages)
+{
+    ReportEngine engine;
+    ReportAccumulators &a = engine.accumulators;
+    a.scheduledTrips = a.recognisedTrips = a.passengerValidTrips = 3;
+    a.enoughAverageOccupancyTrips = 1;
+    a.enoughPeakOccupancyTrips = 2;
+    const ReportText text = WriteReport(engine, DaysUsed{}, {});
+    const std::string *average = LineStarting(text, "\t\tMean load >= ");
+    const std::string *peak = LineStarting(text, "\t\tMean peak load >= ");
+    ASSERT_TRUE(average && peak);
+    EXPECT_EQ(average->substr(0, average->rfind('\t', average->rfind('\t') - 1)), "\t\tMean load >= 10%\t\t  33.0");
+    EXPECT_EQ(peak->substr(0, peak->rfind('\t', peak->rfind('\t') - 1)), "\t\tMean peak load >= 20%\t\t  66.0");
+}
+
+// Row 32: the mean delay rounded to the nearest second, halves up.
+TEST(ReportText, MeanDelayRoundsToTheNearestSecond)
+{
+    struct Case {
+        double sum; // of 3 trips
+        const char *text;
+    };
+    const Case cases[] = {
+        {-59.1, "    -20\t -00:20"}, // -19.7
+        {-58.5, "    -19\t -00:19"}, // -19.5
+        {-57.9, "    -19\t -00:19"}, // -19.3
+        {58.5, "      20\t 00:20"},  // 19.5
+        {57.9, "      19\t 00:19"},  // 19.3
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sum);
+        ReportEngine engine;
+        engine.accumulators.scheduledTrips = engine.accumulators.recognisedTrips = 3;
+        engine.accumulators.timeValidTrips = engine.accumulators.delayTrips = 3;
+        engine.accumulators.delaySum = c.sum;
+        const ReportText text = WriteReport(engine, DaysUsed{}, {});
+        const std::string *line = LineStarting(text, "\t\tMean delay per trip:\t");
+        ASSERT_TRUE(line);
+        EXPECT_EQ(*line, std::string("\t\tMean delay per trip:\t") + c.text);
+    }
 }
 
 TEST(ReportText, ValuesWithoutDivisorReadAsADash)

@@ -269,7 +269,9 @@ inline ReportAccumulators Accumulate(const Route &route, const ReportParameters 
                     }
                 }
 
-                // Speeds over the whole trip.
+                // Each speed over the whole trip on its own: company and
+                // running need every delay between stops, operational and
+                // passing none.
                 std::optional<int> passing = 0, delays = 0;
                 for (int s = nml; s < nmh; ++s) {
                     const std::optional<int> part = Diff(At(t.maa, s + 1), At(t.mla, s));
@@ -278,39 +280,51 @@ inline ReportAccumulators Accumulate(const Route &route, const ReportParameters 
                     delays = delays && tdma >= 0 ? std::optional<int>(*delays + tdma) : std::nullopt;
                 }
                 const std::optional<int> operational = Diff(At(t.maa, nmh), At(t.mla, nml));
-                if (operational && passing && delays && *operational - *delays >= 1 && *passing - *delays >= 1 &&
-                    *operational >= 1 && *passing >= 1) {
-                    const double metres = route.distance[nmh] - route.distance[nml];
-                    const int times[4] = {*operational, *passing, *operational - *delays, *passing - *delays};
-                    const float minimum[4] = {p.minimumOperationalSpeed, p.minimumPassingSpeed,
-                                              p.minimumCompanySpeed, p.minimumRunningSpeed};
-                    double *sums[4] = {&a.operationalSpeedSum, &a.passingSpeedSum, &a.companySpeedSum,
-                                       &a.runningSpeedSum};
-                    std::int32_t *counts[4] = {&a.operationalSpeedTrips, &a.passingSpeedTrips, &a.companySpeedTrips,
-                                               &a.runningSpeedTrips};
-                    for (int i = 0; i < 4; ++i) {
-                        *sums[i] += metres / times[i];
-                        if (3.6 * metres / times[i] >= minimum[i])
-                            ++*counts[i];
-                    }
-                    const int delay = times[0] - times[3];
+                const auto less = [](std::optional<int> time, std::optional<int> d) {
+                    return time && d ? std::optional<int>(*time - *d) : std::nullopt;
+                };
+                const std::optional<int> times[4] = {operational, passing, less(operational, delays),
+                                                     less(passing, delays)};
+                const std::int32_t minimum[4] = {p.minimumOperationalSpeed, p.minimumPassingSpeed,
+                                                 p.minimumCompanySpeed, p.minimumRunningSpeed};
+                double *sums[4] = {&a.operationalSpeedSum, &a.passingSpeedSum, &a.companySpeedSum,
+                                   &a.runningSpeedSum};
+                std::int32_t *trips[4] = {&a.operationalSpeedTrips, &a.passingSpeedTrips, &a.companySpeedTrips,
+                                          &a.runningSpeedTrips};
+                std::int32_t *fast[4] = {&a.operationalMinimumTrips, &a.passingMinimumTrips,
+                                         &a.companyMinimumTrips, &a.runningMinimumTrips};
+                const int metres = route.distance[nmh] - route.distance[nml];
+                for (int i = 0; i < 4; ++i) {
+                    if (!times[i] || *times[i] < 1)
+                        continue;
+                    *sums[i] += static_cast<double>(metres) / *times[i];
+                    ++*trips[i];
+                    // km/h from metres per second: 3.6 = 18 / 5.
+                    if (18L * metres >= 5L * minimum[i] * *times[i])
+                        ++*fast[i];
+                }
+                if (times[0] && times[3] && *times[0] >= 1 && *times[3] >= 1) {
+                    const int delay = *times[0] - *times[3];
                     a.delaySum += delay;
-                    if (delay < (At(t.mat, nmh) - At(t.mlt, nml)) * static_cast<double>(p.relativeDelay))
-                        ++a.relativeDelayTrips;
-                    ++a.speedTrips;
+                    ++a.delayTrips;
+                    const std::optional<int> scheduled = Diff(At(t.mat, nmh), At(t.mlt, nml));
+                    if (scheduled) {
+                        ++a.relativeDelayJudged;
+                        // Below the share of the scheduled time, as fractions of 100.
+                        if (static_cast<long>(delay) * 100 < static_cast<long>(*scheduled) * p.maximumRelativeDelay)
+                            ++a.relativeDelayTrips;
+                    }
                 }
 
-                // Attainability.
-                bool known = At(t.tcma, nmh) >= 0;
-                int control = At(t.tcma, nmh);
-                for (int s = nml + 1; s < nmh; ++s) {
-                    known = known && At(t.tcsa, s) >= 0 && At(t.tcma, s) >= 0;
-                    control += At(t.tcsa, s) + At(t.tcma, s);
-                }
+                // Attainability, with the control times that were recorded.
+                int control = std::max(At(t.tcma, nmh), 0);
+                for (int s = nml + 1; s < nmh; ++s)
+                    control += std::max(At(t.tcsa, s), 0) + std::max(At(t.tcma, s), 0);
                 const std::optional<int> actual = Diff(At(t.maa, nmh), At(t.mla, nml));
-                if (known && actual) {
+                const std::optional<int> scheduled = Diff(At(t.mat, nmh), At(t.mlt, nml));
+                if (actual && scheduled) {
                     ++a.attainabilityTrips;
-                    if (*actual - control < At(t.mat, nmh) - At(t.mlt, nml))
+                    if (*actual - control < *scheduled)
                         ++a.attainableTrips;
                 }
             }
@@ -320,6 +334,7 @@ inline ReportAccumulators Accumulate(const Route &route, const ReportParameters 
                 const std::optional<Balanced> balanced = Balance(t);
                 const int capacity = t.maxLoad > 0 ? t.maxLoad : p.defaultCapacity;
                 int boardings = 0, peak = 0, loads = 0;
+                long people = 0; // the loads added up
                 double ratios = 0, peakRatio = 0;
                 for (int s = nml; s < nmh && balanced; ++s) {
                     const int b = balanced->boardings[s];
@@ -340,6 +355,7 @@ inline ReportAccumulators Accumulate(const Route &route, const ReportParameters 
                     const int load = balanced->loads[s + 1];
                     if (load >= 0) {
                         a.loadSum += load;
+                        people += load;
                         ++a.loadSamples;
                         ++loads;
                         peak = std::max(peak, load);
@@ -351,10 +367,13 @@ inline ReportAccumulators Accumulate(const Route &route, const ReportParameters 
                 a.loadRatioSum += ratios;
                 a.peakLoadSum += peak;
                 a.peakRatioSum += peakRatio;
-                a.overcrowdedTrips += peakRatio > 1;
+                // Occupancies in percent of the capacity, as whole numbers:
+                // the mean load of the stops with one, and the peak.
+                a.overcrowdedTrips += peak > capacity;
                 a.enoughPassengerTrips += boardings >= p.minimumPassengers;
-                a.enoughAverageOccupancyTrips += loads > 0 && ratios * 100 / loads >= p.minimumAverageOccupancy;
-                a.enoughPeakOccupancyTrips += peakRatio >= p.minimumPeakOccupancy / 100.0;
+                a.enoughAverageOccupancyTrips +=
+                    loads > 0 && people * 100 >= static_cast<long>(p.minimumAverageOccupancy) * loads * capacity;
+                a.enoughPeakOccupancyTrips += peak * 100L >= static_cast<long>(p.minimumPeakOccupancy) * capacity;
             }
         }
     }
@@ -378,7 +397,7 @@ inline ReportParameters SampleParameters()
     p.minimumPassingSpeed = 22;
     p.minimumCompanySpeed = 19;
     p.minimumRunningSpeed = 24;
-    p.relativeDelay = 0.15f;
+    p.maximumRelativeDelay = 15;
     p.tolerance = 45;
     p.toleranceEnd = 150;
     p.waitingLimitLate = 150;
@@ -391,41 +410,79 @@ inline ReportParameters SampleParameters()
     return p;
 }
 
-// The scores of sums, computed from their definition.
+// The scores of sums, computed from their definition: every score a
+// weighted mean of the fractions of the items that could be judged (an
+// item no trip could be judged for left out with its weight; with no trip
+// whose times, or counts, may be used, their items judged at 0).
 struct Expected {
     float index = 0;
     std::array<float, REPORT_CATEGORIES> category{};
+    std::array<bool, REPORT_CATEGORIES> judged{};
 };
 
 inline Expected Score(const ReportParameters &p, const ReportAccumulators &a)
 {
     const ReportWeights &w = p.weights;
     const auto one = [](double x) { return x > 0 ? x : 1.0; };
-    const double s1 = one(a.scheduledTrips), v1 = one(a.speedTrips), q1 = one(a.passengerValidTrips);
-    const double observed = static_cast<double>(a.attainableTrips) / a.attainabilityTrips;
-    const double excess = std::max(std::abs(p.intendedAttainability / 100.0 - observed) - p.spreadAttainability / 100.0, 0.0);
-    const double attainability = std::max(1 - excess / (p.spreadAttainability / 100.0), 0.0);
-    // Item weight x fraction, per category, percent.
-    const std::array<double, REPORT_CATEGORIES> within{
-        w.timeRecognized * a.recognisedTrips / s1 + w.passengersCounted * a.passengerValidTrips / s1,
-        w.punctuality * a.punctualWeight / one(a.punctualityWeightTotal) +
-            w.regularity * a.regularWeight / one(a.regularityWeightTotal) +
-            w.speed / 100.0 *
-                (w.operationalSpeed * a.operationalSpeedTrips + w.passingSpeed * a.passingSpeedTrips +
-                 w.companySpeed * a.companySpeedTrips + w.runningSpeed * a.runningSpeedTrips) / v1 +
-            w.delayTime * a.relativeDelayTrips / v1,
-        w.attainability * attainability + w.punctualityDeviationJumps * a.distributionScoreSum / one(a.skewStops),
-        (w.passengerTrips * a.enoughPassengerTrips + w.averageOccupancy * a.enoughAverageOccupancyTrips +
-         w.peakOccupancy * a.enoughPeakOccupancyTrips) / q1,
-        w.overCrowded * (a.passengerValidTrips > 0 ? 1 - a.overcrowdedTrips / q1 : 0.0) + w.timeAtBoardingStop * a.boardingsInWaitingWindow / one(a.waitingBoardings),
+    const bool noTimes = a.timeValidTrips == 0, noCounts = a.passengerValidTrips == 0;
+    // A fraction with its weight, or nothing when not judged.
+    struct Part {
+        double weight;
+        std::optional<double> fraction;
+    };
+    const auto over = [&](double count, double of, bool scored) {
+        return of > 0 ? std::optional<double>(count / of) : scored ? std::optional<double>(0.0) : std::nullopt;
+    };
+    const auto mean = [](const std::vector<Part> &parts) {
+        double weights = 0, sum = 0;
+        for (const Part &part : parts)
+            if (part.fraction) {
+                weights += part.weight;
+                sum += part.weight * *part.fraction;
+            }
+        return weights > 0 ? std::optional<double>(sum / weights) : std::nullopt;
+    };
+    std::optional<double> attainability;
+    if (a.attainabilityTrips > 0) {
+        const double observed = static_cast<double>(a.attainableTrips) / a.attainabilityTrips;
+        const double excess =
+            std::max(std::abs(p.intendedAttainability / 100.0 - observed) - p.spreadAttainability / 100.0, 0.0);
+        attainability = std::max(1 - excess / (p.spreadAttainability / 100.0), 0.0);
+    } else if (noTimes) {
+        attainability = 0.0;
+    }
+    const std::optional<double> speed = mean({
+        {static_cast<double>(w.operationalSpeed), over(a.operationalMinimumTrips, a.operationalSpeedTrips, noTimes)},
+        {static_cast<double>(w.passingSpeed), over(a.passingMinimumTrips, a.passingSpeedTrips, noTimes)},
+        {static_cast<double>(w.companySpeed), over(a.companyMinimumTrips, a.companySpeedTrips, noTimes)},
+        {static_cast<double>(w.runningSpeed), over(a.runningMinimumTrips, a.runningSpeedTrips, noTimes)},
+    });
+    const double s1 = one(a.scheduledTrips), q1 = one(a.passengerValidTrips);
+    const std::array<std::optional<double>, REPORT_CATEGORIES> categories{
+        mean({{static_cast<double>(w.timeRecognized), a.recognisedTrips / s1},
+              {static_cast<double>(w.passengersCounted), a.passengerValidTrips / s1}}),
+        mean({{static_cast<double>(w.punctuality), over(a.punctualWeight, a.punctualityWeightTotal, noTimes)},
+              {static_cast<double>(w.regularity), over(a.regularWeight, a.regularityWeightTotal, noTimes)},
+              {static_cast<double>(w.speed), speed},
+              {static_cast<double>(w.delayTime), over(a.relativeDelayTrips, a.relativeDelayJudged, noTimes)}}),
+        mean({{static_cast<double>(w.attainability), attainability},
+              {static_cast<double>(w.punctualityDeviationJumps), over(a.distributionScoreSum, a.skewStops, noTimes)}}),
+        mean({{static_cast<double>(w.passengerTrips), a.enoughPassengerTrips / q1},
+              {static_cast<double>(w.averageOccupancy), a.enoughAverageOccupancyTrips / q1},
+              {static_cast<double>(w.peakOccupancy), a.enoughPeakOccupancyTrips / q1}}),
+        mean({{static_cast<double>(w.overCrowded), noCounts ? 0.0 : 1 - a.overcrowdedTrips / q1},
+              {static_cast<double>(w.timeAtBoardingStop), over(a.boardingsInWaitingWindow, a.waitingBoardings, noCounts)}}),
     };
     const std::array<int, REPORT_CATEGORIES> weights{w.offeredAndMeasured, w.qualityOfServices, w.qualityOfPlanning,
                                                      w.production, w.comfort};
+    std::vector<Part> index;
     Expected e;
-    for (std::size_t c = 0; c < within.size(); ++c) {
-        e.category[c] = static_cast<float>(within[c]);
-        e.index += static_cast<float>(weights[c] * within[c] / 100.0);
+    for (std::size_t c = 0; c < categories.size(); ++c) {
+        e.judged[c] = categories[c].has_value();
+        e.category[c] = static_cast<float>(100 * categories[c].value_or(0));
+        index.push_back({static_cast<double>(weights[c]), categories[c]});
     }
+    e.index = static_cast<float>(100 * mean(index).value_or(0));
     return e;
 }
 

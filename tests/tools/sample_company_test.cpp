@@ -343,7 +343,7 @@ TEST(SampleCompanyOptions, CommandLines)
         {"defaults", {}, nullptr, 1, 20201201, 20210131, 3},
         {"everything",
          {"--seed", "18446744073709551615", "--out", "x", "--from", "20200101", "--to", "20200110", "--routes", "20",
-          "--damaged", "--truth", "t.jsonl"},
+          "--damaged", "--no-delays", "--truth", "t.jsonl"},
          nullptr,
          18446744073709551615ULL,
          20200101,
@@ -391,6 +391,7 @@ TEST(SampleCompanyOptions, CommandLines)
         EXPECT_EQ(options.from, row.from);
         EXPECT_EQ(options.to, row.to);
         EXPECT_EQ(options.routes, row.routes);
+        EXPECT_EQ(options.no_delays, std::string(row.name) == "everything");
     }
 }
 
