@@ -43,7 +43,7 @@ TFormDeviations::TFormDeviations(QWidget *parent)
     setObjectName("FormDeviations");
     SetHelpContext(this, 900);
 
-    ItemIncludeDetectors = ViewItem(this, "ItemIncludeDetectors", "&Include detectors", false, nullptr);
+    ItemIncludeDetectors = ViewItem(this, "ItemIncludeDetectors", "I&nclude detectors", false, nullptr);
     connect(ItemIncludeDetectors, &QAction::triggered, this, &TGraphWindow::ItemRegraphClick);
     ItemView->insertSeparator(ItemZoomVIn);
     auto *delays = new QActionGroup(this);
@@ -62,7 +62,7 @@ TFormDeviations::TFormDeviations(QWidget *parent)
     connect(delays, &QActionGroup::triggered, this, &TFormDeviations::ItemChangeDelaysClick);
     connect(times, &QActionGroup::triggered, this, &TFormDeviations::ItemChangeDelaysClick);
     ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", false);
-    ItemSortByValuesInThisColumn->setText("&Sort by values in this colum");
+    ItemSortByValuesInThisColumn->setText("&Sort by values in this column");
 
     TrackBarStop = new QSlider(Qt::Horizontal, this);
     TrackBarStop->setObjectName("TrackBarStop");

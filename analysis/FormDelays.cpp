@@ -32,7 +32,7 @@ TFormDelays::TFormDelays(QWidget *parent)
     ItemView->insertSeparator(ItemZoomVIn);
     connect(quantities_, &QActionGroup::triggered, this, &TFormDelays::CheckAndRegraphClick);
     ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", false);
-    ItemIncludeDetectors = AddViewItem("ItemIncludeDetectors", "&Include detectors", false);
+    ItemIncludeDetectors = AddViewItem("ItemIncludeDetectors", "I&nclude detectors", false);
     // The delays window finds only the highest value.
     ItemFindLowestValue->setVisible(false);
     ItemFindHighestValue->setText("&Find highest value");

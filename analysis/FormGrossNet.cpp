@@ -32,7 +32,7 @@ TFormGrossNet::TFormGrossNet(QWidget *parent)
     }
     arrival_->setChecked(true);
     connect(endStop, &QActionGroup::triggered, this, &TFormGrossNet::ItemArrivalOrDepartureAtEndStopClick);
-    ItemFindHighestValue->setText("Find &hghest value");
+    ItemFindHighestValue->setText("Find &highest value");
 }
 
 void TFormGrossNet::ItemArrivalOrDepartureAtEndStopClick(QAction *item)

@@ -58,7 +58,7 @@ TFormPass::TFormPass(QWidget *parent)
     ItemView->addSeparator();
     ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", false);
     SetHelpContext(ItemProportionalSpacing, 124);
-    ItemIncludeDetectors = CheckItem(ItemView, "ItemIncludeDetectors", "&Include detectors", 125, nullptr);
+    ItemIncludeDetectors = CheckItem(ItemView, "ItemIncludeDetectors", "I&nclude detectors", 125, nullptr);
     connect(ItemIncludeDetectors, &QAction::triggered, this, &TFormPass::ItemIncludeDetectorsClick);
 
     ItemTarget = new QMenu("&Target", this);

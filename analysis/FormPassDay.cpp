@@ -34,11 +34,11 @@ TFormPassDay::TFormPassDay(QWidget *parent)
     ItemUnlinkedTrips = item("ItemUnlinkedTrips", "Show &unlinked trips", TripQuantity::UnlinkedTrips);
     ItemShowPassengerKm = item("ItemShowPassengerKm", "Show passenger &km", TripQuantity::PassengerDistance);
     ItemShowPassengerBoardings =
-        item("ItemShowPassengerBoardings", "Show passenger &boardings", TripQuantity::MaximumBoardings);
+        item("ItemShowPassengerBoardings", "Show passenger boa&rdings", TripQuantity::MaximumBoardings);
     ItemShowPassengerAlightings =
         item("ItemShowPassengerAlightings", "Show passenger &alightings", TripQuantity::MaximumAlightings);
     ItemMaximumLoad = item("ItemMaximumLoad", "Show &maximum load", TripQuantity::MaximumLoad);
-    ItemAverageOccupancy = item("ItemAverageOccupancy", "Show &average occupancy", TripQuantity::AverageOccupancy);
+    ItemAverageOccupancy = item("ItemAverageOccupancy", "Show average o&ccupancy", TripQuantity::AverageOccupancy);
     ItemUnlinkedTrips->setChecked(true);
     connect(quantities_, &QActionGroup::triggered, this, &TFormPassDay::ItemCheckAndRegenerateClick);
     // Runs before the shell's own handler, which follows the zoom buttons.

@@ -37,7 +37,7 @@ TFormPassingMoments::TFormPassingMoments(QWidget *parent)
     proportionalTrips_ = AddViewItem("ItemProportionalSpacingOfTrips", "&Proportional spacing of trips", true);
     proportionalStops_ = AddViewItem("ItemProportionalSpacingOfStops", "Proportional &spacing of stops", false);
     // Hidden: the store's graph has no detectors to show.
-    AddViewItem("ItemIncludeDetectors", "&Include detectors", false);
+    AddViewItem("ItemIncludeDetectors", "I&nclude detectors", false);
     StringGrid->SetColWidth(0, FIRST_COLUMN_WIDTH);
     StringGrid->SetOwnCellLook([](const TextTable &table, int col, int row, CellLook &look) {
         StoreCellLook(table, col, row, ShowTimesAsMMSS, look);

@@ -38,7 +38,7 @@ TFormRegDay::TFormRegDay(QWidget *parent)
     ItemView->insertSeparator(ItemZoomVIn);
     connect(types, &QActionGroup::triggered, this, &TFormRegDay::ItemSetRegularityTypeClick);
     ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", false);
-    ItemIncludeDetectors = AddViewItem("ItemIncludeDetectors", "&Include detectors", false);
+    ItemIncludeDetectors = AddViewItem("ItemIncludeDetectors", "I&nclude detectors", false);
 }
 
 RegDayTab::RegularityType TFormRegDay::CheckedType() const

@@ -25,7 +25,7 @@ TFormRegularity::TFormRegularity(QWidget *parent)
     SetHelpContext(ItemView, 1220);
 
     ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", false);
-    ItemIncludeDetectors = AddViewItem("ItemIncludeDetectors", "&Include detectors", false);
+    ItemIncludeDetectors = AddViewItem("ItemIncludeDetectors", "I&nclude detectors", false);
     ItemView->addSeparator();
     auto *times = new QActionGroup(this);
     times->setExclusive(true);
@@ -43,7 +43,7 @@ TFormRegularity::TFormRegularity(QWidget *parent)
     ItemUseDepartureTimes = item("ItemUseDepartureTimes", "Use departure times", false);
     ItemUseArrivalTimes = item("ItemUseArrivalTimes", "Use arrival times", false);
     ItemUseArrivalAndDepartureTimes =
-        item("ItemUseArrivalAndDepartureTimes", "Use arrival and depature times", false);
+        item("ItemUseArrivalAndDepartureTimes", "Use arrival and departure times", false);
     connect(times, &QActionGroup::triggered, this, &TFormRegularity::ItemChangeTimesClick);
 
     TrackBarStop = new QSlider(Qt::Horizontal, this);

@@ -17,7 +17,7 @@ struct SpeedItemText {
 };
 
 constexpr SpeedItemText SPEED_ITEMS[] = {
-    {SPEED_OPERATIONAL, "&Operational speed"}, {SPEED_PASSING, "&Passing speed"},
+    {SPEED_OPERATIONAL, "Op&erational speed"}, {SPEED_PASSING, "P&assing speed"},
     {SPEED_COMPANY, "&Company speed"},         {SPEED_RUNNING, "&Running speed"},
     {SPEED_MAXIMUM, "&Maximum observed speed"},
 };
@@ -44,7 +44,7 @@ TFormSpeed::TFormSpeed(QWidget *parent)
     ItemView->insertSeparator(ItemZoomVIn);
     connect(speedTypes_, &QActionGroup::triggered, this, &TFormSpeed::ItemSetSpeedClick);
     ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", false);
-    ItemIncludeDetectors = AddViewItem("ItemIncludeDetectors", "&Include detectors", false);
+    ItemIncludeDetectors = AddViewItem("ItemIncludeDetectors", "I&nclude detectors", false);
 }
 
 QAction *TFormSpeed::SpeedItem(int type) const

@@ -31,7 +31,7 @@ const QList<QPair<const char *, int>> MINIMUM_ITEMS = {
     {"75%", 75},  {"&80%", 80}, {"85%", 85}, {"INVISIBLE", 90},
 };
 const QList<QPair<const char *, int>> MAXIMUM_ITEMS = {
-    {"INVISIBLE", 70}, {"&75%", 75}, {"&80%", 80}, {"85%", 85}, {"&90%", 90},
+    {"INVISIBLE", 70}, {"75%", 75}, {"8&0%", 80}, {"85%", 85}, {"90%", 90},
     {"9&5%", 95},      {"9&6%", 96}, {"9&7%", 97}, {"9&8%", 98}, {"9&9%", 99},
 };
 const QList<QPair<const char *, int>> ATTAINABILITY_ITEMS = {
@@ -86,7 +86,7 @@ TFormPart::TFormPart(QWidget *parent)
     connect(absorb_, &QAction::triggered, this, [this] { ItemAbsorbClick(absorb_); });
     connect(merge_, &QAction::triggered, this, [this] { ItemMergeClick(merge_); });
     connect(dissolve_, &QAction::triggered, this, [this] { ItemDissolveClick(dissolve_); });
-    feasibilityMenu_ = AddTagMenu("A&ttainability", ATTAINABILITY_ITEMS, 85, &feasibilityGroup_);
+    feasibilityMenu_ = AddTagMenu("Attai&nability", ATTAINABILITY_ITEMS, 85, &feasibilityGroup_);
     initializeMenu_ = new QMenu("&Initialize partitioning", this);
     calculatedPeriods_ = initializeMenu_->addAction("&From calculated periods");
     currentTimetable_ = initializeMenu_->addAction("From &current timetable");

@@ -58,7 +58,7 @@ inline constexpr std::array<int, 7> PassAttainabilityPercents = {50, 70, 75, 80,
 
 // What a collection reads beyond the collection input.
 struct PassRunInput {
-    bool includeDetectors = false;   // "&Include detectors": beacons are timing points too
+    bool includeDetectors = false;   // "Include detectors": beacons are timing points too
     bool departureAtEndStop = false; // DepartureTimeAtEndStop: the section ends at the departure from its last stop
     std::int32_t adjustTDSA = 0;     // AdjustTDSA, seconds of stop time allowed
     RouteTolerance tolerance;        // MaxRelativeDistanceTolerance, MaxAbsoluteDistanceTolerance

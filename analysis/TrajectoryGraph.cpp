@@ -34,7 +34,7 @@ TFormTrajectoryGraph::TFormTrajectoryGraph(QWidget *parent)
     ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", true);
     ItemProportionalSpacing->setStatusTip("Place the stops (and beacons) according to their distance on the route");
     // Nothing is collected here: their regraph is a new drawing (FormShow).
-    ItemIncludeDetectors = AddViewItem("ItemIncludeDetectors", "&Include detectors", false);
+    ItemIncludeDetectors = AddViewItem("ItemIncludeDetectors", "I&nclude detectors", false);
     ItemDrawExtrapolatedTimeTable = AddViewItem("ItemDrawExtrapolatedTimeTable", "&Extrapolate timetable", false);
     SetHelpContext(ItemDrawExtrapolatedTimeTable, 119);
     ItemDrawExtrapolatedTimeTable->setStatusTip(

@@ -133,7 +133,7 @@ TFormSourceDetails::TFormSourceDetails(QWidget *parent) : QDialog(parent)
     StringGridSourceDetails->verticalHeader()->hide();
     StringGridSourceDetails->setEditTriggers(QAbstractItemView::NoEditTriggers);
     BitBtnOK = NewButton(this, "BitBtnOK", "OK");
-    BitBtnCopy = NewButton(this, "BitBtnCopy", "Copy to clip board");
+    BitBtnCopy = NewButton(this, "BitBtnCopy", "Copy to clipboard");
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BitBtnCopy);

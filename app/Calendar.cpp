@@ -4,6 +4,7 @@
 #include "app/SelectionState.h"
 #include "platform/HelpTags.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -76,6 +77,35 @@ int TCalendarGrid::LabelWidth() const
     return static_cast<int>(LabelColWidth * CellScale());
 }
 
+QFont TCalendarGrid::CellFont() const
+{
+    QFont scaled = font();
+    scaled.setPixelSize(static_cast<int>(DESIGNED_FONT_PIXELS * CellScale()));
+    return scaled;
+}
+
+QRect TCalendarGrid::MonthLabelRect(std::int32_t column) const
+{
+    WeekHeader header;
+    if (!ColumnHeader(column, header))
+        return {};
+    // The month's columns are those of its Sundays.
+    const int place = header.LabelShift + 1; // 0: its first Sunday
+    int columns = place + 1;
+    for (WeekHeader next; ColumnHeader(column - place + columns, next) && next.Month == header.Month;)
+        ++columns;
+    const int monthLeft = CellRect(column, 1).left() - place * ColWidth();
+    const int monthEnd = monthLeft + columns * ColWidth() - 1; // the grid line right of the last cell left out
+    const int width =
+        QFontMetrics(CellFont()).horizontalAdvance(QString::fromLatin1(MonthNames[header.Month - 1]));
+    // From the column of its second Sunday on; a name too long for the
+    // columns left from there starts further left, so that it is read whole.
+    int x = monthLeft + ColWidth();
+    if (x + width > monthEnd)
+        x = std::max(monthLeft, monthEnd - width);
+    return QRect(x, CellRect(column, 1).top(), width, RowHeight());
+}
+
 QSize TCalendarGrid::sizeHint() const
 {
     return QSize(LabelColWidth + DesignedVisibleWeeks * DefaultColWidth,
@@ -136,10 +166,7 @@ void TCalendarGrid::paintEvent(QPaintEvent *)
     // Drawing never changes the selection: a drag applies its rule when the
     // pointer moves.
     QPainter painter(viewport());
-    // The font grows with the cells.
-    QFont scaled = font();
-    scaled.setPixelSize(static_cast<int>(DESIGNED_FONT_PIXELS * CellScale()));
-    painter.setFont(scaled);
+    painter.setFont(CellFont());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Mid)); // grid lines
     const std::int32_t last = std::min<std::int32_t>(CalendarColumnCount() - 1, LeftCol() + VisibleWeekColumns());
     for (std::int32_t row = 0; row < CALENDAR_ROWS; ++row) {
@@ -171,13 +198,13 @@ void TCalendarGrid::DrawCell(QPainter &painter, std::int32_t column, std::int32_
             painter.drawText(right, Qt::AlignRight | Qt::AlignTop, QString::number(header.Week));
             return;
         }
-        // The year and the month run on over the month's columns from the
-        // column of its second Sunday; each cell shows its own slice.
+        // The year and the month run on over the month's columns; each cell
+        // shows its own slice.
         const QString text = row == 0 ? QString::number(header.Year)
                                       : QString::fromLatin1(MonthNames[header.Month - 1]);
         painter.save();
         painter.setClipRect(inner);
-        const int x = rect.left() - header.LabelShift * ColWidth();
+        const int x = MonthLabelRect(column).left();
         painter.drawText(QRect(x, rect.top(), 20 * ColWidth(), rect.height()), Qt::AlignLeft | Qt::AlignTop, text);
         painter.restore();
         return;

@@ -14,6 +14,7 @@
 
 #include <QAbstractScrollArea>
 #include <QDialog>
+#include <QFont>
 #include <QStringList>
 
 #include <cstdint>
@@ -54,6 +55,13 @@ public:
     void MouseToCell(QPoint point, std::int32_t &column, std::int32_t &row) const;
     // The rectangle of a cell in viewport coordinates.
     QRect CellRect(std::int32_t column, std::int32_t row) const;
+    // The font of the cells, grown with them.
+    QFont CellFont() const;
+    // Where the month name of a week column's month stands in the header
+    // (viewport coordinates, as wide as the name in CellFont): within the
+    // month's columns, from the column of its second Sunday on where it
+    // fits there. The year above it starts where it does.
+    QRect MonthLabelRect(std::int32_t column) const;
 
     bool ButtonHeld() const { return buttonHeld_; }
 

@@ -300,7 +300,7 @@ void TFormMain::BuildMenus()
                                         &TFormMain::ItemIrregularityAtStopsClick);
     IrregularityOfTrips = graphItem(ItemIrregularity, "IrregularityOfTrips", "of &trips",
                                     &TFormMain::ItemIrregularityOfTripsClick);
-    ItemPassengerCounts = NewMenu(ItemGraph, "ItemPassengerCounts", "P&assenger counts", HELP_GRAPH);
+    ItemPassengerCounts = NewMenu(ItemGraph, "ItemPassengerCounts", "Passenger &counts", HELP_GRAPH);
     ItemGraph->addMenu(ItemPassengerCounts);
     ItemPassengerCountsAtStops = graphItem(ItemPassengerCounts, "ItemPassengerCountsAtStops", "at stops",
                                            &TFormMain::ItemPassengerCountsAtStopsClick);
@@ -316,7 +316,7 @@ void TFormMain::BuildMenus()
     ItemFullRange = NewItem(ItemCollect, "ItemFullRange", "&Full range", HELP_FULL_RANGE, COLLECT_FULL_RANGE);
     ItemExcludeFirst = NewItem(ItemCollect, "ItemExcludeFirst", "&Exclude first selected stop", HELP_EXCLUDE_FIRST,
                                COLLECT_EXCLUDE_FIRST);
-    ItemExcludeLast = NewItem(ItemCollect, "ItemExcludeLast", "Exclude &last selected stop", HELP_EXCLUDE_LAST,
+    ItemExcludeLast = NewItem(ItemCollect, "ItemExcludeLast", "Exclude las&t selected stop", HELP_EXCLUDE_LAST,
                               COLLECT_EXCLUDE_LAST);
     for (QAction *item : {ItemFullRange, ItemExcludeFirst, ItemExcludeLast})
         connect(item, &QAction::triggered, this, [this, item] { ItemCollectDataClick(item); });

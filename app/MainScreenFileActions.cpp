@@ -64,7 +64,7 @@ void TFormMain::BuildFileActionMenus()
     SetHelpContext(ItemDefineFieldSelection, HELP_DEFINE_FIELD_SELECTION);
     connect(ItemDefineFieldSelection, &QAction::triggered, this, &TFormMain::ItemDefineFieldSelectionClick);
     ItemEditFieldSelection =
-        NewSubmenu(ItemCollect, "ItemEditFieldSelection", "Edit &field selection", HELP_EDIT_FIELD_SELECTION);
+        NewSubmenu(ItemCollect, "ItemEditFieldSelection", "Edit field &selection", HELP_EDIT_FIELD_SELECTION);
     ItemLoadFieldSelection =
         NewSubmenu(ItemCollect, "ItemLoadFieldSelection", "&Load field selection", HELP_LOAD_FIELD_SELECTION);
 

@@ -35,7 +35,7 @@ const ScreenWindow SCREEN_WINDOWS[SCREEN_WINDOW_COUNT] = {
     {"TFormMap", "Map", "FormMap", "Map", "MAP"},
     {"TFormEnterCoordinates", "EnterCoordinates", "FormEnterCoordinates", "Enter coordinates", "EC"},
     {"TFormEditPunctualityClasses", "EditPunctualityClasses", "FormEditPunctualityClasses",
-     "Punctiality deviation classes", "PDC"},
+     "Punctuality deviation classes", "PDC"},
     {"TFormEditTripComment", "EditTripComment", "FormEditTripComment", "Edit trip comment", "Main_TripFlagCommentEditButton"},
     {"TFormTest", "Test", "FormTest", "Test", "Test"},
     {"TFormSourceDetails", "SourceDetails", "FormSourceDetails", "This version of Quelbar was built from", "About"},

@@ -179,7 +179,7 @@ TFormSetGraphFontSize::TFormSetGraphFontSize(QWidget *parent) : QDialog(parent)
     BitBtnOK->setDefault(true);
     BitBtnCancel = NewButton(this, "BitBtnCancel", "Cancel", "SFSIG_Cancel");
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(EditRow(this, "Maximum font size for fraphs:", LabeledEditSize, nullptr));
+    layout->addLayout(EditRow(this, "Maximum font size for graphs:", LabeledEditSize, nullptr));
     layout->addLayout(ButtonRow({BitBtnOK, BitBtnCancel}));
     connect(LabeledEditSize, &QLineEdit::textChanged, this, &TFormSetGraphFontSize::LabeledEditSizeChange);
     connect(BitBtnOK, &QPushButton::clicked, this, &TFormSetGraphFontSize::BitBtnOKClick);
@@ -228,8 +228,8 @@ TFormGraphWindowSize::TFormGraphWindowSize(QWidget *parent) : QDialog(parent)
     BitBtnOK->setDefault(true);
     BitBtnCancel = NewButton(this, "BitBtnCancel", "Cancel", "HTONGW_Cancel");
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(EditRow(this, "Initial width of graph windows (pixels)::", LabeledEditDefaultWidth, nullptr));
-    layout->addLayout(EditRow(this, "Intial height of graph windows (pixels):", LabeledEditDefaultHeight, nullptr));
+    layout->addLayout(EditRow(this, "Initial width of graph windows (pixels):", LabeledEditDefaultWidth, nullptr));
+    layout->addLayout(EditRow(this, "Initial height of graph windows (pixels):", LabeledEditDefaultHeight, nullptr));
     layout->addWidget(CheckBoxStartMaximized);
     layout->addLayout(ButtonRow({BitBtnOK, BitBtnCancel}));
     connect(LabeledEditDefaultWidth, &QLineEdit::textChanged, this, &TFormGraphWindowSize::DefaultChange);
@@ -288,7 +288,7 @@ QTableWidgetItem *FixedCell(const QString &text)
 
 TFormEditPunctualityClasses::TFormEditPunctualityClasses(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle("Punctiality deviation classes");
+    setWindowTitle("Punctuality deviation classes");
     StringGridClasses = new QTableWidget(this);
     StringGridClasses->setObjectName("StringGridClasses");
     SetHelpKeyword(StringGridClasses, "PDC");

@@ -81,7 +81,7 @@ void TGraphWindow::BuildMenus()
     ItemSave = MenuItem(ItemFile, "ItemSave", "&Save", 111);
     ItemSaveAs = MenuItem(ItemFile, "ItemSaveAs", "Save &as ...", 112);
     ItemPrint = MenuItem(ItemFile, "ItemPrint", "&Print ...", 113);
-    ItemPrintSetup = MenuItem(ItemFile, "ItemPrintSetup", "Print &setup ...", 114);
+    ItemPrintSetup = MenuItem(ItemFile, "ItemPrintSetup", "Print set&up ...", 114);
     ItemClose = MenuItem(ItemFile, "ItemClose", "&Close", 115);
     connect(ItemRegraph, &QAction::triggered, this, &TGraphWindow::ItemRegraphClick);
     connect(ItemSave, &QAction::triggered, this, &TGraphWindow::ItemSaveClick);

@@ -41,7 +41,7 @@ const GraphWindowMember GRAPH_WINDOWS[GRAPH_WINDOW_COUNT] = {
      "8 1 0", "3 1 0", "ItemProportionalSpacing", "ItemBalanceCounts", "", "Date \\ Mean ", "max(NPB) ", 8, 80,
      "PCAT", "PCAT_TabTable", 72},
     {"TFormPassingMoments", "Accepted partitioning and passing moments", "Passing Moments",
-     "Partition in homegeneous periods and passing moments", 1, 1, "6 1 0", "12 1 0",
+     "Partition in homogeneous periods and passing moments", 1, 1, "6 1 0", "12 1 0",
      "ItemProportionalSpacingOfTrips ItemProportionalSpacingOfStops", "ItemIncludeDetectors", "ItemIncludeDetectors",
      nullptr, nullptr, 0, 0, nullptr, nullptr, 36},
     {"TFormQuality", "Quality indicators", "Quality indicators", "Quality indicators", 1, 1, "12 1 0", "8 1 0",

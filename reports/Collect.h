@@ -47,7 +47,7 @@ enum class PassengersFilter {
     WithoutCounts,    // "Select trips &without passenger counts"
     WithCounts,       // "Select trips with passenger counts regardl&ess of reliability"
     ReliableCounts,   // "Select trips with reliable passenger &counts"
-    UnreliableCounts, // "S&elect trips with unreliable passenger counts"
+    UnreliableCounts, // "Select trips with unreliable passenger counts"
 };
 
 // CollectRange values: the whole stop range, without its first stop,

@@ -89,7 +89,7 @@ TFormCollect::TFormCollect(QWidget *parent) : QMainWindow(parent)
                   "Select trips with reliable passenger &counts", false);
     ItemSelectTripsWithUnreliablePassengerCounts =
         RadioItem(ItemView, passengers, "ItemSelectTripsWithUnreliablePassengerCounts",
-                  "S&elect trips with unreliable passenger counts", false);
+                  "Select trips with unre&liable passenger counts", false);
     for (QAction *item : ItemView->actions())
         if (!item->isSeparator())
             connect(item, &QAction::triggered, this, [this, item] { ItemCheckAndReCollectClick(item); });

@@ -32,7 +32,7 @@ const std::array<ReportSetting, REPORT_SETTING_COUNT> ReportSettings = {{
      "Will be shown at top of page",
      DB_STRING(32), "reportname", 0, 32, "", "", "ER_PageGeneral", 175, 10, 300},
     {"Concession", "General", "Concession giver's name", "",
-     "Name of consession giver",
+     "Name of concession giver",
      DB_STRING(32), "concession", 0, 32, "", "", "ER_PageGeneral", 175, 65, 300},
     {"CompanyName", "General", "Company name", "",
      "Name of the transit company",

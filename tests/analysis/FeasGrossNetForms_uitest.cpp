@@ -76,7 +76,7 @@ TEST_F(FeasGrossNetFormsTest, ShowingCollectsAndTheEndStopItemsSetTheProgramsCho
     form.ItemViewClick();
     EXPECT_TRUE(form.ItemDepartureTimeAtEndStop()->isChecked());
     EXPECT_FALSE(form.ItemArrivalTimeAtEndStop()->isChecked());
-    EXPECT_EQ(form.ItemFindHighestValue->text(), "Find &hghest value");
+    EXPECT_EQ(form.ItemFindHighestValue->text(), "Find &highest value");
     form.close();
 }
 

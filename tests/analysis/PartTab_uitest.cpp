@@ -212,7 +212,7 @@ TEST_F(PartTabTest, TheStorePrintsItsTableWithoutACollectionSummary)
     testing_support::AnswerPrintDialogWithPdf(pdf);
     storeForm.ItemPrintClick();
     const QString out = testing_support::PdfText(pdf);
-    EXPECT_TRUE(out.contains("Partition in homegeneous periods and passing moments Table - Page 1"))
+    EXPECT_TRUE(out.contains("Partition in homogeneous periods and passing moments Table - Page 1"))
         << out.toStdString();
     EXPECT_FALSE(out.contains("trips scheduled"));
     EXPECT_TRUE(out.contains("TTTA")) << out.toStdString();

@@ -169,7 +169,7 @@ TEST_F(SpeedDelaysFormsTest, ViewItemsCarryTheirHelpTopics)
                           deviations.ItemUseArrivalAndDepartureTimes})
         EXPECT_EQ(HelpContextOf(item), 920) << item->objectName().toStdString();
     EXPECT_EQ(HelpKeywordOf(deviations.TrackBarStop), "PD_TabPunctualityDistributionAtStops");
-    EXPECT_EQ(deviations.ItemSortByValuesInThisColumn->text(), "&Sort by values in this colum");
+    EXPECT_EQ(deviations.ItemSortByValuesInThisColumn->text(), "&Sort by values in this column");
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -195,6 +197,46 @@ TEST_F(CalendarWindowTest, GridGrowsWithTheWindow)
     form.resize(10, 10);
     QApplication::processEvents();
     EXPECT_EQ(grid->CellRect(1, 3).height(), TCalendarGrid::DefaultRowHeight);
+}
+
+// Every month name of the header stands whole within its month's columns
+// (the columns of the weeks whose Sunday lies in the month), from the
+// column of its second Sunday on wherever it fits there; in 2009
+// "September" and "December" have only three columns from there on.
+TEST_F(CalendarWindowTest, MonthNamesStandWholeInTheirMonthsColumns)
+{
+    // 2009 has 53 ISO weeks, week w in column w; its Sunday:
+    const auto sunday = [](int column) { return QDate(2009, 1, 4).addDays(7 * (column - 1)); };
+    for (const double grown : {1.0, 1.5}) {
+        SCOPED_TRACE(grown);
+        form.resize(form.sizeHint() * grown);
+        QApplication::processEvents();
+        const QFontMetrics metrics(grid->CellFont());
+        for (int month = 1; month <= 12; ++month) {
+            int first = 0, last = 0;
+            for (int column = 1; column < CalendarColumnCount(); ++column)
+                if (sunday(column).month() == month && sunday(column).year() == 2009) {
+                    first = first ? first : column;
+                    last = column;
+                }
+            const QString name = QLocale(QLocale::English).standaloneMonthName(month);
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_GT(last, first + 2);
+            const int left = grid->CellRect(first, 1).left();
+            const int end = grid->CellRect(last, 1).right(); // the grid line after the last cell
+            const int width = metrics.horizontalAdvance(name);
+            const int second = grid->CellRect(first + 1, 1).left();
+            for (int column = first; column <= last; ++column) {
+                const QRect label = grid->MonthLabelRect(column);
+                EXPECT_EQ(label.width(), width);
+                EXPECT_GE(label.left(), left);
+                EXPECT_LE(label.left() + width, end);
+                if (second + width <= end) {
+                    EXPECT_EQ(label.left(), second);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(CalendarWindowTest, PaintingDoesNotChangeTheSelection)

@@ -50,7 +50,7 @@ const Row ROWS[] = {
      "ToggleAndReGraph1", "ToggleAndReDrawDONTMAKETHISVISIBLE1 ToggleAndReGraph1", 60},
     {"TFormPassDay", "Passenger Counts of Trips", "Trip Quantities", 2, "8 1 0", "3 1 0", "ItemProportionalSpacing",
      "ItemBalanceCounts", "", 80},
-    {"TFormPassingMoments", "Passing Moments", "Partition in homegeneous periods and passing moments", 1, "6 1 0",
+    {"TFormPassingMoments", "Passing Moments", "Partition in homogeneous periods and passing moments", 1, "6 1 0",
      "12 1 0", "ItemProportionalSpacingOfTrips ItemProportionalSpacingOfStops", "ItemIncludeDetectors",
      "ItemIncludeDetectors", 0},
     {"TFormQuality", "Quality indicators", "Quality indicators", 1, "12 1 0", "8 1 0",
