@@ -1,6 +1,7 @@
 #include "graphs/TextTable.h"
 
 #include "app/ShowError.h"
+#include "graphs/TableCells.h"
 #include "graphs/TableLabels.h"
 #include "graphs/TableNumbers.h"
 
@@ -8,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+
+static_assert(TextTable::CELL_BUFFER_SIZE == TableNumbers::TEXT_SIZE);
+static_assert(TextTable::CELL_BUFFER_SIZE >= TableLabels::TEXT_SIZE);
+static_assert(TextTable::CELL_BUFFER_SIZE >= TableCells::TEXT_SIZE);
 
 TextTable::TextTable(int colCount, int rowCount, int fixedCols, int fixedRows)
     : colCount_(0), fixedCols_(0), fixedRows_(0)
@@ -31,6 +36,7 @@ void TextTable::setColCount(int count)
         shown_.cols = std::clamp(count - shown_.firstCol, 0, shown_.cols);
     if (labels_.labels && labels_.col >= count)
         labels_ = ShownLabels{};
+    cells_.cols = std::min(cells_.cols, count);
     // Cells cut off are forgotten: a column added again starts empty.
     for (std::size_t col = static_cast<std::size_t>(count); col < columns_.size(); ++col)
         cutColumn(columns_[col], 0);
@@ -50,6 +56,7 @@ void TextTable::setRowCount(int count)
         shown_.rows = std::clamp(count - shown_.firstRow, 0, shown_.rows);
     if (labels_.labels)
         labels_.rows = std::clamp(count - labels_.firstRow, 0, labels_.rows);
+    cells_.rows = std::min(cells_.rows, count);
     for (std::vector<Cell> &column : columns_)
         cutColumn(column, static_cast<std::size_t>(count));
     rowCount_ = count;
@@ -75,23 +82,31 @@ void TextTable::setFixedRows(int count)
 
 std::string TextTable::cell(int col, int row) const
 {
+    CellBuffer buffer;
+    return std::string(cellView(col, row, buffer));
+}
+
+std::string_view TextTable::cellView(int col, int row, CellBuffer &buffer) const
+{
     AssertCheck(inside(col, row), "(Col >= 0) && (Col < ColCount) && (Row >= 0) && (Row < RowCount)", "TextTable::cell",
                 __FILE__, __LINE__);
     if (!inside(col, row))
         return {};
-    if (shown_.covers(col, row)) {
-        char text[TableNumbers::TEXT_SIZE];
-        return std::string(
-            shown_.numbers->CellText(col - shown_.firstCol, row - shown_.firstRow, shown_.decimals, text));
-    }
+    if (cells_.covers(col, row))
+        return cells_.cells->Text(col, row, reinterpret_cast<char(&)[TableCells::TEXT_SIZE]>(buffer));
+    if (shown_.covers(col, row))
+        return shown_.numbers->CellText(col - shown_.firstCol, row - shown_.firstRow, shown_.decimals, buffer);
     if (labels_.covers(col, row)) {
         char text[TableLabels::TEXT_SIZE];
-        return std::string(labels_.labels->Text(row - labels_.firstRow, text));
+        const std::string_view label = labels_.labels->Text(row - labels_.firstRow, text);
+        const std::size_t size = std::min(label.size(), sizeof buffer);
+        std::copy_n(label.data(), size, buffer);
+        return {buffer, size};
     }
     const std::vector<Cell> &column = columns_[static_cast<std::size_t>(col)];
     if (static_cast<std::size_t>(row) >= column.size())
         return {};
-    return std::string(textOf(column[static_cast<std::size_t>(row)]));
+    return textOf(column[static_cast<std::size_t>(row)]);
 }
 
 void TextTable::setCell(int col, int row, std::string_view text)
@@ -100,6 +115,8 @@ void TextTable::setCell(int col, int row, std::string_view text)
                 "TextTable::setCell", __FILE__, __LINE__);
     if (!inside(col, row))
         return;
+    if (cells_.covers(col, row))
+        writeShownCells();
     if (shown_.covers(col, row))
         writeShownNumbers();
     if (labels_.covers(col, row))
@@ -114,6 +131,8 @@ void TextTable::showNumbers(int firstCol, int firstRow, std::shared_ptr<const Ta
     QUELBAR_ASSERT(firstCol >= 0 && firstRow >= 0 && numbers != nullptr, "TextTable::showNumbers");
     if (firstCol < 0 || firstRow < 0 || !numbers)
         return;
+    if (cells_.cells)
+        writeShownCells();
     if (shown_.numbers)
         writeShownNumbers();
     if (labels_.labels && labels_.col >= firstCol && labels_.col < firstCol + numbers->Columns())
@@ -147,6 +166,8 @@ void TextTable::showLabels(int col, int firstRow, std::shared_ptr<const TableLab
     QUELBAR_ASSERT(col >= 0 && col < colCount_ && firstRow >= 0 && labels != nullptr, "TextTable::showLabels");
     if (col < 0 || col >= colCount_ || firstRow < 0 || !labels)
         return;
+    if (cells_.cells)
+        writeShownCells();
     if (labels_.labels)
         writeShownLabels();
     if (shown_.numbers && col >= shown_.firstCol && col < shown_.firstCol + shown_.cols)
@@ -171,6 +192,38 @@ void TextTable::writeShownLabels()
     for (int row = 0; row < shown.rows; ++row)
         if (const std::string_view label = shown.labels->Text(row, text); !label.empty())
             store(at(shown.col, shown.firstRow + row), label);
+}
+
+void TextTable::showCells(std::shared_ptr<const TableCells> cells)
+{
+    QUELBAR_ASSERT(cells != nullptr && cells->Cols() >= 0 && cells->Rows() >= 0, "TextTable::showCells");
+    if (!cells || cells->Cols() < 0 || cells->Rows() < 0)
+        return;
+    // The table's own texts, numbers and labels go.
+    shown_ = Shown{};
+    labels_ = ShownLabels{};
+    cells_ = ShownCells{};
+    for (std::vector<Cell> &column : columns_)
+        cutColumn(column, 0);
+    long_.clear();
+    garbage_ = 0;
+    const int cols = cells->Cols(), rows = cells->Rows();
+    fixedCols_ = std::min(fixedCols_, cols);
+    fixedRows_ = std::min(fixedRows_, rows);
+    setColCount(cols);
+    setRowCount(rows);
+    cells_ = ShownCells{std::move(cells), cols, rows};
+}
+
+void TextTable::writeShownCells()
+{
+    const ShownCells shown = std::move(cells_);
+    cells_ = ShownCells{};
+    char text[TableCells::TEXT_SIZE];
+    for (int col = 0; col < shown.cols; ++col)
+        for (int row = 0; row < shown.rows; ++row)
+            if (const std::string_view written = shown.cells->Text(col, row, text); !written.empty())
+                store(at(col, row), written);
 }
 
 TextTable::Cell &TextTable::at(int col, int row)
@@ -271,6 +324,8 @@ void TextTable::reorderDataRows(const std::vector<int> &order)
     AssertCheck(valid, "order is a permutation of the data rows", "TextTable::reorderDataRows", __FILE__, __LINE__);
     if (!valid)
         return;
+    if (cells_.cells && cells_.rows > fixedRows_)
+        writeShownCells();
     if (shown_.numbers && shown_.firstRow + shown_.rows > fixedRows_)
         writeShownNumbers();
     if (labels_.labels && labels_.firstRow + labels_.rows > fixedRows_)
@@ -292,6 +347,7 @@ void TextTable::clearCells()
 {
     shown_ = Shown{};
     labels_ = ShownLabels{};
+    cells_ = ShownCells{};
     for (std::vector<Cell> &column : columns_) {
         column.clear();
         column.shrink_to_fit();

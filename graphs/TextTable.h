@@ -13,7 +13,9 @@
 // table; a column holds its cells up to the last one written, the rest read
 // as "", so a table of numbers beside a column of labels costs little more
 // than its labels. A column of row labels may be shown the same way from a
-// few numbers per row (TableLabels), each label written when it is read.
+// few numbers per row (TableLabels), each label written when it is read. A
+// table of raw values of mixed kinds may have every cell shown from the
+// window's values (TableCells).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+class TableCells;
 class TableLabels;
 class TableNumbers;
 
@@ -42,6 +45,12 @@ public:
     void setFixedRows(int count);
 
     std::string cell(int col, int row) const;
+    // The same without a copy, for reading a whole table: the text lies in
+    // buffer or where the table keeps it, valid until the table changes or
+    // buffer is used again.
+    static constexpr int CELL_BUFFER_SIZE = 400; // the longest text a shown cell is written with
+    using CellBuffer = char[CELL_BUFFER_SIZE];
+    std::string_view cellView(int col, int row, CellBuffer &buffer) const;
     // Writing a cell among the shown numbers first gives each of them its
     // text (as showNumbers' cells read), then writes it.
     void setCell(int col, int row, std::string_view text);
@@ -60,6 +69,13 @@ public:
     // reordering the data rows, or numbers or other labels shown over them
     // first give each label its text (as the cells read).
     void showLabels(int col, int firstRow, std::shared_ptr<const TableLabels> labels);
+
+    // Shows every cell from cells, fixed ones included: the table takes its
+    // column and row counts (the fixed counts stay where they fit) and drops
+    // the texts, numbers and labels it had. The cells must not change while
+    // the table shows them. Writing a cell or reordering the data rows first
+    // gives every cell its text; a table cut smaller forgets the cells cut off.
+    void showCells(std::shared_ptr<const TableCells> cells);
 
     // Puts the data rows in a new order, every column moving with its row:
     // order[i] is the data row (counted from 0 at fixedRows()) that becomes
@@ -108,6 +124,14 @@ private:
         bool covers(int c, int row) const { return labels && c == col && row >= firstRow && row < firstRow + rows; }
     };
 
+    // The cells shown, and how many of their columns and rows the table still has.
+    struct ShownCells {
+        std::shared_ptr<const TableCells> cells;
+        int cols = 0;
+        int rows = 0;
+        bool covers(int col, int row) const { return cells && col < cols && row < rows; }
+    };
+
     std::string_view textOf(const Cell &cell) const;
     void store(Cell &cell, std::string_view text);
     void release(Cell &cell); // the cell becomes "", its long text garbage
@@ -115,6 +139,7 @@ private:
     void compactLong();
     void writeShownNumbers(); // every shown number becomes its cell's text
     void writeShownLabels();  // every shown label becomes its cell's text
+    void writeShownCells();   // every shown cell gets its text
     Cell &at(int col, int row); // grows the column to the row
     void cutColumn(std::vector<Cell> &column, std::size_t rows);
     bool inside(int col, int row) const { return col >= 0 && col < colCount_ && row >= 0 && row < rowCount_; }
@@ -131,4 +156,5 @@ private:
     std::size_t garbage_ = 0; // bytes of long_ no cell refers to any more
     Shown shown_;
     ShownLabels labels_;
+    ShownCells cells_;
 };

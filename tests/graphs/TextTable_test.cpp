@@ -1,10 +1,12 @@
 #include "graphs/TextTable.h"
 #include "graphs/Statistics.h"
+#include "graphs/TableCells.h"
 #include "graphs/TableNumbers.h"
 #include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,6 +206,102 @@ TEST(TextTable, ShownNumbersReadAsWrittenNumbers)
     cut.setColCount(4);
     EXPECT_EQ(cut.cell(1, 5), DoubleToCell(0.75, 0));
     EXPECT_EQ(cut.cell(1, 6), "1");
+    EXPECT_EQ(cut.cell(1, 12), "");
+    EXPECT_EQ(cut.cell(3, 6), "");
+    cut.clearCells();
+    EXPECT_EQ(cut.cell(1, 5), "");
+}
+
+// Cells written from a rule: a number in the buffer, a long text of their own
+// in every third row of column 2, nothing in row 4.
+class RuleCells : public TableCells {
+public:
+    int Cols() const override { return 4; }
+    int Rows() const override { return 30; }
+    std::string_view Text(int col, int row, char (&text)[TEXT_SIZE]) const override
+    {
+        if (row == 4)
+            return {};
+        if (col == 2 && row % 3 == 0)
+            return longTexts_[static_cast<std::size_t>(row / 3)];
+        const std::to_chars_result end = std::to_chars(text, text + sizeof text, col * 1000 - row);
+        return {text, static_cast<std::size_t>(end.ptr - text)};
+    }
+
+private:
+    std::vector<std::string> longTexts_ = [] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < 10; ++i)
+            texts.push_back("a text longer than a cell holds, number " + std::to_string(i));
+        return texts;
+    }();
+};
+
+TEST(TextTable, ShownCellsReadAsTheirTexts)
+{
+    auto cells = std::make_shared<RuleCells>();
+    char text[TableCells::TEXT_SIZE];
+    TextTable written(4, 30, 1, 1);
+    for (int row = 0; row < 30; ++row)
+        for (int col = 0; col < 4; ++col)
+            written.setCell(col, row, cells->Text(col, row, text));
+    // The table takes the cells' shape, forgets what it held and keeps its fixed counts.
+    TextTable shown(7, 30, 2, 1);
+    shown.setCell(1, 4, "gone");
+    shown.setCell(5, 1, "gone too");
+    shown.showCells(cells);
+    ASSERT_EQ(shown.colCount(), 4);
+    ASSERT_EQ(shown.rowCount(), 30);
+    EXPECT_EQ(shown.fixedCols(), 2);
+    EXPECT_EQ(shown.fixedRows(), 1);
+    auto expectSame = [](const TextTable &a, const TextTable &b) {
+        ASSERT_EQ(a.colCount(), b.colCount());
+        ASSERT_EQ(a.rowCount(), b.rowCount());
+        TextTable::CellBuffer buffer;
+        for (int row = 0; row < a.rowCount(); ++row)
+            for (int col = 0; col < a.colCount(); ++col) {
+                ASSERT_EQ(a.cell(col, row), b.cell(col, row)) << col << ", " << row;
+                ASSERT_EQ(a.cellView(col, row, buffer), b.cell(col, row)) << col << ", " << row;
+            }
+    };
+    expectSame(shown, written);
+    EXPECT_EQ(shown.cell(2, 9), "a text longer than a cell holds, number 3");
+    EXPECT_EQ(shown.cell(3, 5), "2995");
+
+    // Writing a cell keeps the others; so does sorting.
+    TextTable copy = shown;
+    copy.setCell(1, 4, "x");
+    written.setCell(1, 4, "x");
+    expectSame(copy, written);
+    EXPECT_EQ(shown.cell(1, 4), "");
+    std::vector<int> order(29);
+    for (int i = 0; i < 29; ++i)
+        order[static_cast<std::size_t>(i)] = (i * 7) % 29;
+    shown.reorderDataRows(order);
+    written.setCell(1, 4, "");
+    written.reorderDataRows(order);
+    expectSame(shown, written);
+
+    // Numbers shown over the cells replace only their own.
+    TextTable numbered(1, 2, 0, 0);
+    numbered.showCells(cells);
+    auto numbers = std::make_shared<TableNumbers>();
+    numbers->Reset(1);
+    numbers->Set(0, numbers->AddRow(), 7);
+    numbered.showNumbers(3, 2, numbers);
+    EXPECT_EQ(numbered.rowCount(), 3);
+    EXPECT_EQ(numbered.cell(3, 2), "7");
+    EXPECT_EQ(numbered.cell(3, 1), "2999");
+    EXPECT_EQ(numbered.cell(2, 0), "a text longer than a cell holds, number 0");
+
+    // Rows and columns cut off are forgotten; clearing forgets them all.
+    TextTable cut(1, 1, 0, 0);
+    cut.showCells(cells);
+    cut.setRowCount(10);
+    cut.setColCount(2);
+    cut.setRowCount(20);
+    cut.setColCount(4);
+    EXPECT_EQ(cut.cell(1, 5), "995");
     EXPECT_EQ(cut.cell(1, 12), "");
     EXPECT_EQ(cut.cell(3, 6), "");
     cut.clearCells();
