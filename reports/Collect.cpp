@@ -237,6 +237,7 @@ void CollectTable::SetFields(std::vector<int> ids)
 
 void CollectTable::StartRun()
 {
+    runFields_ = fields_;
     tripCounter_ = stopCounter_ = 0;
     lastDate_ = dayIndex_ = -1;
     tripKeys_.clear();
@@ -267,7 +268,7 @@ int CollectTable::Collect(const CollectInput &input, const CollectOptions &optio
 
 int CollectTable::CollectRow(int f, int r, int p, int t) const
 {
-    const int nF = static_cast<int>(fields_.size());
+    const int nF = static_cast<int>(runFields_.size());
     switch (options_.layout) {
     case CollectLayout::OneRowPerStop:
         return 1 + r;
@@ -284,7 +285,7 @@ int CollectTable::CollectRow(int f, int r, int p, int t) const
 
 int CollectTable::CollectCol(int f, int r, int p, int t) const
 {
-    const int nF = static_cast<int>(fields_.size());
+    const int nF = static_cast<int>(runFields_.size());
     switch (options_.layout) {
     case CollectLayout::OneRowPerStop:
         return 1 + f;
@@ -363,7 +364,7 @@ int CollectTable::CollectAll(int collectedSoFar, Qdb_handle day, int trip, int f
     departures_.push_back(Departure{date, qdb_stop_mlt(day, trip, view.nml)});
     const int first = fromStop + (options_.range == COLLECT_RANGE_EXCLUDE_FIRST ? 1 : 0);
     const int last = untilStop - (options_.range == COLLECT_RANGE_EXCLUDE_LAST ? 1 : 0);
-    const int nF = static_cast<int>(fields_.size());
+    const int nF = static_cast<int>(runFields_.size());
     for (int s = first; s <= last; ++s) {
         const int p = s - fromStop;
         if (nF > 0) {
@@ -375,7 +376,7 @@ int CollectTable::CollectAll(int collectedSoFar, Qdb_handle day, int trip, int f
         }
         stopTrips_.push_back(tripCounter_);
         stopPositions_.push_back(p);
-        for (int id : fields_) {
+        for (int id : runFields_) {
             switch (KindOf(id)) {
             case ValueKind::Integer:
                 values_.push_back(IntegerValue(id, view, s));
@@ -416,11 +417,11 @@ void CollectTable::WriteTable()
 
     const bool fieldColumns =
         options_.layout == CollectLayout::OneRowPerStop || options_.layout == CollectLayout::OneRowPerTrip;
-    const int nF = static_cast<int>(fields_.size());
+    const int nF = static_cast<int>(runFields_.size());
     std::vector<char> headed(static_cast<std::size_t>(table.colCount()), 0);
     std::vector<char> labelled(static_cast<std::size_t>(table.rowCount()), 0);
     std::vector<ValueKind> kinds;
-    for (int id : fields_)
+    for (int id : runFields_)
         kinds.push_back(KindOf(id));
     char number[24];
     const auto numberText = [&number](int value) {
@@ -437,7 +438,7 @@ void CollectTable::WriteTable()
         for (int f = 0; f < nF; ++f) {
             const int row = CollectRow(f, r, p, t);
             const int col = CollectCol(f, r, p, t);
-            const std::string &name = CollectFields[static_cast<std::size_t>(fields_[static_cast<std::size_t>(f)])].name;
+            const std::string &name = CollectFields[static_cast<std::size_t>(runFields_[static_cast<std::size_t>(f)])].name;
             // A heading depends on its column only, a label on its row only:
             // each is written once, for the first value of its column or row
             // (with the first stop of the range left out, row 1 or column 1
@@ -531,7 +532,7 @@ std::optional<std::uint32_t> CollectTable::CellKey(int col, int row) const
 {
     if (col < 1 || row < 1 || col > lastCol_ || row > lastRow_ || tripKeys_.empty())
         return std::nullopt;
-    const int nF = static_cast<int>(fields_.size());
+    const int nF = static_cast<int>(runFields_.size());
     int t = -1;
     switch (options_.layout) {
     case CollectLayout::OneRowPerStop:

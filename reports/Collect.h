@@ -88,7 +88,9 @@ public:
     CollectTable(const CollectTable &) = delete;
     CollectTable &operator=(const CollectTable &) = delete;
 
-    // The fields of the next runs, as indices of CollectFields, and their names.
+    // The fields of the next runs, as indices of CollectFields. The table of
+    // the last run keeps its own fields: its cells lead where they were
+    // written, whatever set is taken after it.
     void SetFields(std::vector<int> ids);
     const std::vector<int> &Fields() const { return fields_; }
 
@@ -103,8 +105,8 @@ public:
     // abort (too many days or trips for the cell key).
     int CollectAll(int collectedSoFar, Qdb_handle day, int trip, int fromStop, int untilStop);
 
-    // The grid row and column of field f at the r-th stop written in this
-    // run, p stops after the range's first, of the t-th trip written.
+    // The grid row and column of the run's field f at the r-th stop written
+    // in this run, p stops after the range's first, of the t-th trip written.
     int CollectRow(int f, int r, int p, int t) const;
     int CollectCol(int f, int r, int p, int t) const;
 
@@ -145,7 +147,8 @@ private:
     DaysUsed summary_;
     std::string infoLabel_;
     CollectOptions options_;
-    std::vector<int> fields_;
+    std::vector<int> fields_;    // of the next runs
+    std::vector<int> runFields_; // of the run the table holds
     // The run's counters: trips written (t) and stops written (r).
     int tripCounter_ = 0;
     int stopCounter_ = 0;

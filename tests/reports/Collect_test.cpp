@@ -123,6 +123,54 @@ TEST_F(CollectTest, EachLayoutPlacesFieldsStopsAndTrips)
     }
 }
 
+// Every value cell of every field leads to the day and trip it was written
+// for, in each layout, also after another field set was taken for the next
+// run. Two days of two trips over two stops, three fields: the trip of each
+// data row or column written out by hand (trip counter: day 1 trips 0 and 1,
+// day 2 trips 0 and 1).
+TEST_F(CollectTest, EveryValueCellLeadsToItsTrip)
+{
+    PlainRoute({DAY, DAY + 1}, 2, 2);
+    const std::string dates[] = {"20080616", "20080616", "20080617", "20080617"};
+    const int trips[] = {0, 1, 0, 1};
+    struct Case {
+        const char *name;
+        CollectLayout layout;
+        bool byRow;                  // the trip follows the data row (else the data column)
+        std::vector<int> tripCounter; // by data row or column, from 1
+        int otherLines;              // data columns (byRow) or rows (else)
+    } cases[] = {
+        {"one row per stop", CollectLayout::OneRowPerStop, true, {0, 0, 1, 1, 2, 2, 3, 3}, 3},
+        {"one row per trip", CollectLayout::OneRowPerTrip, false, {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3}, 2},
+        {"one column per stop", CollectLayout::OneColumnPerStop, false, {0, 0, 1, 1, 2, 2, 3, 3}, 3},
+        {"one column per trip", CollectLayout::OneColumnPerTrip, false, {0, 1, 2, 3}, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectOptions options;
+        options.layout = c.layout;
+        ASSERT_EQ(Run({"Stop", "NTA", "CT"}, options), 4);
+        const int lines = static_cast<int>(c.tripCounter.size());
+        ASSERT_EQ(collect.Table().rowCount(), 1 + (c.byRow ? lines : c.otherLines));
+        ASSERT_EQ(collect.Table().colCount(), 1 + (c.byRow ? c.otherLines : lines));
+        for (const bool otherSetTaken : {false, true}) {
+            SCOPED_TRACE(otherSetTaken ? "after another set was taken" : "as collected");
+            if (otherSetTaken)
+                collect.SetFields(Ids({"CT"}));
+            for (int line = 1; line <= lines; ++line) {
+                const int t = c.tripCounter[static_cast<std::size_t>(line - 1)];
+                for (int other = 1; other <= c.otherLines; ++other) {
+                    const int col = c.byRow ? other : line, row = c.byRow ? line : other;
+                    const std::optional<CollectCellKey> target = collect.CellTarget(col, row);
+                    ASSERT_TRUE(target) << "cell " << col << ", " << row;
+                    EXPECT_EQ(target->date, dates[t]) << "cell " << col << ", " << row;
+                    EXPECT_EQ(target->trip, trips[t]) << "cell " << col << ", " << row;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(CollectTest, RangeItemsLeaveOutTheFirstOrLastStopOfEveryTrip)
 {
     PlainRoute({DAY}, 6, 2);

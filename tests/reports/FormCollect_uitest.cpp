@@ -338,4 +338,55 @@ TEST_F(FormCollectTest, ACellLeadsTheMainWindowToItsDayAndTrip)
     EXPECT_EQ(messages.boxes().size(), 1u) << "no day or trip was missed";
 }
 
+// The table on screen keeps leading where its cells were written after
+// another field set is loaded (Collect > Load field selection): in one row
+// per trip a cell of a later trip's later field reaches that trip, the one
+// whose departure the trip's "Date MLT0" cell shows, through the grid's own
+// cell-click path.
+TEST_F(FormCollectTest, ACellLeadsToItsTripAfterAnotherFieldSetIsLoaded)
+{
+    std::string message;
+    ASSERT_TRUE(WriteFieldSet(FieldSetFilePath(CompanyDirectory, "two"), {"Stop", "CT"}, message)) << message;
+    MessageRecorder messages;
+    messages.Script({ANSWER_OK, ANSWER_OK});
+    Open(FormMain->ItemFullRange);
+    TFormCollect &window = Window();
+    window.ItemOneRowPerTrip->trigger();
+    const TextTable &table = window.StringGridData->Table();
+    constexpr int FIELDS = 22;
+    ASSERT_EQ(table.cell(1, 0), "Date MLT0");
+    FormMain->DirectoryListBox->SetDirectory(CompanyDirectory);
+    ASSERT_GT(FormMain->LineRouteListBox->count(), 0);
+    FormMain->LineRouteListBox->setCurrentRow(0);
+    FormMain->LineRouteListBoxClick();
+
+    FormMain->ItemCollectClick();
+    QAction *two = nullptr;
+    for (QAction *item : FormMain->ItemLoadFieldSelection->actions())
+        if (item->data().toString() == "two")
+            two = item;
+    ASSERT_TRUE(two);
+    two->trigger();
+    ASSERT_EQ(*window.FieldSetList(), (std::vector<std::string>{"Stop", "CT"}));
+    ASSERT_EQ(table.colCount(), 1 + FIELDS * window.Collection().Summary().da_TripsUsed) << "the table stays";
+
+    // Trips far enough along that a key worked out by the new set's two
+    // fields would name another one; fields beyond the first.
+    for (const int trip : {3, 17, 40}) {
+        for (const int field : {1, 9, FIELDS - 1}) {
+            SCOPED_TRACE("trip " + std::to_string(trip) + ", field " + std::to_string(field));
+            const int col = 1 + trip * FIELDS + field, row = 2;
+            ASSERT_LT(col, table.colCount());
+            window.StringGridData->SetCurrentCell(col, row);
+            ASSERT_NE(CurrentBaseFile, nullptr);
+            const int shown = FormMain->ScrollBarTripNo->value() - 1;
+            const int departure = qdb_stop_mlt(CurrentBaseFile, shown, qdb_trip_nml(CurrentBaseFile, shown));
+            EXPECT_EQ(table.cell(1 + trip * FIELDS, row),
+                      IntToDate(DATE_AS_YYYYMMDD, qdb_date(CurrentBaseFile)) + " " +
+                          IntToTime(TIME_AS_HHMMSS, departure));
+        }
+    }
+    EXPECT_EQ(messages.boxes().size(), 2u) << "no day or trip was missed";
+}
+
 } // namespace
