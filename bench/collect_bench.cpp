@@ -1,7 +1,11 @@
 // The data collection over the weekdays of a generated year of one line
 // route and of a busy one: the default field set over the whole route, one
 // row per stop and one column per trip, as a multiple of reading the same
-// base files ("x reading", SampleYear.h), with the table's cells.
+// base files ("x reading", SampleYear.h), with the table's cells and the
+// process's peak memory while the collections ran beside the limit of 8
+// bytes a cell and 64 MB. Each runs several times, so that the ratio is a
+// median and not a first showing alone.
+#include "PeakMemory.h"
 #include "SampleYear.h"
 
 #include "reports/Collect.h"
@@ -31,6 +35,7 @@ void BM_CollectDefaultFields(benchmark::State &state)
     CollectOptions options;
     options.layout = static_cast<CollectLayout>(state.range(0));
     long long cells = 0;
+    const bool peakReset = ResetPeakMemory();
     MeasureAgainstReading(state, BaseFilesOf(input), [&] {
         CollectTable collect;
         collect.SetFields(ids);
@@ -39,12 +44,15 @@ void BM_CollectDefaultFields(benchmark::State &state)
         return trips;
     });
     state.counters["cells"] = static_cast<double>(cells);
+    state.counters[peakReset ? "peak MB" : "peak MB since start"] = PeakMegabytes();
+    state.counters["limit MB"] = (8.0 * static_cast<double>(cells) + 64.0 * 1024 * 1024) / (1024.0 * 1024.0);
     state.SetLabel(busy ? "busy year, weekdays" : "generated year, weekdays");
 }
 BENCHMARK(BM_CollectDefaultFields)
     ->ArgNames({"layout", "busy"})
     ->ArgsProduct({{static_cast<int>(CollectLayout::OneRowPerStop), static_cast<int>(CollectLayout::OneColumnPerTrip)},
                    {0, 1}})
+    ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

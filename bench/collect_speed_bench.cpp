@@ -6,6 +6,7 @@
 // loaded on the calling thread, once with the worker threads loading the next
 // days. Also the process's peak memory while the collections ran, its CPU and
 // page faults, and those of the process's first collection.
+#include "PeakMemory.h"
 #include "SampleYear.h"
 
 #include "graphs/Collector.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,30 +62,6 @@ ProcessTimes ProcessTimesNow()
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval &time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; };
     return {seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_minflt + usage.ru_majflt};
-}
-
-// The peak resident memory is measured from here on (Linux: resetting the
-// high-water mark); false where it cannot be reset.
-bool ResetPeakMemory()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
-}
-
-// The process's peak resident memory in MB: since the last reset where there
-// was one, else since it started.
-double PeakMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // The first collection of the process: what a window opened first in a
