@@ -157,6 +157,7 @@ void TFormEditVirtualRoute::FormShow()
     BitBtnUpdate->setEnabled(false);
     setWindowTitle("Edit Virtual Route");
 
+    bool created = false;
     if (VirtualRouteFile.empty()) {
         TFormVirtualBasics own;
         TFormVirtualBasics *basics = FormVirtualBasics ? FormVirtualBasics : &own;
@@ -171,6 +172,7 @@ void TFormEditVirtualRoute::FormShow()
                           "Error creating virtual route: %s", made.message.c_str());
             } else {
                 VHandle = made.route;
+                created = true;
                 // Unsaved or not, the new route is work to keep.
                 RouteModified = true;
                 if (made.saved)
@@ -202,7 +204,7 @@ void TFormEditVirtualRoute::FormShow()
     const char *route = qdb_route_ID(VHandle);
     GroupBoxMembers->setTitle("Member routes of virtual line \"" + Shown(line ? line : "") + "\" route \"" +
                               Shown(route ? route : "") + "\"");
-    FillStops();
+    FillStops(created);
     {
         const QSignalBlocker blocker(ListBoxLineRoute);
         ListBoxLineRoute->clear();
@@ -215,15 +217,17 @@ void TFormEditVirtualRoute::FormShow()
     ListBoxLineRouteChange(nullptr);
 }
 
-void TFormEditVirtualRoute::FillStops()
+void TFormEditVirtualRoute::FillStops(bool newRoute)
 {
     const bool wasFilling = filling_;
     filling_ = true;
     const int stops = VHandle ? qdb_nmh(VHandle) : 0;
     StringGridStops->setRowCount(std::max(stops, 0));
-    locations_.assign(static_cast<std::size_t>(std::max(stops, 0)), LocationEdit{});
+    rowEdits_.assign(static_cast<std::size_t>(std::max(stops, 0)), RowEdit{});
     for (int k = 0; k < stops; ++k) {
         const StopCells cells = StopRowText(VHandle, k);
+        if (!newRoute)
+            rowEdits_[static_cast<std::size_t>(k)].shown = cells;
         for (int column = 0; column < GRID_COLUMNS; ++column) {
             auto *item = new QTableWidgetItem(column < STOP_COLUMNS ? Shown(cells[column]) : QString());
             // The stop number and the member's columns are not the user's to edit.
@@ -235,6 +239,17 @@ void TFormEditVirtualRoute::FillStops()
         }
     }
     filling_ = wasFilling;
+    FitColumns();
+}
+
+void TFormEditVirtualRoute::FitColumns()
+{
+    // Never narrower than the usual widths, so that a column does not jump
+    // about while its texts are short.
+    StringGridStops->resizeColumnsToContents();
+    for (int column = 0; column < GRID_COLUMNS; ++column)
+        StringGridStops->setColumnWidth(
+            column, std::max(StringGridStops->columnWidth(column), STOP_WIDTHS[column % STOP_COLUMNS]));
 }
 
 void TFormEditVirtualRoute::StopCellChanged(QTableWidgetItem *item)
@@ -242,13 +257,13 @@ void TFormEditVirtualRoute::StopCellChanged(QTableWidgetItem *item)
     if (filling_ || !item || item->column() >= MEMBER_COLUMN)
         return;
     const auto row = static_cast<std::size_t>(item->row());
-    if (row < locations_.size()) {
+    if (row < rowEdits_.size()) {
         if (item->column() == GEO_COLUMN) {
-            locations_[row].geoEdited = true;
-            locations_[row].geoCopied.reset(); // typed: the text counts
+            rowEdits_[row].geoEdited = true;
+            rowEdits_[row].geoCopied.reset(); // typed: the text counts
         } else if (item->column() == XYR_COLUMN) {
-            locations_[row].xyrEdited = true;
-            locations_[row].xyrCopied.reset();
+            rowEdits_[row].xyrEdited = true;
+            rowEdits_[row].xyrCopied.reset();
         }
     }
     RouteModified = true;
@@ -257,24 +272,31 @@ void TFormEditVirtualRoute::StopCellChanged(QTableWidgetItem *item)
 std::vector<StopRowInput> TFormEditVirtualRoute::GridRows() const
 {
     std::vector<StopRowInput> rows;
-    for (int k = 0; k < StringGridStops->rowCount(); ++k) {
+    // FillStops gives every row of the grid its edits.
+    const int count = std::min(StringGridStops->rowCount(), static_cast<int>(rowEdits_.size()));
+    for (int k = 0; k < count; ++k) {
+        const RowEdit &edit = rowEdits_[static_cast<std::size_t>(k)];
         StopRowInput row;
+        row.shown = edit.shown;
         for (int column = 0; column < STOP_COLUMNS; ++column) {
             const QTableWidgetItem *item = StringGridStops->item(k, column);
             QString text = item ? item->text() : QString();
+            const auto c = static_cast<std::size_t>(column);
+            if (edit.shown && text == Shown((*edit.shown)[c])) {
+                // Untouched: the bytes as filled in, so that it counts as not edited.
+                row.cells[c] = (*edit.shown)[c];
+                continue;
+            }
             if (column == 1)
                 text = FitTextToBytes(text, NAME_BYTES);
             else if (column == 2)
                 text = FitTextToBytes(text, SHORT_NAME_BYTES);
-            row.cells[static_cast<std::size_t>(column)] = EncodeText(text);
+            row.cells[c] = EncodeText(text);
         }
-        if (static_cast<std::size_t>(k) < locations_.size()) {
-            const LocationEdit &edit = locations_[static_cast<std::size_t>(k)];
-            row.geoEdited = edit.geoEdited;
-            row.xyrEdited = edit.xyrEdited;
-            row.geoCopied = edit.geoCopied;
-            row.xyrCopied = edit.xyrCopied;
-        }
+        row.geoEdited = edit.geoEdited;
+        row.xyrEdited = edit.xyrEdited;
+        row.geoCopied = edit.geoCopied;
+        row.xyrCopied = edit.xyrCopied;
         rows.push_back(std::move(row));
     }
     return rows;
@@ -292,14 +314,15 @@ void TFormEditVirtualRoute::SetGridRows(const std::vector<StopRowInput> &rows)
             if (item && item->text() != text)
                 item->setText(text);
         }
-        if (k < locations_.size()) {
-            locations_[k].geoEdited = rows[k].geoEdited;
-            locations_[k].xyrEdited = rows[k].xyrEdited;
-            locations_[k].geoCopied = rows[k].geoCopied;
-            locations_[k].xyrCopied = rows[k].xyrCopied;
+        if (k < rowEdits_.size()) {
+            rowEdits_[k].geoEdited = rows[k].geoEdited;
+            rowEdits_[k].xyrEdited = rows[k].xyrEdited;
+            rowEdits_[k].geoCopied = rows[k].geoCopied;
+            rowEdits_[k].xyrCopied = rows[k].xyrCopied;
         }
     }
     filling_ = wasFilling;
+    FitColumns();
 }
 
 bool TFormEditVirtualRoute::ItemSaveClick()

@@ -119,8 +119,11 @@ protected:
 private:
     void ReleaseHandles();
     void ReleaseMember();
-    // Columns 0 to 6 of every row from VHandle; no location counts as edited.
-    void FillStops();
+    // Columns 0 to 6 of every row from VHandle; nothing counts as edited,
+    // unless newRoute: then every shown value (the defaults) is to be saved.
+    void FillStops(bool newRoute = false);
+    // Widens the columns to their headings and texts.
+    void FitColumns();
     // Puts rows (after a copy) back into the grid and keeps their edit marks.
     void SetGridRows(const std::vector<StopRowInput> &rows);
     void StopCellChanged(QTableWidgetItem *item);
@@ -130,12 +133,13 @@ private:
     void LoadMember();
     void BuildMemberGroup();
 
-    // Location edits of each stop row (the cells hold the text).
-    struct LocationEdit {
+    // Edits of each stop row (the cells hold the text).
+    struct RowEdit {
+        std::optional<StopCells> shown; // the texts filled in (none: a new route's defaults)
         bool geoEdited = false, xyrEdited = false;
         std::optional<std::array<double, 2>> geoCopied;
         std::optional<std::array<float, 3>> xyrCopied;
     };
-    std::vector<LocationEdit> locations_;
+    std::vector<RowEdit> rowEdits_;
     bool filling_ = false; // the grid is being filled by the program
 };

@@ -299,6 +299,7 @@ void TFormEditVirtualRoute::ShowMemberStops()
                 item->setText(DecodeText(cells[static_cast<std::size_t>(column)]));
     }
     filling_ = wasFilling;
+    FitColumns();
 }
 
 bool TFormEditVirtualRoute::UpdateMember(bool commit)

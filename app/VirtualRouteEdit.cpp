@@ -170,20 +170,36 @@ StopCells StopRowText(Qdb_handle handle, int k)
     StopCells cells;
     cells[0] = std::to_string(k + 1);
     const char *name = qdb_module_name(handle, k);
+    const char *shortName = qdb_module_short_name(handle, k);
+    const int distance = qdb_module_distance(handle, k);
+    cells[2] = shortName ? shortName : "";
+    cells[4] = std::to_string(distance);
     if (!name || !*name) {
+        // The defaults only stand in for what is not stored.
         cells[1] = "Stop " + std::to_string(k + 1);
-        cells[2] = std::to_string(k + 1);
-        cells[4] = std::to_string(k * 500);
+        if (cells[2].empty())
+            cells[2] = std::to_string(k + 1);
+        if (distance < 0)
+            cells[4] = std::to_string(static_cast<long long>(k) * 500);
     } else {
         cells[1] = name;
-        const char *shortName = qdb_module_short_name(handle, k);
-        cells[2] = shortName ? shortName : "";
-        cells[4] = std::to_string(qdb_module_distance(handle, k));
     }
     cells[3] = std::to_string(qdb_module_company_code(handle, k));
-    cells[5] = GeoCoordsText(qdb_module_EW(handle, k), qdb_module_NS(handle, k));
-    cells[6] = GeoXYRText(qdb_module_X(handle, k), qdb_module_Y(handle, k), qdb_module_radius(handle, k));
+    const double ew = qdb_module_EW(handle, k), ns = qdb_module_NS(handle, k);
+    if (ew != 0 || ns != 0)
+        cells[5] = GeoCoordsText(ew, ns);
+    const float x = qdb_module_X(handle, k), y = qdb_module_Y(handle, k);
+    if (!std::isnan(x) || !std::isnan(y))
+        cells[6] = GeoXYRText(x, y, qdb_module_radius(handle, k));
     return cells;
+}
+
+StopRowInput ShownStopRow(Qdb_handle handle, int k)
+{
+    StopRowInput row;
+    row.cells = StopRowText(handle, k);
+    row.shown = row.cells;
+    return row;
 }
 
 StopRowsRead ReadStopRows(const std::vector<StopRowInput> &rows)
@@ -194,22 +210,34 @@ StopRowsRead ReadStopRows(const std::vector<StopRowInput> &rows)
         const StopRowInput &in = rows[k];
         const int row = static_cast<int>(k);
         StopRowValues v;
-        std::size_t offset = 0;
-        std::int32_t code = -1;
-        v.companyCode = ScanInt(in.cells[3], offset, code) == ScanResult::Ok ? code : -1;
-        v.name = in.cells[1];
-        v.shortName = in.cells[2];
-        std::int32_t distance = 0;
-        if (!WholeInt(in.cells[4], distance)) {
-            read.message = "'" + in.cells[4] + "' is not a valid integer value (distance of " + StopName(row) + ")";
-            return read;
+        const auto given = [&in](int column) {
+            const auto c = static_cast<std::size_t>(column);
+            return !in.shown || in.cells[c] != (*in.shown)[c];
+        };
+        if (given(1))
+            v.name = in.cells[1];
+        if (given(2))
+            v.shortName = in.cells[2];
+        if (given(3)) {
+            std::size_t offset = 0;
+            std::int32_t code = -1;
+            v.companyCode = ScanInt(in.cells[3], offset, code) == ScanResult::Ok ? code : -1;
         }
-        if (distance < 0 || distance > MAX_DISTANCE) {
-            read.message = "Distance " + std::to_string(distance) + " m of " + StopName(row) +
-                           " is outside 0 .. " + std::to_string(MAX_DISTANCE) + " m";
-            return read;
+        v.defined = v.name || v.shortName || v.companyCode || given(4);
+        if (v.defined) {
+            std::int32_t distance = 0;
+            if (!WholeInt(in.cells[4], distance)) {
+                read.message =
+                    "'" + in.cells[4] + "' is not a valid integer value (distance of " + StopName(row) + ")";
+                return read;
+            }
+            if (distance < 0 || distance > MAX_DISTANCE) {
+                read.message = "Distance " + std::to_string(distance) + " m of " + StopName(row) +
+                               " is outside 0 .. " + std::to_string(MAX_DISTANCE) + " m";
+                return read;
+            }
+            v.distance = distance;
         }
-        v.distance = distance;
 
         v.geoEdited = in.geoEdited;
         if (in.geoEdited) {
@@ -264,8 +292,16 @@ int ApplyStopRows(Qdb_handle handle, const std::vector<StopRowValues> &rows)
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const StopRowValues &v = rows[k];
         const int m = static_cast<int>(k);
-        if (int rc = qdb_define_module(handle, m, v.companyCode, v.name.c_str(), v.shortName.c_str(), v.distance))
-            return rc;
+        if (v.defined) {
+            // Copied first: the library writes them into the same module.
+            const char *storedName = qdb_module_name(handle, m);
+            const char *storedShort = qdb_module_short_name(handle, m);
+            const std::string name = v.name ? *v.name : std::string(storedName ? storedName : "");
+            const std::string shortName = v.shortName ? *v.shortName : std::string(storedShort ? storedShort : "");
+            const int code = v.companyCode ? *v.companyCode : qdb_module_company_code(handle, m);
+            if (int rc = qdb_define_module(handle, m, code, name.c_str(), shortName.c_str(), v.distance))
+                return rc;
+        }
         if (!v.geoEdited && !v.xyrEdited)
             continue; // the stored coordinates stay exactly as they are
         double ew = StoredDegrees(qdb_module_EW(handle, m));

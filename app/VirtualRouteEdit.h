@@ -47,8 +47,11 @@ NewVirtualRoute CreateVirtualRoute(const VirtualBasicsInput &input);
 constexpr int STOP_COLUMNS = 7; // Stop, Name, Abbr, Co. code, Distance, Geo coords, Geo X Y R
 using StopCells = std::array<std::string, STOP_COLUMNS>;
 
-// The cells of stop module k of handle as the grid shows them; a stop without
-// a name shows the defaults "Stop k+1", abbreviation k+1 and k x 500 m.
+// The cells of stop module k of handle as the grid shows them: the stored
+// values, and a stop without a name shown as "Stop k+1" with its stored
+// abbreviation and distance, or the defaults k+1 and k x 500 m where nothing
+// is stored. Coordinates that are not defined (degrees 0, 0; X and Y NaN)
+// show as empty cells.
 StopCells StopRowText(Qdb_handle handle, int k);
 // "%10.5f, %10.5f" of east-west and north-south degrees.
 std::string GeoCoordsText(double ew, double ns);
@@ -59,6 +62,13 @@ std::string GeoXYRText(float x, float y, float radius);
 // changed (typed or copied); an unchanged location keeps its stored values.
 struct StopRowInput {
     StopCells cells;
+    // The texts the grid showed for the stored stop. A cell of columns 1 to
+    // 3 that still holds its text was not edited and the stop keeps its
+    // stored value there (a default shown where nothing is stored writes
+    // nothing); a stop none of whose columns 1 to 4 changed is not written
+    // at all. None: every cell counts as given (a new route, whose defaults
+    // are its content).
+    std::optional<StopCells> shown;
     bool geoEdited = false; // column 5
     bool xyrEdited = false; // column 6
     // Values copied from a member stop, used instead of the cell's text so
@@ -66,12 +76,18 @@ struct StopRowInput {
     std::optional<std::array<double, 2>> geoCopied; // east-west, north-south degrees
     std::optional<std::array<float, 3>> xyrCopied;  // X, Y, radius
 };
+// The row of stop module k as the grid shows it, nothing edited yet.
+StopRowInput ShownStopRow(Qdb_handle handle, int k);
 
 // One stop row read and ready to apply.
 struct StopRowValues {
-    int companyCode = -1; // -1 when the cell does not start with an integer
-    std::string name;
-    std::string shortName;
+    // The stop is defined anew: one of its columns 1 to 4 was given. Its
+    // distance is then the one in the grid; the values below that are none
+    // stay as stored.
+    bool defined = false;
+    std::optional<int> companyCode; // -1 when the cell does not start with an integer
+    std::optional<std::string> name;
+    std::optional<std::string> shortName;
     int distance = 0; // metres
     std::optional<std::array<double, 2>> geo; // east-west, north-south degrees, when edited and given
     bool geoEdited = false;
@@ -85,16 +101,16 @@ struct StopRowsRead {
     std::vector<StopRowValues> rows;
 };
 
-// Reads every row; refuses the whole grid at the first distance that is not
-// an integer or lies outside 0 .. 8388607 m, or a coordinate cell that was
-// edited into something unreadable.
+// Reads every row; refuses the whole grid at the first distance of a stop to
+// define that is not an integer or lies outside 0 .. 8388607 m, or a
+// coordinate cell that was edited into something unreadable.
 StopRowsRead ReadStopRows(const std::vector<StopRowInput> &rows);
-// Applies rows read by ReadStopRows to modules 0 .. rows-1. A stop whose
-// location was not edited keeps its stored coordinates exactly; an edited
-// column 5 left empty stores the degrees undefined (0, 0, as a stop that was
-// never located has them: the library keeps no NaN degrees), an edited column
-// 6 left empty stores X and Y undefined and the radius -1. 0 or the library's
-// error number.
+// Applies rows read by ReadStopRows to modules 0 .. rows-1: a stop not to
+// define keeps its stored values byte for byte. A stop whose location was not
+// edited keeps its stored coordinates exactly; an edited column 5 left empty
+// stores the degrees undefined (0, 0, as a stop that was never located has
+// them: the library keeps no NaN degrees), an edited column 6 left empty
+// stores X and Y undefined and the radius -1. 0 or the library's error number.
 int ApplyStopRows(Qdb_handle handle, const std::vector<StopRowValues> &rows);
 
 // ---- Member fields ---------------------------------------------------------------

@@ -22,15 +22,18 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -224,6 +227,65 @@ TEST_F(VirtualRouteEditor, NewRouteOfTenStopsIsWrittenAtOnceAndSavedWithTheDefau
     }
     EXPECT_EQ(editor->VHandle, nullptr);
     EXPECT_EQ(ReadFileBytes(file), saved);
+}
+
+TEST_F(VirtualRouteEditor, UnchangedSaveKeepsStopsWithoutNamesByteForByte)
+{
+    // Stops without names, with and without a stored abbreviation, from
+    // stop 100 on, and one with nothing stored at all.
+    TempDir dir;
+    Qdb_handle made = qdb_new_virtual(dir.path().c_str(), "C", "V6", "1", 120);
+    ASSERT_NE(made, nullptr) << qdb_error_message;
+    ASSERT_EQ(qdb_define_module(made, 0, 1, "First", "F1", 0), 0);
+    ASSERT_EQ(qdb_define_module(made, 1, 2, "", "CG", 1234), 0);
+    for (int k = 2; k < 119; ++k)
+        ASSERT_EQ(qdb_define_module(made, k, k + 1, "", "", 400 * k), 0);
+    ASSERT_EQ(qdb_save(made), 0) << qdb_error_message;
+    const fs::path file = qdb_current_filename(made);
+    qdb_close(made);
+    const std::string before = ReadFileBytes(file);
+
+    Open(file);
+    ASSERT_NE(editor->VHandle, nullptr);
+    struct Shown {
+        int row;
+        const char *name, *shortName, *distance;
+    };
+    const Shown shown[] = {
+        {1, "Stop 2", "CG", "1234"},
+        {2, "Stop 3", "3", "800"},
+        {100, "Stop 101", "101", "40000"},
+        {119, "Stop 120", "120", "59500"}, // nothing stored: the defaults
+    };
+    for (const Shown &s : shown) {
+        EXPECT_EQ(Cell(s.row, 1), s.name) << s.row;
+        EXPECT_EQ(Cell(s.row, 2), s.shortName) << s.row;
+        EXPECT_EQ(Cell(s.row, 4), s.distance) << s.row;
+    }
+    ASSERT_TRUE(editor->ItemSaveClick());
+    EXPECT_EQ(ReadFileBytes(file), before) << "an unchanged save changes no byte";
+    EXPECT_TRUE(editor->BitBtnSaveChanges->isEnabled());
+    editor->BitBtnSaveChanges->click();
+    EXPECT_EQ(ReadFileBytes(file), before);
+
+    // Edited cells alone are written: the stops keep their stored names and
+    // abbreviations though defaults are shown for them.
+    SetCell(1, 4, "1300");
+    SetCell(100, 3, "555");
+    EXPECT_TRUE(editor->RouteModified);
+    ASSERT_TRUE(editor->ItemSaveClick());
+    Qdb_handle back = qdb_load(file.c_str());
+    ASSERT_NE(back, nullptr) << qdb_error_message;
+    EXPECT_EQ(qdb_module_distance(back, 1), 1300);
+    EXPECT_EQ(std::string(qdb_module_name(back, 1)), "");
+    EXPECT_EQ(std::string(qdb_module_short_name(back, 1)), "CG");
+    EXPECT_EQ(qdb_module_company_code(back, 100), 555);
+    EXPECT_EQ(std::string(qdb_module_short_name(back, 100)), "");
+    EXPECT_EQ(qdb_module_distance(back, 100), 40000);
+    EXPECT_EQ(qdb_module_distance(back, 119), -1);
+    qdb_close(back);
+    EXPECT_EQ(Cell(1, 2), "CG");
+    EXPECT_EQ(Cell(100, 2), "101");
 }
 
 // Two line routes of six stops and a virtual route of eight over both.
@@ -564,6 +626,91 @@ TEST_F(VirtualRouteMembers, CopiedStopsAreSavedAndUneditedCoordinatesKeptExactly
     EXPECT_EQ(qdb_module_distance(back, 3), 1500);
     EXPECT_EQ(qdb_virtual_count(back), 2);
     qdb_close(back);
+}
+
+// Member stops at units (degrees x 60000) whose quotient times 60000 falls
+// just short of the unit: truncated as stored, they would move by one unit
+// (1 to 2 m) at every copy.
+constexpr int SNAPPED_UNITS[4][2] = {{240009, -262135}, {-262143, 240001}, {60034, 3120000}, {0, 0}}; // NS, EW
+
+void WriteMemberWithLocations(const fs::path &file, int date)
+{
+    builder::BaseFileDescription day = navigatortest::RouteDay("L1", "R1", date, navigatortest::ShortNames(6));
+    for (int m = 0; m < 4; ++m) {
+        day.modules[static_cast<std::size_t>(m)].ns = SNAPPED_UNITS[m][0];
+        day.modules[static_cast<std::size_t>(m)].ew = SNAPPED_UNITS[m][1];
+        day.modules[static_cast<std::size_t>(m)].geo_x = 123456.5f + static_cast<float>(m);
+        day.modules[static_cast<std::size_t>(m)].geo_y = -654321.25f;
+        day.modules[static_cast<std::size_t>(m)].geo_radius = 12.5f;
+    }
+    navigatortest::WriteDayTo(day, file);
+}
+
+TEST_F(VirtualRouteMembers, CopiedLocationsKeepTheMembersStoredUnitsExactly)
+{
+    WriteMemberWithLocations(first, DATE);
+    Open(file);
+    ASSERT_NE(editor->MHandle, nullptr);
+    ASSERT_TRUE(editor->BitBtnCopyStopLocations->isEnabled());
+    // Copied twice with a save between: no unit moves at either copy.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        editor->BitBtnCopyStopLocations->click();
+        EXPECT_TRUE(editor->RouteModified);
+        ASSERT_TRUE(editor->ItemSaveClick());
+        Qdb_handle back = qdb_load(file.c_str());
+        ASSERT_NE(back, nullptr) << qdb_error_message;
+        for (int m = 0; m < 4; ++m) {
+            SCOPED_TRACE(m);
+            // The stored units, read back as whole units (never rounded to them).
+            EXPECT_EQ(qdb_module_NS(back, m), SNAPPED_UNITS[m][0] / 60000.0);
+            EXPECT_EQ(qdb_module_EW(back, m), SNAPPED_UNITS[m][1] / 60000.0);
+            EXPECT_EQ(qdb_module_X(back, m), 123456.5f + static_cast<float>(m));
+            EXPECT_EQ(qdb_module_Y(back, m), -654321.25f);
+            EXPECT_EQ(qdb_module_radius(back, m), 12.5f);
+        }
+        EXPECT_EQ(qdb_module_EW(back, 4), 0.0) << "outside the section";
+        EXPECT_TRUE(std::isnan(qdb_module_X(back, 4)));
+        qdb_close(back);
+    }
+}
+
+TEST_F(VirtualRouteMembers, ColumnsFitTheirTextsAndStopsWithoutCoordinatesShowEmptyCells)
+{
+    WriteMemberWithLocations(first, DATE);
+    Open(file);
+    ASSERT_NE(editor->MHandle, nullptr);
+    // The route's own stops have no coordinates; the member's first four have.
+    for (int row = 0; row < editor->StringGridStops->rowCount(); ++row) {
+        EXPECT_EQ(Cell(row, 5), "") << row;
+        EXPECT_EQ(Cell(row, 6), "") << row;
+    }
+    EXPECT_EQ(Cell(0, 12), "  -4.36892,    4.00015");
+    EXPECT_EQ(Cell(3, 12), "") << "a member stop at 0, 0 has none";
+    EXPECT_EQ(Cell(3, 13), "123459.500000, -654321.250000, 12.500000");
+
+    const auto expectColumnsFit = [this](const char *when) {
+        SCOPED_TRACE(when);
+        QTableWidget *grid = editor->StringGridStops;
+        const QFontMetrics cells = grid->fontMetrics();
+        const QFontMetrics headings = grid->horizontalHeader()->fontMetrics();
+        const int headingMargin = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid);
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            const QString heading = grid->horizontalHeaderItem(column)->text();
+            EXPECT_GE(grid->columnWidth(column), headings.horizontalAdvance(heading) + headingMargin)
+                << heading.toStdString();
+            for (int row = 0; row < grid->rowCount(); ++row)
+                EXPECT_GE(grid->columnWidth(column), cells.horizontalAdvance(Cell(row, column)) + 2)
+                    << Cell(row, column).toStdString() << " in column " << column;
+        }
+    };
+    expectColumnsFit("opened");
+    editor->BitBtnCopyStopLocations->click();
+    EXPECT_EQ(Cell(0, 5), Cell(0, 12));
+    expectColumnsFit("after copying the locations");
+    SetCell(5, 1, "A stop name of thirty letters.");
+    ASSERT_TRUE(editor->ItemSaveClick());
+    expectColumnsFit("after saving");
 }
 
 // ---- The editor's route in an analysis ----

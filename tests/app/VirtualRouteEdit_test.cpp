@@ -252,6 +252,110 @@ TEST(VirtualStops, UneditedStopsKeepTheirCoordinatesExactly)
     EXPECT_EQ(qdb_module_X(again.get(), 2), 2.5f);
 }
 
+// A virtual route of stops given as (company code, name, abbreviation,
+// distance; a distance of -1 leaves the stop as a new route has it), saved.
+struct StoredStop {
+    int code;
+    std::string name, shortName;
+    int distance;
+};
+QdbPtr SavedRoute(const std::filesystem::path &dir, const std::vector<StoredStop> &stops)
+{
+    QdbPtr v(qdb_new_virtual(dir.c_str(), "C", "V5", "1", static_cast<int>(stops.size())));
+    EXPECT_TRUE(v) << qdb_error_message;
+    if (!v)
+        return v;
+    for (std::size_t k = 0; k < stops.size(); ++k)
+        if (stops[k].distance >= 0)
+            EXPECT_EQ(qdb_define_module(v.get(), static_cast<int>(k), stops[k].code, stops[k].name.c_str(),
+                                        stops[k].shortName.c_str(), stops[k].distance),
+                      0)
+                << qdb_error_message;
+    EXPECT_EQ(qdb_save(v.get()), 0) << qdb_error_message;
+    return v;
+}
+
+TEST(VirtualStops, StopsWithoutNamesShowWhatIsStoredAndAnUnchangedSaveKeepsEveryByte)
+{
+    // 120 stops without names from the second on, no abbreviations, 400 m apart.
+    std::vector<StoredStop> longRoute = {{0, "First", "", 0}};
+    for (int k = 1; k < 120; ++k)
+        longRoute.push_back({k, "", "", 400 * k});
+    struct Shown {
+        int stop; // from 0
+        const char *name, *shortName, *distance;
+    };
+    struct Case {
+        const char *name;
+        std::vector<StoredStop> stops;
+        std::vector<Shown> shown;
+    };
+    const Case cases[] = {
+        {"abbreviation and distance stored",
+         {{1, "First", "F1", 0}, {2, "", "CG", 1234}, {3, "Last", "L3", 2500}},
+         {{1, "Stop 2", "CG", "1234"}, {2, "Last", "L3", "2500"}}},
+        {"no abbreviation stored, stops from 100 on",
+         longRoute,
+         {{1, "Stop 2", "2", "400"}, {99, "Stop 100", "100", "39600"}, {100, "Stop 101", "101", "40000"}}},
+        {"nothing stored", {{1, "First", "F1", 0}, {0, "", "", -1}, {0, "", "", -1}, {4, "Last", "L4", 900}},
+         {{1, "Stop 2", "2", "500"}, {2, "Stop 3", "3", "1000"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = qdb_current_filename(SavedRoute(dir.path(), c.stops).get());
+        const std::string before = ReadFileBytes(file);
+        QdbPtr back(qdb_load(file.c_str()));
+        ASSERT_TRUE(back) << qdb_error_message;
+        std::vector<StopRowInput> rows;
+        for (int k = 0; k < qdb_nmh(back.get()); ++k)
+            rows.push_back(ShownStopRow(back.get(), k));
+        for (const Shown &shown : c.shown) {
+            const StopCells &cells = rows[static_cast<std::size_t>(shown.stop)].cells;
+            EXPECT_EQ(cells[1], shown.name) << shown.stop;
+            EXPECT_EQ(cells[2], shown.shortName) << shown.stop;
+            EXPECT_EQ(cells[4], shown.distance) << shown.stop;
+        }
+        ASSERT_EQ(SaveGrid(back.get(), rows), "");
+        EXPECT_EQ(ReadFileBytes(file), before);
+
+        // One cell edited: that value alone changes; the stop's other cells
+        // keep what is stored, though defaults are shown for them.
+        rows[1].cells[3] = "77";
+        ASSERT_EQ(SaveGrid(back.get(), rows), "");
+        QdbPtr again(qdb_load(file.c_str()));
+        ASSERT_TRUE(again) << qdb_error_message;
+        EXPECT_EQ(qdb_module_company_code(again.get(), 1), 77);
+        EXPECT_EQ(std::string(qdb_module_name(again.get(), 1)), c.stops[1].name);
+        EXPECT_EQ(std::string(qdb_module_short_name(again.get(), 1)), c.stops[1].shortName);
+        // The distance shown is the stop's: stored, or the default where none was.
+        EXPECT_EQ(std::to_string(qdb_module_distance(again.get(), 1)), rows[1].cells[4]);
+        for (int k = 2; k < qdb_nmh(again.get()); ++k) {
+            const StoredStop &stored = c.stops[static_cast<std::size_t>(k)];
+            EXPECT_EQ(qdb_module_distance(again.get(), k), stored.distance) << k;
+            EXPECT_EQ(std::string(qdb_module_short_name(again.get(), k)), stored.shortName) << k;
+        }
+    }
+}
+
+TEST(VirtualStops, StopsWithoutCoordinatesShowEmptyCells)
+{
+    TempDir dir;
+    QdbPtr v(qdb_new_virtual(dir.path().c_str(), "Quelbar", "V1", "2", 3));
+    ASSERT_TRUE(v);
+    ASSERT_EQ(qdb_define_module_location(v.get(), 1, 50.5, -7.25, 3.0f, 4.0f, 25.0f), 0);
+    ASSERT_EQ(qdb_define_module_location(v.get(), 2, 0, 0, 3.0f, 4.0f, 25.0f), 0);
+    const StopCells none = StopRowText(v.get(), 0);
+    EXPECT_EQ(none[5], "");
+    EXPECT_EQ(none[6], "");
+    const StopCells located = StopRowText(v.get(), 1);
+    EXPECT_EQ(located[5], "  -7.25000,   50.50000");
+    EXPECT_EQ(located[6], "  3.000000,   4.000000, 25.000000");
+    const StopCells xyOnly = StopRowText(v.get(), 2);
+    EXPECT_EQ(xyOnly[5], "");
+    EXPECT_EQ(xyOnly[6], located[6]);
+}
+
 TEST(VirtualMember, FieldChecks)
 {
     struct Case {
