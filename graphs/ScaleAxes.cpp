@@ -234,19 +234,8 @@ float scaleinfo::stepsize(const scale &s, bool byNameId)
             return r > 60 ? 30 : r > 30 ? 10 : 5;
         return 60;
     case SCALE_MAP:
-    case SCALE_FREE: {
-        // The smallest power of ten that gives fewer than 35 ticks.
-        if (!std::isfinite(r))
-            return 0;
-        if (r <= 0)
-            return 1;
-        double step = std::pow(10.0, std::floor(std::log10(r / 35)));
-        while (r / step >= 35)
-            step *= 10;
-        while (step > 0 && r / (step / 10) < 35)
-            step /= 10;
-        return static_cast<float>(step);
-    }
+    case SCALE_FREE:
+        return static_cast<float>(PowerOfTenStep(r));
     case SCALE_PASSENGERS:
     case SCALE_PERCENTAGE:
         return 5;
@@ -261,7 +250,37 @@ float scaleinfo::stepsize(const scale &s, bool byNameId)
     }
 }
 
-std::string scaleinfo::label(scalekind kind, float value)
+double PowerOfTenStep(double r)
+{
+    if (!std::isfinite(r))
+        return 0;
+    if (r <= 0)
+        return 1;
+    double step = std::pow(10.0, std::floor(std::log10(r / 35)));
+    while (r / step >= 35)
+        step *= 10;
+    while (step > 0 && r / (step / 10) < 35)
+        step /= 10;
+    return step;
+}
+
+namespace {
+
+// A map or free coordinate at a tick step: whole numbers as "%d" of the
+// integer part, finer steps with the decimals the step needs, the value
+// rounded to the step (ticks are added up and carry a little error).
+std::string CoordinateLabel(float value, double step)
+{
+    if (!(step > 0) || !std::isfinite(step) || step >= 1)
+        return Format("%d", TruncatedInt(value));
+    const int decimals = std::min(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 9);
+    const double rounded = std::round(value / step) * step + 0.0; // + 0.0: no "-0.0"
+    return Format("%.*f", decimals, rounded);
+}
+
+} // namespace
+
+std::string scaleinfo::label(scalekind kind, float value, double step)
 {
     if (kind == 0)
         return "";
@@ -294,7 +313,7 @@ std::string scaleinfo::label(scalekind kind, float value)
         return Format("%2d", v / 60);
     case SCALE_MAP:
     case SCALE_FREE:
-        return Format("%d", v);
+        return CoordinateLabel(value, step);
     case SCALE_HEADWAY_MMSS:
     case SCALE_DELAYS:
     case SCALE_DWELL_TIME:
@@ -436,10 +455,16 @@ std::vector<double> scaleinfo::TickValues(const scale &s, double step, bool vert
     if (!std::isfinite(low) || !std::isfinite(high))
         return ticks;
     if (!vertical) {
-        // From the lower end up, whichever way the scale runs.
-        std::size_t iterations = 0;
-        for (double t = std::floor(low / step) * step; t <= high && ++iterations <= MAX_TICKS; t += step) {
-            if (t >= low)
+        // From the lower end up, whichever way the scale runs. A step below 1
+        // is not exact (0.1 as a float is a little more): a tick that misses
+        // an end by a thousandth of a step still belongs to it.
+        const double slack = step * 1e-3;
+        const double first = std::floor((low + slack) / step);
+        for (std::size_t i = 0; i < MAX_TICKS; ++i) {
+            const double t = (first + static_cast<double>(i)) * step;
+            if (t > high + slack)
+                break;
+            if (t >= low - slack)
                 ticks.push_back(t);
             if (t + step == t)
                 break;
@@ -524,7 +549,7 @@ void scaleinfo::drawhorizontalaxis(const scale &s, bool top, int y)
             space = std::min(space, std::abs(valuetopix(s, true, static_cast<float>(ticks[i + 1])) - px));
         space *= 2;
 
-        const std::string text = label(s.kind, static_cast<float>(t));
+        const std::string text = label(s.kind, static_cast<float>(t), step);
         if (dates) {
             FitTextFont(c, text, 4 * th, space);
             const int x = labelX - c.textHeight(text) / 2;
@@ -581,7 +606,7 @@ void scaleinfo::drawverticalaxis(const scale &s, bool left, int x)
                : std::fabs(std::trunc(static_cast<double>(s.hi) - s.lo)) / step + 1;
     const int room = s.hi == s.lo ? 0 : static_cast<int>(s.pixlength / tickCount);
     const std::string widest = spaced ? (ticks.empty() ? std::string() : label(s.kind, static_cast<float>(ticks.back())))
-                                      : label(s.kind, s.hi - 1);
+                                      : label(s.kind, s.hi - 1, step);
     FitTextFont(c, widest, -1, room);
     const int labelHeight = c.textHeight("Xy");
     const int labelBlank = c.textWidth(" ");
@@ -605,7 +630,7 @@ void scaleinfo::drawverticalaxis(const scale &s, bool left, int x)
             c.moveTo(x, py);
             c.lineTo(left ? x - tw : x + tw, py);
         }
-        const std::string text = label(s.kind, static_cast<float>(t));
+        const std::string text = label(s.kind, static_cast<float>(t), step);
         const int labelX = left ? x - tw - c.textWidth(text) - labelBlank : x + tw + labelBlank;
         const CanvasRect place{labelX, labelY - labelHeight / 2, labelX + c.textWidth(text),
                                labelY - labelHeight / 2 + labelHeight};

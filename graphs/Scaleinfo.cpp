@@ -308,8 +308,13 @@ scaleinfo::scaleinfo(Canvas &canvasRef, Qdb_handle day, CanvasSize panelSize, bo
     float leftFullHi = 0;
     if (kind2 != 0)
         Labelrange(day, kind2, &leftFullLo, min2, max2, &leftFullHi);
-    const std::string leftLabelHigh = label(kind2, leftFullHi - 1);
-    const std::string leftLabelLow = label(kind2, leftFullLo + 1);
+    // A map or free scale's labels carry the decimals of their step at this zoom.
+    const double leftStep =
+        NameIdOf(kind2) == SCALE_MAP || NameIdOf(kind2) == SCALE_FREE
+            ? PowerOfTenStep(std::fabs(static_cast<double>(leftFullHi) - leftFullLo) / zoomfactors[yzoom.index])
+            : 1;
+    const std::string leftLabelHigh = label(kind2, leftFullHi - 1, leftStep);
+    const std::string leftLabelLow = label(kind2, leftFullLo + 1, leftStep);
     const int leftMargin =
         std::max(std::max(c.textWidth(leftLabelHigh), c.textWidth(leftLabelLow)) + c.textHeight(scalename(kind2)) +
                      c.textWidth(" -"),

@@ -153,6 +153,11 @@ int RoundUp(scalekind kind, float value);
 // min and max (rounded outwards where the scale rounds).
 void Labelrange(Qdb_handle handle, scalekind kind, float *fulllo, float min, float max, float *fullhi);
 
+// The tick step of a map or free scale over range (its |hi - lo|): the
+// smallest power of ten that gives fewer than 35 ticks; 0 for a range that
+// is no number.
+double PowerOfTenStep(double range);
+
 // ---- Texts ------------------------------------------------------------------
 
 // Font "Arial" at GraphFontSize, made smaller until text fits the limits
@@ -283,8 +288,9 @@ public:
     void drawverticalaxis(const scale &s, bool left, int x);
     // Tick step of the scale by its name id (or its value type).
     float stepsize(const scale &s, bool byNameId);
-    // Tick-label text and axis title by name id.
-    std::string label(scalekind kind, float value);
+    // Tick-label text and axis title by name id. step is the tick step: a
+    // map or free scale shows the decimals a step below 1 needs (0.1: "0.3").
+    std::string label(scalekind kind, float value, double step = 1);
     static std::string scalename(scalekind kind);
 
     // Point labels: defined one by one, then placed inside the rectangle

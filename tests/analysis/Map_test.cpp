@@ -20,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using testing_support::TempDir;
 using Op = RecordingCanvas::Op;
@@ -274,6 +275,39 @@ TEST_F(MapDay, DrawsRouteStopsVehiclesAndLegend)
     EXPECT_TRUE(legend);
 
     EXPECT_EQ(Map::DrawImage(aligning, nullptr, view, true, 10, 10, 1000, 10, 10, 800, nullptr, nullptr), nullptr);
+}
+
+// While a bitmap is aligned it fills the unit square, ticked every 0.1 on
+// both axes: each tick says which tenth it is.
+TEST_F(MapDay, TheUnitSquareOfAnAlignmentIsTickedInTenths)
+{
+    RecordingCanvas canvas(1000, 800, 96);
+    const std::filesystem::path bitmap = dir / "street.bmp";
+    std::ofstream(bitmap) << "BM";
+    CanvasImage picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.pixels.assign(4, clGreen);
+    canvas.imageFiles[bitmap] = picture;
+    const MapSource street{bitmap, Map::UNIT_SQUARE};
+    Map::View view;
+    view.aligning = true;
+    view.map = &street;
+    const auto graph = Map::DrawImage(canvas, day.get(), view, true, 10, 10, 1000, 10, 10, 800, nullptr, nullptr);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(canvas.count(Op::StretchDraw), 1u);
+
+    std::vector<std::string> bottom, left;
+    for (const RecordingCanvas::Record &r : canvas.recordsOf(Op::Text)) {
+        if (r.from.y > graph->axispos(1) && r.from.y < graph->axispos(1) + 40)
+            bottom.push_back(r.text);
+        else if (r.from.x < graph->axispos(2) && r.from.y < graph->axispos(1) && !r.font.turned)
+            left.push_back(r.text);
+    }
+    const std::vector<std::string> tenths = {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5",
+                                             "0.6", "0.7", "0.8", "0.9", "1.0"};
+    EXPECT_EQ(bottom, tenths);
+    EXPECT_EQ(left, tenths);
 }
 
 // ---- Alignment ----

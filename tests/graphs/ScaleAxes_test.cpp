@@ -132,6 +132,31 @@ TEST_F(ScaleAxes, TickLabelsFollowTheNameId)
     EXPECT_THROW(graph->label(0x0a0a, 60), ProgramAborted);
 }
 
+TEST_F(ScaleAxes, MapAndFreeTickLabelsShowTheDecimalsOfTheirStep)
+{
+    struct Case {
+        const char *name;
+        scalekind kind;
+        float value;
+        double step;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"whole step: the integer part", 0x0909, -12.9f, 1, "-12"},
+        {"step 10", 0x0909, 1234.5f, 10, "1234"},
+        {"tenths", 0x0909, 0.3f, 0.1, "0.3"},
+        {"tenth added up with an error", 0x0909, 0.30000001f, 0.1, "0.3"},
+        {"zero in tenths", 0x0909, 0, 0.1, "0.0"},
+        {"a hair below zero is no -0.0", 0x0909, -1e-7f, 0.1, "0.0"},
+        {"negative tenths", 0x0909, -0.7f, 0.1, "-0.7"},
+        {"hundredths", 0x0909, 0.25f, 0.01, "0.25"},
+        {"thousandths of a large value", 0x0909, 1234.567f, 0.001, "1234.567"},
+        {"free scale in tenths", FREE, 1, 0.1, "1.0"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(graph->label(c.kind, c.value, c.step), c.text) << c.name;
+}
+
 TEST_F(ScaleAxes, AxisTitlesFollowTheNameIdAndTheDistanceUnit)
 {
     EXPECT_EQ(scaleinfo::scalename(0x0101), "stop");
