@@ -6,12 +6,13 @@
 #include "graphs/Graphs.h"
 #include "platform/HelpTags.h"
 #include "platform/Printer.h"
+#include "platform/QtCanvas.h"
 #include "platform/TextCodec.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QFileDialog>
-#include <QImageReader>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -210,12 +211,14 @@ bool TFormMap::StartAlignment(const std::filesystem::path &bitmap)
 {
     if (CurrentBaseFile == nullptr || !FillPopupMenuAlign())
         return false;
-    // The bitmap must load before anything changes.
-    QImageReader reader(QString::fromStdString(bitmap.string()));
-    if (reader.read().isNull()) {
-        ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "TFormMap::ItemAlignWithMapClick",
-                  "Cannot read \"%s\" as a bitmap: %s", bitmap.string().c_str(),
-                  reader.errorString().toStdString().c_str());
+    // The bitmap must load before anything changes; read as the graph reads
+    // it, the drawing below takes it as it is.
+    QImage probe(1, 1, QImage::Format_RGB32);
+    QtCanvas canvas(&probe);
+    std::string problem;
+    if (!ReadMapBitmap(canvas, bitmap, &problem)) {
+        ShowError(ENVIRONMENT_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "TFormMap::ItemAlignWithMapClick", "%s",
+                  problem.c_str());
         return false;
     }
     MapIni = MapDirectoryOf(CurrentBaseFile) / MAP_SETTINGS_NAME;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,14 +125,30 @@ struct CanvasFont {
     bool operator==(const CanvasFont &) const = default;
 };
 
-// A picture for stretchDraw: rows from the top, each pixel a Colour.
+// A canvas's own form of a picture it read from a file (see CanvasImage).
+class CanvasNativeImage {
+public:
+    virtual ~CanvasNativeImage() = default;
+};
+
+// A picture for stretchDraw: rows from the top, each pixel a Colour. A
+// picture that a canvas read from a file is held in that canvas's own form
+// instead (native, made once when it was read and shared by the copies;
+// pixels then stay empty), so that drawing it again converts nothing.
 struct CanvasImage {
     int width = 0;
     int height = 0;
-    std::vector<Colour> pixels;    // width x height entries
+    std::vector<Colour> pixels;    // width x height entries; none when native
+    std::shared_ptr<const CanvasNativeImage> native;
     bool isNull() const { return width <= 0 || height <= 0; }
+    // Of a picture with pixels.
     Colour pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
+
+// The largest picture loadImage decodes: more than any street map needs
+// (8000 x 8000), and a bound on the memory that a small compressed file can
+// make a drawing take.
+constexpr std::int64_t MAX_IMAGE_PIXELS = 64'000'000;
 
 class Canvas {
 public:
@@ -174,8 +191,13 @@ public:
     virtual void ellipse(const CanvasRect &rect) = 0;
     // The whole image scaled into the rectangle.
     virtual void stretchDraw(const CanvasRect &rect, const CanvasImage &image) = 0;
+    // The width and height an image file declares in its header, read
+    // without decoding the picture; {0, 0} when the file is missing or
+    // declares none.
+    virtual CanvasSize imageFileSize(const std::filesystem::path &file) = 0;
     // Reads an image file (BMP) for stretchDraw; false, and image left empty,
-    // when the file is missing or cannot be read.
+    // when the file is missing or cannot be read, or declares more than
+    // MAX_IMAGE_PIXELS (refused before it is decoded).
     virtual bool loadImage(const std::filesystem::path &file, CanvasImage &image) = 0;
 
     // The part of the surface that drawing reaches: the whole surface, or

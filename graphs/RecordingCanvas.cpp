@@ -1,6 +1,7 @@
 #include "graphs/RecordingCanvas.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -76,10 +77,18 @@ void RecordingCanvas::stretchDraw(const CanvasRect &rect, const CanvasImage &ima
     records.push_back(std::move(r));
 }
 
+CanvasSize RecordingCanvas::imageFileSize(const std::filesystem::path &file)
+{
+    const auto found = imageFiles.find(file);
+    return found == imageFiles.end() ? CanvasSize{} : CanvasSize{found->second.width, found->second.height};
+}
+
 bool RecordingCanvas::loadImage(const std::filesystem::path &file, CanvasImage &image)
 {
-    auto found = imageFiles.find(file);
-    if (found == imageFiles.end()) {
+    ++imageLoads;
+    const auto found = imageFiles.find(file);
+    const CanvasSize size = imageFileSize(file);
+    if (found == imageFiles.end() || static_cast<std::int64_t>(size.width) * size.height > MAX_IMAGE_PIXELS) {
         image = CanvasImage();
         return false;
     }

@@ -43,6 +43,7 @@ public:
     void rectangle(const CanvasRect &rect) override;
     void ellipse(const CanvasRect &rect) override;
     void stretchDraw(const CanvasRect &rect, const CanvasImage &image) override;
+    CanvasSize imageFileSize(const std::filesystem::path &file) override;
     bool loadImage(const std::filesystem::path &file, CanvasImage &image) override;
     CanvasRect clipRect() const override { return clip_; }
     void setClipRect(const CanvasRect &rect) override;
@@ -61,8 +62,11 @@ public:
     // anchor (x .. x + height, y - width .. y).
     CanvasRect textRect(const Record &text) const;
 
-    // The files loadImage finds, by path: a test puts its pictures here.
+    // The files loadImage finds, by path: a test puts its pictures here (a
+    // picture without pixels stands for a file that declares that size).
     std::map<std::filesystem::path, CanvasImage> imageFiles;
+    // How often loadImage was asked for a picture.
+    int imageLoads = 0;
 
 protected:
     void drawLine(CanvasPoint from, CanvasPoint to) override;

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <system_error>
 
 const float zoomfactors[ZOOM_FACTOR_COUNT] = {1.0f, 1.5f, 2.2f, 3.3f, 4.7f, 6.8f, 10.0f,
@@ -349,7 +351,7 @@ scaleinfo::scaleinfo(Canvas &canvasRef, Qdb_handle day, CanvasSize panelSize, bo
 
     if (fitScrollBars)
         FitScrollBars();
-    if (!mapbitmap.isNull())
+    if (mapbitmap)
         DrawMap(xB, xSpare, ySpare);
 
     c.pen.style = PenStyle::Solid;
@@ -411,6 +413,78 @@ std::filesystem::path MapDirectoryOf(Qdb_handle day)
     return std::filesystem::path(file).parent_path();
 }
 
+namespace {
+
+// The map bitmap last read, with the version of its file it was read from.
+// One is enough: a program shows the map of one line route at a time.
+struct MapBitmapCache {
+    std::filesystem::path file;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    std::shared_ptr<const CanvasImage> image; // null: refused, for problem
+    std::string problem;
+    int reads = 0;
+};
+
+MapBitmapCache &TheMapBitmap()
+{
+    static MapBitmapCache cache;
+    return cache;
+}
+
+} // namespace
+
+std::shared_ptr<const CanvasImage> ReadMapBitmap(Canvas &canvas, const std::filesystem::path &file,
+                                                 std::string *problem)
+{
+    MapBitmapCache &cache = TheMapBitmap();
+    std::error_code sizeError, timeError;
+    const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
+    const std::filesystem::file_time_type modified = std::filesystem::last_write_time(file, timeError);
+    const bool known = !sizeError && !timeError;
+    if (known && !cache.file.empty() && cache.file == file && cache.size == size && cache.modified == modified) {
+        if (!cache.image)
+            *problem = cache.problem;
+        return cache.image;
+    }
+
+    ++cache.reads;
+    cache.file.clear();
+    cache.image.reset(); // the old map goes once no drawing holds it
+    std::shared_ptr<const CanvasImage> image;
+    std::string why;
+    const CanvasSize declared = canvas.imageFileSize(file);
+    const std::int64_t pixels = static_cast<std::int64_t>(declared.width) * declared.height;
+    if (pixels > MAX_IMAGE_PIXELS) {
+        why = "The map bitmap \"" + file.string() + "\" is " + std::to_string(declared.width) + " x " +
+              std::to_string(declared.height) + " pixels, more than any map needs (at most " +
+              std::to_string(MAX_IMAGE_PIXELS / 1000000) + " megapixels)";
+    } else {
+        auto read = std::make_shared<CanvasImage>();
+        if (canvas.loadImage(file, *read))
+            image = std::move(read);
+        else
+            why = "The map bitmap \"" + file.string() + "\" cannot be read as a bitmap";
+    }
+    // Kept only when the file was known before it was read: one that changes
+    // meanwhile is read again the next time.
+    if (known) {
+        cache.file = file;
+        cache.size = size;
+        cache.modified = modified;
+        cache.image = image;
+        cache.problem = why;
+    }
+    if (!image)
+        *problem = why;
+    return image;
+}
+
+int MapBitmapReads()
+{
+    return TheMapBitmap().reads;
+}
+
 // The map of the line route replaces the limits of every map scale by the
 // coordinates of its edges. A route without "map.bmp" has no map; a map that
 // cannot be used is reported once and left out.
@@ -430,15 +504,12 @@ void scaleinfo::LoadMap(const scalekind kinds[4], float mins[4], float maxs[4], 
     MapRange range;
     if (source) {
         range = source->range;
-        if (!canvas->loadImage(bitmapFile, mapbitmap))
-            problem = "The map bitmap \"" + bitmapFile.string() + "\" cannot be read as a bitmap";
-    } else if (!ReadMapRange(settingsFile, &range, &problem)) {
-        // problem says it
-    } else if (!canvas->loadImage(bitmapFile, mapbitmap)) {
-        problem = "The map bitmap \"" + bitmapFile.string() + "\" cannot be read as a bitmap";
+        mapbitmap = ReadMapBitmap(*canvas, bitmapFile, &problem);
+    } else if (ReadMapRange(settingsFile, &range, &problem)) {
+        mapbitmap = ReadMapBitmap(*canvas, bitmapFile, &problem);
     }
     if (!problem.empty()) {
-        mapbitmap = CanvasImage();
+        mapbitmap.reset();
         if (problem != lastProblem)
             ShowError(CONFIGURATION_ERROR, BOX_OK | BOX_ICONEXCLAMATION, "scaleinfo::scaleinfo",
                       "%s. The graph is drawn without the map.", problem.c_str());
@@ -468,7 +539,7 @@ void scaleinfo::DrawMap(int xB, int xSpare, int ySpare)
                           std::min(plot.right, saved.right), std::min(plot.bottom, saved.bottom)};
     if (!clip.isEmpty()) {
         canvas->setClipRect(clip);
-        canvas->stretchDraw(target, mapbitmap);
+        canvas->stretchDraw(target, *mapbitmap);
         canvas->setClipRect(saved);
     }
 }

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -310,7 +311,7 @@ public:
     zoomshift xzoom;
     zoomshift yzoom;
     std::vector<pointlabel> labels;
-    CanvasImage mapbitmap;      // null when no map is drawn
+    std::shared_ptr<const CanvasImage> mapbitmap; // null when no map is drawn
     float mapLeft = 0, mapRight = 0, mapBottom = 0, mapTop = 0; // map coordinates of its edges
 
 private:
@@ -342,6 +343,17 @@ private:
     void PlaceLabelsFirst(int left, int top, int right, int bottom);
     void ImproveLabels(int left, int top, int right, int bottom);
 };
+
+// The map bitmap in file as the graphs draw it. It is read through canvas
+// once for every version of the file (its path, size and modification time)
+// and kept for the drawings that follow, so that a redrawing of the map
+// neither decodes nor converts it again. A bitmap whose header declares more
+// than MAX_IMAGE_PIXELS is refused before it is decoded. Null, with problem
+// naming the file, when it cannot be drawn.
+std::shared_ptr<const CanvasImage> ReadMapBitmap(Canvas &canvas, const std::filesystem::path &file,
+                                                 std::string *problem);
+// How many times ReadMapBitmap has read a file so far.
+int MapBitmapReads();
 
 // The one directory whose map files belong to a day, read by the graph and
 // written by the alignment: the directory of the day's base file (for a

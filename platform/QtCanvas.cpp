@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGlyphRun>
 #include <QImage>
+#include <QImageReader>
 #include <QPaintDevice>
 #include <QPen>
 #include <QString>
@@ -273,8 +274,26 @@ QColor QtCanvas::ToQColor(Colour colour)
     return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour));
 }
 
+namespace {
+
+// A picture as a QtCanvas read it, in the format the painter draws without
+// converting it first.
+struct QtNativeImage final : CanvasNativeImage {
+    explicit QtNativeImage(QImage picture) : image(std::move(picture)) {}
+    QImage image;
+};
+
+bool TooLarge(const QSize &size)
+{
+    return static_cast<std::int64_t>(size.width()) * size.height() > MAX_IMAGE_PIXELS;
+}
+
+} // namespace
+
 QImage QtCanvas::ToQImage(const CanvasImage &image)
 {
+    if (const auto *native = dynamic_cast<const QtNativeImage *>(image.native.get()))
+        return native->image;
     if (image.isNull() || image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
         return QImage();
     QImage q(image.width, image.height, QImage::Format_RGB32);
@@ -849,14 +868,34 @@ void QtCanvas::stretchDraw(const CanvasRect &given, const CanvasImage &image)
         painter_->drawImage(ToQRect(rect), q);
 }
 
+CanvasSize QtCanvas::imageFileSize(const std::filesystem::path &file)
+{
+    QImageReader reader(QFile::decodeName(file.c_str()));
+    const QSize size = reader.size();
+    return size.isValid() ? CanvasSize{size.width(), size.height()} : CanvasSize{};
+}
+
 bool QtCanvas::loadImage(const std::filesystem::path &file, CanvasImage &image)
 {
     image = CanvasImage();
-    QImage q;
-    if (!q.load(QFile::decodeName(file.c_str())))
+    QImageReader reader(QFile::decodeName(file.c_str()));
+    if (reader.size().isValid() && TooLarge(reader.size()))
         return false;
-    image = FromQImage(q);
-    return !image.isNull();
+    // A format that cannot tell its size first still stops at the bound: the
+    // readers' allocation limit (for every reader of the program) in
+    // megabytes of 4-byte pixels.
+    QImageReader::setAllocationLimit(static_cast<int>(MAX_IMAGE_PIXELS * 4 / (1024 * 1024)) + 1);
+    QImage q = reader.read();
+    if (q.isNull() || TooLarge(q.size()))
+        return false;
+    // Converted here, once: a redrawing then paints it as it is.
+    q = std::move(q).convertToFormat(QImage::Format_RGB32);
+    if (q.isNull())
+        return false;
+    image.width = q.width();
+    image.height = q.height();
+    image.native = std::make_shared<QtNativeImage>(std::move(q));
+    return true;
 }
 
 CanvasRect QtCanvas::clipRect() const

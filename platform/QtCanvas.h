@@ -51,6 +51,8 @@ public:
     void rectangle(const CanvasRect &rect) override;
     void ellipse(const CanvasRect &rect) override;
     void stretchDraw(const CanvasRect &rect, const CanvasImage &image) override;
+    CanvasSize imageFileSize(const std::filesystem::path &file) override;
+    // The picture is kept as a QImage in the painter's format (native).
     bool loadImage(const std::filesystem::path &file, CanvasImage &image) override;
     CanvasRect clipRect() const override;
     void setClipRect(const CanvasRect &rect) override;
@@ -64,7 +66,8 @@ public:
     static QFont ToQFont(const CanvasFont &font, int pixelsPerInch);
     static QColor ToQColor(Colour colour);
     // Copies between the two picture types; a CanvasImage whose pixels do
-    // not match its size gives a null QImage.
+    // not match its size gives a null QImage, a picture a QtCanvas read its
+    // QImage as it is.
     static QImage ToQImage(const CanvasImage &image);
     static CanvasImage FromQImage(const QImage &image);
 

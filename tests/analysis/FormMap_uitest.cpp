@@ -9,6 +9,7 @@
 #include "app/RouteDay.h"
 #include "app/SelectionState.h"
 #include "app/Settings.h"
+#include "support/HugeBitmap.h"
 #include "support/MessageRecorder.h"
 #include "support/PrintToPdf.h"
 #include "support/TempDir.h"
@@ -359,6 +360,67 @@ TEST_F(MapWindow, AnotherDayShownEndsAnAlignmentWithTheOldMapKept)
     EXPECT_EQ(form.AlignStep, -1);
     EXPECT_TRUE(OldMapKept());
     EXPECT_EQ(messages.boxes().size(), 2u) << "only the two steps' messages";
+}
+
+TEST_F(MapWindow, RedrawingReadsTheMapBitmapOnlyWhenItIsANewFile)
+{
+    MessageRecorder messages;
+    form.TrackBarTime->setValue(600);
+    const int reads = MapBitmapReads();
+    // The yellow map under the graph, in a corner the route keeps clear of.
+    const auto mapShown = [this] {
+        const QImage picture = form.ImageGraph->Picture();
+        return picture.pixel(form.MapScale->topix(1, 3300), form.MapScale->topix(2, -300)) == QColor(Qt::yellow).rgb();
+    };
+    EXPECT_TRUE(mapShown());
+    for (int minute : {605, 610, 615}) {
+        form.TrackBarTime->setValue(minute);
+        EXPECT_TRUE(mapShown()) << minute;
+    }
+    form.ItemLargeScaleRange->trigger();
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((dir / "page.pdf").string()));
+    form.PrintOn(printer);
+    EXPECT_EQ(MapBitmapReads(), reads) << "every redrawing and the print took the bitmap as read";
+
+    // An alignment reads the chosen bitmap once, and the new "map.bmp" once.
+    ASSERT_TRUE(form.StartAlignment(dir / "street.bmp"));
+    EXPECT_EQ(MapBitmapReads(), reads + 1);
+    ClickAt(0.25f, 0.25f);
+    StopItem("Stop 0")->trigger();
+    ClickAt(0.75f, 0.75f);
+    StopItem("Stop 3")->trigger();
+    ASSERT_EQ(form.AlignStep, -1);
+    ASSERT_EQ(Bytes(dir / "map.bmp"), Bytes(dir / "street.bmp"));
+    form.TrackBarTime->setValue(620);
+    EXPECT_EQ(MapBitmapReads(), reads + 2);
+    EXPECT_EQ(messages.boxes().size(), 2u) << "only the two steps' messages";
+}
+
+TEST_F(MapWindow, ABitmapOfHugeDecodedSizeIsRefusedByName)
+{
+    MessageRecorder messages;
+    std::ofstream(dir / "huge.bmp", std::ios::binary) << testing_support::HugeRleBitmap(9000, 9000);
+    // Chosen to align: nothing starts.
+    EXPECT_FALSE(form.StartAlignment(dir / "huge.bmp"));
+    EXPECT_EQ(form.AlignStep, -1);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_NE(messages.boxes()[0].text.find("\"" + (dir / "huge.bmp").string() + "\" is 9000 x 9000 pixels"),
+              std::string::npos)
+        << messages.boxes()[0].text;
+    EXPECT_TRUE(OldMapKept());
+
+    // As the route's map: said once, and the graph is drawn over the stops.
+    std::ofstream(dir / "map.bmp", std::ios::binary) << testing_support::HugeRleBitmap(9000, 9000);
+    form.TrackBarTime->setValue(600);
+    form.TrackBarTime->setValue(605);
+    ASSERT_EQ(messages.boxes().size(), 2u);
+    EXPECT_NE(messages.boxes()[1].text.find("\"" + (dir / "map.bmp").string() + "\" is 9000 x 9000 pixels"),
+              std::string::npos)
+        << messages.boxes()[1].text;
+    ASSERT_NE(form.MapScale, nullptr);
+    EXPECT_EQ(form.MapScale->scales[1].lo, 0) << "the stops' box";
 }
 
 TEST(EnterCoordinates, OkOnlyWhileBothAreNumbers)

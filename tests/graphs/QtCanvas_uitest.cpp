@@ -2,6 +2,7 @@
 #include "graphs/Scaleinfo.h"
 #include "platform/QtCanvas.h"
 #include "platform/TextCodec.h"
+#include "support/HugeBitmap.h"
 #include "support/PictureBothWays.h"
 #include "support/TempDir.h"
 
@@ -562,14 +563,39 @@ TEST(QtCanvas, StretchDrawsAndLoadsImages)
         ASSERT_TRUE(canvas.loadImage(dir / "map.bmp", map));
         EXPECT_EQ(map.width, 2);
         EXPECT_EQ(map.height, 1);
-        EXPECT_EQ(map.pixel(0, 0), clRed);
-        EXPECT_EQ(map.pixel(1, 0), clBlue);
-        canvas.stretchDraw({0, 0, 40, 20}, map);
+        // Held as the painter draws it, converted once: no pixels of our own to convert again.
+        EXPECT_NE(map.native, nullptr);
+        EXPECT_TRUE(map.pixels.empty());
+        const CanvasImage copy = map;
+        canvas.stretchDraw({0, 0, 40, 20}, copy);
         CanvasImage damaged{3, 3, {clRed}}; // fewer pixels than its size: not drawn
         canvas.stretchDraw({100, 0, 140, 20}, damaged);
     }
     ExpectPixels(image, {{"left half", 5, 5, clRed}, {"right half", 35, 15, clBlue}, {"beyond", 45, 5, clWhite}});
     EXPECT_EQ(InkIn(image, {100, 0, 140, 20}), 0);
+}
+
+TEST(QtCanvas, ImagesOfHugeDecodedSizeAreRefusedFromTheirHeader)
+{
+    TempDir dir;
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString((dir / "small.bmp").string()), "BMP"));
+    // 43 bytes that declare 9000 x 9000 pixels (81 megapixels), and the
+    // largest size that is still read.
+    ASSERT_TRUE(WriteFileBytes(dir / "huge.bmp", testing_support::HugeRleBitmap(9000, 9000)));
+    ASSERT_TRUE(WriteFileBytes(dir / "just.bmp", testing_support::HugeRleBitmap(8000, 8001)));
+
+    QImage image = WhiteImage();
+    QtCanvas canvas(&image);
+    EXPECT_EQ(canvas.imageFileSize(dir / "small.bmp"), (CanvasSize{3, 2}));
+    EXPECT_EQ(canvas.imageFileSize(dir / "huge.bmp"), (CanvasSize{9000, 9000}));
+    EXPECT_EQ(canvas.imageFileSize(dir / "missing.bmp"), (CanvasSize{0, 0}));
+    CanvasImage map;
+    EXPECT_FALSE(canvas.loadImage(dir / "huge.bmp", map));
+    EXPECT_TRUE(map.isNull());
+    EXPECT_FALSE(canvas.loadImage(dir / "just.bmp", map)) << "8000 x 8001 is past the bound";
+    EXPECT_TRUE(canvas.loadImage(dir / "small.bmp", map));
 }
 
 TEST(QtCanvas, MarkersReachThePixels)

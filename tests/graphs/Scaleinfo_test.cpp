@@ -418,6 +418,43 @@ TEST_F(ScaleinfoMap, MapRangeReplacesTheMapScalesAndTheBitmapFillsIt)
     EXPECT_EQ(canvas.clipRect(), (CanvasRect{0, 0, 1000, 800})) << "clip given back";
 }
 
+TEST_F(ScaleinfoMap, TheBitmapIsReadOnceForEveryVersionOfItsFile)
+{
+    WriteMapFiles("[MapRange]\nLeft=0\nRight=100\nBottom=0\nTop=100\n");
+    const int before = MapBitmapReads();
+    for (int drawing = 0; drawing < 3; ++drawing)
+        MapGraph();
+    EXPECT_EQ(canvas.imageLoads, 1) << "redrawn twice without reading it again";
+    EXPECT_EQ(MapBitmapReads(), before + 1);
+    EXPECT_EQ(canvas.count(Op::StretchDraw), 3u);
+
+    // A new bitmap of the same name (another size) is read once again.
+    ASSERT_TRUE(testing_support::WriteFileBytes(dir / "map.bmp", "BM new"));
+    MapGraph();
+    MapGraph();
+    EXPECT_EQ(canvas.imageLoads, 2);
+    EXPECT_EQ(canvas.count(Op::StretchDraw), 5u);
+}
+
+TEST_F(ScaleinfoMap, ABitmapOfHugeDecodedSizeIsRefusedByNameBeforeItIsRead)
+{
+    MessageRecorder recorder;
+    WriteMapFiles("[MapRange]\nLeft=0\nRight=100\nBottom=0\nTop=100\n");
+    CanvasImage huge; // a header that declares 9000 x 9000 pixels
+    huge.width = 9000;
+    huge.height = 9000;
+    canvas.imageFiles[dir / "map.bmp"] = huge;
+    auto graph = MapGraph();
+    graph = MapGraph();
+    EXPECT_EQ(canvas.imageLoads, 0) << "never decoded";
+    EXPECT_EQ(canvas.count(Op::StretchDraw), 0u);
+    EXPECT_EQ(graph->scales[1].hi, 10) << "limits as given";
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].text, "The map bitmap \"" + (dir / "map.bmp").string() +
+                                            "\" is 9000 x 9000 pixels, more than any map needs (at most 64 "
+                                            "megapixels). The graph is drawn without the map.");
+}
+
 TEST_F(ScaleinfoMap, WithoutABitmapThereIsNoMapAndNoMessage)
 {
     const auto graph = MapGraph();
