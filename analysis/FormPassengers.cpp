@@ -15,6 +15,9 @@ TFormPassengers::TFormPassengers(QWidget *parent)
                    parent),
       analysis_(&StringGrid->Table())
 {
+    SetHelpContext(this, 1400);
+    SetHelpContext(TabControl, 1401);
+    SetHelpContext(StringGrid, 1402);
     SetHelpContext(ItemView, 129);
     ItemShowBoardingAndAlighting =
         AddViewItem("ItemShowBoardingAndAlighting", "&Show boarding and alighting", true);

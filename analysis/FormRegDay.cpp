@@ -19,6 +19,8 @@ TFormRegDay::TFormRegDay(QWidget *parent)
 {
     setObjectName("FormRegDay");
     SetHelpContext(this, 1300);
+    SetHelpContext(TabControl, 1301);
+    SetHelpContext(StringGrid, 1302);
     SetHelpContext(ItemView, 1321);
     auto *types = new QActionGroup(this);
     types->setExclusive(true);

@@ -22,6 +22,8 @@ TFormRegularity::TFormRegularity(QWidget *parent)
 {
     setObjectName("FormRegularity");
     SetHelpContext(this, 1200);
+    SetHelpContext(TabControl, 1201);
+    SetHelpContext(StringGrid, 1202);
     SetHelpContext(ItemView, 1220);
 
     ItemProportionalSpacing = AddViewItem("ItemProportionalSpacing", "&Proportional spacing", false);

@@ -69,6 +69,26 @@ TEST_F(HelpPagesTest, EveryHelpContextHasAPage)
     }
 }
 
+// The analysis windows whose tabs and table have a topic of their own carry
+// its number, as their menus do.
+TEST_F(HelpPagesTest, TabsAndTablesCarryTheirWindowsHelpContexts)
+{
+    struct Case {
+        QWidget *window;
+        int windowContext;
+        int tabs;
+        int table;
+    };
+    for (const Case &c : {Case{FormRegularity, 1200, 1201, 1202}, Case{FormRegDay, 1300, 1301, 1302},
+                          Case{FormPassengers, 1400, 1401, 1402}}) {
+        ASSERT_NE(c.window, nullptr);
+        SCOPED_TRACE(c.window->objectName().toStdString());
+        EXPECT_EQ(HelpContextOf(c.window), c.windowContext);
+        EXPECT_EQ(HelpContextOf(c.window->findChild<QObject *>("TabControl")), c.tabs);
+        EXPECT_EQ(HelpContextOf(c.window->findChild<QObject *>("StringGrid")), c.table);
+    }
+}
+
 // F1 in any window, over a control that carries no help of its own, finds
 // the window's page, whether the window names it by a keyword or only by a
 // help context number; and Help > Contents links every such page.
