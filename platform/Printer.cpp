@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -41,8 +42,14 @@ bool RunPrintDialog(QPrintDialog *dialog, bool pageRange, int lastPage)
 
 bool BeginPrinting(QPainter &painter, QPrinter &printer, const char *where)
 {
-    if (painter.begin(&printer))
+    if (painter.begin(&printer)) {
+        // The printer's engine keeps the transformation the last job on it
+        // ended with and applies it to the next job's first drawings, until
+        // the painter sets one: a job after a scaled one drew its title off
+        // the page. Set it, so that every job starts at its page's corner.
+        painter.setWorldTransform(QTransform());
         return true;
+    }
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
     const QByteArray target = toFile ? QFile::encodeName(printer.outputFileName()) : printer.printerName().toUtf8();
     if (toFile)

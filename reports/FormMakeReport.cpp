@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -20,6 +21,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +48,31 @@ void FillDocument(QTextDocument &document, const std::vector<std::string> &lines
             cursor.insertBlock(block);
         cursor.insertText(DecodeText(lines[i]));
     }
+}
+
+// The report laid out for pages of the given printable size (points) as
+// it stands in the window: the window's tab stops and font, paragraph by
+// paragraph, without margins of its own. Its sizes are pixels at dotsPerInch.
+struct PrintedReport {
+    QTextDocument document;
+    double dotsPerInch;
+    QSizeF page; // the printable part of a page
+
+    PrintedReport(const std::vector<std::string> &lines, QSizeF pagePoints, double dpi)
+        : dotsPerInch(dpi), page(pagePoints * (dpi / 72.0))
+    {
+        FillDocument(document, lines, dpi);
+        document.setDocumentMargin(0);
+        document.setPageSize(page);
+    }
+};
+
+// The report's page runs from a twelfth of the paper's width and height to
+// its right and bottom edges.
+QMarginsF ReportMargins(const QPageLayout &paper)
+{
+    const QSizeF full = paper.fullRectPoints().size();
+    return QMarginsF(full.width() / 12, full.height() / 12, 0, 0);
 }
 
 } // namespace
@@ -161,15 +189,56 @@ bool TFormMakeReport::SaveAs(const std::string &file)
     return false;
 }
 
-void TFormMakeReport::PrintOn(QPrinter &printer)
+bool TFormMakeReport::PrintOn(QPrinter &printer)
 {
-    // The page runs from a twelfth of its width and height to its right and bottom edges.
-    const QSizeF page = printer.pageLayout().fullRectPoints().size();
-    printer.setPageMargins(QMarginsF(page.width() / 12, page.height() / 12, 0, 0), QPageLayout::Point);
+    // Every window prints on the same printer: what the report changes for
+    // its pages is given back when it is done.
+    const QPageLayout paper = printer.pageLayout();
+    const QString docName = printer.docName();
+    const auto restore = [&] {
+        printer.setPageLayout(paper);
+        printer.setDocName(docName);
+    };
+    printer.setPageMargins(ReportMargins(paper), QPageLayout::Point);
     printer.setDocName(DecodeText(ReportFileName));
-    QTextDocument document;
-    FillDocument(document, lines_, printer.logicalDpiX());
-    document.print(&printer);
+
+    // Laid out at the window's resolution, so that the text keeps its
+    // columns, then scaled to the printer's.
+    PrintedReport report(lines_, printer.pageLayout().paintRect(QPageLayout::Point).size(),
+                               RichEdit->logicalDpiX());
+    int first = 1;
+    int last = report.document.pageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = printer.fromPage();
+        last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
+    }
+    QPainter painter;
+    if (!BeginPrinting(painter, printer, "TFormMakeReport::ItemPrintClick")) {
+        restore();
+        return false;
+    }
+    const double scale = printer.logicalDpiX() / report.dotsPerInch;
+    painter.scale(scale, scale);
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
+            printer.newPage();
+        const QRectF shown(0, (page - 1) * report.page.height(), report.page.width(), report.page.height());
+        painter.save();
+        painter.translate(0, -shown.top());
+        report.document.drawContents(&painter, shown);
+        painter.restore();
+    }
+    painter.end();
+    restore();
+    return true;
+}
+
+int TFormMakeReport::PageCountOn(const QPrinter &printer) const
+{
+    const QSizeF paper = printer.pageLayout().fullRectPoints().size();
+    const QMarginsF margins = ReportMargins(printer.pageLayout());
+    const QSizeF page(paper.width() - margins.left() - margins.right(), paper.height() - margins.top() - margins.bottom());
+    return PrintedReport(lines_, page, RichEdit->logicalDpiX()).document.pageCount();
 }
 
 void TFormMakeReport::ItemPrintClick()
@@ -177,7 +246,7 @@ void TFormMakeReport::ItemPrintClick()
     QPrinter &printer = ThePrinter();
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName("PrintDialog");
-    if (dialog.exec() != QDialog::Accepted)
+    if (!RunPrintDialog(&dialog, true, PageCountOn(printer)))
         return;
     PrintOn(printer);
 }

@@ -47,9 +47,13 @@ public:
     // Saves the report as file: tab-separated text for a ".txt" name, rich
     // text for any other. False after telling the user why it failed.
     bool SaveAs(const std::string &file);
-    // Prints the report on printer (set up by the caller), with the
-    // definition's name as the job's title.
-    void PrintOn(QPrinter &printer);
+    // Prints the report on printer (set up by the caller: all pages, or its
+    // page range), with the definition's name as the job's title, in the
+    // window's columns. The printer keeps its own margins for later jobs.
+    // False, after telling the user, when the printer refuses the job.
+    bool PrintOn(QPrinter &printer);
+    // The number of pages the report takes on the printer's paper.
+    int PageCountOn(const QPrinter &printer) const;
 
     QTextEdit *RichEdit = nullptr;
     QMenu *ItemFile = nullptr;

@@ -9,8 +9,10 @@
 #include "analysis/StopTimesRoute.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/Graphs.h"
+#include "platform/Printer.h"
 #include "reports/ReportFile.h"
 #include "support/MessageRecorder.h"
+#include "support/PrintToPdf.h"
 #include "support/SaveDialogAnswer.h"
 #include "support/SampleWindows.h"
 #include "support/TempDir.h"
@@ -20,13 +22,22 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPageLayout>
+#include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -141,25 +152,134 @@ TEST_F(FormMakeReportTest, ASecondSaveAsWritesTheNameChosenNotTheOneProposed)
     EXPECT_FALSE(std::filesystem::exists(files.path() / "second.txt"));
 }
 
-TEST_F(FormMakeReportTest, PrintsToAPdfFile)
+// The words of a printed PDF with their places (points from the top-left
+// corner of their page), as pdftotext -bbox reads them back.
+struct PrintedWord {
+    int page = 0;
+    double x = 0; // left edge
+    double y = 0; // top edge
+    std::string text;
+};
+
+std::vector<PrintedWord> PrintedWords(const std::string &pdf)
 {
-    if (QProcess::execute("pdftotext", {"-v"}) < 0)
+    QProcess reader;
+    reader.start("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"});
+    if (!reader.waitForFinished(30000))
+        return {};
+    const QString html = QString::fromUtf8(reader.readAllStandardOutput());
+    std::vector<PrintedWord> words;
+    int page = 0;
+    static const QRegularExpression tag(
+        R"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
+    for (auto match = tag.globalMatch(html); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        if (m.captured(0).startsWith("<page")) {
+            ++page;
+            continue;
+        }
+        QString text = m.captured(3);
+        text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&apos;", "'");
+        text.replace("&amp;", "&");
+        words.push_back({page, m.captured(1).toDouble(), m.captured(2).toDouble(), text.toStdString()});
+    }
+    return words;
+}
+
+// The printed lines, each as its words from left to right.
+std::vector<std::vector<PrintedWord>> PrintedLines(std::vector<PrintedWord> words)
+{
+    std::sort(words.begin(), words.end(), [](const PrintedWord &a, const PrintedWord &b) {
+        return std::tie(a.page, a.y, a.x) < std::tie(b.page, b.y, b.x);
+    });
+    std::vector<std::vector<PrintedWord>> lines;
+    for (const PrintedWord &word : words) {
+        if (lines.empty() || lines.back().front().page != word.page || std::abs(lines.back().front().y - word.y) > 1)
+            lines.emplace_back();
+        lines.back().push_back(word);
+    }
+    for (auto &line : lines)
+        std::sort(line.begin(), line.end(), [](const PrintedWord &a, const PrintedWord &b) { return a.x < b.x; });
+    return lines;
+}
+
+std::string Joined(const std::vector<PrintedWord> &line)
+{
+    std::string text;
+    for (const PrintedWord &word : line)
+        text += (text.empty() ? "" : " ") + word.text;
+    return text;
+}
+
+// A report's line as its words, blanks and tabs alike separating them.
+std::string WordsOf(const std::string &line)
+{
+    return QString::fromStdString(line).simplified().toStdString();
+}
+
+// File > Print prints the report as the window shows it: every line of the
+// report one printed line, its text starting at the tab stop its leading
+// tabs reach (110, 130 points), the page starting a twelfth of the paper's
+// width and height in from its top-left corner. The shared printer keeps
+// the margins it had for the windows that print after the report.
+TEST_F(FormMakeReportTest, PrintsTheWindowsColumnsAndLeavesTheSharedPrinterAsItWas)
+{
+    if (!testing_support::CanReadPdf())
         GTEST_SKIP() << "pdftotext is not installed";
     TFormMakeReport form;
     ShowAndCompute(form);
     testing_support::TempDir files;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
     const std::string pdf = (files.path() / "report.pdf").string();
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    form.PrintOn(printer);
-    QProcess text;
-    text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString out = QString::fromUtf8(text.readAllStandardOutput());
-    EXPECT_TRUE(out.contains("Report:")) << out.toStdString();
-    EXPECT_TRUE(out.contains("Performance index"));
-    EXPECT_TRUE(out.contains("Mean waiting time to board"));
+    QPrinter &printer = ThePrinter();
+    const QPageLayout before = printer.pageLayout();
+    testing_support::AnswerPrintDialogWithPdf(pdf);
+    form.ItemPrint->trigger();
+    const QPageLayout after = printer.pageLayout();
+    EXPECT_EQ(after.margins(QPageLayout::Point), before.margins(QPageLayout::Point));
+    EXPECT_TRUE(after.isEquivalentTo(before));
+
+    const std::vector<std::vector<PrintedWord>> printed = PrintedLines(PrintedWords(pdf));
+    ASSERT_FALSE(printed.empty());
+    std::vector<std::string> expected;
+    for (const std::string &line : form.Lines())
+        if (!WordsOf(line).empty())
+            expected.push_back(WordsOf(line));
+    std::vector<std::string> read;
+    for (const auto &line : printed)
+        read.push_back(Joined(line));
+    EXPECT_EQ(read, expected);
+    EXPECT_LE(printed.back().front().page, 2); // about 60 lines
+
+    const QSizeF paper = before.fullRectPoints().size();
+    const double left = paper.width() / 12;
+    const double top = paper.height() / 12;
+    EXPECT_NEAR(printed.front().front().y, top, 3) << Joined(printed.front());
+    std::size_t next = 0;
+    for (const std::string &line : form.Lines()) {
+        if (WordsOf(line).empty())
+            continue;
+        ASSERT_LT(next, printed.size());
+        const std::vector<PrintedWord> &words = printed[next++];
+        const std::size_t tabs = line.find_first_not_of('\t');
+        if (line[tabs] == ' ')
+            continue; // a number's blanks stand before it
+        const double stop = tabs == 0 ? 0 : REPORT_TAB_STOPS[tabs - 1];
+        EXPECT_NEAR(words.front().x, left + stop, 1) << line;
+    }
+
+    // The next job on the shared printer draws where it means to: an inch
+    // in from the corner of its margins.
+    const std::string later = (files.path() / "later.pdf").string();
+    printer.setOutputFileName(QString::fromStdString(later));
+    {
+        QPainter painter;
+        ASSERT_TRUE(BeginPrinting(painter, printer, "PrintsTheWindowsColumns"));
+        painter.setFont(QFont("Arial", 12));
+        painter.drawText(QPointF(printer.logicalDpiX(), printer.logicalDpiY()), "Later");
+    }
+    const std::vector<PrintedWord> laterWords = PrintedWords(later);
+    ASSERT_EQ(laterWords.size(), 1u);
+    EXPECT_NEAR(laterWords[0].x, before.margins(QPageLayout::Point).left() + 72, 1);
 }
 
 TEST_F(FormMakeReportTest, CopyWithoutSelectionCopiesEverythingAndKeepsTheCaret)
