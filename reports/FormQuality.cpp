@@ -4,6 +4,7 @@
 #include "app/ShowError.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
+#include "platform/TextCodec.h"
 #include "reports/ReportDefinition.h"
 
 #include <QAction>
@@ -12,6 +13,9 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QRadioButton>
+
+#include <utility>
+#include <vector>
 
 TFormQuality::TFormQuality(QWidget *parent) : TGraphWindow("TFormQuality", {"Graph with quality indicators"}, parent)
 {
@@ -57,11 +61,22 @@ void TFormQuality::SetOrClearAllClick(bool check)
     Redraw();
 }
 
+namespace {
+
+// A report's name as the caption of its item, as the main window's report
+// lists show it: an "&" in the name is shown, not taken for an access key.
+QString ReportItemCaption(const std::string &name)
+{
+    return DecodeText(name).replace('&', "&&");
+}
+
+} // namespace
+
 void TFormQuality::RebuildReportItems(const std::vector<std::string> &names)
 {
     bool same = names.size() == reportItems_.size();
     for (std::size_t i = 0; same && i < names.size(); ++i)
-        same = reportItems_[i]->text() == QString::fromStdString(names[i]);
+        same = reportItems_[i]->text() == ReportItemCaption(names[i]);
     if (same)
         return;
     for (QAction *item : reportItems_) {
@@ -70,7 +85,7 @@ void TFormQuality::RebuildReportItems(const std::vector<std::string> &names)
     }
     reportItems_.clear();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        QAction *item = ItemView->addAction(QString::fromStdString(names[i]));
+        QAction *item = ItemView->addAction(ReportItemCaption(names[i]));
         item->setCheckable(true);
         item->setChecked(true);
         item->setData(static_cast<int>(i));
@@ -103,7 +118,24 @@ void TFormQuality::FormShow()
     indicators_.summary.da_PercentageCounting = -1; // not shown in the graph's header
     FillQualityTable(indicators_, StringGrid->Table());
     StringGrid->Reload();
+    FitColWidths();
     Redraw();
+}
+
+void TFormQuality::FitColWidths()
+{
+    // Every heading and index whole: a column too narrow for a text becomes
+    // as wide as the text and two blanks.
+    const TextTable &table = StringGrid->Table();
+    std::vector<int> widths(static_cast<std::size_t>(table.colCount()));
+    for (int col = table.colCount() - 1; col >= 0; --col) {
+        int &width = widths[static_cast<std::size_t>(col)];
+        width = col == 0 ? 10 : StringGrid->DefaultColWidth();
+        for (int row = table.rowCount() - 1; row >= 0; --row)
+            if (StringGrid->TextWidth(table.cell(col, row)) > width)
+                width = StringGrid->TextWidth(table.cell(col, row) + "  ");
+    }
+    StringGrid->SetColWidths(std::move(widths));
 }
 
 void TFormQuality::DrawImage(Canvas &canvas, bool onScreen, int left, int rightMargin, int width, int top,

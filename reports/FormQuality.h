@@ -40,6 +40,7 @@ public:
 
 private:
     void RebuildReportItems(const std::vector<std::string> &names);
+    void FitColWidths();
 
     QButtonGroup *trendClusters_ = nullptr;
     QualityIndicators indicators_;

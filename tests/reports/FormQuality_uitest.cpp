@@ -17,6 +17,7 @@
 #include "graphs/TableOutput.h"
 #include "platform/HelpTags.h"
 #include "reports/ReportDefinition.h"
+#include "support/GridChecks.h"
 #include "support/MessageRecorder.h"
 #include "support/PrintToPdf.h"
 #include "support/SaveDialogAnswer.h"
@@ -56,7 +57,7 @@ protected:
         SelectDays({DAY1, DAY2, DAY3});
         SelectInProgram();
         Write("alpha", "Alpha", "120");
-        Write("beta", "Beta", "10");
+        Write("beta", "Beta evening service", "10");
     }
 
     void Write(const char *file, const char *name, const char *tooLate)
@@ -102,13 +103,14 @@ TEST_F(FormQualityTest, AColumnPerReportAndARowPerGroup)
     ASSERT_EQ(table.rowCount(), 4);
     EXPECT_EQ(table.cell(0, 0), "date [yyyymmdd] \\ report");
     EXPECT_EQ(table.cell(1, 0), "Alpha");
-    EXPECT_EQ(table.cell(2, 0), "Beta");
+    EXPECT_EQ(table.cell(2, 0), "Beta evening service"); // wider than a column of numbers
     EXPECT_EQ(table.cell(0, 1), "2008/06/16");
     EXPECT_EQ(table.cell(0, 3), "2008/06/24");
     EXPECT_EQ(table.cell(1, 2), IndexOver("alpha", {DAY2}));
     EXPECT_EQ(table.cell(2, 3), IndexOver("beta", {DAY3}));
     ASSERT_EQ(form.ReportItems().size(), 2u);
     EXPECT_EQ(form.ReportItems()[1]->text(), "beta");
+    testing_support::ExpectCellsWhole(*form.StringGrid);
 
     // Weeks: the first two days in the week of their Monday.
     form.RadioGroupTrendCluster->findChildren<QAbstractButton *>()[TREND_WEEK]->click();
@@ -128,6 +130,7 @@ TEST_F(FormQualityTest, AColumnPerReportAndARowPerGroup)
     EXPECT_EQ(table.cell(0, 2), "Tuesday");
     EXPECT_EQ(table.cell(2, 2), IndexOver("beta", {DAY2, DAY3}));
     EXPECT_EQ(table.cell(1, 4), ""); // no Thursday
+    testing_support::ExpectCellsWhole(*form.StringGrid);
 }
 
 TEST_F(FormQualityTest, AnUnreadableDefinitionLeavesItsColumnEmpty)
@@ -146,6 +149,18 @@ TEST_F(FormQualityTest, AnUnreadableDefinitionLeavesItsColumnEmpty)
         EXPECT_NE(table.cell(1, row), "");
         EXPECT_EQ(table.cell(3, row), ""); // "broken" sorts after beta
     }
+}
+
+// A report item shows its report's name as the main window's lists do: an
+// "&" in the name is shown, not taken for the item's access key.
+TEST_F(FormQualityTest, AnAmpersandInAReportsNameIsShown)
+{
+    Write("r&d", "Research", "60");
+    TFormQuality form;
+    Show(form);
+    ASSERT_EQ(form.ReportItems().size(), 3u);
+    EXPECT_EQ(form.ReportItems()[2]->text(), "r&&d");
+    EXPECT_EQ(form.ReportItems()[2]->iconText(), "r&d");
 }
 
 TEST_F(FormQualityTest, DrawsALinePerShownReport)
