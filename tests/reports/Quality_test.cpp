@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -204,6 +206,110 @@ TEST_F(QualitySample, TheLegendsHeadingsFitBesideTheirBoxes)
         canvas.font = drawn->font;
         EXPECT_LE(canvas.textWidth(heading + " "), legend - box);
     }
+}
+
+// The step line of a report over the groups of weekdays: a level stroke per
+// group with an index, over the group's slot less a quarter slot (at most
+// the legend box) shared between its ends; from each stroke's end a line to
+// the next group's stroke; a group without a trip breaks the line; a report
+// not shown draws nothing. Indexes lie on the left scale, 100 at its top
+// and 0 at its bottom. Each report in its palette colour.
+TEST_F(QualitySample, EachReportsStepLineBreaksAtAGroupWithoutTrips)
+{
+    const reporttruth::Route route = reporttruth::ReadRoute(*records);
+    std::vector<std::int32_t> dates;
+    for (const auto &[date, day] : route.days)
+        if (dates.size() < 3)
+            dates.push_back(date);
+    std::vector<QualityReport> reports(3);
+    for (QualityReport &report : reports)
+        report.loaded = true;
+    QualityIndicators q = CollectQuality(Input(dates, false, true), reports, TREND_WEEKDAY);
+    ASSERT_TRUE(q.reference);
+    ASSERT_EQ(q.keys.size(), 7u);
+    const std::nullopt_t none = std::nullopt;
+    // Monday 80, Tuesday 60, no trip on Wednesday, Thursday 40, Friday 20, none at the weekend.
+    q.index = {{80.0f, 60.0f, none, 40.0f, 20.0f, none, none},
+               {50.0f, 50.0f, 50.0f, 50.0f, 50.0f, 50.0f, 50.0f},
+               {10.0f, 10.0f, 10.0f, 10.0f, 10.0f, 10.0f, 10.0f}};
+
+    RecordingCanvas canvas(1000, 800);
+    ZoomState horizontal, vertical;
+    const int left = 10;
+    DrawQualityGraph(canvas, q, {true, true, false}, &horizontal, &vertical, false, left, 10, 1000, 10, 10, 800);
+    std::vector<RecordingCanvas::Record> lines[3];
+    std::vector<RecordingCanvas::Record> level; // black and level
+
+    for (const RecordingCanvas::Record &line : canvas.recordsOf(RecordingCanvas::Op::Line)) {
+        for (int report = 0; report < 3; ++report)
+            if (line.pen.colour == ColorPalette[report])
+                lines[report].push_back(line);
+        if (line.pen.colour == clBlack && line.from.y == line.to.y)
+            level.push_back(line);
+    }
+    EXPECT_TRUE(lines[2].empty()); // not shown
+
+    // Two strokes give the slot width and the inset.
+    const std::vector<RecordingCanvas::Record> &steps = lines[0];
+    ASSERT_EQ(steps.size(), 6u);
+    int box = 0;
+    for (const RecordingCanvas::Record &fill : canvas.recordsOf(RecordingCanvas::Op::FillRect))
+        if (fill.rect.left == left && fill.brush.colour == ColorPalette[0])
+            box = fill.rect.width();
+    ASSERT_GT(box, 0);
+    const int slot = lines[1][2].from.x - lines[1][0].from.x; // Monday's and Tuesday's strokes
+    ASSERT_GT(slot, 20);
+    const int inset = std::min(slot / 4, box);
+    const int start = steps[0].from.x - inset / 2; // Monday's slot
+    const auto strokeFrom = [&](int group) { return start + group * slot + inset / 2; };
+    const auto strokeTo = [&](int group) { return start + (group + 1) * slot - inset / 2; };
+    const int y80 = steps[0].from.y, y60 = steps[1].to.y, y40 = steps[3].from.y, y20 = steps[4].to.y;
+
+    struct Expected {
+        const char *what;
+        int fromX, fromY, toX, toY;
+    };
+    const Expected expected[] = {
+        {"Monday", strokeFrom(0), y80, strokeTo(0), y80},
+        {"Monday to Tuesday", strokeTo(0), y80, strokeFrom(1), y60},
+        {"Tuesday", strokeFrom(1), y60, strokeTo(1), y60},
+        // Wednesday had no trip: nothing from Tuesday to Thursday.
+        {"Thursday", strokeFrom(3), y40, strokeTo(3), y40},
+        {"Thursday to Friday", strokeTo(3), y40, strokeFrom(4), y20},
+        {"Friday", strokeFrom(4), y20, strokeTo(4), y20},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(expected[i].what);
+        EXPECT_NEAR(steps[i].from.x, expected[i].fromX, 1);
+        EXPECT_EQ(steps[i].from.y, expected[i].fromY);
+        EXPECT_NEAR(steps[i].to.x, expected[i].toX, 1);
+        EXPECT_EQ(steps[i].to.y, expected[i].toY);
+        EXPECT_GT(steps[i].pen.width, 1); // thick
+    }
+    // Equal steps of the index are equal steps on the scale, higher above;
+    // 0 on the bottom axis.
+    EXPECT_LT(y80, y60);
+    EXPECT_NEAR(y60 - y80, y40 - y60, 1);
+    EXPECT_NEAR(y40 - y60, y20 - y40, 1);
+    // The left scale's ticks, left of the groups, run from 100 at the top to
+    // 0 at the bottom.
+    std::vector<RecordingCanvas::Record> ticks;
+    std::copy_if(level.begin(), level.end(), std::back_inserter(ticks),
+                 [&](const auto &line) { return std::max(line.from.x, line.to.x) <= start; });
+    ASSERT_FALSE(ticks.empty());
+    const auto [highest, lowest] = std::minmax_element(
+        ticks.begin(), ticks.end(), [](const auto &a, const auto &b) { return a.from.y < b.from.y; });
+    EXPECT_NEAR(y20 + (y20 - y40), lowest->from.y, 2);
+    EXPECT_NEAR(y80 - (y60 - y80), highest->from.y, 2);
+
+    // Every day of the week at 50, one line without a break.
+    const std::vector<RecordingCanvas::Record> &fifty = lines[1];
+    ASSERT_EQ(fifty.size(), 13u);
+    for (const RecordingCanvas::Record &line : fifty)
+        EXPECT_NEAR(line.from.y, (y80 + y20) / 2, 1);
+    for (std::size_t i = 1; i < fifty.size(); ++i)
+        EXPECT_EQ(fifty[i].from, fifty[i - 1].to) << i;
+    EXPECT_NEAR(fifty.back().to.x, strokeTo(6), 1);
 }
 
 } // namespace
