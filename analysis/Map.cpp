@@ -1,6 +1,7 @@
 #include "analysis/Map.h"
 
 #include "app/TimeText.h"
+#include "dbfiles/dbfilesReplace.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Statistics.h"
 
@@ -130,20 +131,24 @@ void DrawVehicles(Canvas &canvas, scaleinfo &graph, Qdb_handle day, const View &
 
 void RenameFile(const fs::path &from, const fs::path &to, std::error_code &ec) { fs::rename(from, to, ec); }
 
-// Copies from to to through a temporary file beside to and a rename.
+// Copies from to to through a new temporary file beside to and a rename; the
+// temporary file goes on failure.
 bool ReplaceFile(const fs::path &from, const fs::path &to, Map::FileRename rename, std::string *error)
 {
-    const fs::path temporary = fs::path(to).concat(MAP_TEMPORARY_SUFFIX);
-    std::error_code ec;
-    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
+    Db_temporary_file temporary;
+    int created = temporary.create(fs::path(to).concat(MAP_TEMPORARY_SUFFIX).string().c_str(), to.string().c_str());
+    if (created == 0)
+        created = temporary.close();
+    std::error_code ec(created, std::generic_category());
     if (!ec)
-        rename(temporary, to, ec);
+        fs::copy_file(from, temporary.name(), fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        rename(temporary.name(), to, ec);
     if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
         *error = "Cannot copy \"" + from.string() + "\" to \"" + to.string() + "\": " + ec.message();
         return false;
     }
+    temporary.release();
     return true;
 }
 

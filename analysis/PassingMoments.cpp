@@ -4,6 +4,7 @@
 #include "app/RouteDay.h"
 #include "app/ShowError.h"
 #include "app/TimeText.h"
+#include "dbfiles/dbfilesReplace.h"
 #include "graphs/GraphDrawing.h"
 
 #include <algorithm>
@@ -352,34 +353,29 @@ bool PassingMomentsStore::SaveToFile(const std::string &fileName) const
 {
     const char *where = "TFormPassingMoments::SaveToFile";
     const std::string text = ExportText();
-    const std::string temporary = fileName + ".tmp";
-    std::FILE *file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
+    // A new file beside the old one replaces it once complete; on any
+    // failure it goes and the old file stays.
+    Db_temporary_file temporary;
+    if (const int error = temporary.create((fileName + ".tmp").c_str(), fileName.c_str()); error != 0) {
         ShowError(ENVIRONMENT_ERROR, BOX_OK, where, "Cannot open file \"%s\": %s", fileName.c_str(),
-                  std::strerror(errno));
+                  std::strerror(error));
         return false;
     }
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
-        const int error = errno;
-        std::fclose(file);
-        std::remove(temporary.c_str());
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), temporary.stream()) != text.size()) {
+        const int error = errno != 0 ? errno : EIO;
         ShowError(ENVIRONMENT_ERROR, BOX_OK, "WriteError", "Cannot write file \"%s\" failed: %s", fileName.c_str(),
                   std::strerror(error));
         return false;
     }
-    if (std::fclose(file) != 0) {
-        const int error = errno;
-        std::remove(temporary.c_str());
+    if (const int error = temporary.close(); error != 0) {
         ShowError(ENVIRONMENT_ERROR, BOX_OK, where, "Error closing file \"%s\": %s", fileName.c_str(),
                   std::strerror(error));
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, fileName, ec);
-    if (ec) {
-        std::remove(temporary.c_str());
+    if (const int error = temporary.replace(fileName.c_str()); error != 0) {
         ShowError(ENVIRONMENT_ERROR, BOX_OK, "WriteError", "Cannot write file \"%s\" failed: %s", fileName.c_str(),
-                  ec.message().c_str());
+                  std::strerror(error));
         return false;
     }
     return true;

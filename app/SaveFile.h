@@ -1,7 +1,9 @@
 // Writing a whole file so that it is either replaced completely or left as it
-// was: the bytes go to a new temporary file in the same directory, which is
-// then renamed over the target. A failure on the way (no such directory, a
-// full disk, no permission) removes the temporary file and says why.
+// was: the bytes go to a new temporary file of a unique name in the same
+// directory ("<file>.<unique number>.tmp"), which takes the old file's
+// permission bits and is then renamed over the target. A failure on the way
+// (no such directory, a full disk, a file-size limit, no permission) removes
+// the temporary file and says why.
 #pragma once
 
 #include <filesystem>

@@ -113,14 +113,20 @@ extern thread_local int db_error_number;
 // A new empty db: no base item, no filename, no data. Null when out of memory (8).
 Db_handle db_new();
 // Loads a db file; null on failure: null filename (14), cannot open or read
-// (errno), bad header, damaged or truncated content, nesting deeper than 64
-// levels, trailing bytes (6), an unknown kind or a tree that cannot be built
-// (33), out of memory (8). The file is not trusted: no damage makes it crash.
+// (errno), not a regular file (a device, a pipe), bad header, damaged or
+// truncated content, nesting deeper than 64 levels, trailing bytes (6), an
+// unknown kind or a tree that cannot be built (33), out of memory (8). The
+// header is checked before the rest is read. The file is not trusted: no
+// damage makes it crash.
 Db_handle db_load(const char *filename);
-// Writes the db to its filename; when tempname is not null it writes tempname
-// first and renames it over the filename, so a failed save leaves the old file
-// as it was. Allocates a zeroed data block when there is none. 0 or an error
-// number (6 no filename set, errno for file failures).
+// Writes the db to its filename. When tempname is not null the bytes go to a
+// new file beside it, named tempname with a unique number before its extension
+// (dbfilesReplace.h), which takes the permission bits of the old file and is
+// renamed over the filename once complete; on any failure it is removed, so a
+// failed save leaves the old file as it was and nothing else. Without tempname
+// the filename is written in place. Allocates a zeroed data block when there
+// is none. 0 or an error number (6 no filename set, errno for file failures,
+// whose message ends with the system's reason).
 int db_save(Db_handle db, const char *tempname);
 // Frees the handle with its tree, data and filename. 0 or 6.
 int db_close(Db_handle db);

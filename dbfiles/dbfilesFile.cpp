@@ -23,11 +23,13 @@
 // Example: a Structure "S" with members "a" (Int16, 42) and "b" (String2,
 // "hi"): header, E0 01 53 02, 01 01 61, 61 01 62, then data 00 2A 68 69.
 //
-// The file is untrusted: it is read whole into memory and every length, count
-// and size is checked against what is left before it is used. Sizes are 64-bit,
-// so no count can wrap them, and the data block is refused before it is
-// allocated when the file does not hold it.
+// The file is untrusted: only a regular file whose first bytes are the header
+// is read, whole, into memory, and every length, count and size is checked
+// against what is left before it is used. Sizes are 64-bit, so no count can
+// wrap them, and the data block is refused before it is allocated when the
+// file does not hold it.
 #include "dbfiles/dbfilesInt.h"
+#include "dbfiles/dbfilesReplace.h"
 #include "dbfiles/dbfilesSpare.h"
 
 #include <algorithm>
@@ -112,7 +114,20 @@ bool grow_file_block(FileBytes &bytes, size_t capacity)
     return true;
 }
 
-// Reads the whole file; 0 or an error number.
+int refuse_header(const char *filename)
+{
+    return db_fail(DB_ERROR_BAD_CONTENT, "%s: \"%s\": bad file header", LOAD, filename);
+}
+
+int refuse_irregular(const char *filename)
+{
+    return db_fail(DB_ERROR_BAD_CONTENT, "%s: \"%s\" is not a regular file", LOAD, filename);
+}
+
+// Reads the whole file; 0 or an error number. Only a regular file is read
+// (a device or a pipe could give bytes without end, or none ever), and only
+// when its first bytes are the header: a large file of another kind is
+// refused without reading it.
 #if QUELBAR_POSIX_FILES
 // One open, one fstat, one read and one close for a regular file: a day's
 // load is no dearer to the system than reading its bytes (no lookup of the
@@ -120,42 +135,77 @@ bool grow_file_block(FileBytes &bytes, size_t capacity)
 int read_whole_file(const char *filename, FileBytes &bytes)
 {
     errno = 0;
-    const int fd = open(filename, O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a pipe would wait for a writer.
+    const int fd = open(filename, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         int error = db_system_error();
         return db_fail(error, "%s: cannot open file \"%s\": %s", LOAD, filename, strerror(error));
     }
+    auto failed = [fd](int rc) {
+        close(fd);
+        return rc;
+    };
+    auto read_failed = [&] {
+        int error = db_system_error();
+        return failed(db_fail(error, "%s: cannot open file \"%s\": %s", LOAD, filename, strerror(error)));
+    };
     struct stat info {};
-    const bool sized = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-                       static_cast<uintmax_t>(info.st_size) < (uintmax_t(1) << 32);
+    errno = 0;
+    if (fstat(fd, &info) != 0)
+        return read_failed();
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return read_failed();
+    }
+    if (!S_ISREG(info.st_mode))
+        return failed(refuse_irregular(filename));
+    // Only a regular file is read, which never asks to wait.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    unsigned char header[sizeof FILE_HEADER];
+    size_t got_header = 0;
+    while (got_header < sizeof header) {
+        errno = 0;
+        const ssize_t got = read(fd, header + got_header, sizeof header - got_header);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return read_failed();
+        if (got == 0)
+            break;
+        got_header += static_cast<size_t>(got);
+    }
+    if (got_header < sizeof header || memcmp(header, FILE_HEADER, sizeof header) != 0)
+        return failed(refuse_header(filename));
+
+    const bool sized = info.st_size >= 0 && static_cast<uintmax_t>(info.st_size) < (uintmax_t(1) << 32);
     const size_t expected = sized ? static_cast<size_t>(info.st_size) : 0;
     // One byte more than expected, so that a file of the expected size is read in one go.
     size_t capacity = sized ? expected + 1 : 65536;
+    if (!grow_file_block(bytes, std::max(capacity, sizeof header)))
+        return failed(db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory reading file \"%s\"", LOAD, filename));
+    memcpy(bytes.data.get(), header, sizeof header);
+    bytes.size = sizeof header;
     for (;;) {
-        if (bytes.size == 0 || bytes.size == capacity) {
-            if (bytes.size == capacity)
-                capacity = capacity > SIZE_MAX / 2 ? SIZE_MAX : capacity * 2;
-            if (!grow_file_block(bytes, capacity)) {
-                close(fd);
-                return db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory reading file \"%s\"", LOAD, filename);
-            }
+        if (bytes.size == capacity) {
+            capacity = capacity > SIZE_MAX / 2 ? SIZE_MAX : capacity * 2;
+            if (!grow_file_block(bytes, capacity))
+                return failed(db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory reading file \"%s\"", LOAD, filename));
         }
+        // A regular file that gave, short of the byte asked beyond, exactly the
+        // size it has is at its end: no further read is needed to see it.
+        if (sized && bytes.size == expected)
+            break;
         errno = 0;
         const ssize_t got = read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            int error = db_system_error();
-            close(fd);
-            return db_fail(error, "%s: cannot open file \"%s\": %s", LOAD, filename, strerror(error));
+            return read_failed();
         }
         if (got == 0)
             break;
         bytes.size += static_cast<size_t>(got);
-        // A regular file that gave, short of the byte asked beyond, exactly the
-        // size it has is at its end: no further read is needed to see it.
-        if (sized && bytes.size == expected)
-            break;
     }
     close(fd);
     return 0;
@@ -163,20 +213,42 @@ int read_whole_file(const char *filename, FileBytes &bytes)
 #else
 int read_whole_file(const char *filename, FileBytes &bytes)
 {
+    std::error_code status_error;
+    const std::filesystem::file_status status = std::filesystem::status(filename, status_error);
+    if (!status_error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status))
+        return refuse_irregular(filename);
     errno = 0;
     FILE *file = fopen(filename, "rb");
     if (file == nullptr) {
         int error = db_system_error();
         return db_fail(error, "%s: cannot open file \"%s\": %s", LOAD, filename, strerror(error));
     }
+    unsigned char header[sizeof FILE_HEADER];
+    const size_t got_header = fread(header, 1, sizeof header, file);
+    if (got_header < sizeof header && ferror(file)) {
+        int error = db_system_error();
+        fclose(file);
+        return db_fail(error, "%s: cannot open file \"%s\": %s", LOAD, filename, strerror(error));
+    }
+    if (got_header < sizeof header || memcmp(header, FILE_HEADER, sizeof header) != 0) {
+        fclose(file);
+        return refuse_header(filename);
+    }
     std::error_code ignored;
     uintmax_t expected = std::filesystem::file_size(filename, ignored);
     // One byte more than expected, so that a file of the expected size is read in one go.
     size_t capacity = !ignored && expected < (uintmax_t(1) << 32) ? static_cast<size_t>(expected) + 1 : 65536;
+    capacity = std::max(capacity, sizeof header + 1);
+    bytes.size = 0;
     for (;;) {
         if (!grow_file_block(bytes, capacity)) {
             fclose(file);
             return db_fail(DB_ERROR_NO_MEMORY, "%s: out of memory reading file \"%s\"", LOAD, filename);
+        }
+        if (bytes.size == 0) {
+            memcpy(bytes.data.get(), header, sizeof header);
+            bytes.size = sizeof header;
         }
         bytes.size += fread(bytes.data.get() + bytes.size, 1, capacity - bytes.size, file);
         if (bytes.size < capacity)
@@ -244,7 +316,7 @@ int Reader::read_file()
 {
     const unsigned char *header = take(sizeof FILE_HEADER);
     if (header == nullptr || memcmp(header, FILE_HEADER, sizeof FILE_HEADER) != 0)
-        return db_fail(DB_ERROR_BAD_CONTENT, "%s: \"%s\": bad file header", LOAD, filename_);
+        return refuse_header(filename_);
     if (left() == 0)
         return 0;  // the empty db
     int rc = 0;
@@ -559,11 +631,16 @@ int Writer::write_name(const char *name)
     size_t length = strlen(name);
     long at = position();
     errno = 0;
-    if (fputc(static_cast<int>(length), file_) == EOF)
-        return db_fail(db_system_error(), "%s: Could not write 1 char at position %ld", SAVE, at);
+    if (fputc(static_cast<int>(length), file_) == EOF) {
+        int error = db_system_error();
+        return db_fail(error, "%s: Could not write 1 char at position %ld: %s", SAVE, at, strerror(error));
+    }
     errno = 0;
-    if (length > 0 && fwrite(name, 1, length, file_) != length)
-        return db_fail(db_system_error(), "%s: Could not write %d chars of item name", SAVE, static_cast<int>(length));
+    if (length > 0 && fwrite(name, 1, length, file_) != length) {
+        int error = db_system_error();
+        return db_fail(error, "%s: Could not write %d chars of item name: %s", SAVE, static_cast<int>(length),
+                       strerror(error));
+    }
     return 0;
 }
 
@@ -571,8 +648,10 @@ int Writer::write_item(const Db_item &item)
 {
     long at = position();
     errno = 0;
-    if (fputc(item.kind & 0xff, file_) == EOF)
-        return db_fail(db_system_error(), "%s: Write error at position %ld", SAVE, at);
+    if (fputc(item.kind & 0xff, file_) == EOF) {
+        int error = db_system_error();
+        return db_fail(error, "%s: Write error at position %ld: %s", SAVE, at, strerror(error));
+    }
     int rc = write_name(item.name);
     if (rc != 0)
         return rc;
@@ -584,8 +663,10 @@ int Writer::write_item(const Db_item &item)
                        item.name, static_cast<unsigned>(item.kind));
     for (int i = n - 1; i >= 0; --i) {
         errno = 0;
-        if (fputc(static_cast<int>((uint64_t(item.count) >> (8 * i)) & 0xff), file_) == EOF)
-            return db_fail(db_system_error(), "%s: Could not write one byte to file \"%s\"", SAVE, target_);
+        if (fputc(static_cast<int>((uint64_t(item.count) >> (8 * i)) & 0xff), file_) == EOF) {
+            int error = db_system_error();
+            return db_fail(error, "%s: Could not write one byte to file \"%s\": %s", SAVE, target_, strerror(error));
+        }
     }
     if (DB_KIND(item.kind) == DB_BITVECTOR) {
         for (const Db_item &bit : item.subitems)
@@ -640,36 +721,53 @@ int db_save(Db_handle db, const char *tempname)
     if (rc != 0)
         return rc;
     const char *filename = db->filename->c_str();
-    const char *target = tempname != nullptr ? tempname : filename;
-    errno = 0;
-    FILE *file = fopen(target, "wb");
-    if (file == nullptr) {
-        int error = db_system_error();
-        return db_fail(error, "%s: could not open file \"%s\" for writing: %s", SAVE, target, strerror(error));
+    // Removed on every failure: only a complete file replaces the old one.
+    Db_temporary_file temporary;
+    FILE *file = nullptr;
+    if (tempname != nullptr) {
+        if (int error = temporary.create(tempname, filename); error != 0)
+            return db_fail(error, "%s: could not open file \"%s\" for writing: %s", SAVE, temporary.name().c_str(),
+                           strerror(error));
+        file = temporary.stream();
+    } else {
+        errno = 0;
+        file = fopen(filename, "wb");
+        if (file == nullptr) {
+            int error = db_system_error();
+            return db_fail(error, "%s: could not open file \"%s\" for writing: %s", SAVE, filename, strerror(error));
+        }
     }
+    const char *target = tempname != nullptr ? temporary.name().c_str() : filename;
     errno = 0;
-    if (fwrite(FILE_HEADER, 1, sizeof FILE_HEADER, file) != sizeof FILE_HEADER)
-        rc = db_fail(db_system_error(), "%s: could not write file header to open file \"%s\"", SAVE, target);
+    if (fwrite(FILE_HEADER, 1, sizeof FILE_HEADER, file) != sizeof FILE_HEADER) {
+        int error = db_system_error();
+        rc = db_fail(error, "%s: could not write file header to open file \"%s\": %s", SAVE, target, strerror(error));
+    }
     if (rc == 0 && db->base) {
         rc = Writer(file, target).write_item(*db->base);
         errno = 0;
-        if (rc == 0 && db->data_size > 0 && fwrite(db->data.get(), 1, db->data_size, file) != db->data_size)
-            rc = db_fail(db_system_error(), "%s: could not write data to open file \"%s\"", SAVE, target);
+        if (rc == 0 && db->data_size > 0 && fwrite(db->data.get(), 1, db->data_size, file) != db->data_size) {
+            int error = db_system_error();
+            rc = db_fail(error, "%s: could not write data to open file \"%s\": %s", SAVE, target, strerror(error));
+        }
     }
-    if (rc != 0) {
-        fclose(file);  // what was written stays; the target of a temporary name is untouched
+    if (tempname == nullptr) {
+        // Written in place: what was written stays, as the caller asked.
+        errno = 0;
+        if (fclose(file) != 0 && rc == 0) {
+            int error = db_system_error();
+            rc = db_fail(error, "%s: could not close file \"%s\": %s", SAVE, target, strerror(error));
+        }
         return rc;
     }
-    errno = 0;
-    if (fclose(file) != 0)
-        return db_fail(db_system_error(), "%s: could not close file \"%s\"", SAVE, target);
+    if (rc != 0)
+        return rc;
+    if (int error = temporary.close(); error != 0)
+        return db_fail(error, "%s: could not close file \"%s\": %s", SAVE, target, strerror(error));
     // POSIX rename replaces the target in one step; it is never deleted first,
     // so a failure here leaves the old file as it was.
-    errno = 0;
-    if (tempname != nullptr && rename(tempname, filename) != 0) {
-        int error = db_system_error();
-        return db_fail(error, "%s: could not rename temporary file \"%s\" to \"%s\": %s", SAVE, tempname, filename,
+    if (int error = temporary.replace(filename); error != 0)
+        return db_fail(error, "%s: could not rename temporary file \"%s\" to \"%s\": %s", SAVE, target, filename,
                        strerror(error));
-    }
     return 0;
 }

@@ -623,11 +623,7 @@ int qdb_close(Qdb_handle handle)
 {
     if (!qdb_verify_handle("qdb_close", handle))
         return qdb_error_number;
-    for (qdb_member &member : handle->dy_mdays) {
-        if (member.md_day)
-            qdb_close(member.md_day);
-        member.md_day = nullptr;
-    }
+    qdb_close_member_days(handle);
     if (handle->dy_db)
         db_close(handle->dy_db);
     handle->dy_db = nullptr;

@@ -480,11 +480,12 @@ Qdb_handle qdb_load(const char *filename);
 // day, also when the sort fails, with the sort's result in *sort_result: 0, or
 // its error number with its message in qdb_error_message.
 Qdb_handle qdb_load_sorted(const char *filename, int module, double default_speed, int *sort_result);
-// Writes the day to its base file through "<file>.tmp" and a rename, so that a
-// failed save leaves the old file as it was. A loaded day is written back to
-// the file it came from, keeping the items that only that file has; when the
-// name built from the day's line, route and date is another file's name the
-// save is refused (33). A day made by qdb_new is written to qdb_filename of
+// Writes the day to its base file through a new temporary file beside it,
+// "<file>.<unique number>.tmp", and a rename, so that a failed save leaves the
+// old file as it was and no temporary file; the file keeps its permission
+// bits. A loaded day is written back to the file it came from, keeping the
+// items that only that file has; when the name built from the day's line,
+// route and date is another file's name the save is refused (33). A day made by qdb_new is written to qdb_filename of
 // its base directory. A virtual route is always written to its dateless name
 // (its date only chooses the member days): first every member day whose trip
 // flags or comments were changed through the route goes back to its own base

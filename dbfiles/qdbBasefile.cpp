@@ -44,6 +44,7 @@
 // Missing values are stored as held: -1 in integers and times, 0xFFFF in the
 // 16-bit counts. A file without "trips" is a virtual route.
 #include "dbfiles/dbfilesInt.h"
+#include "dbfiles/dbfilesReplace.h"
 #include "dbfiles/qdbInt.h"
 
 #include <algorithm>
@@ -3132,19 +3133,19 @@ int qdb_build_db_structure(day *d, const char *target, const char *caller)
     return d->dy_db ? 0 : qdb_error_number;
 }
 
-// Writes the merged tree to the temporary file and loads that as a day; the
-// tree is named target again afterwards. 0 or the error number, the file
-// removed on failure.
+// Writes the merged tree to a temporary file and loads that as a day; the
+// tree is named target again afterwards. 0 or the error number; the file is
+// removed in any case.
 int check_merged_tree(Db_handle merged, const char *target, const char *caller)
 {
-    const std::string check_file = temporary_filename;
-    if (db_rename(merged, check_file.c_str()) != 0 || db_save(merged, nullptr) != 0) {
-        int number = qdb_fail(db_error_number, "%s: error writing db-file: %s", caller, db_error_message);
-        std::remove(check_file.c_str());
-        return number;
-    }
-    Qdb_handle loaded = qdb_load(check_file.c_str());
-    std::remove(check_file.c_str());
+    // A new file of its own, removed however the check ends.
+    Db_temporary_file check_file;
+    if (int error = check_file.create(temporary_filename.c_str(), target); error != 0 || (error = check_file.close()))
+        return qdb_fail(error, "%s: error writing db-file: could not open file \"%s\" for writing: %s", caller,
+                        check_file.name().c_str(), std::strerror(error));
+    if (db_rename(merged, check_file.name().c_str()) != 0 || db_save(merged, nullptr) != 0)
+        return qdb_fail(db_error_number, "%s: error writing db-file: %s", caller, db_error_message);
+    Qdb_handle loaded = qdb_load(check_file.name().c_str());
     if (!loaded)
         return qdb_fail(QDB_ERROR_BAD_HANDLE,
                         "%s: the file updated to the current schema would not load again; not saved: %s", caller,

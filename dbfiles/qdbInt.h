@@ -270,7 +270,9 @@ struct qdb_member {
     int32_t from_time = 0;             // departure window at module nml, seconds
     int32_t until_time = 0;
     uint8_t day_flags[7] = {};   // Monday first, 1 when the member applies
-    Qdb_handle md_day = nullptr; // the member's day for the current date, owned
+    // The member's day for the current date, or null; members of the same
+    // line route share it (owned by the route's dy_member_days).
+    Qdb_handle md_day = nullptr;
 };
 
 // A virtual route's trip: trip number trip of member route member's day.
@@ -341,6 +343,8 @@ struct day {
     // is file trip i; dy_nth of them once the route has a date).
     int dy_nmembers = 0;
     std::vector<qdb_member> dy_mdays;
+    // The member days loaded for the date, each base file once; owned.
+    std::vector<Qdb_handle> dy_member_days;
     std::vector<qdb_member_trip> dy_mtrips;
     int dy_nmtrips = 0;
     // A trip flag or comment was set since the day was loaded or saved: a
@@ -610,6 +614,10 @@ extern thread_local bool qdb_import_without_avx2;
 // Writes every member day whose trips were changed back to its base file
 // (under caller's name in the message). 0 or the error number.
 int qdb_save_virtual_members(day *d, const char *caller);
+// Closes the member days of a virtual route (none on a normal day).
+void qdb_close_member_days(day *d);
+// Base files loaded as member days on this thread, counted for the tests.
+extern thread_local long qdb_member_day_loads;
 
 // ---- Extrapolation and sorting (qdbSort.cpp) ----
 // The times of a timetable that a sort keeps with the order it gave (by trip:

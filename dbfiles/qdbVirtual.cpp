@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -50,12 +51,6 @@ int member_int(const char *caller, Qdb_handle handle, int rank, Field qdb_member
     return m ? static_cast<int>(m->*field) : -qdb_error_number;
 }
 
-void close_member_day(qdb_member &member)
-{
-    if (member.md_day)
-        qdb_close(member.md_day);
-    member.md_day = nullptr;
-}
 
 // The directory of a member's base files: as given when absolute, else taken
 // from the virtual route's own directory (also for an empty one). Files of
@@ -87,8 +82,9 @@ struct gathered_trip {
 };
 
 // Adds the trips of member rank's day that run its section and leave its first
-// module within its departure window.
-void gather_member_trips(const qdb_member &member, int rank, std::vector<gathered_trip> *trips)
+// module within its departure window. False as soon as the route holds more
+// trips than a trip number can count.
+bool gather_member_trips(const qdb_member &member, int rank, std::vector<gathered_trip> *trips)
 {
     day *md = member.md_day;
     for (int tt = 0; tt < md->dy_nth; ++tt) {
@@ -106,13 +102,44 @@ void gather_member_trips(const qdb_member &member, int rank, std::vector<gathere
         int32_t departure = ref.trip->stops[static_cast<size_t>(member.nml)].MLT;
         if (departure == QDB_NO_VALUE || departure < member.from_time || departure > member.until_time)
             continue;
+        if (trips->size() == static_cast<size_t>(QDB_MAX_COUNT))
+            return false;
         trips->push_back({{rank, static_cast<int16_t>(tt)}, departure});
     }
+    return true;
+}
+
+// The day of a member's base file for the date: loaded the first time a
+// member names the file, shared by every later member that names it (members
+// of one line route with different sections or windows). Null when the file
+// does not load as a day; its message stays.
+Qdb_handle member_day(day *d, const std::string &file, std::unordered_map<std::string, Qdb_handle> *loaded)
+{
+    if (auto known = loaded->find(file); known != loaded->end())
+        return known->second;
+    ++qdb_member_day_loads;
+    Qdb_handle md = qdb_load(file.c_str());
+    if (md && md->dy_kind != DY_NORMAL) {
+        qdb_close(md);
+        md = nullptr;
+        qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: \"%s\" holds no trips of a day", "qdb_reload_virtual", file.c_str());
+    }
+    if (md) {
+        try {
+            d->dy_member_days.push_back(md);
+        } catch (const std::bad_alloc &) {
+            qdb_close(md);
+            throw;
+        }
+    }
+    loaded->emplace(file, md); // on failure the route's list still owns md
+    return md;
 }
 
 // Loads member days and gathers the trips of the route's date; see
 // qdb_reload_virtual. A member whose file does not load gives no trips; its
-// load's message stays.
+// load's message stays. Loading stops as soon as the trips are more than a
+// trip number counts: the route then has no trips and no member days.
 int reload(day *d)
 {
     const char *name = "qdb_reload_virtual";
@@ -120,8 +147,7 @@ int reload(day *d)
     d->dy_nmtrips = 0;
     d->dy_trip_sort.clear();
     qdb_drop_trip_caches(d);
-    for (qdb_member &member : d->dy_mdays)
-        close_member_day(member);
+    qdb_close_member_days(d);
     if (d->dy_date < 0) {
         d->dy_nth = -1;
         return 0;
@@ -131,8 +157,10 @@ int reload(day *d)
     qdb_date_to_week(d->dy_date, nullptr, nullptr, &weekday);
 
     std::vector<gathered_trip> trips;
+    bool counted = true;
     try {
-        for (int rank = d->dy_nmembers - 1; rank >= 0; --rank) {
+        std::unordered_map<std::string, Qdb_handle> loaded;
+        for (int rank = d->dy_nmembers - 1; rank >= 0 && counted; --rank) {
             qdb_member &member = d->dy_mdays[static_cast<size_t>(rank)];
             if (!applies_on(member, d->dy_date, weekday))
                 continue;
@@ -141,23 +169,18 @@ int reload(day *d)
             if (!built)
                 continue;
             std::string file = built; // qdb_filename's buffer is shared
-            Qdb_handle md = qdb_load(file.c_str());
-            if (!md)
-                continue;
-            if (md->dy_kind != DY_NORMAL) {
-                qdb_close(md);
-                qdb_fail(QDB_ERROR_BAD_HANDLE, "%s: \"%s\" holds no trips of a day", name, file.c_str());
-                continue;
-            }
-            member.md_day = md;
-            gather_member_trips(member, rank, &trips);
+            member.md_day = member_day(d, file, &loaded);
+            if (member.md_day)
+                counted = gather_member_trips(member, rank, &trips);
         }
     } catch (const std::bad_alloc &) {
+        qdb_close_member_days(d);
         return qdb_fail(QDB_ERROR_NO_MEMORY, "%s: out of memory (5)", name);
     }
-    if (trips.size() > static_cast<size_t>(QDB_MAX_COUNT))
-        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: %zu trips on %08d, more than %d", name, trips.size(),
-                        d->dy_date, QDB_MAX_COUNT);
+    if (!counted) {
+        qdb_close_member_days(d);
+        return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: more than %d trips on %08d", name, QDB_MAX_COUNT, d->dy_date);
+    }
 
     // By departure at the section's start, then member line and route, then
     // the trip's number in its day, then the later member first.
@@ -278,8 +301,9 @@ int qdb_update_virtual_member(Qdb_handle handle, int rank, const char *basedir, 
         }
         d->dy_nmembers = static_cast<int>(d->dy_mdays.size());
     }
+    // Its old day, if any, stays with the route's member days until the
+    // reload below (a route without a date has none).
     qdb_member &member = d->dy_mdays[static_cast<size_t>(rank)];
-    close_member_day(member);
     member = qdb_member{};
     member.basedir = std::move(dir_copy);
     qdb_copy_text(member.line, sizeof member.line, line_id);
@@ -307,7 +331,6 @@ int qdb_delete_virtual_member(Qdb_handle handle, int rank)
     if (rank < 0 || rank >= d->dy_nmembers)
         return qdb_fail(QDB_ERROR_BAD_ARGUMENT, "%s: bad Rank (%d) (valid range is 0..%d)", name, rank,
                         d->dy_nmembers - 1);
-    close_member_day(d->dy_mdays[static_cast<size_t>(rank)]);
     d->dy_mdays.erase(d->dy_mdays.begin() + rank);
     d->dy_nmembers = static_cast<int>(d->dy_mdays.size());
     // The trip pairs name members by rank: a dated route gathers them anew
@@ -337,8 +360,21 @@ int qdb_reload_virtual(Qdb_handle handle)
     return reload(handle);
 }
 
+thread_local long qdb_member_day_loads = 0;
+
+void qdb_close_member_days(day *d)
+{
+    for (qdb_member &member : d->dy_mdays)
+        member.md_day = nullptr;
+    for (Qdb_handle md : d->dy_member_days)
+        qdb_close(md);
+    d->dy_member_days.clear();
+}
+
 int qdb_save_virtual_members(day *d, const char *caller)
 {
+    // A day shared by several members is written once: its changes are
+    // saved with the first of them.
     for (qdb_member &member : d->dy_mdays) {
         if (!member.md_day || !member.md_day->dy_trips_changed)
             continue;

@@ -1,5 +1,7 @@
 #include "graphs/MapIni.h"
 
+#include "app/SaveFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -151,26 +153,9 @@ bool WriteMapRange(const std::filesystem::path &file, const MapRange &range, std
         text += std::string(key) + "=" + std::string(number, end) + "\n";
     }
 
-    std::filesystem::path temporary = file;
-    temporary += MAP_TEMPORARY_SUFFIX;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            *error = "The map settings file " + Quoted(file) + " was not saved: " + Quoted(temporary) +
-                     " could not be written";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        *error = "The map settings file " + Quoted(file) + " was not saved: " + ec.message();
+    std::string why;
+    if (!SaveFileReplacing(file, text, why)) {
+        *error = "The map settings file " + Quoted(file) + " was not saved: " + why;
         return false;
     }
     return true;

@@ -29,8 +29,9 @@ constexpr const char *MAP_BITMAP_NAME = "map.bmp";
 constexpr const char *MAP_SETTINGS_NAME = "map.ini";
 
 // Saving the map leaves these beside the two files until it is done (and for
-// good when the program dies mid-save): "map.ini" is written under its name
-// plus MAP_TEMPORARY_SUFFIX, a new bitmap is copied to "map.bmp" plus
+// good when the program dies mid-save): "map.ini" is written to a temporary
+// file named after "map.ini" plus MAP_TEMPORARY_SUFFIX ("map.ini.<unique
+// number>.tmp", see app/SaveFile.h), a new bitmap is copied to "map.bmp" plus
 // MAP_NEW_BITMAP_SUFFIX, and the old "map.ini" kept as "map.ini" plus
 // MAP_OLD_SETTINGS_SUFFIX.
 constexpr const char *MAP_TEMPORARY_SUFFIX = ".tmp";
@@ -51,6 +52,7 @@ constexpr std::uintmax_t MAP_INI_MAX_BYTES = 65536;
 bool ReadMapRange(const std::filesystem::path &file, MapRange *range, std::string *error);
 
 // Writes the section (and nothing else) through a temporary file in the same
-// directory and a rename; a failed save leaves the old file as it was. False,
-// with a message naming the file, on failure.
+// directory and a rename (SaveFileReplacing); a failed save leaves the old
+// file as it was. False, with a message naming the file and the reason, on
+// failure.
 bool WriteMapRange(const std::filesystem::path &file, const MapRange &range, std::string *error);

@@ -1,8 +1,5 @@
 #include "reports/DbFile.h"
 
-#include <filesystem>
-#include <system_error>
-
 DbFilePtr LoadDbFile(const std::string &file, const char *baseItem, const char *what, std::string &message)
 {
     DbFilePtr db(db_load(file.c_str()));
@@ -29,9 +26,5 @@ DbFilePtr NewDbFile(const std::string &file, const char *baseItem)
 bool SaveDbFile(Db_handle db, const std::string &file)
 {
     const std::string temporary = file + ".tmp";
-    if (db_save(db, temporary.c_str()) == 0)
-        return true;
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return false;
+    return db_save(db, temporary.c_str()) == 0;
 }

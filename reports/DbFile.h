@@ -22,7 +22,8 @@ DbFilePtr LoadDbFile(const std::string &file, const char *baseItem, const char *
 // failure (the db layer's message kept).
 DbFilePtr NewDbFile(const std::string &file, const char *baseItem);
 
-// Writes db to its file through "<file>.tmp" and a rename; on failure the
-// temporary file is removed and an existing file stays as it was. False with
-// the db layer's message kept.
+// Writes db to its file through a new temporary file beside it
+// ("<file>.<unique number>.tmp") and a rename; on failure the temporary file
+// is removed and an existing file stays as it was. False with the db layer's
+// message kept.
 bool SaveDbFile(Db_handle db, const std::string &file);

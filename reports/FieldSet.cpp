@@ -106,6 +106,14 @@ bool ReadFieldSet(const fs::path &file, std::vector<std::string> &fields, std::s
             message = "File \"" + name + "\": its item \"fields\" is no list of field names";
             return false;
         }
+        // No more than a field set is written with.
+        Db_value count{};
+        if (db_get_data(db.get(), 1, index, &count, nullptr, nullptr) == 0 &&
+            count.dv_uint32 > MAX_FIELD_SET_FIELDS) {
+            message = "File \"" + name + "\" holds " + std::to_string(count.dv_uint32) +
+                      " fields; a field set holds at most " + std::to_string(MAX_FIELD_SET_FIELDS);
+            return false;
+        }
         for (int i = 0;; i++) {
             const std::string path = "fields/[" + std::to_string(i) + "]";
             const char *text = db_get_deep_field_text(db.get(), path.c_str());

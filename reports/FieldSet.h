@@ -50,8 +50,8 @@ std::filesystem::path FieldSetFilePath(const std::filesystem::path &directory, s
 // control characters trimmed at both ends). False, with fields empty and
 // message naming the file and what is wrong, when the file cannot be loaded,
 // is no field set, has a version other than 1.0 ("File <file> has bad
-// version (<major>,<minor>)\r\nRequired version is 1,0)"), or holds a fields
-// item that is no list of texts.
+// version (<major>,<minor>)\r\nRequired version is 1,0)"), holds a fields
+// item that is no list of texts, or more than MAX_FIELD_SET_FIELDS fields.
 bool ReadFieldSet(const std::filesystem::path &file, std::vector<std::string> &fields, std::string &message);
 
 // Writes fields as a field set file through a temporary file beside it and a

@@ -8,12 +8,15 @@
 #include "app/RouteDay.h"
 #include "app/Settings.h"
 #include "graphs/RecordingCanvas.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "tools/BaseFileBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -383,14 +386,21 @@ TEST(MapAlignment, SavingReplacesBothFilesOrNeither)
     EXPECT_EQ(Bytes(bitmap), "old bitmap");
     EXPECT_EQ(Bytes(ini), "[MapRange]\nLeft=1\nRight=2\nBottom=3\nTop=4\n");
 
-    // "map.ini" cannot be written: the bitmap stays too.
-    std::filesystem::create_directory(dir / "map.ini.tmp");
+    // "map.ini" cannot be written: the bitmap stays too. A file-size limit
+    // that the copies of the new bitmap (10 bytes) and of the old "map.ini"
+    // (41 bytes) stay within and the new "map.ini" (50 bytes) passes.
     error.clear();
-    EXPECT_FALSE(Map::SaveAlignedMap(dir.path(), dir / "street.bmp", range, &error));
-    EXPECT_NE(error.find("map.ini"), std::string::npos) << error;
+    {
+        testing_support::FileSizeLimit limit(45);
+        ASSERT_TRUE(limit.set());
+        EXPECT_FALSE(Map::SaveAlignedMap(dir.path(), dir / "street.bmp", range, &error));
+    }
+    EXPECT_NE(error.find("map.ini\" was not saved: " + std::string(std::strerror(EFBIG))), std::string::npos)
+        << error;
     EXPECT_EQ(Bytes(bitmap), "old bitmap");
     EXPECT_EQ(Bytes(ini), "[MapRange]\nLeft=1\nRight=2\nBottom=3\nTop=4\n");
-    std::filesystem::remove(dir / "map.ini.tmp");
+    EXPECT_EQ(testing_support::DirectoryNames(dir.path()),
+              (std::vector<std::string>{"map.bmp", "map.ini", "street.bmp"}));
 
     // Both written, and no temporary file left.
     ASSERT_TRUE(Map::SaveAlignedMap(dir.path(), dir / "street.bmp", range, &error)) << error;
@@ -450,8 +460,8 @@ TEST(MapAlignment, BitmapThatCannotBeReplacedPutsTheOldSettingsBackOrSaysSo)
             EXPECT_NE(error.find(named), std::string::npos) << named << " in " << error;
         EXPECT_EQ(Bytes(dir / "map.bmp"), "old bitmap");
         EXPECT_EQ(Bytes(dir / "map.ini.old"), oldSettings);
-        EXPECT_FALSE(std::filesystem::exists(dir / "map.ini.tmp"));
-        EXPECT_FALSE(std::filesystem::exists(dir / "map.bmp.new"));
+        EXPECT_EQ(testing_support::DirectoryNames(dir.path()),
+                  (std::vector<std::string>{"map.bmp", "map.ini", "map.ini.old", "street.bmp"}));
     }
 }
 

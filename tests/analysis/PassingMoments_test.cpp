@@ -6,11 +6,14 @@
 #include "app/RouteDay.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/RecordingCanvas.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -266,9 +269,25 @@ TEST_F(Store, AFailedExportSaysSoAndLeavesTheOldFile)
     recorder.clear();
     EXPECT_FALSE(store.SaveToFile(blocked.string()));
     EXPECT_TRUE(std::filesystem::exists(blocked / "inside"));
-    EXPECT_FALSE(std::filesystem::exists(blocked.string() + ".tmp"));
+    for (const std::string &name : testing_support::DirectoryNames(dir.path()))
+        EXPECT_EQ(name.rfind("blocked.txt.", 0), std::string::npos) << name;
     ASSERT_EQ(recorder.boxes().size(), 1u);
     EXPECT_NE(recorder.boxes()[0].text.find(blocked.string()), std::string::npos);
+
+    // The writing stops half-way, as on a full disk: the old file stays, and nothing else.
+    const std::filesystem::path old = dir.path() / "old.txt";
+    ASSERT_TRUE(testing_support::WriteFileBytes(old, "old export"));
+    const std::vector<std::string> names = testing_support::DirectoryNames(dir.path());
+    recorder.clear();
+    {
+        testing_support::FileSizeLimit limit(20);
+        ASSERT_TRUE(limit.set());
+        EXPECT_FALSE(store.SaveToFile(old.string()));
+    }
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_NE(recorder.boxes()[0].text.find(std::strerror(EFBIG)), std::string::npos) << recorder.boxes()[0].text;
+    EXPECT_EQ(testing_support::ReadFileBytes(old), "old export");
+    EXPECT_EQ(testing_support::DirectoryNames(dir.path()), names);
 }
 
 TEST_F(Store, GraphColoursEverySectionByItsCell)

@@ -8,17 +8,22 @@
 #include "app/Globals.h"
 #include "app/Navigator.h"
 #include "app/RouteDay.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace navigatortest;
+using testing_support::DirectoryNames;
+using testing_support::FileSizeLimit;
 using testing_support::MessageRecorder;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
@@ -438,22 +443,28 @@ TEST_F(TripFlagsTest, AFailedSaveIsReportedAndLeavesTheFileUnchanged)
 {
     const std::string file = summary.files.front();
     const std::string bytes = ReadFileBytes(file);
-    // The temporary file cannot be made: a directory has its name.
-    fs::create_directory(file + ".tmp");
+    const std::vector<std::string> names = DirectoryNames(fs::path(file).parent_path());
     ASSERT_TRUE(LoadDayOnDisplay(file));
 
     MessageRecorder recorder;
-    EXPECT_FALSE(ToggleTripFlag(CurrentBaseFile, 0, QDB_DONT_USE_TIMES));
-    EXPECT_FALSE(SetTripFlagComment(CurrentBaseFile, 0, QDB_DONT_USE_TIMES, "late"));
+    {
+        // The file is written only half-way, as on a full disk.
+        FileSizeLimit limit(bytes.size() / 2);
+        ASSERT_TRUE(limit.set());
+        EXPECT_FALSE(ToggleTripFlag(CurrentBaseFile, 0, QDB_DONT_USE_TIMES));
+        EXPECT_FALSE(SetTripFlagComment(CurrentBaseFile, 0, QDB_DONT_USE_TIMES, "late"));
+    }
     ASSERT_EQ(recorder.boxes().size(), 2u);
     EXPECT_EQ(recorder.boxes()[0].caption, "Environment Error in TFormMain::CheckBoxDontUseXXXClick");
     EXPECT_EQ(recorder.boxes()[1].caption, "Environment Error in TFormMain::BitBtnTripCommentClick");
     EXPECT_EQ(recorder.boxes()[0].flags, BOX_OK | BOX_ICONEXCLAMATION);
     EXPECT_EQ(recorder.boxes()[0].text.rfind("Error saving changes: qdb_save: ", 0), 0u) << recorder.boxes()[0].text;
-    EXPECT_NE(recorder.boxes()[0].text.find(file + ".tmp"), std::string::npos) << recorder.boxes()[0].text;
+    EXPECT_NE(recorder.boxes()[0].text.find(file), std::string::npos) << recorder.boxes()[0].text;
+    EXPECT_NE(recorder.boxes()[0].text.find(std::strerror(EFBIG)), std::string::npos) << recorder.boxes()[0].text;
     EXPECT_NE(recorder.boxes()[0].text.find("\r\nPlease report this error (unless the disk or file is read-only)"),
               std::string::npos);
     EXPECT_EQ(ReadFileBytes(file), bytes);
+    EXPECT_EQ(DirectoryNames(fs::path(file).parent_path()), names);
 
     // Shown anew, the day is what the file holds.
     const int flag = qdb_trip_flag(CurrentBaseFile, 0, QDB_DONT_USE_TIMES);

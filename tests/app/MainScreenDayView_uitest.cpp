@@ -15,6 +15,7 @@
 #include "app/Screen.h"
 #include "graphs/StringGrid.h"
 #include "platform/QtSettingsStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
@@ -280,7 +281,9 @@ TEST_F(DayViewWindowTest, AFailedSaveIsReportedAndTheViewShowsTheFile)
     FormMain->ScrollBarTripNo->setValue(trip + 1);
     const bool before = FormMain->CheckBoxDontUseTimes->isChecked();
     const std::string bytes = ReadFileBytes(file);
-    fs::create_directory(file + ".tmp"); // the temporary file cannot be made
+    // The file is written only half-way, as on a full disk.
+    testing_support::FileSizeLimit limit(bytes.size() / 2);
+    ASSERT_TRUE(limit.set());
 
     MessageRecorder recorder;
     FormMain->CheckBoxDontUseTimes->click();

@@ -1,6 +1,8 @@
 // Reading and writing db files: the format byte for byte, round trips of every
 // kind, damaged files and failing saves.
 #include "DbTestSupport.h"
+#include "dbfiles/dbfilesReplace.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +11,14 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 using namespace dbtest;
+using testing_support::DirectoryNames;
+using testing_support::FileSizeLimit;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -320,6 +327,57 @@ TEST(DbFile, MissingAndNullFileNames)
     EXPECT_EQ(db_error_number, EISDIR);
 }
 
+TEST(DbFile, WhatIsNoRegularFileIsRefusedAtOnce)
+{
+    TempDir dir;
+    // A pipe without a writer would hold the open up for good; /dev/zero
+    // gives bytes without end, through a link as well.
+    ASSERT_EQ(mkfifo((dir / "pipe.db").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.db");
+    const std::filesystem::path files[] = {dir / "pipe.db", dir / "zero.db", "/dev/zero", "/dev/null"};
+    for (const std::filesystem::path &file : files) {
+        if (!std::filesystem::exists(file))
+            continue;
+        EXPECT_EQ(db_load(file.c_str()), nullptr) << file;
+        EXPECT_EQ(db_error_number, 6) << file;
+        EXPECT_EQ(std::string(db_error_message), "db_load: \"" + file.string() + "\" is not a regular file");
+    }
+    // A link to a db file is read as the file.
+    ASSERT_TRUE(WriteFileBytes(dir / "s.db", ExampleFile()));
+    std::filesystem::create_symlink(dir / "s.db", dir / "link.db");
+    DbPtr linked(db_load((dir / "link.db").c_str()));
+    EXPECT_TRUE(linked) << db_error_message;
+}
+
+// Bytes this process has read from files so far; -1 where the system does not count them.
+long long BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+TEST(DbFile, ALargeFileOfAnotherKindIsRefusedByItsFirstBytesWithoutBeingRead)
+{
+    TempDir dir;
+    // A gigabyte of zeros that the file system does not store (a sparse file).
+    const std::filesystem::path file = dir / "large.db";
+    ASSERT_TRUE(WriteFileBytes(file, "no header"));
+    std::filesystem::resize_file(file, uintmax_t(1) << 30);
+    const long long before = BytesRead();
+    EXPECT_EQ(db_load(file.c_str()), nullptr);
+    const long long read = BytesRead() - before;
+    EXPECT_EQ(db_error_number, 6);
+    EXPECT_EQ(std::string(db_error_message), "db_load: \"" + file.string() + "\": bad file header");
+    if (before >= 0) {
+        EXPECT_LT(read, 65536) << "bytes read";
+    }
+}
+
 TEST(DbFile, NamesUpTo126CharactersRoundTripLongerOnesAreRefusedWhenAdded)
 {
     TempDir dir;
@@ -423,57 +481,145 @@ TEST(DbFile, BitvectorsTakeWholeBytes)
 
 // ---- Saving ----
 
-TEST(DbFile, SaveThroughATemporaryNameReplacesTheFile)
+TEST(DbFile, SaveThroughATemporaryNameReplacesTheFileAndLeavesNothingElse)
 {
     TempDir dir;
     ASSERT_TRUE(WriteFileBytes(dir / "s.db", "old contents"));
+    // A file of the temporary name itself is the user's: it stays.
+    ASSERT_TRUE(WriteFileBytes(dir / "s.db.tmp", "the user's"));
+    ASSERT_EQ(chmod((dir / "s.db").c_str(), 0640), 0);
     DbPtr db = ExampleDb();
     ASSERT_EQ(SaveAs(db.get(), dir / "s.db", (dir / "s.db.tmp").c_str()), 0) << db_error_message;
     EXPECT_EQ(ReadFileBytes(dir / "s.db"), ExampleFile());
-    EXPECT_FALSE(std::filesystem::exists(dir / "s.db.tmp"));
+    EXPECT_EQ(ReadFileBytes(dir / "s.db.tmp"), "the user's");
+    EXPECT_EQ(DirectoryNames(dir.path()), (std::vector<std::string>{"s.db", "s.db.tmp"}));
+    // The replaced file keeps its permission bits.
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "s.db").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-TEST(DbFile, FailedSavesLeaveTheOldFileAsItWas)
+// A db of about 40 KB: an array of 10000 Int32.
+DbPtr LargeDb()
+{
+    DbPtr db(db_new());
+    AddBase(db.get(), DB_STRUCTURE, "S");
+    Add(db.get(), {}, DB_ARRAY, "values", 10000);
+    Add(db.get(), {0}, DB_INT32, "value");
+    return db;
+}
+
+TEST(DbFile, FailedSavesLeaveTheOldFileAndNoTemporaryFileAndSayWhy)
 {
     TempDir dir;
     const std::filesystem::path file = dir / "s.db";
+    const std::string tempname = (dir / "s.db.tmp").string();
     const std::string old = "old contents";
     ASSERT_TRUE(WriteFileBytes(file, old));
-    DbPtr db = ExampleDb();
-    ASSERT_EQ(db_rename(db.get(), file.c_str()), 0);
+    const std::vector<std::string> only_the_file{"s.db"};
 
-    // The temporary file cannot be created.
-    const std::filesystem::path nowhere = dir / "missing" / "s.db.tmp";
-    EXPECT_EQ(db_save(db.get(), nowhere.c_str()), ENOENT);
-    EXPECT_EQ(db_error_number, ENOENT);
-    EXPECT_EQ(std::string(db_error_message),
-              "db_save: could not open file \"" + nowhere.string() + "\" for writing: " + strerror(ENOENT));
-    EXPECT_EQ(ReadFileBytes(file), old);
+    // The temporary file cannot be created: its name is the one tried.
+    {
+        DbPtr db = ExampleDb();
+        const std::filesystem::path nowhere = dir / "missing" / "s.db.tmp";
+        EXPECT_EQ(SaveAs(db.get(), file, nowhere.c_str()), ENOENT);
+        EXPECT_EQ(db_error_number, ENOENT);
+        const std::string message = db_error_message;
+        const std::string start = "db_save: could not open file \"" + (dir / "missing").string() + "/";
+        const std::string end = std::string("\" for writing: ") + strerror(ENOENT);
+        ASSERT_GT(message.size(), start.size() + end.size()) << message;
+        EXPECT_EQ(message.substr(0, start.size()), start) << message;
+        EXPECT_EQ(message.substr(message.size() - end.size()), end) << message;
+        EXPECT_TRUE(db_is_temporary_name(message.substr(start.size(), message.size() - start.size() - end.size()),
+                                         "s.db.tmp"))
+            << message;
+        EXPECT_EQ(ReadFileBytes(file), old);
+        EXPECT_EQ(DirectoryNames(dir.path()), only_the_file);
+    }
+
+    // The file opens and the writing fails on the way (a file-size limit, as
+    // a full disk): the old file and nothing else.
+    {
+        DbPtr db = LargeDb();
+        int rc = 0;
+        {
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.set());
+            rc = SaveAs(db.get(), file, tempname.c_str());
+        }
+        EXPECT_EQ(rc, EFBIG);
+        EXPECT_EQ(db_error_number, EFBIG);
+        const std::string message = db_error_message;
+        EXPECT_EQ(message.rfind("db_save: could ", 0), 0u) << message;
+        EXPECT_NE(message.find((dir / "s.db.").string()), std::string::npos) << message;
+        const std::string reason = std::string(": ") + strerror(EFBIG);
+        EXPECT_EQ(message.substr(message.size() - reason.size()), reason) << message;
+        EXPECT_EQ(ReadFileBytes(file), old);
+        EXPECT_EQ(DirectoryNames(dir.path()), only_the_file);
+    }
 
     // The rename fails: the target is a directory that is not empty.
-    const std::filesystem::path dir_target = dir / "target";
-    std::filesystem::create_directories(dir_target / "inside");
-    ASSERT_EQ(db_rename(db.get(), dir_target.c_str()), 0);
-    const std::filesystem::path temp = dir / "target.tmp";
-    int rc = db_save(db.get(), temp.c_str());
-    EXPECT_NE(rc, 0);
-    EXPECT_EQ(rc, db_error_number);
-    EXPECT_EQ(std::string(db_error_message).rfind("db_save: could not rename temporary file \"" + temp.string() +
-                                                      "\" to \"" + dir_target.string() + "\": ",
-                                                  0),
-              0u)
-        << db_error_message;
-    EXPECT_TRUE(std::filesystem::is_directory(dir_target / "inside"));
-    EXPECT_EQ(ReadFileBytes(temp), ExampleFile());  // what was written stays
+    {
+        DbPtr db = ExampleDb();
+        const std::filesystem::path dir_target = dir / "target";
+        std::filesystem::create_directories(dir_target / "inside");
+        int rc = SaveAs(db.get(), dir_target, (dir / "target.tmp").c_str());
+        EXPECT_EQ(rc, EISDIR);
+        EXPECT_EQ(rc, db_error_number);
+        const std::string message = db_error_message;
+        EXPECT_EQ(message.rfind("db_save: could not rename temporary file \"" + dir.path().string() + "/target.", 0),
+                  0u)
+            << message;
+        const std::string end = "\" to \"" + dir_target.string() + "\": " + strerror(EISDIR);
+        EXPECT_EQ(message.substr(message.size() - end.size()), end) << message;
+        EXPECT_TRUE(std::filesystem::is_directory(dir_target / "inside"));
+        EXPECT_EQ(DirectoryNames(dir.path()), (std::vector<std::string>{"s.db", "target"}));
+    }
 
-    // Writing fails on a full device (where there is one).
+    // Written in place (no temporary name) on a full device: the reason is told.
     if (std::filesystem::is_character_file("/dev/full")) {
-        ASSERT_EQ(db_rename(db.get(), "/dev/full"), 0);
-        EXPECT_EQ(db_save(db.get(), nullptr), ENOSPC);
+        DbPtr db = ExampleDb();
+        EXPECT_EQ(SaveAs(db.get(), "/dev/full"), ENOSPC);
         EXPECT_EQ(db_error_number, ENOSPC);
-        EXPECT_STREQ(db_error_message, "db_save: could not close file \"/dev/full\"");
+        EXPECT_EQ(std::string(db_error_message),
+                  std::string("db_save: could not close file \"/dev/full\": ") + strerror(ENOSPC));
     }
     EXPECT_EQ(ReadFileBytes(file), old);
+}
+
+TEST(DbFile, TemporaryNamesAreTheGivenNameWithANumberBeforeItsExtension)
+{
+    const struct {
+        const char *name;
+        const char *tempname;
+        bool temporary;
+    } cases[] = {
+        {"s.db.0badf00d.tmp", "s.db.tmp", true},
+        {"T______12_______3_2008_251.qdb.12345678.tmp", "T______12_______3_2008_251.qdb.tmp", true},
+        {"map.ini.ffffffff.tmp", "map.ini.tmp", true},
+        {"s.db.tmp", "s.db.tmp", false},            // the plain name is the user's
+        {"s.db.0badf00.tmp", "s.db.tmp", false},    // seven digits
+        {"s.db.0BADF00D.tmp", "s.db.tmp", false},   // upper case is not made
+        {"s.db.0badf00dtmp", "s.db.tmp", false},
+        {"t.db.0badf00d.tmp", "s.db.tmp", false},
+        {"s.db.0badf00d.tmp.x", "s.db.tmp", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(db_is_temporary_name(c.name, c.tempname), c.temporary) << c.name;
+
+    // Two files made from one name at once get two names.
+    TempDir dir;
+    const std::string tempname = (dir / "s.db.tmp").string();
+    Db_temporary_file first, second;
+    ASSERT_EQ(first.create(tempname.c_str(), (dir / "s.db").c_str()), 0);
+    ASSERT_EQ(second.create(tempname.c_str(), (dir / "s.db").c_str()), 0);
+    EXPECT_NE(first.name(), second.name());
+    for (const Db_temporary_file *file : {&first, &second}) {
+        const std::filesystem::path name = file->name();
+        EXPECT_EQ(name.parent_path(), dir.path());
+        EXPECT_TRUE(db_is_temporary_name(name.filename().string(), "s.db.tmp")) << name;
+    }
+    EXPECT_EQ(DirectoryNames(dir.path()).size(), 2u);
 }
 
 TEST(DbFile, SaveWithoutFilenameFails)

@@ -4,15 +4,18 @@
 #include "QdbTestSupport.h"
 
 #include "dbfiles/qdbInt.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -192,7 +195,8 @@ TEST(QdbSave, UnchangedDayIsWrittenByteForByte)
     ASSERT_NE(d, nullptr) << qdb_error_message;
     ASSERT_EQ(qdb_save(d.get()), 0) << qdb_error_message;
     EXPECT_EQ(testing_support::ReadFileBytes(file), before);
-    EXPECT_FALSE(fs::exists(file + ".tmp"));
+    EXPECT_EQ(testing_support::DirectoryNames(dir.path()),
+              std::vector<std::string>{fs::path(file).filename().string()});
 }
 
 TEST(QdbSave, ChangedFlagsAndModulesSurviveTheRoundTrip)
@@ -356,22 +360,81 @@ TEST(QdbSave, ExtensionInAnotherCaseIsTheSameFile)
     EXPECT_EQ(qdb_trip_flag(again.get(), 0, QDB_DONT_USE_TIMES), 1);
 }
 
-TEST(QdbSave, FailedWriteLeavesTheFileAsItWas)
+TEST(QdbSave, AWriteThatFailsLeavesTheFileAsItWasAndNoTemporaryFile)
+{
+    const struct {
+        const char *name;
+        bool virtual_route;
+    } cases[] = {{"a day", false}, {"a virtual route", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        BaseFileDescription description = qdbtest::FullDay();
+        if (c.virtual_route) {
+            description.trips.clear();
+            description.beacons.clear();
+        }
+        const std::string file = qdbtest::WriteDay(description, dir.path());
+        ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+        // A file of the user's with the temporary file's plain name.
+        ASSERT_TRUE(testing_support::WriteFileBytes(file + ".tmp", "the user's"));
+        QdbPtr d(qdb_load(file.c_str()));
+        ASSERT_NE(d, nullptr) << qdb_error_message;
+        if (!c.virtual_route) {
+            ASSERT_EQ(qdb_set_trip_flag(d.get(), 0, QDB_DONT_USE_TIMES, 1), 0);
+        }
+        const auto before = qdbtest::Snapshot(dir.path());
+        const uintmax_t size = fs::file_size(file);
+        ASSERT_GT(size, 64u);
+
+        // The temporary file opens, and its writing stops half-way, as on a full disk.
+        int rc = 0;
+        {
+            testing_support::FileSizeLimit limit(size / 2);
+            ASSERT_TRUE(limit.set());
+            rc = qdb_save(d.get());
+        }
+        EXPECT_EQ(rc, EFBIG);
+        EXPECT_EQ(qdb_error_number, EFBIG);
+        const std::string message = qdb_error_message;
+        EXPECT_EQ(message.rfind("qdb_save: error writing db-file: db_save: ", 0), 0u) << message;
+        EXPECT_NE(message.find(file + "."), std::string::npos) << message;
+        const std::string reason = std::string(": ") + std::strerror(EFBIG);
+        EXPECT_EQ(message.substr(message.size() - reason.size()), reason) << message;
+        EXPECT_EQ(qdbtest::Snapshot(dir.path()), before);
+        EXPECT_EQ(testing_support::DirectoryNames(dir.path()),
+                  (std::vector<std::string>{fs::path(file).filename().string(),
+                                            fs::path(file).filename().string() + ".tmp"}));
+
+        // Saved without the limit: replaced, with its permission bits, the user's file untouched.
+        ASSERT_EQ(qdb_save(d.get()), 0) << qdb_error_message;
+        if (!c.virtual_route) {
+            QdbPtr again(qdb_load(file.c_str()));
+            ASSERT_NE(again, nullptr) << qdb_error_message;
+            EXPECT_EQ(qdb_trip_flag(again.get(), 0, QDB_DONT_USE_TIMES), 1);
+        }
+        struct stat info {};
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_EQ(testing_support::ReadFileBytes(file + ".tmp"), "the user's");
+        EXPECT_EQ(testing_support::DirectoryNames(dir.path()).size(), 2u);
+    }
+}
+
+TEST(QdbSave, ADayWhoseTemporaryFileCannotBeMadeIsNotSaved)
 {
     TempDir dir;
-    std::string file = qdbtest::WriteDay(qdbtest::FullDay(), dir.path());
-    QdbPtr d(qdb_load(file.c_str()));
+    // A new day of a base directory that does not exist.
+    QdbPtr d(qdb_new((dir / "missing").c_str(), "Q", "12", "3", 20080617, 1, 2, 0));
     ASSERT_NE(d, nullptr) << qdb_error_message;
-    ASSERT_EQ(qdb_set_trip_flag(d.get(), 0, QDB_DONT_USE_TIMES, 1), 0);
-    // The temporary file cannot be written where a directory is.
-    fs::create_directory(file + ".tmp");
-    auto before = qdbtest::Snapshot(dir.path());
-    int rc = qdb_save(d.get());
-    EXPECT_NE(rc, 0);
-    EXPECT_EQ(rc, qdb_error_number);
-    EXPECT_EQ(std::string(qdb_error_message).rfind("qdb_save: error writing db-file: db_save: ", 0), 0u)
-        << qdb_error_message;
-    EXPECT_EQ(qdbtest::Snapshot(dir.path()), before);
+    EXPECT_EQ(qdb_save(d.get()), ENOENT);
+    const std::string message = qdb_error_message;
+    EXPECT_EQ(message.rfind("qdb_save: error writing db-file: db_save: could not open file \"" +
+                                (dir / "missing" / "T______12_______3_2008_251.qdb.").string(),
+                            0),
+              0u)
+        << message;
+    EXPECT_TRUE(testing_support::DirectoryNames(dir.path()).empty());
 }
 
 // ---- Damaged and hostile files -----------------------------------------------

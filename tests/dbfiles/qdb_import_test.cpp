@@ -5,6 +5,7 @@
 #include "QdbTestSupport.h"
 
 #include "dbfiles/dbfilesInt.h"
+#include "dbfiles/dbfilesReplace.h"
 #include "dbfiles/qdbInt.h"
 #include "support/BusyDay.h"
 #include "tools/SampleCompany.h"
@@ -570,7 +571,8 @@ TEST(QdbImport, ADayThatLetGoOfItsFileKeepsEveryValueAndIsNotSaved)
         EXPECT_EQ(qdb_save(d.get()), QDB_ERROR_BAD_ARGUMENT);
         EXPECT_NE(std::string(qdb_error_message).find("not saved"), std::string::npos) << qdb_error_message;
         EXPECT_EQ(bytes(file), written);
-        EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+        for (const std::string &name : testing_support::DirectoryNames(std::filesystem::path(file).parent_path()))
+            EXPECT_FALSE(db_is_temporary_name(name, std::filesystem::path(file + ".tmp").filename().string())) << name;
     }
 }
 

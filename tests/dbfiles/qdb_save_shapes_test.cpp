@@ -2,6 +2,7 @@
 // schema's: a save keeps them loadable with their values, or fails and
 // leaves the file as it was; it never writes a file that does not load.
 #include "QdbTestSupport.h"
+#include "dbfiles/dbfilesReplace.h"
 #include "dbfiles/qdbInt.h"
 #include "support/TempDir.h"
 
@@ -73,7 +74,8 @@ TEST(QdbSaveShapes, UpdateThatWouldNotLoadAgainFailsAndLeavesTheFile)
             file))
             << qdb_error_message;
         EXPECT_EQ(ReadFileBytes(file), before);
-        EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+        for (const std::string &name : testing_support::DirectoryNames(std::filesystem::path(file).parent_path()))
+            EXPECT_FALSE(db_is_temporary_name(name, std::filesystem::path(file + ".tmp").filename().string())) << name;
     }
     EXPECT_EQ(qdb_trip_flag(d.get(), 1, QDB_DONT_USE_TIMES), 1);
 }

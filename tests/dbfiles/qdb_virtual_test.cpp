@@ -7,6 +7,7 @@
 // company's line routes joined at their central stop.
 #include "QdbTestSupport.h"
 
+#include "dbfiles/dbfilesReplace.h"
 #include "dbfiles/qdbInt.h"
 #include "tools/SampleCompany.h"
 
@@ -710,22 +711,101 @@ TEST(QdbVirtualDate, RefusesANegativeDate)
     EXPECT_EQ(qdb_nth(v.get()), 0);
 }
 
-TEST(QdbVirtualDate, MoreTripsThanTripNumbersHoldGatherNone)
+TEST(QdbVirtualDate, EveryBaseFileIsLoadedOnceForAllItsMembers)
 {
     TempDir dir;
-    // Three members of one day of 11000 trips: 33000 trips, more than 32767.
+    // 100 members of line route 12/1 with two sections, one of 20/1, and two
+    // of a line route without a file for the date.
+    WriteMemberDay(dir / "a", MemberDay("12", "1", kMonday, 4, {{0, 3, 25200}, {0, 3, 28800}, {1, 3, 30000}}));
+    WriteMemberDay(dir / "b", MemberDay("20", "1", kMonday, 3, {{0, 2, 26000}}));
+    QdbPtr v = NewRoute(dir.path(), 4);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(AddMember(v.get(), "a", "12", "1", i % 2, 3, i % 2), 0);
+    ASSERT_EQ(AddMember(v.get(), "b", "20", "1", 0, 2, 0), 0);
+    ASSERT_EQ(AddMember(v.get(), "c", "30", "1", 0, 2, 0), 0);
+    ASSERT_EQ(AddMember(v.get(), "c", "30", "1", 0, 2, 0), 0);
+
+    long loads = qdb_member_day_loads;
+    // From module 0: trips 0 and 1 of 12/1 (trip 2 starts at module 1); from
+    // module 1 all three; and the trip of 20/1.
+    EXPECT_EQ(qdb_virtual_set_date(v.get(), kMonday), 50 * 2 + 50 * 3 + 1);
+    EXPECT_EQ(qdb_member_day_loads - loads, 3);
+    ASSERT_EQ(v->dy_member_days.size(), 2u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(v->dy_mdays[static_cast<size_t>(i)].md_day, v->dy_mdays[0].md_day) << i;
+    EXPECT_NE(v->dy_mdays[100].md_day, v->dy_mdays[0].md_day);
+    EXPECT_EQ(v->dy_mdays[101].md_day, nullptr);
+
+    // The trips of several members that are one trip of the day: a flag set
+    // through one of them is the flag of all.
+    const std::vector<std::pair<int, int>> pairs = Pairs(v.get());
+    std::vector<int> same_trip;
+    for (size_t t = 0; t < pairs.size(); ++t)
+        if (pairs[t].first < 100 && pairs[t].second == 1)
+            same_trip.push_back(static_cast<int>(t));
+    ASSERT_EQ(same_trip.size(), 100u);
+    const int flag = qdb_trip_flag(v.get(), same_trip[0], QDB_DONT_USE_TIMES);
+    ASSERT_EQ(qdb_set_trip_flag(v.get(), same_trip[0], QDB_DONT_USE_TIMES, 1 - flag), 0);
+    for (int t : same_trip)
+        EXPECT_EQ(qdb_trip_flag(v.get(), t, QDB_DONT_USE_TIMES), 1 - flag) << t;
+
+    // Another date, and a change of members: again each file once.
+    loads = qdb_member_day_loads;
+    EXPECT_EQ(qdb_virtual_set_date(v.get(), kTuesday), 0);
+    EXPECT_EQ(qdb_member_day_loads - loads, 3);
+    EXPECT_TRUE(v->dy_member_days.empty());
+    ASSERT_EQ(qdb_virtual_set_date(v.get(), kMonday), 251);
+    loads = qdb_member_day_loads;
+    ASSERT_EQ(qdb_delete_virtual_member(v.get(), 100), 0);
+    EXPECT_EQ(qdb_nth(v.get()), 250);
+    EXPECT_EQ(qdb_member_day_loads - loads, 2);
+}
+
+TEST(QdbVirtualDate, MoreTripsThanTripNumbersHoldGatherNoneAndLoadNoFurther)
+{
+    TempDir dir;
+    // Line route 12/1 of 11000 trips in four directories: three members'
+    // trips are more than 32767.
     std::vector<TripShape> shapes(11000, TripShape{0, 1, 25200});
-    WriteMemberDay(dir / "a", MemberDay("12", "1", kMonday, 2, shapes));
+    const fs::path file = WriteMemberDay(dir / "a", MemberDay("12", "1", kMonday, 2, shapes));
+    for (const char *other : {"b", "c", "d"}) {
+        fs::create_directories(dir / other);
+        fs::copy_file(file, dir / other / file.filename());
+    }
     QdbPtr v = NewRoute(dir.path(), 2);
-    for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(AddMember(v.get(), "a", "12", "1", 0, 1, 0), 0);
+    for (const char *member : {"a", "b", "c", "d"})
+        ASSERT_EQ(AddMember(v.get(), member, "12", "1", 0, 1, 0), 0);
+
+    // The members are read last first: "a" is never loaded.
+    long loads = qdb_member_day_loads;
     EXPECT_EQ(qdb_virtual_set_date(v.get(), kMonday), 0);
-    EXPECT_STREQ(qdb_error_message, "qdb_reload_virtual: 33000 trips on 20080616, more than 32767");
+    EXPECT_EQ(qdb_member_day_loads - loads, 3);
+    EXPECT_STREQ(qdb_error_message, "qdb_reload_virtual: more than 32767 trips on 20080616");
     EXPECT_EQ(qdb_nth(v.get()), 0);
     EXPECT_EQ(qdb_trip_nml(v.get(), 0), -33);
-    // One member less, and they fit.
-    ASSERT_EQ(qdb_delete_virtual_member(v.get(), 2), 0);
+    EXPECT_TRUE(v->dy_member_days.empty());
+    for (const qdb_member &member : v->dy_mdays)
+        EXPECT_EQ(member.md_day, nullptr);
+
+    // Two members less, and they fit (the reload's failure is the deletion's
+    // result while they do not).
+    EXPECT_EQ(qdb_delete_virtual_member(v.get(), 0), QDB_ERROR_BAD_ARGUMENT);
+    EXPECT_EQ(qdb_virtual_count(v.get()), 3);
+    EXPECT_EQ(qdb_nth(v.get()), 0);
+    loads = qdb_member_day_loads;
+    ASSERT_EQ(qdb_delete_virtual_member(v.get(), 0), 0);
     EXPECT_EQ(qdb_nth(v.get()), 22000);
+    EXPECT_EQ(qdb_member_day_loads - loads, 2);
+
+    // 2000 members of one line route: its file is loaded once, and the
+    // gathering stops at the limit.
+    QdbPtr many = NewRoute(dir.path(), 2);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(AddMember(many.get(), "a", "12", "1", 0, 1, 0), 0);
+    loads = qdb_member_day_loads;
+    EXPECT_EQ(qdb_virtual_set_date(many.get(), kMonday), 0);
+    EXPECT_EQ(qdb_member_day_loads - loads, 1);
+    EXPECT_STREQ(qdb_error_message, "qdb_reload_virtual: more than 32767 trips on 20080616");
 }
 
 // ---- Members whose base file is missing or damaged ------------------------------------
@@ -1005,7 +1085,8 @@ TEST(QdbVirtualFile, SavedLoadedDatedAndSavedAgainRoundTrips)
     ASSERT_EQ(qdb_save(loaded.get()), 0) << qdb_error_message;
     EXPECT_EQ(ReadFileBytes(file), first_bytes);
     EXPECT_FALSE(fs::exists(qdb_filename(company.c_str(), "V1", "1", kMonday)));
-    EXPECT_FALSE(fs::exists(file + ".tmp"));
+    for (const std::string &name : testing_support::DirectoryNames(std::filesystem::path(file).parent_path()))
+        EXPECT_FALSE(db_is_temporary_name(name, std::filesystem::path(file + ".tmp").filename().string())) << name;
 
     QdbPtr again(qdb_load(file.c_str()));
     ASSERT_NE(again, nullptr) << qdb_error_message;

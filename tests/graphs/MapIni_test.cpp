@@ -2,11 +2,16 @@
 // damaged files with the file's name, and saving without losing the old file.
 #include "graphs/MapIni.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
@@ -90,21 +95,27 @@ TEST(MapIni, WritesWhatItReadsInTheCLocale)
     EXPECT_EQ(read.right, written.right);
     EXPECT_EQ(read.bottom, written.bottom);
     EXPECT_EQ(read.top, written.top);
-    EXPECT_FALSE(std::filesystem::exists(dir / "map.ini.tmp"));
+    EXPECT_EQ(testing_support::DirectoryNames(dir.path()), std::vector<std::string>{"map.ini"});
 }
 
 TEST(MapIni, AFailedSaveLeavesTheOldFile)
 {
     TempDir dir;
     ASSERT_TRUE(WriteFileBytes(dir / "map.ini", "[MapRange]\nLeft=1\n"));
-    // The temporary file cannot be made: a directory stands in its place.
-    std::filesystem::create_directory(dir / "map.ini.tmp");
     std::string error;
-    EXPECT_FALSE(WriteMapRange(dir / "map.ini", MapRange{5, 6, 7, 8}, &error));
-    EXPECT_NE(error.find((dir / "map.ini").string()), std::string::npos) << error;
+    {
+        // The file is written only in part, as on a full disk.
+        testing_support::FileSizeLimit limit(10);
+        ASSERT_TRUE(limit.set());
+        EXPECT_FALSE(WriteMapRange(dir / "map.ini", MapRange{5, 6, 7, 8}, &error));
+    }
+    EXPECT_EQ(error, "The map settings file \"" + (dir / "map.ini").string() + "\" was not saved: " +
+                         std::strerror(EFBIG));
     EXPECT_EQ(ReadFileBytes(dir / "map.ini"), "[MapRange]\nLeft=1\n");
+    EXPECT_EQ(testing_support::DirectoryNames(dir.path()), std::vector<std::string>{"map.ini"});
     EXPECT_FALSE(WriteMapRange(dir / "no such directory" / "map.ini", MapRange{}, &error));
-    EXPECT_NE(error.find("no such directory"), std::string::npos) << error;
+    EXPECT_EQ(error, "The map settings file \"" + (dir / "no such directory" / "map.ini").string() +
+                         "\" was not saved: " + std::strerror(ENOENT));
 }
 
 } // namespace

@@ -3,15 +3,20 @@
 #include "dbfiles/dbfiles.h"
 #include "dbfiles/dbfilesPath.h"
 #include "reports/FieldSet.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+using testing_support::DirectoryNames;
+using testing_support::FileSizeLimit;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -73,7 +78,7 @@ TEST(FieldSetFile, SelectionsComeBackInOrder)
         EXPECT_EQ(file.filename(), "set.qcf");
         std::string message;
         ASSERT_TRUE(WriteFieldSet(file, fields, message)) << message;
-        EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+        EXPECT_EQ(DirectoryNames(dir.path()), std::vector<std::string>{"set.qcf"});
         std::vector<std::string> read{"left over"};
         ASSERT_TRUE(ReadFieldSet(file, read, message)) << message;
         EXPECT_EQ(read, fields);
@@ -152,11 +157,46 @@ TEST(FieldSetFile, TooManyFieldsOrTooLongANameIsNotWritten)
     EXPECT_NE(message.find("longer than 32 bytes"), std::string::npos) << message;
     EXPECT_EQ(ReadFileBytes(file), before);
 
-    // The temporary file cannot be written: the old file stays.
-    std::filesystem::create_directory(file.string() + ".tmp");
-    EXPECT_FALSE(WriteFieldSet(file, {"MAT"}, message));
+    // The temporary file is written only half-way, as on a full disk: the old
+    // file and nothing else stays, and the message says why.
+    {
+        FileSizeLimit limit(before.size() / 2);
+        ASSERT_TRUE(limit.set());
+        EXPECT_FALSE(WriteFieldSet(file, {"MAT", "MAA"}, message));
+    }
     EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
     EXPECT_EQ(ReadFileBytes(file), before);
+
+    // A file of the user's named as the temporary file once was stays.
+    ASSERT_TRUE(WriteFileBytes(file.string() + ".tmp", "the user's"));
+    ASSERT_TRUE(WriteFieldSet(file, {"MAT"}, message)) << message;
+    EXPECT_EQ(ReadFileBytes(file.string() + ".tmp"), "the user's");
+    EXPECT_EQ(DirectoryNames(dir.path()), (std::vector<std::string>{"big.qcf", "big.qcf.tmp"}));
+}
+
+TEST(FieldSetFile, MoreFieldsThanAFieldSetIsWrittenWithAreRefused)
+{
+    TempDir dir;
+    const struct {
+        std::size_t fields;
+        bool read;
+    } cases[] = {{MAX_FIELD_SET_FIELDS, true}, {MAX_FIELD_SET_FIELDS + 1, false}, {70000, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fields);
+        const auto file = dir / "many.qcf";
+        WriteFieldSetFile(file, "1", "0", std::vector<std::string>(c.fields, "CT"));
+        std::vector<std::string> fields{"left over"};
+        std::string message;
+        EXPECT_EQ(ReadFieldSet(file, fields, message), c.read) << message;
+        if (c.read) {
+            EXPECT_EQ(fields.size(), c.fields);
+        } else {
+            EXPECT_TRUE(fields.empty());
+            EXPECT_EQ(message, "File \"" + file.string() + "\" holds " + std::to_string(c.fields) +
+                                   " fields; a field set holds at most 255");
+        }
+    }
 }
 
 TEST(FieldSetFile, DamagedFilesAreRefusedOrReadWithoutHarm)

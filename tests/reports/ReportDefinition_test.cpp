@@ -3,13 +3,16 @@
 #include "dbfiles/dbfiles.h"
 #include "dbfiles/dbfilesPath.h"
 #include "reports/ReportDefinition.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -17,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using testing_support::DirectoryNames;
+using testing_support::FileSizeLimit;
 using testing_support::MessageRecorder;
 using testing_support::ProgramAborted;
 using testing_support::ReadFileBytes;
@@ -161,7 +166,7 @@ TEST(ReportFile, NewDefinitionAsTheDumpToolReadsIt)
     const auto file = ReportFilePath(dir.path(), "new");
     EXPECT_EQ(file.filename(), "new.qrp");
     ASSERT_TRUE(SaveReportDefinition(definition, file, message)) << message;
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    EXPECT_EQ(DirectoryNames(dir.path()), std::vector<std::string>{"new.qrp"});
     ToolRun run = RunTool(dir, "dbdump", "'" + file.string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
 
@@ -378,15 +383,20 @@ TEST(ReportFile, AFailedSaveLeavesTheOldFile)
     ASSERT_TRUE(SaveReportDefinition(definition, file, message)) << message;
     const std::string before = ReadFileBytes(file);
 
-    // The temporary file cannot be written: a directory stands in its place.
-    std::filesystem::create_directory(file.string() + ".tmp");
+    // The temporary file is written only half-way, as on a full disk: the
+    // old file and nothing else stays, and the message says why.
     definition.SetText("TooLate", "300");
-    EXPECT_FALSE(SaveReportDefinition(definition, file, message));
+    {
+        FileSizeLimit limit(before.size() / 2);
+        ASSERT_TRUE(limit.set());
+        EXPECT_FALSE(SaveReportDefinition(definition, file, message));
+    }
     EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
     EXPECT_EQ(ReadFileBytes(file), before);
+    EXPECT_EQ(DirectoryNames(dir.path()), std::vector<std::string>{"kept.qrp"});
 
     // A definition that fails its checks is not written at all.
-    std::filesystem::remove(file.string() + ".tmp");
     definition.SetText("WeightComfort", "11");
     EXPECT_FALSE(SaveReportDefinition(definition, file, message));
     EXPECT_NE(message.find("Percentages in category Weights"), std::string::npos) << message;

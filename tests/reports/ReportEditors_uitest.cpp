@@ -11,6 +11,7 @@
 #include "reports/FormMakeReport.h"
 #include "reports/FieldSet.h"
 #include "reports/ReportDefinition.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
@@ -193,9 +194,13 @@ TEST_F(EditorTest, FailuresAreShownOnceAndKeepEverything)
     ASSERT_TRUE(editor.LoadReport("Kept"));
     editor.show();
     editor.Edit("TooLate")->setText("600");
-    std::filesystem::create_directory(file.string() + ".tmp");  // the save cannot write
     MessageRecorder recorder;
-    editor.BitBtnOK->click();
+    {
+        // The save is cut short half-way, as on a full disk.
+        testing_support::FileSizeLimit limit(before.size() / 2);
+        ASSERT_TRUE(limit.set());
+        editor.BitBtnOK->click();
+    }
     ASSERT_EQ(recorder.boxes().size(), 1u);
     EXPECT_NE(recorder.boxes()[0].text.find(file.string()), std::string::npos) << recorder.boxes()[0].text;
     EXPECT_TRUE(editor.isVisible());

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -25,5 +26,8 @@ private:
 std::string ReadFileBytes(const std::filesystem::path &file);
 // Writes bytes to a file, replacing it; false on failure.
 bool WriteFileBytes(const std::filesystem::path &file, const std::string &bytes);
+// The names of what dir holds (files and directories), sorted: a save must
+// leave no temporary file among them.
+std::vector<std::string> DirectoryNames(const std::filesystem::path &dir);
 
 } // namespace testing_support

@@ -2,6 +2,7 @@
 
 #include "dbfiles/dbfiles.h"
 #include "dbfiles/dbfilesInt.h"
+#include "dbfiles/dbfilesReplace.h"
 #include "dbfiles/qdb.h"
 #include "dbfiles/qdbInt.h"
 #include "graphs/MapIni.h"
@@ -68,6 +69,17 @@ std::string MessageTrouble(const char *message, const char *operation)
 std::string RefusalTrouble(const std::string &message, const fs::path &file)
 {
     return message.find(file.string()) == std::string::npos ? "refused without naming the file: " + message : "";
+}
+
+// A save of saved, failed or not, must leave no temporary file beside it.
+std::string LeftoverTrouble(const fs::path &saved)
+{
+    std::error_code error;
+    const std::string tempname = saved.filename().string() + ".tmp";
+    for (const auto &entry : fs::directory_iterator(saved.parent_path(), error))
+        if (db_is_temporary_name(entry.path().filename().string(), tempname))
+            return "a save left the temporary file " + entry.path().string();
+    return "";
 }
 
 // ---- db files ----
@@ -313,6 +325,8 @@ std::string CheckDbFile(const fs::path &file, const fs::path &scratch)
     const fs::path temporary = scratch / "saved.db.tmp";
     if (db_rename(db.get(), saved.c_str()) != 0 || db_save(db.get(), temporary.c_str()) != 0)
         return std::string("a loaded db does not save: ") + db_error_message;
+    if (std::string left = LeftoverTrouble(saved); !left.empty())
+        return left;
     DbPtr again(db_load(saved.c_str()));
     if (!again)
         return std::string("the saved db does not load: ") + db_error_message;
@@ -376,6 +390,8 @@ std::string CheckBaseFile(const fs::path &file, const fs::path &scratch)
     }
     const uint64_t walked_before = db_items_walked;
     const int saved = qdb_save(day.get());
+    if (std::string left = LeftoverTrouble(target); !left.empty())
+        return left;
     if (db_items_walked - walked_before > allowed)
         return "saving walked " + std::to_string(db_items_walked - walked_before) + " items, more than " +
                std::to_string(allowed);
@@ -408,6 +424,8 @@ std::string CheckMapIni(const fs::path &file, const fs::path &scratch)
     const fs::path saved = scratch / "map.ini";
     if (!WriteMapRange(saved, range, &message))
         return "a range read does not write: " + message;
+    if (std::string left = LeftoverTrouble(saved); !left.empty())
+        return left;
     MapRange again;
     if (!ReadMapRange(saved, &again, &message))
         return "the written range does not read: " + message;
@@ -430,6 +448,8 @@ std::string CheckReportDefinition(const fs::path &file, const fs::path &scratch)
     const fs::path saved = scratch / "saved.qrp";
     if (!SaveReportDefinition(definition, saved, message))
         return "a definition loaded does not save: " + message;
+    if (std::string left = LeftoverTrouble(saved); !left.empty())
+        return left;
     ReportDefinition again;
     if (!LoadReportDefinition(saved, again, message))
         return "the saved definition does not load: " + message;
@@ -450,6 +470,8 @@ std::string CheckFieldSet(const fs::path &file, const fs::path &scratch)
     const fs::path saved = scratch / "saved.qcf";
     if (!WriteFieldSet(saved, fields, message))
         return "a field set read does not write: " + message;
+    if (std::string left = LeftoverTrouble(saved); !left.empty())
+        return left;
     std::vector<std::string> again;
     if (!ReadFieldSet(saved, again, message))
         return "the written field set does not read: " + message;

@@ -20,7 +20,8 @@ namespace loadercheck {
 constexpr uint64_t WORK_PER_BYTE = 1024;
 
 // Each check takes a file and a directory of its own to save into (made when
-// missing); "" when the loader behaved, else what went wrong.
+// missing); "" when the loader behaved, else what went wrong. No save may
+// leave a temporary file behind.
 
 // A db file of any kind: load, dump, save, reload and compare, merge into an
 // empty db and copy its values.
