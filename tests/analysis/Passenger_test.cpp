@@ -338,11 +338,12 @@ protected:
         ASSERT_EQ(analysis.Collect(input, 1000, RouteTolerance{}), 2);
     }
 
-    void Draw(int tab)
+    void Draw(int tab, bool boxAndWhiskers = false)
     {
         canvas = RecordingCanvas(1000, 800);
         GraphView view;
         view.tab = tab;
+        view.boxAndWhiskers = boxAndWhiskers;
         analysis.DrawImage(canvas, view, true, false, 10, 10, 1000, 10, 10, 800);
         graph = analysis.Graph();
         ASSERT_NE(graph, nullptr);
@@ -429,6 +430,58 @@ TEST_F(PassengerGraphTest, CountsAtStopsBarsArrowsStarsAndLoadLines)
                                                                     {X(2) + sixth, Y(10.5), X(3) - sixth, Y(10.5)},
                                                                     {X(3) - sixth, Y(10.5), X(3) - sixth, Y(7.5)}}));
     EXPECT_TRUE(Segments(canvas, clTeal, false).empty());
+}
+
+// With box and whiskers the counts are boxes a fifth of s from the stop,
+// from the 15 % to the 85 % value, a stroke at the 50 % value and whiskers
+// to the smallest and largest; no bars, arrows or stars.
+TEST_F(PassengerGraphTest, CountsAtStopsBoxesAndWhiskers)
+{
+    Draw(0, true);
+    const int total = graph->scales[0].nonepos;
+    const int s = std::min((X(LAST) - X(FIRST)) / (LAST - FIRST + 1), canvas.textWidth("XXXXXX"));
+    const int fifth = s / 5;
+    struct Counts {
+        const char *what;
+        int x;
+        double smallest, fifteen, fifty, eightyFive, largest;
+    };
+    // 15 %: 0.2 of the way below the smaller of the two values.
+    const Counts expected[] = {
+        {"alightings at C", X(2) - fifth, 1, 0.8, 1.5, 2.2, 2},
+        {"alightings at D", X(3) - fifth, 2, 1.6, 3, 4.4, 4},
+        {"alightings in total", total - fifth, 3, 2.4, 4.5, 6.6, 6},
+        {"boardings at B", X(1) + fifth, 2, 1.6, 3, 4.4, 4},
+        {"boardings at C", X(2) + fifth, 3, 2.4, 4.5, 6.6, 6},
+        {"boardings in total", total + fifth, 5, 4, 7.5, 11, 10},
+    };
+    const std::vector<Segment> thin = Segments(canvas, clBlack, false);
+    const auto has = [&](const Segment &line) { return std::find(thin.begin(), thin.end(), line) != thin.end(); };
+    std::size_t boxes = 0;
+    for (const Counts &e : expected) {
+        SCOPED_TRACE(e.what);
+        int found = 0;
+        for (const Record &r : canvas.recordsOf(Op::Rectangle))
+            if ((r.rect.left + r.rect.right) / 2 == e.x) {
+                ++found;
+                EXPECT_EQ(std::min(r.rect.top, r.rect.bottom), Y(e.eightyFive));
+                EXPECT_EQ(std::max(r.rect.top, r.rect.bottom), Y(e.fifteen));
+                const int w = (r.rect.right - r.rect.left) / 2;
+                EXPECT_TRUE(has({e.x - w, Y(e.fifty), e.x + w, Y(e.fifty)})) << "the 50 % stroke";
+            }
+        EXPECT_EQ(found, 1);
+        boxes += found;
+        EXPECT_TRUE(has({e.x, Y(e.eightyFive), e.x, Y(e.largest)}) || has({e.x, Y(e.largest), e.x, Y(e.eightyFive)}))
+            << "the upper whisker";
+        EXPECT_TRUE(has({e.x, Y(e.fifteen), e.x, Y(e.smallest)}) || has({e.x, Y(e.smallest), e.x, Y(e.fifteen)}))
+            << "the lower whisker";
+    }
+    EXPECT_EQ(canvas.count(Op::Rectangle), boxes);
+    for (const Record &r : canvas.recordsOf(Op::FillRect))
+        EXPECT_TRUE(r.brush.colour != RgbColour(208, 208, 0) && r.brush.colour != clPurple);
+    EXPECT_TRUE(ArrowTips(canvas, true).empty());
+    EXPECT_TRUE(Segments(canvas, clBlue, false).empty());
+    EXPECT_FALSE(Segments(canvas, clBlue, true).empty()); // the 85 % loads stay
 }
 
 // Every trip's load profile in teal, every trip's counts as black ticks
