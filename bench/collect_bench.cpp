@@ -4,15 +4,19 @@
 // base files ("x reading", SampleYear.h), with the table's cells and the
 // process's peak memory while the collections ran beside the limit of 8
 // bytes a cell and 64 MB. Each runs several times, so that the ratio is a
-// median and not a first showing alone.
+// median and not a first showing alone. Beside it, saving the busy year's
+// table of one row per stop: its time, the bytes written and the peak
+// memory while it is written.
 #include "PeakMemory.h"
 #include "SampleYear.h"
 
+#include "graphs/TableOutput.h"
 #include "reports/Collect.h"
 #include "reports/FieldSet.h"
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,5 +58,37 @@ BENCHMARK(BM_CollectDefaultFields)
                    {0, 1}})
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
+
+void BM_SaveDefaultFields(benchmark::State &state)
+{
+    QuietSink quiet;
+    const SampleYear *year = SampleYearOrSkip(state, true);
+    if (!year)
+        return;
+    std::vector<int> ids;
+    std::string message;
+    if (!ResolveFieldSet(DefaultFieldSelection(), ids, message)) {
+        state.SkipWithError(message.c_str());
+        return;
+    }
+    CollectTable collect;
+    collect.SetFields(ids);
+    collect.Collect(WeekdaysOf(*year), CollectOptions{});
+    BenchDir dir;
+    const std::string file = dir.file("collect.txt");
+    const bool peakReset = ResetPeakMemory();
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        if (!SaveTableToFile("Collect", &collect.Summary(), collect.Table(), file))
+            state.SkipWithError("cannot save the table");
+        bytes += static_cast<std::int64_t>(std::filesystem::file_size(file));
+    }
+    state.SetBytesProcessed(bytes);
+    state.counters["cells"] =
+        static_cast<double>(collect.Table().rowCount()) * static_cast<double>(collect.Table().colCount());
+    state.counters[peakReset ? "peak MB" : "peak MB since start"] = PeakMegabytes();
+    state.SetLabel("busy year, weekdays, one row per stop");
+}
+BENCHMARK(BM_SaveDefaultFields)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -24,7 +24,8 @@ std::string TableFileField(std::string_view text)
     return field;
 }
 
-std::string TableFileText(const std::string &title, const DaysUsed *summary, const TextTable &table)
+bool WriteTableFile(const std::string &title, const DaysUsed *summary, const TextTable &table,
+                    const std::function<bool(std::string_view)> &write)
 {
     std::string text;
     if (summary) {
@@ -49,17 +50,31 @@ std::string TableFileText(const std::string &title, const DaysUsed *summary, con
         text += PercentageSettingText(s);
         text += '\n';
     }
-    std::size_t size = text.size();
-    for (int row = 0; row < table.rowCount(); row++)
-        for (int col = 0; col < table.colCount(); col++)
-            size += table.cell(col, row).size() + 1;
-    text.reserve(size);
+    // The rows in pieces: a year's table is written without ever being one text.
+    constexpr std::size_t PIECE = std::size_t{1} << 16;
+    text.reserve(PIECE + TextTable::CELL_BUFFER_SIZE);
+    TextTable::CellBuffer buffer;
     for (int row = 0; row < table.rowCount(); row++) {
         for (int col = 0; col < table.colCount(); col++) {
-            text += table.cell(col, row);
+            text += table.cellView(col, row, buffer);
             text += col + 1 < table.colCount() ? '\t' : '\n';
+            if (text.size() >= PIECE) {
+                if (!write(text))
+                    return false;
+                text.clear();
+            }
         }
     }
+    return text.empty() || write(text);
+}
+
+std::string TableFileText(const std::string &title, const DaysUsed *summary, const TextTable &table)
+{
+    std::string text;
+    WriteTableFile(title, summary, table, [&text](std::string_view piece) {
+        text += piece;
+        return true;
+    });
     return text;
 }
 
@@ -67,7 +82,12 @@ bool SaveTableToFile(const std::string &title, const DaysUsed *summary, const Te
                      const std::filesystem::path &file)
 {
     std::string error;
-    if (SaveFileReplacing(file, TableFileText(title, summary, table), error))
+    if (SaveFileWriting(
+            file,
+            [&](const std::function<bool(std::string_view)> &write) {
+                return WriteTableFile(title, summary, table, write);
+            },
+            error))
         return true;
     ShowError(ENVIRONMENT_ERROR, BOX_ICONEXCLAMATION, "SaveTableToFile", "Cannot open file %s for writing\r\n%s",
               file.string().c_str(), error.c_str());

@@ -11,6 +11,7 @@
 #include "graphs/TextTable.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,13 @@ std::string TableFileField(std::string_view text);
 // every row of the table, fixed rows included, cells as stored, separated by
 // tabs, each row ending in a line feed.
 std::string TableFileText(const std::string &title, const DaysUsed *summary, const TextTable &table);
+// The same text handed to write in pieces of about 64 KB, in order, each
+// cell written straight into its piece; false as soon as write returns false.
+bool WriteTableFile(const std::string &title, const DaysUsed *summary, const TextTable &table,
+                    const std::function<bool(std::string_view)> &write);
 
-// Writes TableFileText to file through a temporary file and a rename. On
+// Writes TableFileText to file, piece by piece (a year's table never is one
+// text in memory), through a temporary file and a rename. On
 // failure an environment error names the file and the reason, and an existing
 // file stays as it was; returns whether it was written.
 bool SaveTableToFile(const std::string &title, const DaysUsed *summary, const TextTable &table,

@@ -1,7 +1,7 @@
 // Data collection: the raw values of the fields of a field set for every
-// collected trip at every stop of the selected stop range, written into a
-// table in one of four layouts, which the collection window shows and saves
-// as tab-separated text.
+// collected trip at every stop of the selected stop range, in a table in one
+// of four layouts, which the collection window shows and saves as
+// tab-separated text.
 //
 // The field names are resolved against the vocabulary once, when a field set
 // is taken (ResolveFieldSet), so that a run never meets an unknown name.
@@ -9,6 +9,13 @@
 // contributed, the summary's da_Dates, x 65536 + trip number), from which a
 // cell leads the main window to its day and trip; a run with more days or a
 // day with more trips than the key holds is refused with a message.
+//
+// A year of trips is tens of millions of cells. A run keeps its values as
+// numbers: a stop's values four bytes each, a trip's once for all its stops,
+// a stop's names and coordinates once per day (texts as indices of the run's
+// texts); the table shows its cells from them (TableCells), and a cell's
+// text is written only when the grid shows it, or when it is printed or
+// saved. What a column's widest text can be is noted while the run goes.
 //
 // Texts from the base file (stop names, flag comments) are written with
 // every control character replaced by a blank: a tab or a line break would
@@ -21,11 +28,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_set>
 #include <vector>
 
 // The Layout menu's radio items.
@@ -47,7 +52,7 @@ enum class PassengersFilter {
     WithoutCounts,    // "Select trips &without passenger counts"
     WithCounts,       // "Select trips with passenger counts regardl&ess of reliability"
     ReliableCounts,   // "Select trips with reliable passenger &counts"
-    UnreliableCounts, // "Select trips with unreliable passenger counts"
+    UnreliableCounts, // "S&elect trips with unreliable passenger counts"
 };
 
 // CollectRange values: the whole stop range, without its first stop,
@@ -80,11 +85,14 @@ struct CollectCellKey {
     int trip = -1;
 };
 
+class CollectCells; // a run's values, which the table shows (Collect.cpp)
+
 class CollectTable {
 public:
     // table: the table to fill (the window's grid holds it), null for one of its
     // own.
     explicit CollectTable(TextTable *table = nullptr);
+    ~CollectTable();
     CollectTable(const CollectTable &) = delete;
     CollectTable &operator=(const CollectTable &) = delete;
 
@@ -94,14 +102,15 @@ public:
     void SetFields(std::vector<int> ids);
     const std::vector<int> &Fields() const { return fields_; }
 
-    // A showing's work: clears the table to one data row and column,
-    // collects over input with options and returns the trips written. The
-    // info label becomes "Data about %d trip%s collected.".
+    // A showing's work: collects over input with options and shows what was
+    // collected in the table (one data row and column when nothing was);
+    // returns the trips written. The info label becomes "Data about %d
+    // trip%s collected.".
     int Collect(const CollectInput &input, const CollectOptions &options, CollectProgress *progress = nullptr);
 
     // The per-trip callback (CollectAll): filters by the trip flags, then
-    // takes the trip's fields at every stop of the range, which Collect
-    // writes into the table when the run is over. 1 written, 0 skipped, -1
+    // keeps the trip's fields at every stop of the range, which Collect
+    // shows in the table when the run is over. 1 written, 0 skipped, -1
     // abort (too many days or trips for the cell key).
     int CollectAll(int collectedSoFar, Qdb_handle day, int trip, int fromStop, int untilStop);
 
@@ -129,48 +138,17 @@ public:
     const std::string &InfoLabel() const { return infoLabel_; }
 
 private:
-    // A run's start: no trip, no stop, no value yet.
+    // A run's start: no trip, no stop, no value yet, with the fields and layout to come.
     void StartRun();
-    // The run's values into the table, cleared first, with its headings and labels.
-    void WriteTable();
-    void NoteWidth(int col, std::string_view text);
-
-    // What WidthSamples gives, by column.
-    struct ColumnTexts {
-        std::size_t numberLength = 0;           // characters of the longest whole number
-        std::unordered_set<std::string> shapes; // the other texts, digits as zeros
-        std::string lastText;                   // the text noted last
-    };
 
     TextTable ownTable_;
     TextTable *table_;
     DaysUsed summary_;
     std::string infoLabel_;
     CollectOptions options_;
-    std::vector<int> fields_;    // of the next runs
-    std::vector<int> runFields_; // of the run the table holds
-    // The run's counters: trips written (t) and stops written (r).
-    int tripCounter_ = 0;
-    int stopCounter_ = 0;
+    std::vector<int> fields_; // of the next runs
+    std::shared_ptr<CollectCells> run_; // the last run's values (the table shows them once it is over)
     // Of the run: the date of the day being written and its index.
     int lastDate_ = -1;
     int dayIndex_ = -1;
-    std::vector<std::uint32_t> tripKeys_; // by trip counter
-    std::vector<int> stopTrips_;          // trip counter by stop counter
-    std::vector<int> stopPositions_;      // p (stops after the range's first) by stop counter
-    // The run's values, field by field of each stop written, as the field's
-    // kind keeps it: a whole number as such, a floating value or a text as
-    // its index of floats_ or texts_, the trip's departure as its trip
-    // counter. A deque: a year of values grows without being copied, and
-    // takes half the memory of the doubles a table's numbers are elsewhere.
-    std::deque<int> values_;
-    std::vector<double> floats_;
-    struct Departure {
-        int date; // yyyymmdd
-        int time; // seconds, MLT at the trip's first stop
-    };
-    std::vector<Departure> departures_; // by trip counter
-    std::vector<std::string> texts_;
-    int lastRow_ = 0, lastCol_ = 0; // the farthest row and column of a value
-    std::vector<ColumnTexts> columnTexts_;
 };

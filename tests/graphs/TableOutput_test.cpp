@@ -1,13 +1,17 @@
 #include "graphs/TableOutput.h"
 
+#include "app/SaveFile.h"
 #include "graphs/RecordingCanvas.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using testing_support::MessageRecorder;
 using testing_support::ReadFileBytes;
@@ -144,6 +148,46 @@ TEST(TableFile, FailedSaveSaysSoAndLeavesWhatWasThere)
     EXPECT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(ReadFileBytes(occupied / "inside"), "kept");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1); // no temporary file left
+}
+
+// A table larger than a piece is written in pieces that make the whole text;
+// a piece that cannot be written ends the save, and the file there stays.
+TEST(TableFile, LargeTablesAreWrittenPieceByPiece)
+{
+    TextTable table(40, 1000, 1, 1);
+    for (int row = 0; row < 1000; ++row)
+        for (int col = 0; col < 40; ++col)
+            table.setCell(col, row, std::to_string(row * 40 + col));
+    const DaysUsed s = Summary();
+    const std::string whole = TableFileText("Delays", &s, table);
+    ASSERT_GT(whole.size(), 200000u);
+    std::vector<std::string> pieces;
+    ASSERT_TRUE(WriteTableFile("Delays", &s, table, [&pieces](std::string_view piece) {
+        pieces.emplace_back(piece);
+        return true;
+    }));
+    ASSERT_GT(pieces.size(), 2u);
+    std::string joined;
+    for (const std::string &piece : pieces) {
+        EXPECT_LE(piece.size(), 70000u);
+        joined += piece;
+    }
+    EXPECT_EQ(joined, whole);
+
+    int written = 0;
+    EXPECT_FALSE(WriteTableFile("Delays", &s, table, [&written](std::string_view) { return ++written < 2; }));
+    EXPECT_EQ(written, 2) << "nothing more after the failed piece";
+
+    TempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir / "table.txt", "an older table\n"));
+    std::string error;
+    EXPECT_FALSE(SaveFileWriting(
+        dir / "table.txt",
+        [](const std::function<bool(std::string_view)> &write) { return write("a first piece\n") && false; }, error));
+    EXPECT_EQ(ReadFileBytes(dir / "table.txt"), "an older table\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1); // no temporary file left
+    EXPECT_TRUE(SaveTableToFile("Delays", &s, table, dir / "table.txt"));
+    EXPECT_EQ(ReadFileBytes(dir / "table.txt"), whole);
 }
 
 // Page arithmetic: (page size, resolution, column widths, line height, table) -> pages.

@@ -173,11 +173,28 @@ TEST_F(FormCollectTest, EveryCellIsShownWholeInEachLayout)
     Open(FormMain->ItemFullRange);
     TFormCollect &window = Window();
     ASSERT_EQ(window.StringGridData->Table().colCount(), 1 + static_cast<int>(every.size()));
-    for (QAction *layout : {window.ItemOneRowPerStop, window.ItemOneColumnPerTrip}) {
+    for (QAction *layout : {window.ItemOneRowPerStop, window.ItemOneRowPerTrip, window.ItemOneColumnPerStop,
+                            window.ItemOneColumnPerTrip}) {
         SCOPED_TRACE(layout->text().toStdString());
         layout->trigger();
-        ASSERT_GT(window.StringGridData->Table().rowCount(), 4);
-        testing_support::ExpectCellsWhole(*window.StringGridData);
+        TStringGrid &grid = *window.StringGridData;
+        ASSERT_GT(grid.Table().rowCount(), 4);
+        testing_support::ExpectCellsWhole(grid);
+
+        // Scrolled to the far corner, the headings and labels stay in view.
+        grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+        grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        const QSize frozen = grid.FrozenSize();
+        int col = -1, row = -1;
+        ASSERT_TRUE(grid.MouseToCell(QPoint(frozen.width() + 5, 2), col, row));
+        EXPECT_EQ(row, 0);
+        EXPECT_GE(col, 1);
+        EXPECT_NE(grid.Table().cell(col, 0), "");
+        ASSERT_TRUE(grid.MouseToCell(QPoint(5, frozen.height() + 2), col, row));
+        EXPECT_EQ(col, 0);
+        EXPECT_GE(row, 1);
+        EXPECT_NE(grid.Table().cell(0, row), "");
     }
 }
 
