@@ -1,9 +1,8 @@
 #include "reports/MakeReport.h"
 
-#include "analysis/StretchTime.h"
 #include "app/TimeText.h"
-#include "graphs/IntervalTime.h"
 #include "reports/ReportDefinition.h"
+#include "reports/TripQualityReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,19 +15,6 @@ namespace {
 bool Known(int value)
 {
     return value != NO_TRIP_VALUE;
-}
-
-// a - b of two values as the trip database gives them (negative: missing).
-int Difference(int a, int b)
-{
-    if (a < 0 || b < 0)
-        return NO_TRIP_VALUE;
-    return a - b;
-}
-
-int ValueOf(std::optional<int> value)
-{
-    return value ? *value : NO_TRIP_VALUE;
 }
 
 // A stop's weight: 1 over the uniform fraction of the trip, then falling
@@ -50,121 +36,99 @@ double DistributionScore(int skew, std::int32_t tolerance, std::int32_t toleranc
     if (tolerance == toleranceEnd)
         return skew <= tolerance ? 1.0 : 0.0;
     const double q = static_cast<double>(skew - toleranceEnd) / (tolerance - toleranceEnd);
-    return std::clamp(q, 0.0, 1.0);
+    return std::max(0.0, std::min(q, 1.0));
 }
 
-// The deviations, their course and the headways at the stops examined.
-void ReadStopTimes(Qdb_handle day, int trip, int from, int until, TripQuality &v)
+void AddStopTimes(ReportEngine &engine, const TripQuality &v)
 {
+    const ReportParameters &p = engine.parameters;
+    ReportAccumulators &a = engine.accumulators;
     const int nml = v.nml;
     const int nmh = v.nmh;
-    const auto departure = [&](int s) { return Difference(qdb_stop_mla(day, trip, s), qdb_stop_mlt(day, trip, s)); };
-    const auto arrival = [&](int s) { return Difference(qdb_stop_maa(day, trip, s), qdb_stop_mat(day, trip, s)); };
-    const int d1 = departure(nml);
-    const int d2 = arrival(nmh);
-    v.firstStop = std::max(from, nml);
-    v.stops.clear();
-    for (int s = v.firstStop; s < until && s <= nmh; ++s) {
-        TripQuality::StopTimes stop{departure(s), NO_TRIP_VALUE, NO_TRIP_VALUE, NO_TRIP_VALUE, NO_TRIP_VALUE};
-        if (Known(stop.deviation)) {
-            stop.nextDeviation = s + 1 == until ? arrival(s + 1) : departure(s + 1);
-            if (Known(d1) && Known(d2)) {
-                // A trip of one stop has no course: its first deviation holds.
-                const int course = nmh == nml ? d1
-                                              : static_cast<int>(d1 + static_cast<double>(d2 - d1) * (s - nml) /
-                                                                          (nmh - nml));
-                stop.skew = std::abs(stop.deviation - course);
-            }
-            // The headway to the trip before in the timetable among those
-            // that serve s and s + 1.
-            int scheduled = -1;
-            int previous = -1;
-            const int actual = IntervalTime(day, trip, QDB_MODULE, s, s, s + 1, &scheduled, &previous, false, true);
-            if (previous >= 0) {
-                stop.headway = actual;
-                stop.scheduledHeadway = scheduled;
-            }
+    ReportEngine::StopWeights &weights = engine.weights;
+    if (weights.nml != nml || weights.nmh != nmh) {
+        weights.nml = nml;
+        weights.nmh = nmh;
+        weights.punctuality.clear();
+        weights.regularity.clear();
+        for (int s = nml; s <= nmh; ++s) {
+            weights.punctuality.push_back(StopWeight(s, nml, nmh, p.punctualityUniform));
+            weights.regularity.push_back(StopWeight(s, nml, nmh, p.irregularityUniform));
         }
-        v.stops.push_back(stop);
     }
-}
-
-void ReadTripTimes(Qdb_handle day, int trip, TripQuality &v)
-{
-    const int nml = v.nml;
-    const int nmh = v.nmh;
-    v.distance = Difference(qdb_module_distance(day, nmh), qdb_module_distance(day, nml));
-    v.operational = ValueOf(OperationalSpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE));
-    v.passing = ValueOf(PassingSpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE));
-    v.company = ValueOf(CompanySpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE));
-    v.running = ValueOf(RunningSpeedTime(day, trip, nml, nmh, nmh, QDB_MODULE));
-    v.scheduled = Difference(qdb_stop_mat(day, trip, nmh), qdb_stop_mlt(day, trip, nml));
-    v.actual = Difference(qdb_stop_maa(day, trip, nmh), qdb_stop_mla(day, trip, nml));
-    // A control time not recorded is left out.
-    const auto known = [](int seconds) { return seconds > 0 ? seconds : 0; };
-    v.control = known(qdb_stop_tcma(day, trip, nmh));
-    for (int s = nml + 1; s < nmh; ++s)
-        v.control += known(qdb_stop_tcsa(day, trip, s)) + known(qdb_stop_tcma(day, trip, s));
-}
-
-void ReadTripCounts(Qdb_handle day, int trip, TripQuality &v)
-{
-    v.vehicleMaxLoad = qdb_trip_vehicle_max_load(day, trip);
-    v.counts.clear();
-    for (int s = v.nml; s < v.nmh; ++s) {
-        const auto count = [](int value) { return value >= 0 ? value : NO_TRIP_VALUE; };
-        v.counts.push_back({count(qdb_stop_npba(day, trip, s, 1)), count(qdb_stop_npa(day, trip, s + 1, 1)),
-                            Difference(qdb_stop_mla(day, trip, s), qdb_stop_mlt(day, trip, s))});
-    }
-}
-
-void AddStopTimes(const ReportParameters &p, ReportAccumulators &a, const TripQuality &v)
-{
-    const int nml = v.nml;
-    const int nmh = v.nmh;
+    // The sums the stops add to, kept in registers over the trip's stops
+    // (each added to in the same order as in the accumulators).
+    double punctualWeight = a.punctualWeight;
+    double punctualityWeightTotal = a.punctualityWeightTotal;
+    std::int32_t flatSteps = a.flatSteps;
+    std::int32_t steps = a.steps;
+    double absoluteDeviationSum = a.absoluteDeviationSum;
+    std::int32_t deviationStops = a.deviationStops;
+    double absoluteSkewedDeviationSum = a.absoluteSkewedDeviationSum;
+    double distributionScoreSum = a.distributionScoreSum;
+    std::int32_t skewStops = a.skewStops;
+    double regularWeight = a.regularWeight;
+    double regularityWeightTotal = a.regularityWeightTotal;
+    const double *punctuality = weights.punctuality.data() - nml;
+    const double *regularity = weights.regularity.data() - nml;
+    // What varies from stop to stop is added without a branch where it can
+    // be (adding 0 leaves a sum as it was): the stops' data decide those
+    // tests at random.
+    const std::int64_t tooEarly = p.tooEarly;
+    const std::int64_t tooLate = p.tooLate;
+    const std::int64_t jumpLimit = p.jumpLimit;
+    const std::int64_t maximumIrregularity = p.maximumIrregularity;
     for (std::size_t i = 0; i < v.stops.size(); ++i) {
         const TripQuality::StopTimes &stop = v.stops[i];
         if (!Known(stop.deviation))
             continue;
         const int s = v.firstStop + static_cast<int>(i);
-        const double wp = StopWeight(s, nml, nmh, p.punctualityUniform);
-        const int d = stop.deviation;
+        const double wp = punctuality[s];
+        const std::int64_t d = stop.deviation;
         if (s == nml) {
-            if (d > p.tooLate)
+            if (d > tooLate)
                 ++a.lateDepartures;
-            else if (d >= -p.tooEarly)
+            else if (d >= -tooEarly)
                 ++a.onTimeDepartures;
             else
                 ++a.earlyDepartures;
         }
-        if (-p.tooEarly < d && d <= p.tooLate)
-            a.punctualWeight += wp;
-        a.punctualityWeightTotal += wp;
+        punctualWeight += -tooEarly < d && d <= tooLate ? wp : 0.0;
+        punctualityWeightTotal += wp;
 
         if (Known(stop.nextDeviation)) {
-            if (std::abs(static_cast<std::int64_t>(stop.nextDeviation) - d) <= p.jumpLimit)
-                ++a.flatSteps;
-            ++a.steps;
+            flatSteps += std::abs(stop.nextDeviation - d) <= jumpLimit ? 1 : 0;
+            ++steps;
         }
 
-        a.absoluteDeviationSum += std::abs(d);
-        ++a.deviationStops;
+        absoluteDeviationSum += static_cast<double>(std::abs(d));
+        ++deviationStops;
         if (Known(stop.skew)) {
-            a.absoluteSkewedDeviationSum += stop.skew;
-            a.distributionScoreSum += DistributionScore(stop.skew, p.tolerance, p.toleranceEnd);
-            ++a.skewStops;
+            absoluteSkewedDeviationSum += stop.skew;
+            distributionScoreSum += DistributionScore(stop.skew, p.tolerance, p.toleranceEnd);
+            ++skewStops;
         }
 
         // A scheduled headway that is not above 0 has no irregularity.
         if (Known(stop.headway) && stop.scheduledHeadway > 0) {
-            const double wr = StopWeight(s, nml, nmh, p.irregularityUniform);
+            const double wr = regularity[s];
             // |actual - scheduled| x 100 / scheduled at most the maximum, multiplied out.
-            if (std::abs(static_cast<std::int64_t>(stop.headway) - stop.scheduledHeadway) * 100 <=
-                static_cast<std::int64_t>(p.maximumIrregularity) * stop.scheduledHeadway)
-                a.regularWeight += wr;
-            a.regularityWeightTotal += wr;
+            const std::int64_t scheduled = stop.scheduledHeadway;
+            regularWeight += std::abs(stop.headway - scheduled) * 100 <= maximumIrregularity * scheduled ? wr : 0.0;
+            regularityWeightTotal += wr;
         }
     }
+    a.punctualWeight = punctualWeight;
+    a.punctualityWeightTotal = punctualityWeightTotal;
+    a.flatSteps = flatSteps;
+    a.steps = steps;
+    a.absoluteDeviationSum = absoluteDeviationSum;
+    a.deviationStops = deviationStops;
+    a.absoluteSkewedDeviationSum = absoluteSkewedDeviationSum;
+    a.distributionScoreSum = distributionScoreSum;
+    a.skewStops = skewStops;
+    a.regularWeight = regularWeight;
+    a.regularityWeightTotal = regularityWeightTotal;
 }
 
 void AddTripTimes(const ReportParameters &p, ReportAccumulators &a, const TripQuality &v)
@@ -218,34 +182,45 @@ void AddTripCounts(const ReportParameters &p, ReportAccumulators &a, const TripQ
     double peakRatio = 0;
     double ratioSum = 0;
     int loads = 0;
+    // The sums the stops add to, in registers over the trip's stops.
+    std::int32_t boardingsTotal = a.boardingsTotal;
+    std::int32_t waitingBoardings = a.waitingBoardings;
+    std::int32_t boardingsInWaitingWindow = a.boardingsInWaitingWindow;
+    double waitingTimeSum = a.waitingTimeSum;
+    double allLoads = a.loadSum;
     for (const TripQuality::StopCounts &stop : v.counts) {
         if (Known(stop.boardings)) {
             const int b = stop.boardings;
             boardings += b;
-            a.boardingsTotal += b;
+            boardingsTotal += b;
             if (Known(stop.deviation)) {
-                a.waitingBoardings += b;
+                waitingBoardings += b;
                 if (-p.waitingLimitEarly <= stop.deviation && stop.deviation <= p.waitingLimitLate)
-                    a.boardingsInWaitingWindow += b;
+                    boardingsInWaitingWindow += b;
                 if (stop.deviation > 0)
-                    a.waitingTimeSum += static_cast<double>(stop.deviation) * b;
+                    waitingTimeSum += static_cast<double>(stop.deviation) * b;
                 else if (stop.deviation < -p.waitingLimitEarly)
-                    a.waitingTimeSum += static_cast<double>(p.missedVehiclePenalty) * b;
+                    waitingTimeSum += static_cast<double>(p.missedVehiclePenalty) * b;
             }
         }
         if (Known(stop.load)) {
             const int load = stop.load;
-            a.loadSum += load;
+            allLoads += load;
             loadSum += load;
             peakLoad = std::max(peakLoad, load);
             // Capacity is at least 1 in a checked definition; 0 has no ratio.
             const double ratio = capacity > 0 ? static_cast<double>(load) / capacity : 0.0;
             ratioSum += ratio;
             peakRatio = std::max(peakRatio, ratio);
-            ++a.loadSamples;
             ++loads;
         }
     }
+    a.boardingsTotal = boardingsTotal;
+    a.waitingBoardings = waitingBoardings;
+    a.boardingsInWaitingWindow = boardingsInWaitingWindow;
+    a.waitingTimeSum = waitingTimeSum;
+    a.loadSum = allLoads;
+    a.loadSamples += loads;
     a.boardingSum += static_cast<double>(boardings);
     a.loadRatioSum += ratioSum;
     a.peakRatioSum += peakRatio;
@@ -333,27 +308,7 @@ void InitReport(ReportEngine &engine, const ReportParameters &parameters)
 {
     engine.parameters = parameters;
     engine.accumulators = ReportAccumulators{};
-}
-
-void ReadTripQuality(Qdb_handle day, int trip, int fromStop, int untilStop, TripQuality &values)
-{
-    TripQuality &v = values;
-    v.recognised = qdb_trip_flag(day, trip, QDB_TRIP_IS_RECOGNIZED) == 1;
-    v.nml = qdb_trip_nml(day, trip);
-    v.nmh = qdb_trip_nmh(day, trip);
-    v.timesUsable = false;
-    v.passengersUsable = false;
-    if (!v.recognised || v.nml < 0 || v.nmh < v.nml)
-        return;
-    v.timesUsable = qdb_trip_flag(day, trip, QDB_DONT_USE_TIMES) == 0;
-    v.passengersUsable = qdb_trip_flag(day, trip, QDB_VEHICLE_COUNTED_PASSENGERS) == 1 &&
-                         qdb_trip_flag(day, trip, QDB_DONT_USE_PASSENGERS) == 0;
-    if (v.timesUsable) {
-        ReadStopTimes(day, trip, fromStop, untilStop, v);
-        ReadTripTimes(day, trip, v);
-    }
-    if (v.passengersUsable)
-        ReadTripCounts(day, trip, v);
+    engine.weights = {};
 }
 
 void AddTripQuality(ReportEngine &engine, const TripQuality &values)
@@ -368,14 +323,17 @@ void AddTripQuality(ReportEngine &engine, const TripQuality &values)
         return;
     if (values.timesUsable) {
         ++a.timeValidTrips;
-        AddStopTimes(p, a, values);
+        AddStopTimes(engine, values);
         AddTripTimes(p, a, values);
     }
     if (values.passengersUsable)
         AddTripCounts(p, a, values);
 }
 
-int AccumulateTripQuality(ReportEngine &engine, Qdb_handle day, int trip, int fromStop, int untilStop)
+namespace {
+
+// A definition without a company name takes the one of the first collected day.
+void TakeCompanyName(ReportEngine &engine, Qdb_handle day)
 {
     ReportParameters &p = engine.parameters;
     if (p.companyName.empty()) {
@@ -383,18 +341,42 @@ int AccumulateTripQuality(ReportEngine &engine, Qdb_handle day, int trip, int fr
         if (name)
             p.companyName = name;
     }
+}
+
+} // namespace
+
+int AccumulateTripQuality(ReportEngine &engine, TripQualityReader &reader, Qdb_handle day, int trip, int fromStop,
+                          int untilStop)
+{
+    TakeCompanyName(engine, day);
     thread_local TripQuality values;
-    ReadTripQuality(day, trip, fromStop, untilStop, values);
+    reader.Read(day, trip, fromStop, untilStop, values);
     AddTripQuality(engine, values);
     return 1;
 }
 
-int CollectReport(const CollectInput &input, ReportEngine &engine, DaysUsed &summary, CollectProgress *progress)
+int CollectReport(const CollectInput &input, ReportEngine &engine, DaysUsed &summary, CollectProgress *progress,
+                  int workers)
 {
-    const CollectFunction callback = [&engine](int, Qdb_handle day, int trip, int from, int until) {
-        return AccumulateTripQuality(engine, day, trip, from, until);
+    TripQualityReader reader;
+    TripQualityStage stage;
+    TripQuality scratch;
+    const CollectFunction callback = [&](int, Qdb_handle day, int trip, int from, int until) {
+        TakeCompanyName(engine, day);
+        AddTripQuality(engine, stage.Values(reader, day, trip, from, until, scratch));
+        return 1;
     };
-    return CollectTrips(input, callback, summary, CollectRun{COLLECT_UNRECOGNIZED, GROUP_BY_DATE, 1, 0}, progress);
+    return CollectTrips(input, callback, summary, ReportRun(GROUP_BY_DATE, &stage, workers), progress);
+}
+
+CollectRun ReportRun(int grouping, CollectDayStage *stage, int workers)
+{
+    CollectRun run{COLLECT_UNRECOGNIZED, grouping, 1, 0};
+    run.workers = workers;
+    run.dayStage = stage;
+    // Workers asked for by number read even small days ahead.
+    run.workersOnSmallDays = workers > 0;
+    return run;
 }
 
 // ---- Scores -------------------------------------------------------------------

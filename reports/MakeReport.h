@@ -5,8 +5,9 @@
 // lines (WriteReport). The report window shows the lines; the quality
 // indicators window takes only the index, once per group of dates.
 //
-// A trip is read once into plain numbers (ReadTripQuality), which every
-// report that judges it adds to its own sums (AddTripQuality).
+// A trip is read once into plain numbers (TripQualityReader, or
+// ReadTripQuality through the accessors), which every report that judges
+// it adds to its own sums (AddTripQuality).
 //
 // A missing time, delay or count (any negative value the trip database
 // gives) never enters an accumulator: it is left out of exactly the
@@ -176,6 +177,13 @@ ReportParameters ReportParametersFrom(const ReportDefinition &definition);
 struct ReportEngine {
     ReportParameters parameters;
     ReportAccumulators accumulators;
+    // The punctuality and regularity weights of the stops nml .. nmh of the
+    // last trip, kept for the next trips over the same stops.
+    struct StopWeights {
+        int nml = 0;
+        int nmh = -1;
+        std::vector<double> punctuality, regularity;
+    } weights;
 };
 
 // Starts a report: the parameters, every sum zero.
@@ -201,6 +209,8 @@ struct TripQuality {
         int skew;             // |deviation - its straight course from the first to the last stop|
         int headway;          // to the trip before in the timetable; only with a deviation
         int scheduledHeadway; // its scheduled one
+
+        bool operator==(const StopTimes &) const = default;
     };
     int firstStop = 0;
     std::vector<StopTimes> stops;
@@ -220,28 +230,45 @@ struct TripQuality {
         int boardings; // balanced
         int load;      // balanced, leaving the stop (at the next one)
         int deviation; // MLA - MLT
+
+        bool operator==(const StopCounts &) const = default;
     };
     int vehicleMaxLoad = -1; // qdb_trip_vehicle_max_load
     std::vector<StopCounts> counts;
+
+    bool operator==(const TripQuality &) const = default;
 };
 
-// Reads trip of a sorted day (the collector's days are) into values;
-// departures are examined at the stops fromStop .. untilStop - 1 of the
-// trip, arrivals up to untilStop.
+// Reads trip of a sorted day (the collector's days are) into values through
+// the accessors, one checked call per value; departures are examined at the
+// stops fromStop .. untilStop - 1 of the trip, arrivals up to untilStop. A
+// collection reads the same values the fast way (TripQualityReader).
 void ReadTripQuality(Qdb_handle day, int trip, int fromStop, int untilStop, TripQuality &values);
 
 // Adds a trip's values to the engine's sums.
 void AddTripQuality(ReportEngine &engine, const TripQuality &values);
 
+class TripQualityReader;
+
 // The per-trip work of a report (a CollectFunction without its first
-// argument): the company name of the day when the definition has none, and
-// the trip read and added. Always 1: every trip counts.
-int AccumulateTripQuality(ReportEngine &engine, Qdb_handle day, int trip, int fromStop, int untilStop);
+// argument, read by a reader kept for the run): the company name of the
+// day when the definition has none, and the trip read and added. Always 1:
+// every trip counts.
+int AccumulateTripQuality(ReportEngine &engine, TripQualityReader &reader, Qdb_handle day, int trip, int fromStop,
+                          int untilStop);
 
 // A report's collection: every trip of input offered, recognised or not,
-// added by AccumulateTripQuality. Returns the trips used.
+// read and added as AccumulateTripQuality does. Returns the trips used.
+// The trips are read ahead on the collection's workers where it has them
+// (TripQualityStage); workers as CollectRun's, a number of them reading
+// even small days ahead (as tests and benchmarks ask).
 int CollectReport(const CollectInput &input, ReportEngine &engine, DaysUsed &summary,
-                  CollectProgress *progress = nullptr);
+                  CollectProgress *progress = nullptr, int workers = COLLECT_DEFAULT_WORKERS);
+
+// How a report's collection runs: every trip offered, recognised or not,
+// the days visited in grouping's order and read ahead by stage (see
+// CollectReport for workers).
+CollectRun ReportRun(int grouping, CollectDayStage *stage, int workers);
 
 // ---- Scores -------------------------------------------------------------------
 

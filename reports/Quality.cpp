@@ -3,6 +3,7 @@
 #include "app/ShowError.h"
 #include "app/TimeText.h"
 #include "graphs/Scaleinfo.h"
+#include "reports/TripQualityReader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -70,7 +71,7 @@ std::string ClusterLabel(int trendCluster, std::int32_t key)
 }
 
 QualityIndicators CollectQuality(const CollectInput &input, const std::vector<QualityReport> &reports,
-                                 int trendCluster, CollectProgress *progress)
+                                 int trendCluster, CollectProgress *progress, int workers)
 {
     QualityIndicators q;
     q.trendCluster = trendCluster;
@@ -87,34 +88,50 @@ QualityIndicators CollectQuality(const CollectInput &input, const std::vector<Qu
         return q.keys.size() - 1;
     };
 
+    // One collection for all the reports: each trip read once, then added
+    // to the sums of every report whose definition was read.
+    std::vector<std::size_t> loaded;
     for (std::size_t i = 0; i < reports.size(); ++i) {
         q.headings.push_back(reports[i].heading);
         q.index.emplace_back(q.keys.size());
-        if (!reports[i].loaded)
-            continue;
-        ReportEngine engine;
-        std::optional<std::int32_t> current;
-        std::size_t row = 0;
-        const CollectFunction callback = [&](int, Qdb_handle day, int trip, int from, int until) {
-            const std::int32_t date = qdb_date(day);
-            if (!q.reference)
-                q.reference.reset(OpenRouteDay(input.route, date));
-            const std::int32_t key = ComputeCluster(trendCluster, date);
-            const bool newGroup = !current || *current != key;
-            if (newGroup) {
-                InitReport(engine, reports[i].parameters);
-                current = key;
-                row = rowOf(key);
-            }
-            AccumulateTripQuality(engine, day, trip, from, until);
-            q.index[i][row] = ScoreReport(engine).index;
-            return newGroup ? COLLECT_COUNT_DAY : COLLECT_COUNT;
-        };
-        CollectTrips(input, callback, q.summary,
-                     CollectRun{COLLECT_UNRECOGNIZED, layout.grouping, static_cast<int>(reports.size()),
-                                static_cast<int>(i)},
-                     progress);
+        if (reports[i].loaded)
+            loaded.push_back(i);
     }
+    if (loaded.empty())
+        return q;
+    std::vector<ReportEngine> engines(loaded.size());
+    TripQualityReader reader;
+    TripQualityStage stage;
+    TripQuality scratch;
+    std::optional<std::int32_t> current;
+    std::size_t row = 0;
+    // A group's cells: the index of each report after the group's last trip.
+    const auto writeGroup = [&] {
+        if (!current)
+            return;
+        for (std::size_t k = 0; k < loaded.size(); ++k)
+            q.index[loaded[k]][row] = ScoreReport(engines[k]).index;
+    };
+    const CollectFunction callback = [&](int, Qdb_handle day, int trip, int from, int until) {
+        const std::int32_t date = qdb_date(day);
+        if (!q.reference)
+            q.reference.reset(OpenRouteDay(input.route, date));
+        const std::int32_t key = ComputeCluster(trendCluster, date);
+        const bool newGroup = !current || *current != key;
+        if (newGroup) {
+            writeGroup();
+            for (std::size_t k = 0; k < loaded.size(); ++k)
+                InitReport(engines[k], reports[loaded[k]].parameters);
+            current = key;
+            row = rowOf(key);
+        }
+        const TripQuality &values = stage.Values(reader, day, trip, from, until, scratch);
+        for (ReportEngine &engine : engines)
+            AddTripQuality(engine, values);
+        return newGroup ? COLLECT_COUNT_DAY : COLLECT_COUNT;
+    };
+    CollectTrips(input, callback, q.summary, ReportRun(layout.grouping, &stage, workers), progress);
+    writeGroup();
     return q;
 }
 

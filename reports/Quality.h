@@ -5,8 +5,10 @@
 // start afresh whenever a trip's date falls into a new group, and the
 // group's index after its last trip is the cell of that group and report.
 //
-// A report's definition is read once, before its run (not once per group);
-// a report whose definition could not be read keeps an empty column.
+// One collection serves every report: each trip is read once and added to
+// the sums of all of them. A report's definition is read once, before the
+// run (not once per group); a report whose definition could not be read
+// keeps an empty column.
 #pragma once
 
 #include "app/RouteDay.h"
@@ -66,13 +68,15 @@ struct QualityIndicators {
     std::vector<std::string> headings;   // per report
     // [report][row]: the performance index, nothing when the group had no trip.
     std::vector<std::vector<std::optional<float>>> index;
-    DaysUsed summary;                    // of the last report's run
+    DaysUsed summary;                    // of the run
     RouteDayPtr reference;               // the first day of the runs, for the graph's scales
 };
 
-// Runs each report over input's days, grouped by trendCluster.
+// Runs the reports over input's days, grouped by trendCluster, in one
+// collection (workers as CollectReport's).
 QualityIndicators CollectQuality(const CollectInput &input, const std::vector<QualityReport> &reports,
-                                 int trendCluster, CollectProgress *progress = nullptr);
+                                 int trendCluster, CollectProgress *progress = nullptr,
+                                 int workers = COLLECT_DEFAULT_WORKERS);
 
 // The table text, written once: column 0 the group labels under the corner
 // "<scale name> \ report", one column per report headed by its heading,

@@ -8,6 +8,7 @@
 #include "analysis/SampleRouteFixture.h"
 #include "reports/MakeReport.h"
 #include "reports/ReportDefinition.h"
+#include "reports/TripQualityReader.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,51 @@ TEST_F(ReportSample, SumsScoresAndIndexAgreeWithTheTruthFile)
 
         const ReportText text = WriteReport(engine, summary, ReportHeading{input.route.lineCode, input.route.routeCode, 0, 108000});
         EXPECT_EQ(text.index, scores.index);
+    }
+}
+
+// Every trip of every day, over the whole route and its middle stops, read
+// from its records by one reader for the whole run as the collection reads
+// it, and through the accessors.
+TEST_F(ReportSample, EveryTripReadFromItsRecordsAsTheAccessorsGiveIt)
+{
+    const std::vector<std::int32_t> dates = AllDays(*records);
+    for (const bool middle : {false, true}) {
+        SCOPED_TRACE(middle ? "middle stops" : "whole route");
+        const CollectInput input = Input(dates, false, middle);
+        TripQualityReader reader;
+        int trips = 0;
+        for (const std::int32_t date : dates) {
+            const RouteDayPtr day(OpenRouteDay(input.route, date));
+            ASSERT_TRUE(day) << date;
+            for (int trip = 0; trip < qdb_nth(day.get()); ++trip, ++trips) {
+                TripQuality fast, accessors;
+                reader.Read(day.get(), trip, input.firstStop, input.lastStop, fast);
+                ReadTripQuality(day.get(), trip, input.firstStop, input.lastStop, accessors);
+                ASSERT_EQ(fast, accessors) << date << " trip " << trip;
+            }
+        }
+        EXPECT_GT(trips, 1000);
+    }
+}
+
+// Read ahead on the collection's workers, the trips give the same sums to
+// the bit as read on the walk, and every day was read ahead.
+TEST_F(ReportSample, TripsReadAheadOnWorkersGiveTheSameSums)
+{
+    const std::vector<std::int32_t> dates = AllDays(*records);
+    for (const bool middle : {false, true}) {
+        SCOPED_TRACE(middle ? "middle stops" : "whole route");
+        const CollectInput input = Input(dates, false, middle);
+        ReportEngine walked, ahead;
+        InitReport(walked, reporttruth::SampleParameters());
+        InitReport(ahead, reporttruth::SampleParameters());
+        DaysUsed walkedDays, aheadDays;
+        CollectReport(input, walked, walkedDays, nullptr, 0);
+        CollectReport(input, ahead, aheadDays, nullptr, 2);
+        EXPECT_GT(walked.accumulators.scheduledTrips, 300);
+        EXPECT_EQ(walked.accumulators, ahead.accumulators);
+        EXPECT_EQ(walkedDays.da_Dates, aheadDays.da_Dates);
     }
 }
 

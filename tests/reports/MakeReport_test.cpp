@@ -4,6 +4,8 @@
 // sums; the report's number texts and its tab-separated lines.
 #include "analysis/AnalysisTestSupport.h"
 #include "reports/MakeReport.h"
+#include "reports/TripQualityReader.h"
+#include "support/BusyDay.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +85,11 @@ ReportAccumulators Sums(const std::vector<TripPlan> &plans, const ReportParamete
     EXPECT_TRUE(day);
     ReportEngine engine;
     InitReport(engine, parameters);
+    TripQualityReader reader;
     DaysUsed summary;
     analysistest::OfferTrips({day.get()}, from, until, false,
-                             [&engine](int, Qdb_handle d, int trip, int first, int last) {
-                                 return AccumulateTripQuality(engine, d, trip, first, last);
+                             [&engine, &reader](int, Qdb_handle d, int trip, int first, int last) {
+                                 return AccumulateTripQuality(engine, reader, d, trip, first, last);
                              },
                              summary);
     return engine.accumulators;
@@ -415,6 +418,63 @@ TEST(ReportAccumulation, CapacityAndOvercrowding)
         EXPECT_DOUBLE_EQ(a.loadRatioSum, 3 * c.load / capacity);
         EXPECT_DOUBLE_EQ(a.peakLoadSum, c.load);
     }
+}
+
+// ---- Reading -----------------------------------------------------------------------
+
+// Every trip of day over each stop range read from its records, one reader
+// for all of them as a collection keeps it, and through the accessors.
+void ExpectReadAsTheAccessorsGive(Qdb_handle day, const std::vector<std::pair<int, int>> &ranges)
+{
+    TripQualityReader reader;
+    int headways = 0;
+    for (const auto &[from, until] : ranges) {
+        SCOPED_TRACE(testing::Message() << "stops " << from << " .. " << until);
+        for (int trip = 0; trip < qdb_nth(day); ++trip) {
+            TripQuality fast, accessors;
+            reader.Read(day, trip, from, until, fast);
+            ReadTripQuality(day, trip, from, until, accessors);
+            EXPECT_EQ(fast, accessors) << "trip " << trip;
+            for (const TripQuality::StopTimes &stop : accessors.stops)
+                headways += stop.headway != NO_TRIP_VALUE;
+        }
+    }
+    EXPECT_GT(headways, 0);
+}
+
+TEST(ReportReading, ABusyDaysTripsReadFromTheirRecordsAsTheAccessorsGiveThem)
+{
+    analysistest::DayFiles files;
+    const analysistest::DayPtr day = files.Write(testing_support::BusyDay());
+    ASSERT_TRUE(day);
+    ExpectReadAsTheAccessorsGive(day.get(), {{0, 29}, {6, 23}, {12, 13}, {0, 1}});
+}
+
+// Three stops at one position: a trip ending at the first of them serves
+// the others as well for the headways (the objects of its ends are those
+// of the last stop of them), where it has no record.
+TEST(ReportReading, StopsSharingAPositionReadAsTheAccessorsGiveThem)
+{
+    builder::BaseFileDescription d = Day({});
+    d.modules[2].distance = d.modules[3].distance = d.modules[1].distance;
+    std::vector<TripPlan> plans(6);
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        plans[i].departure = 7 * 3600 + 300 * static_cast<int>(i);
+        plans[i].dev = {0, static_cast<int>(i) * 20, static_cast<int>(i) * 40, 0};
+        plans[i].counted = i % 2 == 0;
+        plans[i].boardings = {4, 2, 1, 0};
+        plans[i].alightings = {0, 1, 2, 4};
+    }
+    builder::BaseFileDescription shared = Day(plans);
+    shared.modules = d.modules;
+    // Trips 1 and 4 end at stop 1, trip 3 starts at stop 2.
+    for (const std::size_t i : {std::size_t{1}, std::size_t{4}})
+        shared.trips[i].last_stop = 1;
+    shared.trips[3].first_stop = 2;
+    analysistest::DayFiles files;
+    const analysistest::DayPtr day = files.Write(shared);
+    ASSERT_TRUE(day);
+    ExpectReadAsTheAccessorsGive(day.get(), {{0, 3}, {1, 2}, {0, 2}, {2, 3}});
 }
 
 // ---- Scores ---------------------------------------------------------------------

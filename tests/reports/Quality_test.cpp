@@ -157,6 +157,25 @@ TEST_F(QualitySample, EveryCellIsTheIndexOfItsGroupsDays)
     }
 }
 
+// The indicators of trips read ahead on the collection's workers are those
+// of trips read on the walk.
+TEST_F(QualitySample, TripsReadAheadOnWorkersGiveTheSameCells)
+{
+    const reporttruth::Route route = reporttruth::ReadRoute(*records);
+    std::vector<std::int32_t> dates;
+    for (const auto &[date, day] : route.days)
+        dates.push_back(date);
+    std::vector<QualityReport> reports(2);
+    reports[0].loaded = reports[1].loaded = true;
+    reports[0].parameters = reporttruth::SampleParameters();
+    const CollectInput input = Input(dates, false, false);
+    const QualityIndicators walked = CollectQuality(input, reports, TREND_DAY, nullptr, 0);
+    const QualityIndicators ahead = CollectQuality(input, reports, TREND_DAY, nullptr, 2);
+    ASSERT_GT(walked.keys.size(), 10u);
+    EXPECT_EQ(walked.keys, ahead.keys);
+    EXPECT_EQ(walked.index, ahead.index);
+}
+
 // The legend at the left edge of the graph: a box per shown report between
 // the axes, its heading beside it; a heading wider than the legend leaves it
 // is drawn in a font small enough to fit.
