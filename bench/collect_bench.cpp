@@ -22,19 +22,25 @@
 
 namespace {
 
+// The default field set as the collection takes it; false after marking the
+// benchmark skipped.
+bool DefaultFields(benchmark::State &state, std::vector<int> &ids)
+{
+    std::string message;
+    if (ResolveFieldSet(DefaultFieldSelection(), ids, message))
+        return true;
+    state.SkipWithError(message.c_str());
+    return false;
+}
+
 void BM_CollectDefaultFields(benchmark::State &state)
 {
     QuietSink quiet;
     const bool busy = state.range(1) != 0;
     const SampleYear *year = SampleYearOrSkip(state, busy);
-    if (!year)
-        return;
     std::vector<int> ids;
-    std::string message;
-    if (!ResolveFieldSet(DefaultFieldSelection(), ids, message)) {
-        state.SkipWithError(message.c_str());
+    if (!year || !DefaultFields(state, ids))
         return;
-    }
     const CollectInput input = WeekdaysOf(*year);
     CollectOptions options;
     options.layout = static_cast<CollectLayout>(state.range(0));
@@ -63,14 +69,9 @@ void BM_SaveDefaultFields(benchmark::State &state)
 {
     QuietSink quiet;
     const SampleYear *year = SampleYearOrSkip(state, true);
-    if (!year)
-        return;
     std::vector<int> ids;
-    std::string message;
-    if (!ResolveFieldSet(DefaultFieldSelection(), ids, message)) {
-        state.SkipWithError(message.c_str());
+    if (!year || !DefaultFields(state, ids))
         return;
-    }
     CollectTable collect;
     collect.SetFields(ids);
     collect.Collect(WeekdaysOf(*year), CollectOptions{});

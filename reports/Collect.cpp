@@ -3,6 +3,7 @@
 #include "app/ShowError.h"
 #include "app/TimeText.h"
 #include "graphs/TableCells.h"
+#include "graphs/TableOutput.h"
 #include "reports/FieldSet.h"
 
 #include <algorithm>
@@ -145,11 +146,7 @@ std::string Floating(double value)
 // made a blank, so that it stays inside its cell of a saved row.
 std::string CellText(const char *text)
 {
-    std::string cell = text != nullptr ? text : "";
-    for (char &c : cell)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = ' ';
-    return cell;
+    return TableFileField(text != nullptr ? text : "");
 }
 
 // The characters of value written out.
