@@ -1,7 +1,7 @@
 #include "analysis/Delaytab.h"
 
-#include "app/MainShell.h"
 #include "app/RouteDay.h"
+#include "app/Settings.h"
 #include "app/ShowError.h"
 #include "app/TimeText.h"
 #include "graphs/GraphDrawing.h"

@@ -2,7 +2,6 @@
 #include "analysis/FeasTab.h"
 
 #include "analysis/StatisticsRun.h"
-#include "app/MainShell.h"
 #include "app/ShowError.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Statistics.h"

@@ -2,8 +2,8 @@
 
 #include "analysis/SlotCollection.h"
 #include "analysis/WindowGraphView.h"
-#include "app/Screen.h"
 #include "app/Settings.h"
+#include "graphs/MainWindowLink.h"
 #include "graphs/StringGrid.h"
 
 #include <QAction>
@@ -39,7 +39,7 @@ void TFormGrossNet::ItemArrivalOrDepartureAtEndStopClick(QAction *item)
 {
     item->setChecked(true);
     DepartureTimeAtEndStop = departure_->isChecked();
-    RegraphAll();
+    MainWindow().RegraphAll();
 }
 
 bool TFormGrossNet::IsTimeCell(int col, int row) const

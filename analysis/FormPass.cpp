@@ -3,8 +3,8 @@
 
 #include "analysis/FormPassProposal.h"
 #include "analysis/WindowGraphView.h"
-#include "app/Screen.h"
 #include "app/Settings.h"
+#include "graphs/MainWindowLink.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
 
@@ -221,7 +221,7 @@ void TFormPass::ItemArrivalOrDepartureAtEndStopClick(QAction *item)
 {
     item->setChecked(true);
     DepartureTimeAtEndStop = ItemDepartureTimeAtEndStop->isChecked();
-    RegraphAll();
+    MainWindow().RegraphAll();
 }
 
 void TFormPass::PanelScrollBarHorizontalClick()

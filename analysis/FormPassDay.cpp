@@ -1,7 +1,6 @@
 #include "analysis/FormPassDay.h"
 
 #include "analysis/WindowGraphView.h"
-#include "app/MainShell.h"
 #include "app/Settings.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"

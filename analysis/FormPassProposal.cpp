@@ -3,9 +3,8 @@
 
 #include "analysis/FormPass.h"
 #include "analysis/FormPassingMoments.h"
-#include "app/MainScreen.h"
-#include "app/Screen.h"
 #include "graphs/Collector.h"
+#include "graphs/MainWindowLink.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
 
@@ -199,8 +198,7 @@ void TPassProposal::ItemSetPeriodClick(QAction *item)
     if (!choice)
         return;
     item->setChecked(true);
-    if (FormMain)
-        FormMain->SetTimeRange(choice->start, choice->end);
+    MainWindow().SetTimeRange(choice->start, choice->end);
     if (!choice->traject)
         return;
     form_->ItemTargetClick();

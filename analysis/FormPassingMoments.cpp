@@ -1,6 +1,5 @@
 #include "analysis/FormPassingMoments.h"
 
-#include "app/Screen.h"
 #include "app/Settings.h"
 #include "app/ShowError.h"
 #include "graphs/Graphs.h"
@@ -15,6 +14,8 @@ namespace {
 constexpr int FIRST_COLUMN_WIDTH = 110;
 
 } // namespace
+
+QWidget *FormPassingMoments;
 
 TFormPassingMoments::TFormPassingMoments(QWidget *parent)
     : TGraphWindow("TFormPassingMoments", {"Graph with scheduled trips and stops"}, parent),

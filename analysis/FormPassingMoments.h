@@ -44,6 +44,10 @@ private:
     QAction *proportionalStops_ = nullptr;
 };
 
+// The program's window (app/Screen.h lists it with the others); null until
+// the program made its windows.
+extern QWidget *FormPassingMoments;
+
 // The program's store: the window's when it exists, else one of its own.
 PassingMomentsStore &FormPassingMomentsStore();
 // ShowOrRedraw of the window, when it exists.

@@ -2,10 +2,9 @@
 
 #include "analysis/FormPassingMoments.h"
 #include "analysis/WindowGraphView.h"
-#include "app/MainShell.h"
-#include "app/Screen.h"
 #include "app/Settings.h"
 #include "app/ShowError.h"
+#include "graphs/MainWindowLink.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
 
@@ -320,7 +319,7 @@ void TFormPart::ArrivalOrDepartureAtEndStopClick(QAction *item)
 {
     item->setChecked(true);
     DepartureTimeAtEndStop = departure_->isChecked();
-    RegraphAll();
+    MainWindow().RegraphAll();
 }
 
 bool TFormPart::ImageMouse(QMouseEvent *event)

@@ -17,9 +17,9 @@
 // Questions go through AskUser, so tests answer them with a MessageRecorder.
 #pragma once
 
-#include "app/MainShell.h" // the trip grid's columns, where a table cell leads
 #include "app/TimeText.h" // the time formats of row labels
 #include "dbfiles/qdb.h"
+#include "graphs/CellJump.h" // the trip grid's columns, where a table cell leads
 #include "graphs/Collector.h"
 #include "graphs/TableLabels.h"
 #include "graphs/TextTable.h"

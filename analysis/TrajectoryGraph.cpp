@@ -1,7 +1,7 @@
 #include "analysis/TrajectoryGraph.h"
 
-#include "app/DayView.h"
 #include "app/Globals.h"
+#include "app/RouteDay.h"
 #include "platform/HelpTags.h"
 #include "platform/WaitCursor.h"
 #include "platform/Printer.h"
@@ -91,7 +91,7 @@ void TFormTrajectoryGraph::DrawImage(Canvas &canvas, bool onScreen, int left, in
     if (CurrentBaseFile == nullptr)
         return;
     ItemIncludeDetectors->setEnabled(TrajectoryDetectorsAllowed(CurrentBaseFile));
-    Label_Date->setText(QString::fromStdString(ComputeDayStatistics(CurrentBaseFile, ShowTimesAsMMSS).groupCaption));
+    Label_Date->setText(QString::fromStdString(DayCaption(CurrentBaseFile)));
     PanelTopResize();
     WaitCursor wait; // printing comes here too, not only the window's drawing
     Graph = DrawTrajectoryDiagram(canvas, CurrentBaseFile, View(), onScreen, left, rightMargin, width, top,

@@ -145,7 +145,6 @@ int Percentage(int count, int total)
     return static_cast<int>(std::trunc(count * 100.0 / total + 0.5));
 }
 
-const char *Plural(int count) { return count == 1 ? "" : "s"; }
 const char *HasOrHave(int count) { return count == 1 ? " has" : "s have"; }
 
 bool SaveDay(Qdb_handle day, const char *where)
@@ -299,11 +298,8 @@ DayStatistics ComputeDayStatistics(Qdb_handle day, bool showTimesAsMMSS)
                                                    : IntToTime(TIME_AS_SECONDS, stats.extremes[i]) + "s");
     }
 
+    stats.groupCaption = DayCaption(day);
     char text[256];
-    std::snprintf(text, sizeof text, "Base-file of %s: %d trip%s scheduled, %d trip%s measured (%d %%)",
-                  IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)).c_str(), stats.trips, Plural(stats.trips), stats.measured,
-                  Plural(stats.measured), Percentage(stats.measured, stats.trips));
-    stats.groupCaption = text;
     std::snprintf(text, sizeof text, "%d trip%s usable times (%d %%), %d trip%s usable passenger information (%d %%)",
                   stats.usableTimes, HasOrHave(stats.usableTimes), Percentage(stats.usableTimes, stats.trips),
                   stats.usablePassengers, HasOrHave(stats.usablePassengers),

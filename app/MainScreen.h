@@ -18,6 +18,8 @@
 // data() is their Tag; help contexts and keywords are set with HelpTags.h.
 #pragma once
 
+#include "graphs/CellJump.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -174,6 +176,11 @@ public:
     void CheckBoxDontUseXXXClick(QCheckBox *sender);
     // Either comment button: edits the comment in place and saves the day.
     void BitBtnTripCommentClick(QPushButton *sender);
+    // The jump of an analysis table's cell: the trip page, the day of its
+    // date (by year, week and weekday) in the day list, the trip departing
+    // at its time (or its trip number) and the trip grid's cell of its stop
+    // and column.
+    void SelectCell(const CellJump &jump);
 
     // The extreme values of the day on display by the Tag of their buttons
     // (seconds; 99999 / -99999 where the day has none).

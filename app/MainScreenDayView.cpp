@@ -11,6 +11,7 @@
 #include "app/MainShell.h"
 #include "app/Screen.h"
 #include "app/ShowError.h"
+#include "app/TimeText.h"
 #include "graphs/StringGrid.h"
 #include "platform/TextCodec.h"
 
@@ -175,6 +176,63 @@ void TFormMain::BitBtnFindExtremeClick(QPushButton *sender)
         return;
     ScrollBarTripNo->setValue(cell->trip + 1);
     StringGridTrip->SetCurrentCell(cell->col, cell->row);
+}
+
+void TFormMain::SelectCell(const CellJump &jump)
+{
+    PageControl->setCurrentWidget(TabSheetTripInfo);
+    const int date = DateToInt(DATE_AS_YYYYMMDD, jump.dateText, true);
+    if (date < 0)
+        return;
+    int year = 0, week = 0, weekday = 0;
+    qdb_date_to_week(date, &year, &week, &weekday);
+    const int time = TimeToInt(TIME_AS_HHMMSS, jump.timeText, false);
+
+    QListWidget *days = DayDBaseFileListBox;
+    int entry = -1;
+    for (int i = days->count() - 1; i >= 0 && entry < 0; i--) {
+        const std::string file = DayFileName(days->item(i)->text());
+        const int entryDate = file.empty() ? -1 : qdb_filename_to_date(file.c_str());
+        if (entryDate <= 0)
+            continue;
+        int y = 0, w = 0, d = 0;
+        qdb_date_to_week(entryDate, &y, &w, &d);
+        if (y == year && w == week && d == weekday)
+            entry = i;
+    }
+    if (entry < 0) {
+        ShowError(PROCESSING_ERROR, BOX_ICONEXCLAMATION, "SelectCell", "Cannot find day.\r\nPlease report this error");
+        return;
+    }
+    days->setCurrentRow(entry);
+    DayDBaseFileListBoxClick();
+    const int trips = CurrentBaseFile ? std::max(qdb_nth(CurrentBaseFile), 0) : 0;
+    int found = -1;
+    if (time < 0) {
+        if (jump.trip < 0 || jump.trip >= trips)
+            return;
+        found = jump.trip;
+    } else {
+        for (int t = trips - 1; t >= 0 && found < 0; t--)
+            if (qdb_stop_mlt(CurrentBaseFile, t, qdb_trip_nml(CurrentBaseFile, t)) == time)
+                found = t;
+        if (found < 0) {
+            ShowError(PROCESSING_ERROR, BOX_ICONEXCLAMATION, "SelectCell",
+                      "Cannot find trip.\r\nPlease report this error");
+            return;
+        }
+    }
+    ScrollBarTripNo->setValue(found + 1);
+    TStringGrid *tripGrid = StringGridTrip;
+    const TextTable &table = tripGrid->Table();
+    int col = table.col();
+    int row = table.row();
+    if (jump.column >= 0)
+        col = jump.column;
+    if (jump.stop >= 0)
+        row = table.fixedRows() + jump.stop;
+    if (col < table.colCount() && row < table.rowCount())
+        tripGrid->SetCurrentCellQuietly(col, row);
 }
 
 // ---- The trip ----

@@ -107,8 +107,3 @@ std::string StatusTextOfHint(std::string_view hint)
         return std::string();
     return std::string(hint);
 }
-
-void ReportEscapedException(const char *what)
-{
-    ShowError(PLAIN_MESSAGE, BOX_OK | BOX_ICONERROR, "Quelbar", "%s", what ? what : "Unknown exception");
-}

@@ -1,8 +1,8 @@
 // The decisions of the main window's frame, without widgets: which Graph
 // items are enabled, the experimental items, the Test menu, the version
-// numbers, the exit question, the status-bar text of a hint and the message
-// for an exception that escaped an event handler. TFormMain (MainScreen.h)
-// reads its controls into these functions and applies the results.
+// numbers, the exit question and the status-bar text of a hint. TFormMain
+// (MainScreen.h) reads its controls into these functions and applies the
+// results.
 #pragma once
 
 #include "app/Settings.h" // AttainabilityPercent, which the Settings menu checks by
@@ -118,12 +118,6 @@ bool ConfirmExit();
 // that begins with "$Id: "), else the hint.
 std::string StatusTextOfHint(std::string_view hint);
 
-// ---- Errors ----
-
-// Shows an exception that escaped an event handler (caption "Quelbar", the
-// exception's text); the program goes on.
-void ReportEscapedException(const char *what);
-
 // ---- Grids of the day view ----
 
 // A column of a grid: its header, its width in pixels (GRID_DEFAULT_WIDTH for
@@ -172,9 +166,5 @@ constexpr GridColumn TRIP_GRID_COLUMNS[] = {
     {"NPAA", 35, SAMPLE_COUNT},
 };
 constexpr int TRIP_GRID_FIXED_COLUMNS = 3;
-// The trip grid's columns by name: where a table cell of an analysis window
-// leads the main window.
-enum TripGridColumn {
-    TRIP_GRID_STOP, TRIP_GRID_MAT, TRIP_GRID_MLT,  TRIP_GRID_MAA,  TRIP_GRID_PDAA, TRIP_GRID_MLA, TRIP_GRID_PDLA,
-    TRIP_GRID_TSA,  TRIP_GRID_TDMA, TRIP_GRID_TDSA, TRIP_GRID_TCA, TRIP_GRID_NPBA, TRIP_GRID_NPAA,
-};
+// Its columns by name (TripGridColumn) are in graphs/CellJump.h: a table cell
+// of an analysis window leads the main window to one of them.

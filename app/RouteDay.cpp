@@ -2,7 +2,11 @@
 
 #include "app/SelectionState.h"
 #include "app/ShowError.h"
+#include "app/TimeText.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -171,6 +175,23 @@ Qdb_handle QDB_load_and_sort(const char *fileName)
     if (fileName)
         LoadSortedBaseFile(fileName, opened);
     return opened;
+}
+
+std::string DayCaption(Qdb_handle day)
+{
+    if (!day)
+        return std::string();
+    const int trips = std::max(qdb_nth(day), 0);
+    int measured = 0;
+    for (int trip = 0; trip < trips; trip++)
+        if (qdb_trip_flag(day, trip, QDB_TRIP_IS_RECOGNIZED) == 1)
+            measured++;
+    const int percent = trips > 0 ? static_cast<int>(std::trunc(measured * 100.0 / trips + 0.5)) : 0;
+    char text[256];
+    std::snprintf(text, sizeof text, "Base-file of %s: %d trip%s scheduled, %d trip%s measured (%d %%)",
+                  IntToDate(DATE_AS_YYYYMMDD, qdb_date(day)).c_str(), trips, trips == 1 ? "" : "s", measured,
+                  measured == 1 ? "" : "s", percent);
+    return text;
 }
 
 std::string VirtualRouteFileName(const std::filesystem::path &directory, const std::string &lineCode,

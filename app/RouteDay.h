@@ -101,6 +101,12 @@ Qdb_handle QDB_load_and_sort(const char *fileName);
 std::string VirtualRouteFileName(const std::filesystem::path &directory, const std::string &lineCode,
                                  const std::string &routeCode);
 
+// The caption that names an opened day, which the day view and the
+// time-distance diagram show: "Base-file of 2012/06/20: 10 trips scheduled,
+// 9 trips measured (90 %)", measured trips being the recognised ones and
+// their share rounded to whole percent. "" for a null day.
+std::string DayCaption(Qdb_handle day);
+
 // Set once the user chose not to see the wrong-file-name warning again; lives
 // until the program ends.
 extern bool HideWrongFileNameWarning;

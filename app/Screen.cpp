@@ -33,6 +33,7 @@
 #include "graphs/Collector.h"
 #include "graphs/GraphWindow.h"
 #include "graphs/Graphs.h"
+#include "graphs/MainWindowLink.h"
 #include "graphs/Progress.h"
 #include "platform/HelpTags.h"
 #include "reports/EditFieldSelection.h"
@@ -64,17 +65,14 @@ QWidget *FormFeas;
 QWidget *FormPass;
 QWidget *FormSpeed;
 QWidget *FormAbout;
-TFormProgress *FormProgress;
 QWidget *FormRegularity;
 QWidget *FormPassengers;
 QWidget *FormRegDay;
 QWidget *FormCollect;
 QWidget *FormAvailable;
 QWidget *FormPassDay;
-QWidget *FormGraphs;
 QWidget *FormErrorLimits;
 QWidget *FormAdjustTDSA;
-QWidget *FormPassingMoments;
 TFormEditVirtualRoute *FormEditVirtualRoute;
 TFormVirtualBasics *FormVirtualBasics;
 QWidget *FormQuality;
@@ -104,6 +102,24 @@ bool CollectionRunning()
 {
     return Collecting;
 }
+
+// What the windows below the main window ask of it and of the screen.
+class ScreenLink : public MainWindowLink {
+public:
+    void SelectCell(const CellJump &jump) override
+    {
+        if (FormMain)
+            FormMain->SelectCell(jump);
+    }
+    void RegraphAll() override { ::RegraphAll(); }
+    void FillWindowMenu(QMenu *windowMenu, QWidget *owner) override { ::FillWindowMenu(windowMenu, owner); }
+    void SetTimeRange(int from, int to) override
+    {
+        if (FormMain)
+            FormMain->SetTimeRange(from, to);
+    }
+};
+ScreenLink screenLink;
 
 // The unit of each built window, whose revision strings the window carries
 // in its hint (the source-details window lists them).
@@ -225,6 +241,7 @@ bool IsBuiltForm(const QWidget *form)
 void CreateForms(const QStringList &arguments)
 {
     screen.clear();
+    SetMainWindowLink(&screenLink);
     auto *mainForm = new TFormMain(arguments);
     FormMain = Register(mainForm);
     auto *trajectories = new TFormTrajectoryGraph;
@@ -277,8 +294,9 @@ void CreateForms(const QStringList &arguments)
 
 void DestroyForms()
 {
-    // The variables are emptied first, so that no window reaches another
-    // through them while the windows are destroyed.
+    // The variables and the link are emptied first, so that no window reaches
+    // another through them while the windows are destroyed.
+    SetMainWindowLink(nullptr);
     FormMain = nullptr;
     FormTrajectoryGraph = nullptr;
     FormCalendar = nullptr;

@@ -26,7 +26,8 @@ class TFormProgress;
 class TFormTimes;
 class TFormVirtualBasics;
 
-// The windows, in creation order.
+// The windows, in creation order. FormProgress, FormGraphs and
+// FormPassingMoments are defined with their windows, whose units reach them.
 extern TFormMain *FormMain;
 extern QWidget *FormTrajectoryGraph;
 extern TFormCalendar *FormCalendar;

@@ -181,6 +181,11 @@ int AskUser(int flags, const char *caption, const char *format, ...)
     return ShowBox(box);
 }
 
+void ReportEscapedException(const char *what)
+{
+    ShowError(PLAIN_MESSAGE, BOX_OK | BOX_ICONERROR, "Quelbar", "%s", what ? what : "Unknown exception");
+}
+
 void AssertCheck(bool condition, const char *expression, const char *where, const char *file, int line)
 {
     if (condition)

@@ -95,6 +95,10 @@ int ShowError(int level, int flags, const char *where, const char *format, ...)
 int AskUser(int flags, const char *caption, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Shows an exception that escaped an event handler (caption "Quelbar", the
+// exception's text, "Unknown exception" for null); the program goes on.
+void ReportEscapedException(const char *what);
+
 // Nothing when condition holds; otherwise a program error box
 // "Assert failed at <file>(<line>), expression <expression>" and the abort.
 void AssertCheck(bool condition, const char *expression, const char *where, const char *file, int line);

@@ -1,9 +1,9 @@
 #include "graphs/GraphWindow.h"
 
-#include "app/Screen.h"
 #include "app/Settings.h"
 #include "app/ShowError.h"
 #include "graphs/Collector.h"
+#include "graphs/MainWindowLink.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
 #include "platform/Printer.h"
@@ -344,7 +344,7 @@ void TGraphWindow::changeEvent(QEvent *event)
 
 void TGraphWindow::ItemWindowClick()
 {
-    FillWindowMenu(ItemWindow, this);
+    MainWindow().FillWindowMenu(ItemWindow, this);
 }
 
 void TGraphWindow::PanelImageResize()

@@ -14,6 +14,7 @@
 // Showing it, its Regraph item and RegraphAll collect and draw anew.
 #pragma once
 
+#include "graphs/CellJump.h"
 #include "graphs/Graphs.h"
 #include "graphs/GraphWindowTable.h"
 #include "graphs/Scaleinfo.h"
@@ -34,15 +35,6 @@ class QTabBar;
 class QVBoxLayout;
 class QToolButton;
 class TStringGrid;
-
-// Where a table cell moves the main window (SelectCell's arguments).
-struct CellJump {
-    std::string dateText;
-    std::string timeText;
-    int stop = -1;
-    int column = -1;
-    int trip = -1;
-};
 
 class TGraphWindow : public QMainWindow {
     Q_OBJECT

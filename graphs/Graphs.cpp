@@ -1,12 +1,9 @@
 #include "graphs/Graphs.h"
 
-#include "app/MainScreen.h"
 #include "app/SaveFile.h"
-#include "app/Screen.h"
-#include "app/SelectionState.h"
 #include "app/ShowError.h"
-#include "app/TimeText.h"
 #include "dbfiles/qdb.h"
+#include "graphs/MainWindowLink.h"
 #include "graphs/Progress.h"
 #include "graphs/StringGrid.h"
 #include "graphs/TableOutput.h"
@@ -16,13 +13,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
-#include <QListWidget>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QScrollBar>
-#include <QTabWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -45,6 +39,8 @@ void TGraphImage::paintEvent(QPaintEvent *)
     if (!picture_.isNull())
         painter.drawImage(0, 0, picture_);
 }
+
+QWidget *FormGraphs;
 
 TFormGraphs::TFormGraphs(QWidget *parent) : QWidget(parent)
 {
@@ -223,59 +219,7 @@ void PrintPages(QPrinter &printer, const std::string &pageTitle, const TStringGr
 
 void SelectCell(const std::string &dateText, const std::string &timeText, int stop, int column, int trip)
 {
-    if (Collecting || !FormMain)
+    if (Collecting)
         return;
-    FormMain->PageControl->setCurrentWidget(FormMain->TabSheetTripInfo);
-    const int date = DateToInt(DATE_AS_YYYYMMDD, dateText, true);
-    if (date < 0)
-        return;
-    int year = 0, week = 0, weekday = 0;
-    qdb_date_to_week(date, &year, &week, &weekday);
-    const int time = TimeToInt(TIME_AS_HHMMSS, timeText, false);
-
-    QListWidget *days = FormMain->DayDBaseFileListBox;
-    int entry = -1;
-    for (int i = days->count() - 1; i >= 0 && entry < 0; i--) {
-        const std::string file = FormMain->DayFileName(days->item(i)->text());
-        const int entryDate = file.empty() ? -1 : qdb_filename_to_date(file.c_str());
-        if (entryDate <= 0)
-            continue;
-        int y = 0, w = 0, d = 0;
-        qdb_date_to_week(entryDate, &y, &w, &d);
-        if (y == year && w == week && d == weekday)
-            entry = i;
-    }
-    if (entry < 0) {
-        ShowError(PROCESSING_ERROR, BOX_ICONEXCLAMATION, "SelectCell", "Cannot find day.\r\nPlease report this error");
-        return;
-    }
-    days->setCurrentRow(entry);
-    FormMain->DayDBaseFileListBoxClick();
-    const int trips = CurrentBaseFile ? std::max(qdb_nth(CurrentBaseFile), 0) : 0;
-    int found = -1;
-    if (time < 0) {
-        if (trip < 0 || trip >= trips)
-            return;
-        found = trip;
-    } else {
-        for (int t = trips - 1; t >= 0 && found < 0; t--)
-            if (qdb_stop_mlt(CurrentBaseFile, t, qdb_trip_nml(CurrentBaseFile, t)) == time)
-                found = t;
-        if (found < 0) {
-            ShowError(PROCESSING_ERROR, BOX_ICONEXCLAMATION, "SelectCell",
-                      "Cannot find trip.\r\nPlease report this error");
-            return;
-        }
-    }
-    FormMain->ScrollBarTripNo->setValue(found + 1);
-    TStringGrid *tripGrid = FormMain->StringGridTrip;
-    const TextTable &table = tripGrid->Table();
-    int col = table.col();
-    int row = table.row();
-    if (column >= 0)
-        col = column;
-    if (stop >= 0)
-        row = table.fixedRows() + stop;
-    if (col < table.colCount() && row < table.rowCount())
-        tripGrid->SetCurrentCellQuietly(col, row);
+    MainWindow().SelectCell(CellJump{dateText, timeText, stop, column, trip});
 }

@@ -2,9 +2,8 @@
 // window TFormGraphs (FormGraphs) that owns their dialogs: saving a graph as
 // a bitmap or a table as a text file, printer setup, printing a graph on one
 // page or a table over pages, and moving the main window to the day, trip and
-// stop of a table cell. The Window menu and the regeneration of all windows
-// are in app/Screen.h; the table file and the page arithmetic in
-// graphs/TableOutput.h.
+// stop of a table cell (through graphs/MainWindowLink.h). The table file and
+// the page arithmetic are in graphs/TableOutput.h.
 #pragma once
 
 #include "graphs/Canvas.h"
@@ -56,6 +55,10 @@ public:
     QPageSetupDialog *PrintSetupDialog = nullptr;
 };
 
+// The program's TFormGraphs (app/Screen.h lists it with the others); null
+// until the program made its windows.
+extern QWidget *FormGraphs;
+
 // The hidden host of the dialogs, made on first use when the program did not
 // make FormGraphs (tests).
 TFormGraphs *GraphsHost();
@@ -96,4 +99,5 @@ void PrintPages(QPrinter &printer, const std::string &pageTitle, const TStringGr
 // Moves the main window to the day of dateText ("yyyy/mm/dd..."), the trip
 // departing at timeText ("hh:mm:ss", or "" to take trip, a trip number),
 // and in its trip grid to column and the row of stop (-1: not given).
+// Nothing while a collection runs, nor without a main window.
 void SelectCell(const std::string &dateText, const std::string &timeText, int stop, int column, int trip);

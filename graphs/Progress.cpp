@@ -18,6 +18,8 @@ constexpr int LABEL_TOP = 32;
 
 } // namespace
 
+TFormProgress *FormProgress;
+
 TFormProgress::TFormProgress(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {

@@ -65,3 +65,7 @@ private:
     bool Started_ = false;
     CollectProgress *previous_ = nullptr;
 };
+
+// The program's progress window (app/Screen.h lists it with the others); null
+// until the program made its windows. Printing a table shows it.
+extern TFormProgress *FormProgress;

@@ -1,6 +1,6 @@
 #include "platform/Application.h"
 
-#include "app/MainShell.h"
+#include "app/ShowError.h"
 
 #include <exception>
 

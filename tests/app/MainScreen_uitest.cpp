@@ -2,6 +2,7 @@
 // windows in their order, the menus and their enabling, help, hints, the
 // experimental items, settings at first showing and at exit, regeneration
 // and the exit question.
+#include "analysis/FormGrossNet.h"
 #include "app/Calendar.h"
 #include "app/EditTripComment.h"
 #include "app/EditVirtualRoute.h"
@@ -569,6 +570,32 @@ TEST_F(MainWindowTest, WindowMenuListsVisibleWindowsByCaption)
     FormDelays->hide();
     FormMain->ItemWindowClick();
     EXPECT_EQ(FormMain->ItemWindow->actions().size(), 2) << "filled anew on every opening";
+}
+
+// The graph windows lie below the main window and reach it through the link
+// that the program installs with its windows: a graph window's Window menu
+// lists the windows shown, and its choice of the time at the end stop
+// regenerates every open window.
+TEST_F(MainWindowTest, GraphWindowsReachTheScreenThroughTheProgramsLink)
+{
+    ShowMain();
+    auto *delays = static_cast<TGraphWindow *>(FormDelays);
+    delays->show();
+    delays->ItemWindowClick();
+    const QList<QAction *> items = delays->ItemWindow->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[1]->text(), "Delays");
+    EXPECT_TRUE(items[1]->isChecked());
+    EXPECT_EQ(items[2]->text(), "Quelbar Main Window");
+
+    auto *grossNet = static_cast<TFormGrossNet *>(FormGrossNet);
+    grossNet->show();
+    ShowRecorder recorder;
+    FormMain->installEventFilter(&recorder);
+    grossNet->ItemDepartureTimeAtEndStop()->trigger();
+    FormMain->removeEventFilter(&recorder);
+    EXPECT_TRUE(DepartureTimeAtEndStop);
+    EXPECT_EQ(recorder.shown, (QStringList{"FormMain"})) << "every open window computes anew";
 }
 
 TEST_F(MainWindowTest, CollectRangeItems)
