@@ -4,6 +4,8 @@
 // timetable trip time to the departure from the last stop.
 #include "analysis/FeasTab.h"
 #include "analysis/GrossNetTab.h"
+
+#include "CanvasChecks.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/RecordingCanvas.h"
 #include "support/MessageRecorder.h"
@@ -13,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -285,19 +286,7 @@ TEST_F(SectionWindows, CountsAboveTheSlotsNeverRunTogether)
     analysis.DrawImage(canvas, true, 10, 10, 500, 10, 10, 400, GrossNetView{});
     ASSERT_NE(analysis.Graph(), nullptr);
     const int plotTop = analysis.Graph()->axispos(0);
-    std::map<int, std::vector<CanvasRect>> lines; // by top
-    for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Text))
-        if (const CanvasRect place = canvas.textRect(r);
-                r.text == "2" && place.bottom <= plotTop && plotTop - place.bottom <= place.height())
-            lines[r.from.y].push_back(place);
-    ASSERT_EQ(lines.size(), 2u);
-    for (auto &[top, counts] : lines) {
-        SCOPED_TRACE(top);
-        EXPECT_GT(counts.size(), 20u);
-        std::sort(counts.begin(), counts.end(), [](const CanvasRect &a, const CanvasRect &b) { return a.left < b.left; });
-        for (std::size_t i = 1; i < counts.size(); ++i)
-            EXPECT_GT(counts[i].left, counts[i - 1].right) << "a blank pixel between neighbours";
-    }
+    canvaschecks::ExpectLabelLinesApart(canvas, "2", plotTop, 2, 20);
 }
 
 TEST_F(SectionWindows, GrossAndNetOfASingleTripAndUnderALargeAllowance)

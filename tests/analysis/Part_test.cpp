@@ -2,6 +2,8 @@
 // collection fills, gross and net section times, the three questions, the
 // labels and notices of a showing, and the rules of the attainability menus.
 #include "analysis/Part.h"
+
+#include "CanvasChecks.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/RecordingCanvas.h"
 #include "graphs/Statistics.h"
@@ -13,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -339,13 +340,7 @@ TEST(PartDrawing, PeriodBracketIsABoxOpenWhereItLeavesTheVisibleRange)
     }
 }
 
-bool HasText(const RecordingCanvas &canvas, const std::string &text)
-{
-    for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Text))
-        if (r.text == text)
-            return true;
-    return false;
-}
+using canvaschecks::HasText;
 
 TEST_F(PartShow, EachGraphTabDrawsItsTitleAndTheTripsPerSlot)
 {
@@ -446,20 +441,7 @@ TEST_F(PartShow, CountsAboveTheSlotsNeverRunTogether)
         analysis.DrawImage(canvas, true, 10, 10, 500, 10, 10, 400, view);
         ASSERT_NE(analysis.Graph(), nullptr);
         const int plotTop = analysis.Graph()->axispos(0);
-        std::map<int, std::vector<CanvasRect>> lines; // by top
-        for (const RecordingCanvas::Record &r : canvas.recordsOf(RecordingCanvas::Op::Text))
-            if (const CanvasRect place = canvas.textRect(r);
-                r.text == "2" && place.bottom <= plotTop && plotTop - place.bottom <= place.height())
-                lines[r.from.y].push_back(place);
-        ASSERT_EQ(lines.size(), 2u);
-        for (auto &[top, counts] : lines) {
-            SCOPED_TRACE(top);
-            EXPECT_GT(counts.size(), 20u);
-            std::sort(counts.begin(), counts.end(),
-                      [](const CanvasRect &a, const CanvasRect &b) { return a.left < b.left; });
-            for (std::size_t i = 1; i < counts.size(); ++i)
-                EXPECT_GT(counts[i].left, counts[i - 1].right) << "a blank pixel between neighbours";
-        }
+        canvaschecks::ExpectLabelLinesApart(canvas, "2", plotTop, 2, 20);
     }
 }
 

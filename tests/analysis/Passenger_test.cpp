@@ -6,6 +6,7 @@
 #include "analysis/PassDayTab.h"
 #include "analysis/PassengerTab.h"
 
+#include "CanvasChecks.h"
 #include "StopTimesRoute.h"
 #include "graphs/RecordingCanvas.h"
 #include "graphs/Scaleinfo.h"
@@ -251,41 +252,12 @@ TEST_F(PassengerTest, DistanceHeadingsInThousandthsOfTheUnit)
 
 using Record = RecordingCanvas::Record;
 using Op = RecordingCanvas::Op;
-using Segment = std::tuple<int, int, int, int>; // x1 <= x2, then y1 <= y2 for a vertical line
+using canvaschecks::Distinct;
+using canvaschecks::Level;
+using canvaschecks::Segment;
+using canvaschecks::Segments;
 
-bool HasText(const RecordingCanvas &canvas, const std::string &text)
-{
-    for (const Record &r : canvas.recordsOf(Op::Text))
-        if (r.text == text)
-            return true;
-    return false;
-}
-
-// The lines of one colour and pen (thick or thin), sorted: the order a line
-// is drawn in is no matter, nor its direction.
-std::vector<Segment> Segments(const RecordingCanvas &canvas, Colour colour, bool thick)
-{
-    std::vector<Segment> segments;
-    for (const Record &r : canvas.recordsOf(Op::Line)) {
-        if (r.pen.colour != colour || (r.pen.width > 1) != thick || r.from == r.to)
-            continue;
-        const bool ordered = r.from.x < r.to.x || (r.from.x == r.to.x && r.from.y <= r.to.y);
-        const CanvasPoint a = ordered ? r.from : r.to, b = ordered ? r.to : r.from;
-        segments.emplace_back(a.x, a.y, b.x, b.y);
-    }
-    std::sort(segments.begin(), segments.end());
-    segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
-    return segments;
-}
-
-std::vector<Segment> Level(const std::vector<Segment> &segments)
-{
-    std::vector<Segment> level;
-    for (const Segment &s : segments)
-        if (std::get<1>(s) == std::get<3>(s))
-            level.push_back(s);
-    return level;
-}
+using canvaschecks::HasText;
 
 // The centres of tick markers: a stroke in colour right after a wider white
 // one at the same height around the same centre.
@@ -412,7 +384,7 @@ TEST_F(PassengerGraphTest, CountsAtStopsBarsArrowsStarsAndLoadLines)
     EXPECT_EQ(ArrowTips(canvas, true), up);
     EXPECT_EQ(ArrowTips(canvas, false), down);
     std::vector<std::pair<int, int>> starCentres;
-    for (const Segment &line : Level(Segments(canvas, clBlue, false)))
+    for (const Segment &line : Level(Distinct(Segments(canvas, clBlue, false))))
         starCentres.emplace_back((std::get<0>(line) + std::get<2>(line)) / 2, std::get<1>(line));
     EXPECT_EQ(starCentres, stars);
 

@@ -6,6 +6,7 @@
 #include "analysis/RegTab.h"
 
 #include "AnalysisTestSupport.h"
+#include "CanvasChecks.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/RecordingCanvas.h"
 #include "support/MessageRecorder.h"
@@ -472,40 +473,11 @@ bool Thick(const Record &r)
     return r.pen.width > 1;
 }
 
-bool HasText(const RecordingCanvas &canvas, const std::string &text)
-{
-    for (const Record &r : canvas.recordsOf(Op::Text))
-        if (r.text == text)
-            return true;
-    return false;
-}
+using canvaschecks::HasText;
 
-// The lines of one colour and pen (thick or thin), as (x1, y1, x2, y2)
-// with x1 <= x2, sorted: the order a line is drawn in is no matter.
-using Segment = std::tuple<int, int, int, int>;
-std::vector<Segment> Segments(const RecordingCanvas &canvas, Colour colour, bool thick)
-{
-    std::vector<Segment> segments;
-    for (const Record &r : canvas.recordsOf(Op::Line)) {
-        if (r.pen.colour != colour || Thick(r) != thick || r.from == r.to)
-            continue;
-        const bool ordered = r.from.x < r.to.x || (r.from.x == r.to.x && r.from.y <= r.to.y);
-        const CanvasPoint a = ordered ? r.from : r.to, b = ordered ? r.to : r.from;
-        segments.emplace_back(a.x, a.y, b.x, b.y);
-    }
-    std::sort(segments.begin(), segments.end());
-    return segments;
-}
-
-// The horizontal ones among them.
-std::vector<Segment> Level(const std::vector<Segment> &segments)
-{
-    std::vector<Segment> level;
-    for (const Segment &s : segments)
-        if (std::get<1>(s) == std::get<3>(s))
-            level.push_back(s);
-    return level;
-}
+using canvaschecks::Level;
+using canvaschecks::Segment;
+using canvaschecks::Segments;
 
 // The tips of the thin red arrows: the lower end of a vertical shaft that
 // reaches down to it (up arrows), or its upper end (down arrows).
