@@ -4,9 +4,11 @@
 // ISO week, each as a multiple of reading the same base files' bytes
 // ("x reading", SampleYear.h); the indicators also per definition. The
 // trips are read ahead on as many workers as the program takes at the
-// machine's load (workers:-1; none on a busy machine) or on two
-// (workers:2). Each runs a fixed number of paired rounds, so that the ratio
-// is a median, and reports the process's peak memory while they ran.
+// machine's load (workers:-1; none on a busy machine), on none (workers:0,
+// the walk alone: the steadiest figure on a shared machine) or on two
+// (workers:2). Each runs paired rounds for --benchmark_min_time (of the
+// work alone: give it 2-3 s for a median that one disturbed round does not
+// move) and reports the process's peak memory while they ran.
 #include "PeakMemory.h"
 #include "SampleYear.h"
 
@@ -18,10 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Paired rounds of every benchmark here: enough for a median that one
-// disturbed round does not move.
-constexpr int ROUNDS = 15;
 
 void BM_Report(benchmark::State &state)
 {
@@ -42,11 +40,10 @@ void BM_Report(benchmark::State &state)
     state.counters[reset ? "peak MB" : "peak MB since start"] = PeakMegabytes();
 }
 BENCHMARK(BM_Report)
-    ->ArgsProduct({{0, 1}, {COLLECT_DEFAULT_WORKERS, 2}})
+    ->ArgsProduct({{0, 1}, {COLLECT_DEFAULT_WORKERS, 0, 2}})
     ->ArgNames({"busy", "workers"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(ROUNDS);
+    ->UseRealTime();
 
 void BM_QualityIndicatorsPerWeek(benchmark::State &state)
 {
@@ -66,10 +63,9 @@ void BM_QualityIndicatorsPerWeek(benchmark::State &state)
     state.counters[reset ? "peak MB" : "peak MB since start"] = PeakMegabytes();
 }
 BENCHMARK(BM_QualityIndicatorsPerWeek)
-    ->ArgsProduct({{0, 1}, {COLLECT_DEFAULT_WORKERS, 2}})
+    ->ArgsProduct({{0, 1}, {COLLECT_DEFAULT_WORKERS, 0, 2}})
     ->ArgNames({"busy", "workers"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(ROUNDS);
+    ->UseRealTime();
 
 } // namespace

@@ -39,6 +39,20 @@ double DistributionScore(int skew, std::int32_t tolerance, std::int32_t toleranc
     return std::max(0.0, std::min(q, 1.0));
 }
 
+// The widest tolerance range whose scores InitReport tabulates (32 KB).
+constexpr std::int64_t MOST_TABULATED_SKEWS = 4096;
+
+// The scores of the skews from the tolerance to its end, or none.
+std::vector<double> DistributionScores(const ReportParameters &p)
+{
+    std::vector<double> scores;
+    const std::int64_t width = std::int64_t{p.toleranceEnd} - p.tolerance;
+    if (p.tolerance >= 0 && width > 0 && width < MOST_TABULATED_SKEWS)
+        for (std::int32_t skew = p.tolerance; skew <= p.toleranceEnd; ++skew)
+            scores.push_back(DistributionScore(skew, p.tolerance, p.toleranceEnd));
+    return scores;
+}
+
 void AddStopTimes(ReportEngine &engine, const TripQuality &v)
 {
     const ReportParameters &p = engine.parameters;
@@ -78,6 +92,11 @@ void AddStopTimes(ReportEngine &engine, const TripQuality &v)
     const std::int64_t tooLate = p.tooLate;
     const std::int64_t jumpLimit = p.jumpLimit;
     const std::int64_t maximumIrregularity = p.maximumIrregularity;
+    // A skew below the tolerance scores as the tolerance, one beyond the end
+    // as the end (1 and 0): a table's lookup spares the division.
+    const double *const scores = engine.distributionScores.empty() ? nullptr : engine.distributionScores.data();
+    const std::int32_t tolerance = p.tolerance;
+    const std::int32_t toleranceEnd = p.toleranceEnd;
     for (std::size_t i = 0; i < v.stops.size(); ++i) {
         const TripQuality::StopTimes &stop = v.stops[i];
         if (!Known(stop.deviation))
@@ -105,7 +124,8 @@ void AddStopTimes(ReportEngine &engine, const TripQuality &v)
         ++deviationStops;
         if (Known(stop.skew)) {
             absoluteSkewedDeviationSum += stop.skew;
-            distributionScoreSum += DistributionScore(stop.skew, p.tolerance, p.toleranceEnd);
+            distributionScoreSum += scores ? scores[std::clamp(stop.skew, tolerance, toleranceEnd) - tolerance]
+                                           : DistributionScore(stop.skew, tolerance, toleranceEnd);
             ++skewStops;
         }
 
@@ -309,6 +329,7 @@ void InitReport(ReportEngine &engine, const ReportParameters &parameters)
     engine.parameters = parameters;
     engine.accumulators = ReportAccumulators{};
     engine.weights = {};
+    engine.distributionScores = DistributionScores(parameters);
 }
 
 void AddTripQuality(ReportEngine &engine, const TripQuality &values)

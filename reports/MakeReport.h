@@ -184,6 +184,11 @@ struct ReportEngine {
         int nmh = -1;
         std::vector<double> punctuality, regularity;
     } weights;
+    // The distribution score of every skew from the tolerance to its end
+    // (the score of tolerance + i at i), worked out once by InitReport;
+    // empty where each score is worked out as it comes (no such range, or
+    // too wide a one).
+    std::vector<double> distributionScores;
 };
 
 // Starts a report: the parameters, every sum zero.
