@@ -215,8 +215,9 @@ TEST_F(RegularityWeekTest, AClickInTheTableOfTripsLeadsToTheCellsTrip)
     const auto clickAll = [&] {
         for (int row = RegDayTab::FIXED_ROWS; row < table.rowCount(); ++row)
             for (int col = RegDayTab::FIXED_COLS; col < table.colCount(); ++col)
-                if (table.cell(col, row).empty() || (col + 3 * row) % 11 == 0)
+                if (table.cell(col, row).empty() || (col + 3 * row) % 11 == 0) {
                     ASSERT_NO_FATAL_FAILURE(click(col, row));
+                }
     };
     ASSERT_NO_FATAL_FAILURE(clickAll());
     const std::string firstDate = table.cell(0, RegDayTab::FIXED_ROWS);

@@ -265,12 +265,14 @@ QdbPtr SavedRoute(const std::filesystem::path &dir, const std::vector<StoredStop
     EXPECT_TRUE(v) << qdb_error_message;
     if (!v)
         return v;
-    for (std::size_t k = 0; k < stops.size(); ++k)
-        if (stops[k].distance >= 0)
+    for (std::size_t k = 0; k < stops.size(); ++k) {
+        if (stops[k].distance >= 0) {
             EXPECT_EQ(qdb_define_module(v.get(), static_cast<int>(k), stops[k].code, stops[k].name.c_str(),
                                         stops[k].shortName.c_str(), stops[k].distance),
                       0)
                 << qdb_error_message;
+        }
+    }
     EXPECT_EQ(qdb_save(v.get()), 0) << qdb_error_message;
     return v;
 }

@@ -311,9 +311,11 @@ TEST(DbTree, HandlesStayValidWhileOthersAreClosed)
             ASSERT_EQ(db_rename(db, "x"), is_closed ? 6 : 0) << "after " << i + 1 << " closes";
         }
     }
-    for (Db_handle db : open)
-        if (std::find(closed.begin(), closed.end(), db) == closed.end())
+    for (Db_handle db : open) {
+        if (std::find(closed.begin(), closed.end(), db) == closed.end()) {
             EXPECT_EQ(db_close(db), 0);
+        }
+    }
 }
 
 // ---- Kinds table ----

@@ -254,7 +254,7 @@ std::string PlainFloatText(const std::string &bytes, int *rc, std::string *messa
                 continue;
             if (v > 9) {
                 *rc = 6;
-                char hex[8];
+                char hex[16];
                 snprintf(hex, sizeof hex, "%x", v);
                 *message = "db_get_data: nibble " + std::to_string(i) + " contains reserved value " + hex;
                 return "";

@@ -1065,8 +1065,9 @@ TEST(QdbSortAsLoaded, ADayIsTheKeptTimetableOnlyWhenEveryTimeAndStretchIsTheSame
         ASSERT_NE(reference, nullptr) << qdb_error_message;
         ASSERT_EQ(qdb_sort_trips(reference.get(), 0, 10.0), 0) << qdb_error_message;
         EXPECT_EQ(d->dy_trip_sort, reference->dy_trip_sort);
-        if (test.reorders >= 0)
+        if (test.reorders >= 0) {
             EXPECT_EQ(d->dy_trip_sort != kept_order, test.reorders == 1);
+        }
     }
 
     // Of other numbers of trips, or read without AVX2: nothing compared, the same order.

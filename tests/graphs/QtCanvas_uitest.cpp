@@ -568,7 +568,7 @@ TEST(QtCanvas, StretchDrawsAndLoadsImages)
         EXPECT_TRUE(map.pixels.empty());
         const CanvasImage copy = map;
         canvas.stretchDraw({0, 0, 40, 20}, copy);
-        CanvasImage damaged{3, 3, {clRed}}; // fewer pixels than its size: not drawn
+        CanvasImage damaged{3, 3, {clRed}, nullptr}; // fewer pixels than its size: not drawn
         canvas.stretchDraw({100, 0, 140, 20}, damaged);
     }
     ExpectPixels(image, {{"left half", 5, 5, clRed}, {"right half", 35, 15, clBlue}, {"beyond", 45, 5, clWhite}});

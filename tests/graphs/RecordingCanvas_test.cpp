@@ -88,7 +88,7 @@ TEST(RecordingCanvas, SolidRectanglesAreFilledOneByOneAndTheBrushIsLeftAsItWas)
 TEST(RecordingCanvas, LoadsOnlyTheImagesItWasGiven)
 {
     RecordingCanvas canvas;
-    CanvasImage map{2, 1, {clRed, clBlue}};
+    CanvasImage map{2, 1, {clRed, clBlue}, nullptr};
     canvas.imageFiles["/company/line/map.bmp"] = map;
     CanvasImage image;
     EXPECT_FALSE(canvas.loadImage("/company/other/map.bmp", image));

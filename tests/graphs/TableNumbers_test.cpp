@@ -158,9 +158,11 @@ TEST(TableNumbers, AnAddedRowIsEmptyAndLeavesTheRowsBeforeIt)
                 EXPECT_FALSE(numbers.Value(column, row)) << "row " << row << ", column " << column;
                 numbers.Set(column, row, row * 10 + column);
             }
-            if (row > 0)
-                for (int column = 0; column < columns; ++column)
+            if (row > 0) {
+                for (int column = 0; column < columns; ++column) {
                     EXPECT_EQ(numbers.At(column, row - 1), (row - 1) * 10 + column);
+                }
+            }
         }
     }
 }
