@@ -70,17 +70,19 @@ void AddStopTimes(ReportEngine &engine, const TripQuality &v)
             weights.regularity.push_back(StopWeight(s, nml, nmh, p.irregularityUniform));
         }
     }
+    // The counts and the sums of whole seconds come with the trip: a double
+    // holds every such sum exactly, whatever the order of adding.
+    a.deviationStops += v.deviations;
+    a.steps += v.steps;
+    a.skewStops += v.skews;
+    a.absoluteDeviationSum += static_cast<double>(v.absoluteDeviations);
+    a.absoluteSkewedDeviationSum += static_cast<double>(v.absoluteSkews);
     // The sums the stops add to, kept in registers over the trip's stops
     // (each added to in the same order as in the accumulators).
     double punctualWeight = a.punctualWeight;
     double punctualityWeightTotal = a.punctualityWeightTotal;
     std::int32_t flatSteps = a.flatSteps;
-    std::int32_t steps = a.steps;
-    double absoluteDeviationSum = a.absoluteDeviationSum;
-    std::int32_t deviationStops = a.deviationStops;
-    double absoluteSkewedDeviationSum = a.absoluteSkewedDeviationSum;
     double distributionScoreSum = a.distributionScoreSum;
-    std::int32_t skewStops = a.skewStops;
     double regularWeight = a.regularWeight;
     double regularityWeightTotal = a.regularityWeightTotal;
     const double *punctuality = weights.punctuality.data() - nml;
@@ -115,19 +117,11 @@ void AddStopTimes(ReportEngine &engine, const TripQuality &v)
         punctualWeight += -tooEarly < d && d <= tooLate ? wp : 0.0;
         punctualityWeightTotal += wp;
 
-        if (Known(stop.nextDeviation)) {
+        if (Known(stop.nextDeviation))
             flatSteps += std::abs(stop.nextDeviation - d) <= jumpLimit ? 1 : 0;
-            ++steps;
-        }
-
-        absoluteDeviationSum += static_cast<double>(std::abs(d));
-        ++deviationStops;
-        if (Known(stop.skew)) {
-            absoluteSkewedDeviationSum += stop.skew;
+        if (Known(stop.skew))
             distributionScoreSum += scores ? scores[std::clamp(stop.skew, tolerance, toleranceEnd) - tolerance]
                                            : DistributionScore(stop.skew, tolerance, toleranceEnd);
-            ++skewStops;
-        }
 
         // A scheduled headway that is not above 0 has no irregularity.
         if (Known(stop.headway) && stop.scheduledHeadway > 0) {
@@ -141,12 +135,7 @@ void AddStopTimes(ReportEngine &engine, const TripQuality &v)
     a.punctualWeight = punctualWeight;
     a.punctualityWeightTotal = punctualityWeightTotal;
     a.flatSteps = flatSteps;
-    a.steps = steps;
-    a.absoluteDeviationSum = absoluteDeviationSum;
-    a.deviationStops = deviationStops;
-    a.absoluteSkewedDeviationSum = absoluteSkewedDeviationSum;
     a.distributionScoreSum = distributionScoreSum;
-    a.skewStops = skewStops;
     a.regularWeight = regularWeight;
     a.regularityWeightTotal = regularityWeightTotal;
 }

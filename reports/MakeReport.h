@@ -219,6 +219,14 @@ struct TripQuality {
     };
     int firstStop = 0;
     std::vector<StopTimes> stops;
+    // What every report adds of those stops alike, counted as they are read:
+    // the stops with a deviation, with the next one as well, with a skew;
+    // the sums of |deviation| and of the skews.
+    int deviations = 0;
+    int steps = 0;
+    int skews = 0;
+    std::int64_t absoluteDeviations = 0;
+    std::int64_t absoluteSkews = 0;
 
     // Over the whole trip.
     int distance = NO_TRIP_VALUE;    // nml to nmh

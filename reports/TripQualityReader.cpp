@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -118,6 +119,37 @@ private:
     std::int64_t stepRemainder_ = 0;
 };
 
+// The counts and sums of a trip's stops that every report adds alike, added
+// to stop by stop as they are read.
+struct StopSums {
+    int deviations = 0;
+    int steps = 0;
+    int skews = 0;
+    std::int64_t absoluteDeviations = 0;
+    std::int64_t absoluteSkews = 0;
+
+    void Add(const TripQuality::StopTimes &stop)
+    {
+        if (!Known(stop.deviation))
+            return;
+        ++deviations;
+        absoluteDeviations += std::abs(std::int64_t{stop.deviation});
+        steps += Known(stop.nextDeviation) ? 1 : 0;
+        if (Known(stop.skew)) {
+            ++skews;
+            absoluteSkews += stop.skew;
+        }
+    }
+    void Into(TripQuality &v) const
+    {
+        v.deviations = deviations;
+        v.steps = steps;
+        v.skews = skews;
+        v.absoluteDeviations = absoluteDeviations;
+        v.absoluteSkews = absoluteSkews;
+    }
+};
+
 // The deviations, their course and the headways at the stops examined, and
 // the trip's times over its whole stretch.
 template <typename Values>
@@ -133,6 +165,7 @@ void ReadTimes(const Values &values, int from, int until, TripQuality &v)
     v.stops.resize(static_cast<std::size_t>(std::max(std::min(until - 1, nmh) - v.firstStop + 1, 0)));
     StraightCourse course(d1, d2, nml, nmh, v.firstStop);
     const bool skewed = Known(d1) && Known(d2);
+    StopSums sums;
     for (int s = v.firstStop; s < until && s <= nmh; ++s, course.Next()) {
         TripQuality::StopTimes &stop = v.stops[static_cast<std::size_t>(s - v.firstStop)];
         stop = {departure(s), NO_TRIP_VALUE, NO_TRIP_VALUE, NO_TRIP_VALUE, NO_TRIP_VALUE};
@@ -142,7 +175,9 @@ void ReadTimes(const Values &values, int from, int until, TripQuality &v)
                 stop.skew = static_cast<int>(std::abs(std::int64_t{stop.deviation} - course.At()));
             values.Headway(s, &stop.headway, &stop.scheduledHeadway);
         }
+        sums.Add(stop);
     }
+    sums.Into(v);
 
     v.distance = Difference(values.Distance(nmh), values.Distance(nml));
     values.Times(nml, nmh, v);
@@ -192,6 +227,7 @@ void ReadTimesFromRecords(const qdb_stop_span &stops, const std::vector<int> &di
     StraightCourse course(d1, d2, nml, nmh, v.firstStop);
     const bool skewed = Known(d1) && Known(d2);
     TripQuality::StopTimes *stop = v.stops.data();
+    StopSums sums;
     int deviation = v.firstStop <= lastStop ? Difference(record(v.firstStop).MLA, record(v.firstStop).MLT) : 0;
     for (int s = v.firstStop; s <= lastStop; ++s, ++stop, course.Next()) {
         // The next stop's departure, which is also the next stop's own deviation.
@@ -209,8 +245,10 @@ void ReadTimesFromRecords(const qdb_stop_span &stops, const std::vector<int> &di
                 stop->skew = static_cast<int>(std::abs(std::int64_t{deviation} - course.At()));
             headways.At(trip, s, &stop->headway, &stop->scheduledHeadway);
         }
+        sums.Add(*stop);
         deviation = nextDeparture;
     }
+    sums.Into(v);
 
     v.distance = Difference(distances[static_cast<std::size_t>(nmh)], distances[static_cast<std::size_t>(nml)]);
     v.scheduled = Difference(record(nmh).MAT, record(nml).MLT);
@@ -475,17 +513,32 @@ std::unique_ptr<CollectDayWork> TripQualityStage::Prepare(Qdb_handle day, int fi
     // Working space kept for the thread: a worker prepares day after day.
     thread_local TripQualityReader reader;
     reader.BeginRun(); // a day closed before may have left its handle to this one
-    auto work = std::make_unique<DayValues>();
+    std::unique_ptr<DayValues> work;
+    {
+        const std::lock_guard<std::mutex> lock(doneMutex_);
+        if (!done_.empty()) {
+            work = std::move(done_.back());
+            done_.pop_back();
+        }
+    }
+    if (!work)
+        work = std::make_unique<DayValues>();
     work->day = day;
     work->firstStop = firstStop;
     work->lastStop = lastStop;
-    work->trips.resize(static_cast<std::size_t>(std::max(qdb_nth(day), 0)));
-    for (std::size_t trip = 0; trip < work->trips.size(); ++trip)
-        reader.Read(day, static_cast<int>(trip), firstStop, lastStop, work->trips[trip]);
+    work->count = std::max(qdb_nth(day), 0);
+    if (work->trips.size() < static_cast<std::size_t>(work->count))
+        work->trips.resize(static_cast<std::size_t>(work->count));
+    for (int trip = 0; trip < work->count; ++trip)
+        reader.Read(day, trip, firstStop, lastStop, work->trips[static_cast<std::size_t>(trip)]);
     return work;
 }
 
 void TripQualityStage::Take(Qdb_handle, std::unique_ptr<CollectDayWork> work)
 {
-    staged_ = TakenWork<DayValues>(std::move(work));
+    std::unique_ptr<DayValues> done = std::exchange(staged_, TakenWork<DayValues>(std::move(work)));
+    if (done) {
+        const std::lock_guard<std::mutex> lock(doneMutex_);
+        done_.push_back(std::move(done));
+    }
 }

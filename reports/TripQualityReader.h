@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The departure headways a report judges regularity by, of every trip of a
@@ -130,7 +131,7 @@ public:
                               TripQuality &scratch) const
     {
         if (staged_ && staged_->day == day && staged_->firstStop == firstStop && staged_->lastStop == lastStop &&
-            trip >= 0 && trip < static_cast<int>(staged_->trips.size()))
+            trip >= 0 && trip < staged_->count)
             return staged_->trips[static_cast<std::size_t>(trip)];
         reader.Read(day, trip, firstStop, lastStop, scratch);
         return scratch;
@@ -141,7 +142,12 @@ private:
         Qdb_handle day = nullptr;
         int firstStop = 0;
         int lastStop = 0;
-        std::vector<TripQuality> trips; // every trip of the day
+        int count = 0;                  // the day's trips
+        std::vector<TripQuality> trips; // every trip of the day first, then those kept from an earlier day
     };
     std::unique_ptr<DayValues> staged_; // the day the walk is on, when it was read ahead
+    // The days the walk is done with, kept with their trips' vectors for
+    // the next days: a day read ahead then allocates nothing.
+    mutable std::mutex doneMutex_;
+    mutable std::vector<std::unique_ptr<DayValues>> done_;
 };
