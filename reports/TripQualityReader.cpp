@@ -342,7 +342,11 @@ void DayDepartureHeadways::Day(Qdb_handle day, int date, int from, int until, co
     serving_.resize(stops_);
     for (std::vector<Serving> &stop : serving_)
         stop.clear();
-    headways_.assign(static_cast<std::size_t>(trips) * stops_, Headway{NOT_SERVING, -1});
+    // Never shrunk, nor set beforehand: At reads only what the serving
+    // trips' headways set below.
+    if (headways_.size() < static_cast<std::size_t>(trips) * stops_)
+        headways_.resize(static_cast<std::size_t>(trips) * stops_);
+    serves_.assign(static_cast<std::size_t>(trips), Serves{0, -1});
     ends_.BeginDay();
     const auto known = [](int time) { return time < 0 ? -1 : time; };
     for (int trip = 0; trip < trips; ++trip) {
@@ -357,6 +361,7 @@ void DayDepartureHeadways::Day(Qdb_handle day, int date, int from, int until, co
         const int high = std::min(until_ - 1, last - 1);
         if (low > high)
             continue;
+        serves_[t] = {low, high};
         std::vector<Serving> *column = &serving_[static_cast<std::size_t>(low - from_)];
         if (handed[t] && low >= stops[t].first && high <= stops[t].last) {
             for (const stopinfo *record = &stops[t].at(low), *end = record + (high - low + 1); record != end;

@@ -42,9 +42,10 @@ public:
     // stops, or one through s and s + 1: another has no times there.
     void At(int trip, int s, int *headway, int *scheduledHeadway) const
     {
-        const Headway &h = headways_[static_cast<std::size_t>(trip) * stops_ + static_cast<std::size_t>(s - from_)];
-        if (h.actual == NOT_SERVING)
+        const Serves serves = serves_[static_cast<std::size_t>(trip)];
+        if (s < serves.low || s > serves.high)
             return AtOtherTrip(trip, s, headway, scheduledHeadway);
+        const Headway &h = headways_[static_cast<std::size_t>(trip) * stops_ + static_cast<std::size_t>(s - from_)];
         *headway = h.actual;
         *scheduledHeadway = h.scheduled;
     }
@@ -61,10 +62,15 @@ private:
         Times times;
     };
     struct Headway {
-        int actual; // NO_TRIP_VALUE none, NOT_SERVING for a trip not through the stop and the next
+        int actual; // NO_TRIP_VALUE none
         int scheduled;
     };
-    static constexpr int NOT_SERVING = NO_TRIP_VALUE + 1;
+    // The stops of the range a trip serves with the next: low .. high (none
+    // where low > high).
+    struct Serves {
+        int low;
+        int high;
+    };
 
     // Its record where the trip has one; else, for a trip that serves s,
     // what the object accessors give.
@@ -85,7 +91,8 @@ private:
     const qdb_stop_span *spans_ = nullptr;
     const std::uint8_t *handed_ = nullptr;
     std::vector<std::vector<Serving>> serving_; // per stop of the range: the trips through it and the next, ascending
-    std::vector<Headway> headways_;              // per trip, per stop of the range
+    std::vector<Serves> serves_;                 // per trip
+    std::vector<Headway> headways_;              // per trip, per stop of the range: set where it serves the stop
     TripEnds ends_;
 };
 
