@@ -1,7 +1,7 @@
 // Available data without its window (see AvailableTab.h).
 #include "analysis/AvailableTab.h"
 
-#include "app/TimeText.h"
+#include "basics/TimeText.h"
 #include "graphs/GraphDrawing.h"
 
 #include <algorithm>

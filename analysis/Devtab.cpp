@@ -2,8 +2,8 @@
 #include "analysis/Devtab.h"
 
 #include "analysis/CpuFeatures.h"
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 #include "graphs/TableGrid.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // graph coordinate object (see Devtab.h).
 #include "analysis/Devtab.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Statistics.h"
 

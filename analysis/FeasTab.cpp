@@ -2,7 +2,7 @@
 #include "analysis/FeasTab.h"
 
 #include "analysis/StatisticsRun.h"
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Statistics.h"
 

@@ -2,7 +2,7 @@
 
 #include "analysis/SlotCollection.h"
 #include "analysis/WindowGraphView.h"
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "graphs/StringGrid.h"
 
 #include <QLabel>

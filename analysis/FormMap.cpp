@@ -1,8 +1,8 @@
 #include "analysis/FormMap.h"
 
 #include "analysis/EnterCoordinates.h"
-#include "app/Globals.h"
-#include "app/ShowError.h"
+#include "basics/Globals.h"
+#include "basics/ShowError.h"
 #include "graphs/Graphs.h"
 #include "platform/HelpTags.h"
 #include "platform/Printer.h"

@@ -3,7 +3,7 @@
 
 #include "analysis/FormPassProposal.h"
 #include "analysis/WindowGraphView.h"
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "graphs/MainWindowLink.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"

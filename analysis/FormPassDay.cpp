@@ -1,7 +1,7 @@
 #include "analysis/FormPassDay.h"
 
 #include "analysis/WindowGraphView.h"
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
 

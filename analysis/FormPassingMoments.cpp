@@ -1,7 +1,7 @@
 #include "analysis/FormPassingMoments.h"
 
-#include "app/Settings.h"
-#include "app/ShowError.h"
+#include "basics/Settings.h"
+#include "basics/ShowError.h"
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
 

@@ -1,7 +1,7 @@
 #include "analysis/FormSpeed.h"
 
 #include "analysis/WindowGraphView.h"
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"
 

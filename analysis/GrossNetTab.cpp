@@ -2,7 +2,7 @@
 #include "analysis/GrossNetTab.h"
 
 #include "analysis/StatisticsRun.h"
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Statistics.h"
 

@@ -1,6 +1,6 @@
 #include "analysis/Map.h"
 
-#include "app/TimeText.h"
+#include "basics/TimeText.h"
 #include "dbfiles/dbfilesReplace.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Statistics.h"

@@ -1,7 +1,7 @@
 // The partition analysis without its window (see Part.h).
 #include "analysis/Part.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 
 #include <algorithm>
 

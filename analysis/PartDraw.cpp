@@ -4,7 +4,7 @@
 // proposed periods.
 #include "analysis/Part.h"
 
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Statistics.h"
 

@@ -5,7 +5,7 @@
 // reference day's, so slots address them directly.
 #include "analysis/Part.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Statistics.h"
 

@@ -2,8 +2,8 @@
 
 #include "analysis/FormPassingMoments.h"
 #include "analysis/WindowGraphView.h"
-#include "app/Settings.h"
-#include "app/ShowError.h"
+#include "basics/Settings.h"
+#include "basics/ShowError.h"
 #include "graphs/MainWindowLink.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"

@@ -1,8 +1,8 @@
 #include "analysis/Partition.h"
 
-#include "app/Settings.h"
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/Settings.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 #include "graphs/Statistics.h"
 
 #include <algorithm>

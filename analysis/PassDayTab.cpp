@@ -2,10 +2,10 @@
 
 #include "analysis/TripPassengerCounts.h"
 
-#include "app/RouteDay.h"
-#include "app/Settings.h"
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/RouteDay.h"
+#include "basics/Settings.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Scaleinfo.h"
 #include "graphs/Statistics.h"

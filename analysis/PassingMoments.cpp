@@ -1,9 +1,9 @@
 // The passing-moments store without its window (see PassingMoments.h).
 #include "analysis/PassingMoments.h"
 
-#include "app/RouteDay.h"
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/RouteDay.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 #include "dbfiles/dbfilesReplace.h"
 #include "graphs/GraphDrawing.h"
 

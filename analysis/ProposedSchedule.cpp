@@ -1,9 +1,9 @@
 // The proposed schedule of the passing-moments window (see ProposedSchedule.h).
 #include "analysis/ProposedSchedule.h"
 
-#include "app/ShowError.h"
-#include "app/TextScan.h"
-#include "app/TimeText.h"
+#include "basics/ShowError.h"
+#include "basics/TextScan.h"
+#include "basics/TimeText.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Scaleinfo.h"
 

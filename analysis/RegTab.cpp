@@ -1,8 +1,8 @@
 // Irregularity at stops: collection, table, statistics and graphs (see RegTab.h).
 #include "analysis/RegTab.h"
 
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Statistics.h"
 #include "graphs/TableGrid.h"

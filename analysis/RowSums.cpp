@@ -1,7 +1,7 @@
 #include "analysis/RowSums.h"
 
 #include "analysis/CpuFeatures.h"
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 
 #if defined(QUELBAR_X86_AVX2)
 #include <immintrin.h>

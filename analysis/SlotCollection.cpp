@@ -1,9 +1,9 @@
 // The slot collection shared by the section-time windows (see SlotCollection.h).
 #include "analysis/SlotCollection.h"
 
-#include "app/Globals.h"
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/Globals.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 #include "graphs/Canvas.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Scaleinfo.h"

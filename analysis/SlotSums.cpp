@@ -1,6 +1,6 @@
 #include "analysis/SlotSums.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 
 #include <algorithm>
 

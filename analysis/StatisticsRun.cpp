@@ -1,9 +1,9 @@
 // The shared core of the statistics windows (see StatisticsRun.h).
 #include "analysis/StatisticsRun.h"
 
-#include "app/Settings.h"
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/Settings.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 #include "graphs/Statistics.h"
 
 #include <algorithm>

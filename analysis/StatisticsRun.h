@@ -17,7 +17,7 @@
 // Questions go through AskUser, so tests answer them with a MessageRecorder.
 #pragma once
 
-#include "app/TimeText.h" // the time formats of row labels
+#include "basics/TimeText.h" // the time formats of row labels
 #include "dbfiles/qdb.h"
 #include "graphs/CellJump.h" // the trip grid's columns, where a table cell leads
 #include "graphs/Collector.h"

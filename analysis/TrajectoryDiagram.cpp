@@ -1,6 +1,6 @@
 #include "analysis/TrajectoryDiagram.h"
 
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "graphs/GraphDrawing.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "analysis/TrajectoryGraph.h"
 
-#include "app/Globals.h"
-#include "app/RouteDay.h"
+#include "basics/Globals.h"
+#include "basics/RouteDay.h"
 #include "platform/HelpTags.h"
 #include "platform/WaitCursor.h"
 #include "platform/Printer.h"

@@ -6,7 +6,7 @@
 
 #include "analysis/GraphView.h"
 #include "analysis/SlotCollection.h"
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "graphs/GraphWindow.h"
 
 #include <QTabBar>

@@ -1,8 +1,8 @@
 #include "app/About.h"
 
 #include "app/Screen.h"
-#include "app/Settings.h"
 #include "app/SourceVersions.h"
+#include "basics/Settings.h"
 #include "platform/HelpTags.h"
 
 #include <QApplication>

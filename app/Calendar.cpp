@@ -1,7 +1,7 @@
 // The calendar window and its draw grid.
 #include "app/Calendar.h"
 
-#include "app/SelectionState.h"
+#include "basics/SelectionState.h"
 #include "platform/HelpTags.h"
 
 #include <QFontMetrics>

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "app/DayTable.h"
+#include "basics/DayTable.h"
 
 class QLabel;
 class QPushButton;

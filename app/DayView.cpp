@@ -2,11 +2,11 @@
 
 #include "app/MainShell.h"
 #include "app/Navigator.h"
-#include "app/RouteDay.h"
-#include "app/SelectionState.h"
-#include "app/ShowError.h"
-#include "app/TextScan.h"
-#include "app/TimeText.h"
+#include "basics/RouteDay.h"
+#include "basics/SelectionState.h"
+#include "basics/ShowError.h"
+#include "basics/TextScan.h"
+#include "basics/TimeText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,11 +2,11 @@
 // member half is in EditVirtualRouteMembers.cpp.
 #include "app/EditVirtualRoute.h"
 
-#include "app/RouteDay.h"
 #include "app/Screen.h"
-#include "app/SelectionState.h"
-#include "app/ShowError.h"
 #include "app/VirtualBasics.h"
+#include "basics/RouteDay.h"
+#include "basics/SelectionState.h"
+#include "basics/ShowError.h"
 #include "platform/HelpTags.h"
 #include "platform/TextCodec.h"
 

@@ -3,9 +3,9 @@
 // Update and Cancel. Member changes live in VHandle until Save.
 #include "app/EditVirtualRoute.h"
 
-#include "app/RouteDay.h"
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/RouteDay.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 #include "platform/HelpTags.h"
 #include "platform/TextCodec.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/HelpCoverage.h"
 #include "app/MainScreen.h"
-#include "app/SaveFile.h"
 #include "app/Screen.h"
-#include "app/ShowError.h"
+#include "basics/SaveFile.h"
+#include "basics/ShowError.h"
 #include "graphs/Graphs.h"
 #include "platform/HelpTags.h"
 

@@ -7,11 +7,11 @@
 
 #include "app/DayView.h"
 #include "app/EditTripComment.h"
-#include "app/Globals.h"
 #include "app/MainShell.h"
 #include "app/Screen.h"
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/Globals.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 #include "graphs/StringGrid.h"
 #include "platform/TextCodec.h"
 

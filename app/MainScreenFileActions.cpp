@@ -8,7 +8,7 @@
 
 #include "app/MainShell.h"
 #include "app/Screen.h"
-#include "app/SelectionState.h"
+#include "basics/SelectionState.h"
 #include "platform/HelpTags.h"
 #include "platform/TextCodec.h"
 #include "reports/EditFieldSelection.h"

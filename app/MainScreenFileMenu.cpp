@@ -5,10 +5,10 @@
 
 #include "app/EditVirtualRoute.h"
 #include "app/FileActions.h"
-#include "app/SaveFile.h"
 #include "app/Screen.h"
-#include "app/SelectionState.h"
-#include "app/ShowError.h"
+#include "basics/SaveFile.h"
+#include "basics/SelectionState.h"
+#include "basics/ShowError.h"
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"

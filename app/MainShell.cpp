@@ -1,9 +1,9 @@
 #include "app/MainShell.h"
 
-#include "app/SelectionState.h"
-#include "app/Settings.h"
-#include "app/ShowError.h"
-#include "app/TextScan.h"
+#include "basics/SelectionState.h"
+#include "basics/Settings.h"
+#include "basics/ShowError.h"
+#include "basics/TextScan.h"
 
 #include "Version.h"
 

@@ -5,7 +5,7 @@
 // results.
 #pragma once
 
-#include "app/Settings.h" // AttainabilityPercent, which the Settings menu checks by
+#include "basics/Settings.h" // AttainabilityPercent, which the Settings menu checks by
 #include "dbfiles/qdb.h"
 #include "graphs/TableGrid.h"
 

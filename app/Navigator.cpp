@@ -1,10 +1,10 @@
 #include "app/Navigator.h"
 
-#include "app/DayTable.h"
-#include "app/RouteDay.h"
-#include "app/SelectionState.h"
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/DayTable.h"
+#include "basics/RouteDay.h"
+#include "basics/SelectionState.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 #include "graphs/MapIni.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "app/MainScreen.h"
 #include "app/Screen.h"
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "platform/HelpTags.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "app/SettingsEdits.h"
 
-#include "app/Settings.h"
-#include "app/TextScan.h"
+#include "basics/Settings.h"
+#include "basics/TextScan.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 // The departure-time popup.
 #include "app/Times.h"
 
-#include "app/SelectionState.h"
-#include "app/TimeText.h"
+#include "basics/SelectionState.h"
+#include "basics/TimeText.h"
 #include "platform/HelpTags.h"
 
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 // Checks of the departure-time popup.
 #include "app/TimesEdit.h"
 
-#include "app/TextScan.h"
+#include "basics/TextScan.h"
 
 std::int32_t ParseDepartureTime(std::string_view text)
 {

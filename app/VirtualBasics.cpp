@@ -1,6 +1,6 @@
 #include "app/VirtualBasics.h"
 
-#include "app/SelectionState.h"
+#include "basics/SelectionState.h"
 #include "platform/HelpTags.h"
 #include "platform/TextCodec.h"
 

@@ -1,8 +1,8 @@
 // The virtual-route editor's rules without widgets (see the header).
 #include "app/VirtualRouteEdit.h"
 
-#include "app/TextScan.h"
-#include "app/TimeText.h"
+#include "basics/TextScan.h"
+#include "basics/TimeText.h"
 
 #include <algorithm>
 #include <charconv>

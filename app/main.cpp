@@ -3,7 +3,7 @@
 #include "app/MainScreen.h"
 #include "app/MainShell.h"
 #include "app/Screen.h"
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 #include "platform/Application.h"
 #include "platform/HelpWindow.h"
 #include "platform/QtMessageSink.h"

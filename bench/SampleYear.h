@@ -10,7 +10,7 @@
 
 #include "BenchDir.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 #include "graphs/Collector.h"
 #include "tools/SampleCompany.h"
 

@@ -1,6 +1,6 @@
 // The calendar's day table under the collector's walk: every day of every
 // year asked with IsDaySelected, and rebuilds and drags over ten years.
-#include "app/DayTable.h"
+#include "basics/DayTable.h"
 
 #include "dbfiles/qdb.h"
 

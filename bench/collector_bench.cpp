@@ -5,8 +5,8 @@
 // multiple of reading the same files ("x reading", SampleYear.h).
 #include "SampleYear.h"
 
-#include "app/DayTable.h"
-#include "app/Globals.h"
+#include "basics/DayTable.h"
+#include "basics/Globals.h"
 #include "graphs/Collector.h"
 #include "tools/SampleCompany.h"
 

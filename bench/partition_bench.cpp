@@ -8,7 +8,7 @@
 
 #include "analysis/Part.h"
 #include "analysis/Partition.h"
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 #include "tools/SampleCompany.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 # (without blanks) are those of the last one. A file git does not know, or a
 # tree outside git, gets revision 0 and no date. The output is rewritten only
 # when it changes, so that an unchanged tree compiles nothing again.
-set(folders app analysis graphs dbfiles platform reports)
+set(folders app basics analysis graphs dbfiles platform reports)
 
 set(log "")
 find_package(Git QUIET)

@@ -1,9 +1,9 @@
 #include "graphs/Collector.h"
 
-#include "app/DayTable.h"
-#include "app/Globals.h"
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/DayTable.h"
+#include "basics/Globals.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 
 #include <algorithm>
 #include <cmath>

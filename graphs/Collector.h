@@ -28,7 +28,7 @@
 // either way. A run is not re-entrant.
 #pragma once
 
-#include "app/RouteDay.h"
+#include "basics/RouteDay.h"
 #include "dbfiles/qdb.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "graphs/GraphDrawing.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 #include "graphs/Scaleinfo.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "graphs/GraphWindow.h"
 
-#include "app/Settings.h"
-#include "app/ShowError.h"
+#include "basics/Settings.h"
+#include "basics/ShowError.h"
 #include "graphs/Collector.h"
 #include "graphs/MainWindowLink.h"
 #include "graphs/StringGrid.h"

@@ -1,7 +1,7 @@
 #include "graphs/Graphs.h"
 
-#include "app/SaveFile.h"
-#include "app/ShowError.h"
+#include "basics/SaveFile.h"
+#include "basics/ShowError.h"
 #include "dbfiles/qdb.h"
 #include "graphs/MainWindowLink.h"
 #include "graphs/Progress.h"

@@ -1,6 +1,6 @@
 #include "graphs/MapIni.h"
 
-#include "app/SaveFile.h"
+#include "basics/SaveFile.h"
 
 #include <algorithm>
 #include <cctype>

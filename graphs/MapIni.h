@@ -31,7 +31,7 @@ constexpr const char *MAP_SETTINGS_NAME = "map.ini";
 // Saving the map leaves these beside the two files until it is done (and for
 // good when the program dies mid-save): "map.ini" is written to a temporary
 // file named after "map.ini" plus MAP_TEMPORARY_SUFFIX ("map.ini.<unique
-// number>.tmp", see app/SaveFile.h), a new bitmap is copied to "map.bmp" plus
+// number>.tmp", see basics/SaveFile.h), a new bitmap is copied to "map.bmp" plus
 // MAP_NEW_BITMAP_SUFFIX, and the old "map.ini" kept as "map.ini" plus
 // MAP_OLD_SETTINGS_SUFFIX.
 constexpr const char *MAP_TEMPORARY_SUFFIX = ".tmp";

@@ -10,7 +10,7 @@
 // square of the count.
 #include "graphs/Scaleinfo.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 
 #include <algorithm>
 #include <climits>

@@ -3,9 +3,9 @@
 // blocks and the header block of a collection.
 #include "graphs/Scaleinfo.h"
 
-#include "app/Globals.h"
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/Globals.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // PointLabels.cpp.
 #include "graphs/Scaleinfo.h"
 
-#include "app/Globals.h"
-#include "app/ShowError.h"
+#include "basics/Globals.h"
+#include "basics/ShowError.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/MapIni.h"
 

@@ -1,6 +1,6 @@
 #include "graphs/Statistics.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "graphs/TableGrid.h"
 
-#include "app/ShowError.h"
-#include "app/TextScan.h"
+#include "basics/ShowError.h"
+#include "basics/TextScan.h"
 #include "graphs/Statistics.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "graphs/TableLabels.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 
 #include <algorithm>
 

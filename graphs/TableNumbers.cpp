@@ -1,6 +1,6 @@
 #include "graphs/TableNumbers.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 #include "graphs/Statistics.h"
 #include "graphs/TextTable.h"
 

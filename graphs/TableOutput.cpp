@@ -1,8 +1,8 @@
 #include "graphs/TableOutput.h"
 
-#include "app/SaveFile.h"
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/SaveFile.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 
 #include <algorithm>
 

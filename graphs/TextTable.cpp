@@ -1,6 +1,6 @@
 #include "graphs/TextTable.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 #include "graphs/TableCells.h"
 #include "graphs/TableLabels.h"
 #include "graphs/TableNumbers.h"

@@ -1,6 +1,6 @@
 #include "platform/Application.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 
 #include <exception>
 

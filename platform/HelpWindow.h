@@ -4,7 +4,7 @@
 // topic name that is not a plain name, is reported as missing.
 #pragma once
 
-#include "app/Help.h"
+#include "basics/Help.h"
 
 #include <QPointer>
 #include <QTextBrowser>

@@ -1,6 +1,6 @@
 #include "platform/Printer.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 
 #include <QFile>
 #include <QPageLayout>

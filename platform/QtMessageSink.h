@@ -2,7 +2,7 @@
 // QMessageBox without an owner window. main installs it with SetMessageSink.
 #pragma once
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 
 #include <QMessageBox>
 

@@ -1,7 +1,7 @@
 #include "platform/QtSettingsStore.h"
 
-#include "app/Settings.h"
-#include "app/TextScan.h"
+#include "basics/Settings.h"
+#include "basics/TextScan.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

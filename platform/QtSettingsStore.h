@@ -7,7 +7,7 @@
 // number; strings from a text value. Anything else is of the wrong type.
 #pragma once
 
-#include "app/SettingsStore.h"
+#include "basics/SettingsStore.h"
 
 #include <QSettings>
 #include <QString>

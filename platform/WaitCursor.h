@@ -4,6 +4,7 @@
 // (ArrowCursorWhileAsking), so that a question never looks busy.
 #pragma once
 
+#include <QCursor>
 #include <QGuiApplication>
 
 class WaitCursor {

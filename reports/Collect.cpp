@@ -1,7 +1,7 @@
 #include "reports/Collect.h"
 
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 #include "graphs/TableCells.h"
 #include "graphs/TableOutput.h"
 #include "reports/FieldSet.h"

@@ -1,7 +1,7 @@
 // The field-set editor; the vocabulary and the file are the Qt-free FieldSet's.
 #include "reports/EditFieldSelection.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 #include "platform/HelpTags.h"
 #include "platform/TextCodec.h"
 #include "reports/EditReport.h"

@@ -2,8 +2,8 @@
 // table; the checks, loading and saving are the Qt-free ReportDefinition's.
 #include "reports/EditReport.h"
 
-#include "app/SelectionState.h"
-#include "app/ShowError.h"
+#include "basics/SelectionState.h"
+#include "basics/ShowError.h"
 #include "platform/HelpTags.h"
 #include "platform/TextCodec.h"
 

@@ -1,7 +1,7 @@
 #include "reports/FormCollect.h"
 
-#include "app/SelectionState.h"
-#include "app/ShowError.h"
+#include "basics/SelectionState.h"
+#include "basics/ShowError.h"
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"

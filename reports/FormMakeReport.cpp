@@ -1,7 +1,7 @@
 #include "reports/FormMakeReport.h"
 
-#include "app/SelectionState.h"
-#include "app/ShowError.h"
+#include "basics/SelectionState.h"
+#include "basics/ShowError.h"
 #include "graphs/Graphs.h"
 #include "platform/HelpTags.h"
 #include "platform/Printer.h"

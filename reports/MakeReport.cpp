@@ -1,6 +1,6 @@
 #include "reports/MakeReport.h"
 
-#include "app/TimeText.h"
+#include "basics/TimeText.h"
 #include "reports/ReportDefinition.h"
 #include "reports/TripQualityReader.h"
 

@@ -1,7 +1,7 @@
 #include "reports/Quality.h"
 
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 #include "graphs/Scaleinfo.h"
 #include "reports/TripQualityReader.h"
 

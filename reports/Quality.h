@@ -11,7 +11,7 @@
 // keeps an empty column.
 #pragma once
 
-#include "app/RouteDay.h"
+#include "basics/RouteDay.h"
 #include "graphs/Canvas.h"
 #include "graphs/Collector.h"
 #include "graphs/TextTable.h"

@@ -4,7 +4,7 @@
 // legend box and heading per report at the left.
 #include "reports/Quality.h"
 
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "graphs/GraphDrawing.h"
 #include "graphs/Scaleinfo.h"
 

@@ -10,7 +10,7 @@
 // the first is read and the peak-occupancy weight keeps its default.
 #include "reports/ReportDefinition.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 #include "dbfiles/dbfiles.h"
 #include "dbfiles/dbfilesPath.h"
 #include "reports/DbFile.h"

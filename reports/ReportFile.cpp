@@ -1,6 +1,6 @@
 #include "reports/ReportFile.h"
 
-#include "app/SaveFile.h"
+#include "basics/SaveFile.h"
 #include "reports/MakeReport.h"
 
 #include <cctype>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "analysis/StatisticsRun.h"
-#include "app/RouteDay.h"
+#include "basics/RouteDay.h"
 #include "dbfiles/qdb.h"
 #include "graphs/Collector.h"
 #include "support/TempDir.h"

@@ -6,11 +6,11 @@
 // its day and trip.
 #include "analysis/FormAvailable.h"
 
-#include "app/DayTable.h"
 #include "app/MainScreen.h"
 #include "app/Screen.h"
-#include "app/SelectionState.h"
-#include "app/Settings.h"
+#include "basics/DayTable.h"
+#include "basics/SelectionState.h"
+#include "basics/Settings.h"
 #include "graphs/Graphs.h"
 #include "graphs/RecordingCanvas.h"
 #include "graphs/StringGrid.h"

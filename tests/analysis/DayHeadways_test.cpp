@@ -6,7 +6,7 @@
 #include "analysis/TripEnds.h"
 
 #include "SampleRouteFixture.h"
-#include "app/RouteDay.h"
+#include "basics/RouteDay.h"
 #include "graphs/IntervalTime.h"
 #include "support/TempDir.h"
 #include "tools/BaseFileBuilder.h"

@@ -4,13 +4,13 @@
 // saves its table as a ".txt" table file and leads from a cell to its trip.
 #include "analysis/DevtabWindow.h"
 
-#include "app/DayTable.h"
 #include "app/DirectoryListBox.h"
 #include "app/MainScreen.h"
 #include "app/Screen.h"
-#include "app/SelectionState.h"
-#include "app/Settings.h"
-#include "app/TimeText.h"
+#include "basics/DayTable.h"
+#include "basics/SelectionState.h"
+#include "basics/Settings.h"
+#include "basics/TimeText.h"
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
 #include "support/MessageRecorder.h"

@@ -5,7 +5,7 @@
 #include "analysis/FormFeas.h"
 #include "analysis/FormGrossNet.h"
 
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"

@@ -6,9 +6,9 @@
 #include "analysis/FormMap.h"
 
 #include "analysis/EnterCoordinates.h"
-#include "app/RouteDay.h"
-#include "app/SelectionState.h"
-#include "app/Settings.h"
+#include "basics/RouteDay.h"
+#include "basics/SelectionState.h"
+#include "basics/Settings.h"
 #include "support/HugeBitmap.h"
 #include "support/MessageRecorder.h"
 #include "support/PrintToPdf.h"

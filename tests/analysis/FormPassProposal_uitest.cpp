@@ -9,8 +9,8 @@
 
 #include "app/MainScreen.h"
 #include "app/Screen.h"
-#include "app/SelectionState.h"
-#include "app/Settings.h"
+#include "basics/SelectionState.h"
+#include "basics/Settings.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/StringGrid.h"
 

@@ -6,8 +6,8 @@
 // items collect again or set the program's end-stop choice.
 #include "analysis/FormPass.h"
 
-#include "app/SelectionState.h"
-#include "app/Settings.h"
+#include "basics/SelectionState.h"
+#include "basics/Settings.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"

@@ -5,8 +5,8 @@
 // the alignment's arithmetic and its saving.
 #include "analysis/Map.h"
 
-#include "app/RouteDay.h"
-#include "app/Settings.h"
+#include "basics/RouteDay.h"
+#include "basics/Settings.h"
 #include "graphs/RecordingCanvas.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"

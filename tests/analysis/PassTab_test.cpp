@@ -5,7 +5,7 @@
 // a running time with its fall-back; the questions asked once per run; and
 // what the graph draws.
 #include "analysis/PassTab.h"
-#include "app/Settings.h"
+#include "basics/Settings.h"
 
 #include "graphs/RecordingCanvas.h"
 #include "graphs/Statistics.h"

@@ -7,7 +7,7 @@
 #include "analysis/PassDayTab.h"
 #include "analysis/PassengerTab.h"
 #include "analysis/TripPassengerCounts.h"
-#include "app/RouteDay.h"
+#include "basics/RouteDay.h"
 #include "graphs/Statistics.h"
 #include "PassengerTruth.h"
 #include "SampleRouteFixture.h"

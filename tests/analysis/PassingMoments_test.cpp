@@ -3,7 +3,7 @@
 // check, the text export read back line by line, a failed export, the
 // graph's colours and the table's.
 #include "analysis/PassingMoments.h"
-#include "app/RouteDay.h"
+#include "basics/RouteDay.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/RecordingCanvas.h"
 #include "support/FileSizeLimit.h"

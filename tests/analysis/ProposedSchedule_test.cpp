@@ -4,7 +4,7 @@
 // periods of the store as menu items and their captions read back, and the
 // whole way from the timetable over a drag into the store's export.
 #include "analysis/ProposedSchedule.h"
-#include "app/RouteDay.h"
+#include "basics/RouteDay.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/RecordingCanvas.h"
 #include "support/MessageRecorder.h"

@@ -8,7 +8,7 @@
 #include "analysis/FormSpeed.h"
 
 #include "StopTimesRoute.h"
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/StringGrid.h"
 #include "platform/HelpTags.h"

@@ -1,9 +1,9 @@
 // The statistics windows' shared core: questions asked once per run, the
 // reference day, the route comparison, labels and percentile rows.
 #include "analysis/StatisticsRun.h"
-#include "app/TimeText.h"
+#include "basics/TimeText.h"
 
-#include "app/RouteDay.h"
+#include "basics/RouteDay.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 #include "tools/BaseFileBuilder.h"

@@ -13,7 +13,7 @@
 #include "analysis/PartTab.h"
 
 #include "app/Screen.h"
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/StringGrid.h"
 

@@ -3,7 +3,7 @@
 // given by the test, and the collection input that selects them.
 #pragma once
 
-#include "app/RouteDay.h"
+#include "basics/RouteDay.h"
 #include "dbfiles/qdb.h"
 #include "graphs/Collector.h"
 #include "tools/BaseFileBuilder.h"

@@ -3,7 +3,7 @@
 // that a stretch's length and time give.
 #include "analysis/StretchTime.h"
 
-#include "app/RouteDay.h"
+#include "basics/RouteDay.h"
 #include "support/TempDir.h"
 #include "tools/BaseFileBuilder.h"
 

@@ -3,8 +3,8 @@
 // spacing, beacons, days without trips, and the zoom to one trip.
 #include "analysis/TrajectoryDiagram.h"
 
-#include "app/RouteDay.h"
-#include "app/Settings.h"
+#include "basics/RouteDay.h"
+#include "basics/Settings.h"
 #include "graphs/RecordingCanvas.h"
 #include "support/TempDir.h"
 #include "tools/BaseFileBuilder.h"

@@ -3,8 +3,8 @@
 // prints a page and hides the labels that do not fit.
 #include "analysis/TrajectoryGraph.h"
 
-#include "app/RouteDay.h"
-#include "app/SelectionState.h"
+#include "basics/RouteDay.h"
+#include "basics/SelectionState.h"
 #include "support/PrintToPdf.h"
 #include "support/TempDir.h"
 #include "tools/BaseFileBuilder.h"

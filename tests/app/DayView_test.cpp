@@ -5,9 +5,9 @@
 #include "NavigatorTestSupport.h"
 
 #include "app/DayView.h"
-#include "app/Globals.h"
 #include "app/Navigator.h"
-#include "app/RouteDay.h"
+#include "basics/Globals.h"
+#include "basics/RouteDay.h"
 #include "support/FileSizeLimit.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"

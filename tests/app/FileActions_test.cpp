@@ -1,5 +1,5 @@
 #include "app/FileActions.h"
-#include "app/RouteDay.h"
+#include "basics/RouteDay.h"
 #include "support/TempDir.h"
 #include "tools/BaseFileBuilder.h"
 

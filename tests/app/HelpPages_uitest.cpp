@@ -1,10 +1,10 @@
 // Every help context that a window, menu, menu item or control of the
 // program carries has its page in the help folder, so that F1 never ends in
 // the message that a topic is missing.
-#include "app/Help.h"
 #include "app/Screen.h"
-#include "app/SelectionState.h"
-#include "app/Settings.h"
+#include "basics/Help.h"
+#include "basics/SelectionState.h"
+#include "basics/Settings.h"
 #include "platform/HelpTags.h"
 
 #include <QAction>

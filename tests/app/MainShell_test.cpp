@@ -2,11 +2,11 @@
 // experimental items, the Test menu, version numbers, the exit question,
 // status-bar hints, help topics, the window list, the Window menu order and
 // the regeneration plan.
-#include "app/Help.h"
 #include "app/MainShell.h"
 #include "app/ScreenTable.h"
-#include "app/SelectionState.h"
-#include "app/Settings.h"
+#include "basics/Help.h"
+#include "basics/SelectionState.h"
+#include "basics/Settings.h"
 #include "support/MessageRecorder.h"
 
 #include "Version.h"

@@ -6,8 +6,8 @@
 // among them; hidden items (never shown, or shown in another state in place
 // of an item that is shown now) take no key from the others.
 #include "app/Screen.h"
-#include "app/SelectionState.h"
-#include "app/Settings.h"
+#include "basics/SelectionState.h"
+#include "basics/Settings.h"
 
 #include <QAction>
 #include <QApplication>

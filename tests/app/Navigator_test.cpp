@@ -4,10 +4,10 @@
 #include "NavigatorTestSupport.h"
 
 #include "app/DirectoryList.h"
-#include "app/Globals.h"
+#include "basics/Globals.h"
 #include "app/Navigator.h"
-#include "app/TimeText.h"
-#include "app/RouteDay.h"
+#include "basics/TimeText.h"
+#include "basics/RouteDay.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 

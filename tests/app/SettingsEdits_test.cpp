@@ -1,5 +1,5 @@
-#include "app/Settings.h"
 #include "app/SettingsEdits.h"
+#include "basics/Settings.h"
 
 #include <gtest/gtest.h>
 

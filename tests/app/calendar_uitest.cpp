@@ -1,8 +1,8 @@
 // The calendar window and the departure-time popup, driven with mouse and
 // keyboard events on the offscreen platform.
 #include "app/Calendar.h"
-#include "app/SelectionState.h"
 #include "app/Times.h"
+#include "basics/SelectionState.h"
 
 #include <QApplication>
 #include <QImage>

@@ -6,9 +6,9 @@
 // the program, set the program's selection (ProgramInputFixture).
 #pragma once
 
-#include "app/DayTable.h"
-#include "app/Globals.h"
-#include "app/RouteDay.h"
+#include "basics/DayTable.h"
+#include "basics/Globals.h"
+#include "basics/RouteDay.h"
 #include "dbfiles/qdb.h"
 #include "graphs/Collector.h"
 #include "tools/BaseFileBuilder.h"

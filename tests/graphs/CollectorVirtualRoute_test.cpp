@@ -3,7 +3,7 @@
 // its member routes' days, and the callback gets exactly the route's trips.
 #include "CollectorTestSupport.h"
 
-#include "app/Globals.h"
+#include "basics/Globals.h"
 #include "app/Navigator.h"
 #include "analysis/Delaytab.h"
 #include "analysis/Devtab.h"
@@ -11,7 +11,7 @@
 #include "analysis/PassTab.h"
 #include "analysis/PassengerTab.h"
 #include "analysis/SpeedTab.h"
-#include "app/TimeText.h"
+#include "basics/TimeText.h"
 #include "tools/SampleCompany.h"
 
 #include <gtest/gtest.h>

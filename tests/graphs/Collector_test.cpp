@@ -5,7 +5,7 @@
 #include "CollectorTestSupport.h"
 #include "support/MessageRecorder.h"
 
-#include "app/TimeText.h"
+#include "basics/TimeText.h"
 
 #include <gtest/gtest.h>
 

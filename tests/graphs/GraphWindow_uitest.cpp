@@ -4,7 +4,7 @@
 // closing.
 #include "graphs/GraphWindow.h"
 
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "graphs/StringGrid.h"
 #include "graphs/TableOutput.h"
 #include "platform/HelpTags.h"

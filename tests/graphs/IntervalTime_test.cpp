@@ -2,7 +2,7 @@
 // stay in file order (trip numbers as written).
 #include "graphs/IntervalTime.h"
 
-#include "app/RouteDay.h"
+#include "basics/RouteDay.h"
 #include "support/TempDir.h"
 #include "tools/BaseFileBuilder.h"
 

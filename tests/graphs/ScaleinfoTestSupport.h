@@ -4,8 +4,8 @@
 // arguments on a RecordingCanvas (10 pixels per character, 20 per line).
 #pragma once
 
-#include "app/Globals.h"
-#include "app/RouteDay.h"
+#include "basics/Globals.h"
+#include "basics/RouteDay.h"
 #include "dbfiles/qdb.h"
 #include "graphs/RecordingCanvas.h"
 #include "graphs/Scaleinfo.h"

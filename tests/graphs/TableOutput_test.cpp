@@ -1,6 +1,6 @@
 #include "graphs/TableOutput.h"
 
-#include "app/SaveFile.h"
+#include "basics/SaveFile.h"
 #include "graphs/RecordingCanvas.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"

@@ -7,13 +7,13 @@
 // the field set there was.
 #include "reports/FormCollect.h"
 
-#include "app/DayTable.h"
+#include "basics/DayTable.h"
 #include "app/DirectoryListBox.h"
 #include "app/MainScreen.h"
 #include "app/Screen.h"
-#include "app/SelectionState.h"
-#include "app/Settings.h"
-#include "app/TimeText.h"
+#include "basics/SelectionState.h"
+#include "basics/Settings.h"
+#include "basics/TimeText.h"
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"
 #include "reports/FieldSet.h"

@@ -10,7 +10,7 @@
 
 #include "analysis/StopTimesRoute.h"
 #include "app/DirectoryListBox.h"
-#include "app/TimeText.h"
+#include "basics/TimeText.h"
 #include "graphs/CollectorTestSupport.h"
 #include "graphs/Graphs.h"
 #include "graphs/StringGrid.h"

@@ -6,7 +6,7 @@
 #include "ReportTruth.h"
 
 #include "analysis/SampleRouteFixture.h"
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "graphs/RecordingCanvas.h"
 #include "graphs/Scaleinfo.h"
 #include "reports/Quality.h"

@@ -2,8 +2,8 @@
 // Collect items that open them, on the offscreen platform.
 #include "app/MainScreen.h"
 #include "app/Screen.h"
-#include "app/SelectionState.h"
-#include "app/Settings.h"
+#include "basics/SelectionState.h"
+#include "basics/Settings.h"
 #include "dbfiles/dbfiles.h"
 #include "dbfiles/dbfilesPath.h"
 #include "reports/EditFieldSelection.h"

@@ -6,7 +6,7 @@
 
 #include "app/DirectoryListBox.h"
 #include "app/MainScreen.h"
-#include "app/SelectionState.h"
+#include "basics/SelectionState.h"
 #include "graphs/StringGrid.h"
 
 #include <QApplication>

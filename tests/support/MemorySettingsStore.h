@@ -3,7 +3,7 @@
 // can be made to fail at a chosen value.
 #pragma once
 
-#include "app/SettingsStore.h"
+#include "basics/SettingsStore.h"
 
 #include <map>
 #include <string>

@@ -7,7 +7,7 @@
 // MessageRecorder; it records and answers until it goes out of scope.
 #pragma once
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 
 #include <deque>
 #include <initializer_list>

@@ -6,11 +6,11 @@
 // from its menu item, save its table, print it.
 #pragma once
 
-#include "app/DayTable.h"
 #include "app/MainScreen.h"
 #include "app/Screen.h"
-#include "app/SelectionState.h"
-#include "app/Settings.h"
+#include "basics/DayTable.h"
+#include "basics/SelectionState.h"
+#include "basics/Settings.h"
 #include "dbfiles/qdb.h"
 #include "graphs/GraphWindow.h"
 #include "graphs/Graphs.h"

@@ -1,8 +1,8 @@
-#include "app/Settings.h"
+#include "basics/Settings.h"
 
 #include "Version.h"
-#include "app/ShowError.h"
-#include "app/TextScan.h"
+#include "basics/ShowError.h"
+#include "basics/TextScan.h"
 
 #include <algorithm>
 #include <charconv>

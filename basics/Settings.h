@@ -7,7 +7,7 @@
 // the main window's first showing, storing once at program end.
 #pragma once
 
-#include "app/SettingsStore.h"
+#include "basics/SettingsStore.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
-#include "app/TextScan.h"
-#include "app/TimeText.h"
+#include "basics/TextScan.h"
+#include "basics/TimeText.h"
 #include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>

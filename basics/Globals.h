@@ -2,5 +2,5 @@
 // with them, and the current selection.
 #pragma once
 
-#include "app/SelectionState.h"
-#include "app/Settings.h"
+#include "basics/SelectionState.h"
+#include "basics/Settings.h"

@@ -1,8 +1,8 @@
 // The calendar's day table: ISO-week layout, selection, summary, Undo and
 // Clear, and the rectangle rule of a drag.
-#include "app/DayTable.h"
+#include "basics/DayTable.h"
 
-#include "app/SelectionState.h"
+#include "basics/SelectionState.h"
 
 #include <gtest/gtest.h>
 

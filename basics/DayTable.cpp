@@ -1,10 +1,10 @@
 // The calendar's day table: flags per day, the selection counts and summary,
 // and the mapping between grid cells and days.
-#include "app/DayTable.h"
+#include "basics/DayTable.h"
 
-#include "app/SelectionState.h"
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/SelectionState.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 #include "dbfiles/qdb.h"
 
 #include <algorithm>

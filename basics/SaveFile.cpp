@@ -1,4 +1,4 @@
-#include "app/SaveFile.h"
+#include "basics/SaveFile.h"
 
 #include "dbfiles/dbfilesReplace.h"
 

@@ -1,7 +1,7 @@
-#include "app/TimeText.h"
+#include "basics/TimeText.h"
 
-#include "app/ShowError.h"
-#include "app/TextScan.h"
+#include "basics/ShowError.h"
+#include "basics/TextScan.h"
 
 #include <cstdio>
 

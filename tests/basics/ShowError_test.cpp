@@ -1,4 +1,4 @@
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 #include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>

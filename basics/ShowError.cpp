@@ -1,6 +1,6 @@
 // Message boxes, assertion and checked allocation: everything ends in the
 // installed MessageSink and, for program errors, in the abort hook.
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "app/SelectionState.h"
+#include "basics/SelectionState.h"
 
 // Initial values are set by ResetSelectionState, the one place that holds them.
 std::filesystem::path CompanyDirectory;

@@ -1,6 +1,6 @@
 #include "Version.h"
-#include "app/SelectionState.h"
-#include "app/Settings.h"
+#include "basics/SelectionState.h"
+#include "basics/Settings.h"
 #include "support/MemorySettingsStore.h"
 #include "support/MessageRecorder.h"
 

@@ -2,7 +2,7 @@
 // the route's KML and "map.ini": a file is replaced whole or left as it was,
 // with no temporary file left either way, another file of the temporary's
 // plain name untouched, and the old file's permission bits kept.
-#include "app/SaveFile.h"
+#include "basics/SaveFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 

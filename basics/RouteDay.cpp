@@ -1,8 +1,8 @@
-#include "app/RouteDay.h"
+#include "basics/RouteDay.h"
 
-#include "app/SelectionState.h"
-#include "app/ShowError.h"
-#include "app/TimeText.h"
+#include "basics/SelectionState.h"
+#include "basics/ShowError.h"
+#include "basics/TimeText.h"
 
 #include <algorithm>
 #include <cmath>

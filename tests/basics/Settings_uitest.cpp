@@ -1,5 +1,5 @@
 // Settings through a real QSettings file in a temporary directory.
-#include "app/Settings.h"
+#include "basics/Settings.h"
 #include "platform/QtSettingsStore.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "app/TextScan.h"
+#include "basics/TextScan.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "app/Help.h"
+#include "basics/Help.h"
 
-#include "app/ShowError.h"
+#include "basics/ShowError.h"
 
 std::filesystem::path HelpDirectory;
 
