@@ -339,16 +339,16 @@ void DayDepartureHeadways::Day(Qdb_handle day, int date, int from, int until, co
     until_ = std::max(until, from);
     stops_ = static_cast<std::size_t>(until_ - from_);
     const int trips = std::max(qdb_nth(day), 0);
-    serving_.resize(stops_);
-    for (std::vector<Serving> &stop : serving_)
-        stop.clear();
+    trips_ = static_cast<std::size_t>(trips);
     // Never shrunk, nor set beforehand: At reads only what the serving
     // trips' headways set below.
-    if (headways_.size() < static_cast<std::size_t>(trips) * stops_)
-        headways_.resize(static_cast<std::size_t>(trips) * stops_);
-    serves_.assign(static_cast<std::size_t>(trips), Serves{0, -1});
+    if (headways_.size() < trips_ * stops_)
+        headways_.resize(trips_ * stops_);
+    serves_.assign(trips_, Serves{0, -1});
+    // First the stops each trip serves, counted per stop (+1 where a trip's
+    // stops begin, -1 after they end), ...
+    starts_.assign(stops_ + 1, 0);
     ends_.BeginDay();
-    const auto known = [](int time) { return time < 0 ? -1 : time; };
     for (int trip = 0; trip < trips; ++trip) {
         const auto t = static_cast<std::size_t>(trip);
         // As IntervalTime: the trips through s and s + 1 by the objects of their ends.
@@ -362,32 +362,56 @@ void DayDepartureHeadways::Day(Qdb_handle day, int date, int from, int until, co
         if (low > high)
             continue;
         serves_[t] = {low, high};
-        std::vector<Serving> *column = &serving_[static_cast<std::size_t>(low - from_)];
-        if (handed[t] && low >= stops[t].first && high <= stops[t].last) {
-            for (const stopinfo *record = &stops[t].at(low), *end = record + (high - low + 1); record != end;
-                 ++record, ++column)
-                column->push_back({trip, {known(record->MLA), known(record->MLT)}});
+        ++starts_[static_cast<std::size_t>(low - from_)];
+        --starts_[static_cast<std::size_t>(high + 1 - from_)];
+    }
+    // ... then where each stop's trips begin among all of them, ...
+    std::size_t serving = 0;
+    std::size_t begin = 0;
+    for (std::size_t k = 0; k < stops_; ++k) {
+        serving += starts_[k]; // wraps below 0 and back: whole numbers modulo 2^64
+        starts_[k] = begin;
+        begin += serving;
+    }
+    starts_[stops_] = begin;
+    serving_.resize(begin);
+    filled_.assign(starts_.begin(), starts_.end() - 1);
+    // ... and their times there, trip after trip.
+    const auto known = [](int time) { return time < 0 ? -1 : time; };
+    Serving *const entries = serving_.data();
+    for (int trip = 0; trip < trips; ++trip) {
+        const auto t = static_cast<std::size_t>(trip);
+        const Serves range = serves_[t];
+        if (range.low > range.high)
+            continue;
+        std::size_t *next = &filled_[static_cast<std::size_t>(range.low - from_)];
+        if (handed[t] && range.low >= stops[t].first && range.high <= stops[t].last) {
+            for (const stopinfo *record = &stops[t].at(range.low), *end = record + (range.high - range.low + 1);
+                 record != end; ++record, ++next)
+                entries[(*next)++] = {trip, {known(record->MLA), known(record->MLT)}};
         } else {
-            for (int s = low; s <= high; ++s, ++column)
-                column->push_back({trip, TimesAt(trip, s, true)});
+            for (int s = range.low; s <= range.high; ++s, ++next)
+                entries[(*next)++] = {trip, TimesAt(trip, s, true)};
         }
     }
+    // Every stop's headways in one pass over its trips in the timetable's order.
     for (std::size_t k = 0; k < stops_; ++k) {
-        const std::vector<Serving> &serving = serving_[k];
+        const Serving *const first = entries + starts_[k];
+        const Serving *const end = entries + starts_[k + 1];
+        Headway *const headways = headways_.data() + k * trips_;
         int lastScheduled = -1; // of the serving trips so far, the last that has one
-        Headway *headways = headways_.data() + k;
-        for (std::size_t i = 0; i < serving.size(); ++i) {
-            const Times own = serving[i].times;
-            headways[static_cast<std::size_t>(serving[i].trip) * stops_] =
-                HeadwayAmong(serving, i, i + 1, own, lastScheduled);
+        for (const Serving *entry = first; entry != end; ++entry) {
+            const Times own = entry->times;
+            headways[static_cast<std::size_t>(entry->trip)] = HeadwayAmong(first, entry, entry + 1, end, own,
+                                                                           lastScheduled);
             lastScheduled = own.scheduled >= 0 ? own.scheduled : lastScheduled;
         }
     }
 }
 
-inline DayDepartureHeadways::Headway DayDepartureHeadways::HeadwayAmong(const std::vector<Serving> &serving,
-                                                                  std::size_t before, std::size_t after, Times own,
-                                                                  int lastScheduled)
+inline DayDepartureHeadways::Headway DayDepartureHeadways::HeadwayAmong(const Serving *begin, const Serving *at,
+                                                                  const Serving *after, const Serving *end,
+                                                                  Times own, int lastScheduled)
 {
     Headway headway{NO_TRIP_VALUE, -1};
     if (own.scheduled >= 0 && lastScheduled >= 0)
@@ -397,13 +421,13 @@ inline DayDepartureHeadways::Headway DayDepartureHeadways::HeadwayAmong(const st
     // By the timetable: the trip just before, unless a trip scheduled no
     // later that follows passed later before this one.
     int candidate = -1;
-    if (before > 0) {
-        const int actual = serving[before - 1].times.actual;
+    if (at != begin) {
+        const int actual = at[-1].times.actual;
         if (actual >= 0 && own.actual - actual <= MAX_HEADWAY_SEARCH)
             candidate = actual;
     }
-    for (; after < serving.size(); ++after) {
-        const Times other = serving[after].times;
+    for (; after != end; ++after) {
+        const Times other = after->times;
         if (other.scheduled > own.scheduled || other.actual < 0 || other.actual - own.actual > MAX_HEADWAY_SEARCH)
             break;
         if (other.actual <= own.actual && other.actual > candidate)
@@ -430,17 +454,18 @@ DayDepartureHeadways::Times DayDepartureHeadways::TimesAt(int trip, int s, bool 
 void DayDepartureHeadways::AtOtherTrip(int trip, int s, int *headway, int *scheduledHeadway) const
 {
     // A trip that does not serve s among those that do.
-    const std::vector<Serving> &serving = serving_[static_cast<std::size_t>(s - from_)];
-    const auto at = std::lower_bound(serving.begin(), serving.end(), trip,
-                                     [](const Serving &entry, int number) { return entry.trip < number; });
-    const auto before = static_cast<std::size_t>(at - serving.begin());
+    const auto k = static_cast<std::size_t>(s - from_);
+    const Serving *const first = serving_.data() + starts_[k];
+    const Serving *const end = serving_.data() + starts_[k + 1];
+    const Serving *const at = std::lower_bound(first, end, trip,
+                                               [](const Serving &entry, int number) { return entry.trip < number; });
     int lastScheduled = -1;
-    for (std::size_t j = before; j-- > 0;)
-        if (serving[j].times.scheduled >= 0) {
-            lastScheduled = serving[j].times.scheduled;
+    for (const Serving *entry = at; entry != first;)
+        if ((--entry)->times.scheduled >= 0) {
+            lastScheduled = entry->times.scheduled;
             break;
         }
-    const Headway h = HeadwayAmong(serving, before, before, TimesAt(trip, s, false), lastScheduled);
+    const Headway h = HeadwayAmong(first, at, at, end, TimesAt(trip, s, false), lastScheduled);
     *headway = h.actual;
     *scheduledHeadway = h.scheduled;
 }

@@ -45,7 +45,7 @@ public:
         const Serves serves = serves_[static_cast<std::size_t>(trip)];
         if (s < serves.low || s > serves.high)
             return AtOtherTrip(trip, s, headway, scheduledHeadway);
-        const Headway &h = headways_[static_cast<std::size_t>(trip) * stops_ + static_cast<std::size_t>(s - from_)];
+        const Headway &h = headways_[static_cast<std::size_t>(s - from_) * trips_ + static_cast<std::size_t>(trip)];
         *headway = h.actual;
         *scheduledHeadway = h.scheduled;
     }
@@ -75,11 +75,11 @@ private:
     // Its record where the trip has one; else, for a trip that serves s,
     // what the object accessors give.
     Times TimesAt(int trip, int s, bool serves) const;
-    // The headway of a trip of times own among the serving trips, of which
-    // before come before it and those from after on after it; the last
-    // scheduled time of those before.
-    static Headway HeadwayAmong(const std::vector<Serving> &serving, std::size_t before, std::size_t after, Times own,
-                                int lastScheduled);
+    // The headway of a trip of times own among the serving trips of a stop
+    // (begin .. end), of which those before at come before it and those from
+    // after on after it; the last scheduled time of those before.
+    static Headway HeadwayAmong(const Serving *begin, const Serving *at, const Serving *after, const Serving *end,
+                                Times own, int lastScheduled);
     // At of a trip that does not serve s.
     void AtOtherTrip(int trip, int s, int *headway, int *scheduledHeadway) const;
 
@@ -88,11 +88,17 @@ private:
     int from_ = 0;
     int until_ = 0;
     std::size_t stops_ = 0; // until_ - from_
+    std::size_t trips_ = 0; // the day's
     const qdb_stop_span *spans_ = nullptr;
     const std::uint8_t *handed_ = nullptr;
-    std::vector<std::vector<Serving>> serving_; // per stop of the range: the trips through it and the next, ascending
-    std::vector<Serves> serves_;                 // per trip
-    std::vector<Headway> headways_;              // per trip, per stop of the range: set where it serves the stop
+    // The trips through each stop of the range and the next, ascending, one
+    // stop after the other: those of stop from_ + k from starts_[k] until
+    // starts_[k + 1].
+    std::vector<Serving> serving_;
+    std::vector<std::size_t> starts_;
+    std::vector<std::size_t> filled_; // per stop, while they are written
+    std::vector<Serves> serves_;      // per trip
+    std::vector<Headway> headways_;   // per stop of the range, per trip: set where it serves the stop
     TripEnds ends_;
 };
 
