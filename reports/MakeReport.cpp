@@ -99,36 +99,38 @@ void AddStopTimes(ReportEngine &engine, const TripQuality &v)
     const double *const scores = engine.distributionScores.empty() ? nullptr : engine.distributionScores.data();
     const std::int32_t tolerance = p.tolerance;
     const std::int32_t toleranceEnd = p.toleranceEnd;
-    for (std::size_t i = 0; i < v.stops.size(); ++i) {
-        const TripQuality::StopTimes &stop = v.stops[i];
-        if (!Known(stop.deviation))
+    const TripQuality::StopTimes *stop = v.stops.data();
+    const TripQuality::StopTimes *const end = stop + v.stops.size();
+    // The first stop's departure is classed besides.
+    if (v.firstStop == nml && stop != end && Known(stop->deviation)) {
+        const std::int64_t d = stop->deviation;
+        if (d > tooLate)
+            ++a.lateDepartures;
+        else if (d >= -tooEarly)
+            ++a.onTimeDepartures;
+        else
+            ++a.earlyDepartures;
+    }
+    for (int s = v.firstStop; stop != end; ++stop, ++s) {
+        if (!Known(stop->deviation))
             continue;
-        const int s = v.firstStop + static_cast<int>(i);
         const double wp = punctuality[s];
-        const std::int64_t d = stop.deviation;
-        if (s == nml) {
-            if (d > tooLate)
-                ++a.lateDepartures;
-            else if (d >= -tooEarly)
-                ++a.onTimeDepartures;
-            else
-                ++a.earlyDepartures;
-        }
+        const std::int64_t d = stop->deviation;
         punctualWeight += -tooEarly < d && d <= tooLate ? wp : 0.0;
         punctualityWeightTotal += wp;
 
-        if (Known(stop.nextDeviation))
-            flatSteps += std::abs(stop.nextDeviation - d) <= jumpLimit ? 1 : 0;
-        if (Known(stop.skew))
-            distributionScoreSum += scores ? scores[std::clamp(stop.skew, tolerance, toleranceEnd) - tolerance]
-                                           : DistributionScore(stop.skew, tolerance, toleranceEnd);
+        if (Known(stop->nextDeviation))
+            flatSteps += std::abs(stop->nextDeviation - d) <= jumpLimit ? 1 : 0;
+        if (Known(stop->skew))
+            distributionScoreSum += scores ? scores[std::clamp(stop->skew, tolerance, toleranceEnd) - tolerance]
+                                           : DistributionScore(stop->skew, tolerance, toleranceEnd);
 
         // A scheduled headway that is not above 0 has no irregularity.
-        if (Known(stop.headway) && stop.scheduledHeadway > 0) {
+        if (Known(stop->headway) && stop->scheduledHeadway > 0) {
             const double wr = regularity[s];
             // |actual - scheduled| x 100 / scheduled at most the maximum, multiplied out.
-            const std::int64_t scheduled = stop.scheduledHeadway;
-            regularWeight += std::abs(stop.headway - scheduled) * 100 <= maximumIrregularity * scheduled ? wr : 0.0;
+            const std::int64_t scheduled = stop->scheduledHeadway;
+            regularWeight += std::abs(stop->headway - scheduled) * 100 <= maximumIrregularity * scheduled ? wr : 0.0;
             regularityWeightTotal += wr;
         }
     }
