@@ -259,22 +259,29 @@ void ReadTimesFromRecords(const qdb_stop_span &stops, const std::vector<int> &di
     const int last = nmh - nml;
     std::int64_t passing = 0;
     std::int64_t delays = 0;
-    bool passingKnown = true;
-    bool delaysKnown = true;
+    int passingSigns = 0; // negative when a time the passing time needs is missing
+    int delaySigns = 0;   // the same for the delays
     const auto known = [](int seconds) { return seconds > 0 ? seconds : 0; };
-    int control = known(row[last].TCMA);
+    // The control times of every stop after the first added up without a
+    // test per stop, then the last stop's TCSA taken out: of the last stop
+    // only TCMA counts.
+    std::int64_t control = 0;
     for (int k = 0; k < last; ++k) {
-        const int departure = row[k].MLA;
-        const int arrival = row[k + 1].MAA;
-        const int delay = row[k + 1].TDMA;
-        passingKnown = passingKnown && (departure | arrival) >= 0;
-        passing += std::int64_t{arrival} - departure;
-        delaysKnown = delaysKnown && delay >= 0;
-        delays += delay;
-        if (k > 0)
-            control += known(row[k].TCSA) + known(row[k].TCMA);
+        const stopinfo &leaving = row[k];
+        const stopinfo &reaching = row[k + 1];
+        passingSigns |= leaving.MLA | reaching.MAA;
+        passing += std::int64_t{reaching.MAA} - leaving.MLA;
+        delaySigns |= reaching.TDMA;
+        delays += reaching.TDMA;
+        control += known(reaching.TCSA) + known(reaching.TCMA);
     }
-    v.control = control;
+    if (last > 0)
+        control -= known(row[last].TCSA);
+    else
+        control = known(row[last].TCMA);
+    v.control = static_cast<int>(control);
+    const bool passingKnown = passingSigns >= 0;
+    const bool delaysKnown = delaySigns >= 0;
     const bool operationalKnown = (row[0].MLA | row[last].MAA) >= 0;
     const std::int64_t operational = std::int64_t{row[last].MAA} - row[0].MLA;
     v.operational = operationalKnown ? Seconds(operational) : NO_TRIP_VALUE;
